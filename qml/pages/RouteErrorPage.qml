@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Controls
+import "../platform"
+
+AppPage {
+    objectName: "routeErrorPage"
+    Label {
+        anchors.centerIn: parent
+        text: "Route Error"
+    }
+}

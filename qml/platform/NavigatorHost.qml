@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import BusApp.Platform
+
+// Mirrors the C++ navigation stack: pages in a StackView, dialogs and
+// bottom sheets as popups above it.
+StackView {
+    id: stack
+    required property Item overlayParent
+    property var frames: ({})
+    property var overlays: ({})
+
+    function frameProps(id, source, properties) {
+        return { entryId: id, pageSource: source, pageProperties: properties || {} }
+    }
+    function remember(id, item) {
+        const copy = frames
+        copy[id] = item
+        frames = copy
+    }
+
+    Component {
+        id: frameComponent
+        PageFrame {}
+    }
+
+    Connections {
+        target: Navigator
+        function onPagePushed(id, source, properties) {
+            stack.remember(id, stack.push(frameComponent, stack.frameProps(id, source, properties)))
+        }
+        function onPagesPopped(newTopId) {
+            const target = stack.frames[newTopId]
+            if (target)
+                stack.pop(target)
+            else
+                stack.clear()
+        }
+        function onPagesReplaced(fromId, id, source, properties) {
+            const target = fromId === -1 ? null : (stack.frames[fromId] || null)
+            const props = stack.frameProps(id, source, properties)
+            const item = target === null && stack.depth === 0
+                ? stack.push(frameComponent, props, StackView.Immediate)
+                : stack.replace(target, frameComponent, props)
+            stack.remember(id, item)
+        }
+        function onOverlayOpened(id, kind, source, properties) {
+            const component = Qt.createComponent(source)
+            if (component.status !== Component.Ready) {
+                console.error("Cannot open " + source + ": " + component.errorString())
+                return
+            }
+            const popup = component.createObject(stack.overlayParent,
+                                                 Object.assign({ entryId: id }, properties || {}))
+            const copy = stack.overlays
+            copy[id] = popup
+            stack.overlays = copy
+            popup.open()
+        }
+        function onOverlayClosed(id) {
+            const popup = stack.overlays[id]
+            if (!popup)
+                return
+            const copy = stack.overlays
+            delete copy[id]
+            stack.overlays = copy
+            popup.closed.connect(function () {
+                Navigator.screenDestroyed(id)
+                popup.destroy()
+            })
+            popup.close()
+        }
+    }
+}

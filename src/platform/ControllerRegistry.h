@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Controller.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+// The app-wide registry of controllers, looked up by type.
+//
+// Lifetime: a controller that is not permanent is tied to the navigator entry
+// that is on top when it is first initialised (none when nothing is shown yet:
+// it then lives on). When that entry leaves the stack:
+//  - pushed directly, or a dialog or sheet: the controller is closed and
+//    removed; the next user finds none and creates a fresh one;
+//  - opened by route name: it stays findable, but the next put() of its type
+//    replaces it (the old one is closed then).
+// Otherwise put() of a registered type keeps the existing instance. Holders
+// keep shared ownership, so a released controller is never a dangling pointer.
+class ControllerRegistry : public QObject
+{
+    Q_OBJECT
+public:
+    using Factory = std::function<std::shared_ptr<Controller>()>;
+
+    static ControllerRegistry &instance();
+
+    template<typename T>
+    std::shared_ptr<T> put(std::shared_ptr<T> controller, bool permanent = false)
+    {
+        return std::static_pointer_cast<T>(putImpl(key<T>(), std::move(controller), permanent));
+    }
+    // Creates the controller with `make` only when none is registered.
+    template<typename T, typename Make>
+    std::shared_ptr<T> putIfAbsent(Make make, bool permanent = false)
+    {
+        if (auto existing = find<T>())
+            return existing;
+        return put<T>(make(), permanent);
+    }
+    template<typename T>
+    void lazyPut(std::function<std::shared_ptr<T>()> make)
+    {
+        lazyPutImpl(key<T>(), [make = std::move(make)]() -> std::shared_ptr<Controller> { return make(); });
+    }
+    template<typename T>
+    void lazyPut()
+    {
+        lazyPut<T>([] { return std::make_shared<T>(); });
+    }
+    // The registered instance (created now when registered lazily), or null.
+    template<typename T>
+    std::shared_ptr<T> find()
+    {
+        return std::static_pointer_cast<T>(findImpl(key<T>()));
+    }
+    template<typename T>
+    bool isRegistered() const
+    {
+        return isRegisteredImpl(key<T>());
+    }
+    template<typename T>
+    void remove()
+    {
+        removeImpl(key<T>());
+    }
+
+    // For screens: the controller registered under that class name, created
+    // on first use when registered lazily. The current page keeps it alive.
+    Q_INVOKABLE QObject *findByName(const QString &className);
+    Q_INVOKABLE bool isRegisteredName(const QString &className) const { return isRegisteredImpl(className); }
+
+    // Called by the navigator when an entry leaves the stack.
+    void releaseOwnedBy(int entryId, bool closeAndRemove);
+    // Closes and drops everything (tests, and process exit).
+    void clear();
+
+private:
+    struct Slot
+    {
+        std::shared_ptr<Controller> instance;
+        Factory factory;
+        bool permanent = false;
+        int owner = -1;
+        bool replaceable = false;
+    };
+
+    template<typename T>
+    static QString key()
+    {
+        return QString::fromLatin1(T::staticMetaObject.className());
+    }
+
+    std::shared_ptr<Controller> putImpl(const QString &key, std::shared_ptr<Controller> c, bool permanent);
+    void lazyPutImpl(const QString &key, Factory factory);
+    std::shared_ptr<Controller> findImpl(const QString &key);
+    bool isRegisteredImpl(const QString &key) const;
+    void removeImpl(const QString &key);
+    void initialise(Slot &slot);
+
+    std::map<QString, Slot> m_slots;
+};

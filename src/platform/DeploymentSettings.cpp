@@ -1,0 +1,164 @@
+#include "DeploymentSettings.h"
+
+#include "DebugLog.h"
+
+#include <QHostAddress>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct Entry
+{
+    const char *key;
+    const char *defaultValue;
+    bool secret;
+};
+
+// The local booking service listens on 127.0.0.1:8478 unless told otherwise.
+constexpr Entry entries[] = {
+    {"service_origin", "http://127.0.0.1:8478/", false},
+    {"notification_list_url", "", false}, // empty: the API base + "notifications/user/"
+    {"public_ip_url", "http://127.0.0.1:8478/ip", false},
+    {"stripe_payment_intents_url", "http://127.0.0.1:8478/stripe/v1/payment_intents", false},
+    {"operator_logo_host", "http://127.0.0.1:8478/", false},
+    {"offers_placeholder_image", "http://127.0.0.1:8478/images/offer_placeholder.png", false},
+    {"fallback_image_url", "http://127.0.0.1:8478/images/placeholder.png", false},
+    {"fcm_api_key", "", true},
+    {"fcm_app_id", "", false},
+    {"fcm_sender_id", "", false},
+    {"fcm_project_id", "", false},
+    {"fcm_storage_bucket", "", false},
+    {"gateway_public_key", "", true},
+    {"gateway_api_password", "", true},
+    {"gateway_callback_url", "http://127.0.0.1:8478/booking_service/modules/api/v1/tickets/geidea-callback", false},
+    {"gateway_return_url", "http://127.0.0.1:8478/payment-return", false},
+    {"gateway_customer_email", "", false},
+    {"paypal_api_url", "http://127.0.0.1:8478/paypal", false},
+    {"paypal_return_url", "http://127.0.0.1:8478/paypal/return", false},
+    {"paypal_cancel_url", "http://127.0.0.1:8478/paypal/cancel", false},
+    {"stripe_merchant_display_name", "Bus Booking", false},
+    {"pay_later_payment_detail", "", false},
+    {"support_phone", "", false},
+    {"support_mail", "", false},
+};
+
+const Entry *entryFor(const QString &key)
+{
+    for (const auto &e : entries) {
+        if (key == QLatin1StringView(e.key))
+            return &e;
+    }
+    return nullptr;
+}
+
+QString normalisedOrigin(QString origin)
+{
+    origin = origin.trimmed();
+    if (!origin.isEmpty() && !origin.endsWith(u'/'))
+        origin += u'/';
+    return origin;
+}
+} // namespace
+
+DeploymentSettings &DeploymentSettings::instance()
+{
+    static DeploymentSettings settings;
+    return settings;
+}
+
+DeploymentSettings::DeploymentSettings()
+{
+    reset();
+}
+
+void DeploymentSettings::reset()
+{
+    m_values.clear();
+    for (const auto &e : entries)
+        m_values.insert(QString::fromLatin1(e.key), QString::fromLatin1(e.defaultValue));
+}
+
+QStringList DeploymentSettings::keys()
+{
+    QStringList all;
+    for (const auto &e : entries)
+        all << QString::fromLatin1(e.key);
+    return all;
+}
+
+bool DeploymentSettings::isSecret(const QString &key)
+{
+    const Entry *e = entryFor(key);
+    return e && e->secret;
+}
+
+QString DeploymentSettings::value(const QString &key) const
+{
+    return m_values.value(key);
+}
+
+bool DeploymentSettings::acceptableOrigin(const QUrl &origin, QString *why)
+{
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!origin.isValid() || origin.host().isEmpty())
+        return fail(u"not a valid address"_s);
+    const QString scheme = origin.scheme().toLower();
+    if (scheme == u"https"_s)
+        return true;
+    if (scheme != u"http"_s)
+        return fail(u"scheme must be https"_s);
+    const QString host = origin.host();
+    if (host == u"localhost"_s)
+        return true;
+    const QHostAddress address(host);
+    if (!address.isNull() && address.isLoopback())
+        return true;
+    return fail(u"plain http is only allowed for loopback addresses"_s);
+}
+
+void DeploymentSettings::apply(const QString &key, const QString &value, const QString &source)
+{
+    if (!entryFor(key)) {
+        debugPrint(u"Deployment setting ignored (unknown key): "_s + key);
+        return;
+    }
+    if (key == u"service_origin"_s) {
+        const QString origin = normalisedOrigin(value);
+        QString why;
+        if (!acceptableOrigin(QUrl(origin), &why)) {
+            debugPrint(u"Deployment setting service_origin from "_s + source + u" refused: "_s + why);
+            return;
+        }
+        m_values.insert(key, origin);
+        return;
+    }
+    m_values.insert(key, value);
+}
+
+void DeploymentSettings::set(const QString &key, const QString &value)
+{
+    apply(key, value, u"code"_s);
+}
+
+void DeploymentSettings::load()
+{
+    reset();
+    QString path = qEnvironmentVariable("BUS_BOOKING_SETTINGS");
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/deployment.ini"_s;
+    QSettings file(path, QSettings::IniFormat);
+    for (const QString &key : file.allKeys())
+        apply(key, file.value(key).toString(), path);
+    for (const auto &e : entries) {
+        const QString key = QString::fromLatin1(e.key);
+        const QByteArray env = "BUS_" + QByteArray(e.key).toUpper();
+        if (qEnvironmentVariableIsSet(env.constData()))
+            apply(key, qEnvironmentVariable(env.constData()), QString::fromLatin1(env));
+    }
+}

@@ -1,0 +1,337 @@
+#include "Navigator.h"
+
+#include "ControllerRegistry.h"
+#include "MessageHost.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+Navigator &Navigator::instance()
+{
+    static Navigator navigator;
+    return navigator;
+}
+
+RouteSpec Navigator::resolve(const QString &name, const QVariant &arguments) const
+{
+    if (m_resolver)
+        return m_resolver(name, arguments);
+    return {};
+}
+
+Navigator::Entry Navigator::makeNamed(const QString &name, const QVariant &arguments) const
+{
+    Entry e;
+    e.name = name;
+    e.arguments = arguments;
+    e.spec = resolve(name, arguments);
+    e.kind = Kind::Page;
+    e.viaRoute = true;
+    return e;
+}
+
+Navigator::Entry Navigator::makeDirect(const RouteSpec &spec, Kind kind) const
+{
+    Entry e;
+    e.name = QFileInfo(spec.source.path()).completeBaseName();
+    e.spec = spec;
+    e.kind = kind;
+    e.viaRoute = false;
+    return e;
+}
+
+int Navigator::add(Entry entry)
+{
+    entry.id = m_nextId++;
+    const int id = entry.id;
+    m_entries.push_back(std::move(entry));
+    return id;
+}
+
+const Navigator::Entry *Navigator::entry(int id) const
+{
+    for (const auto &e : m_entries) {
+        if (e.id == id)
+            return &e;
+    }
+    return nullptr;
+}
+
+const Navigator::Entry *Navigator::topPage() const
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->kind == Kind::Page)
+            return &*it;
+    }
+    return nullptr;
+}
+
+QString Navigator::currentRoute() const
+{
+    const Entry *page = topPage();
+    return page ? page->name : QString();
+}
+
+QStringList Navigator::routeNames() const
+{
+    QStringList names;
+    for (const auto &e : m_entries)
+        names << e.name;
+    return names;
+}
+
+QVariant Navigator::argumentsOf(int entryId) const
+{
+    const Entry *e = entry(entryId);
+    return e ? e->arguments : QVariant();
+}
+
+bool Navigator::canPop() const
+{
+    int pages = 0;
+    for (const auto &e : m_entries)
+        pages += e.kind == Kind::Page;
+    return pages > 1;
+}
+
+void Navigator::removeFrom(std::size_t from, const QVariant &topResult, bool tellView)
+{
+    if (from >= m_entries.size())
+        return;
+    std::vector<Entry> removed(std::make_move_iterator(m_entries.begin() + std::ptrdiff_t(from)),
+                               std::make_move_iterator(m_entries.end()));
+    m_entries.erase(m_entries.begin() + std::ptrdiff_t(from), m_entries.end());
+    if (tellView) {
+        bool pagesGone = false;
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+            if (it->kind == Kind::Page)
+                pagesGone = true;
+            else
+                emit overlayClosed(it->id);
+        }
+        if (pagesGone)
+            emit pagesPopped(topPage() ? topPage()->id : -1);
+    } else {
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+            if (it->kind != Kind::Page)
+                emit overlayClosed(it->id);
+        }
+    }
+    finishRemoval(std::move(removed), topResult);
+}
+
+void Navigator::finishRemoval(std::vector<Entry> removed, const QVariant &topResult)
+{
+    std::vector<ResultCallback> callbacks;
+    std::vector<QVariant> results;
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        const bool closeAndRemove = !it->viaRoute || it->kind != Kind::Page;
+        ControllerRegistry::instance().releaseOwnedBy(it->id, closeAndRemove);
+        if (it->onResult) {
+            callbacks.push_back(std::move(it->onResult));
+            results.push_back(it == removed.rbegin() ? topResult : QVariant());
+        }
+        if (m_viewAttached && !it->retained.empty())
+            m_awaitingDestroy.push_back(std::move(*it));
+    }
+    emit stackChanged();
+    for (std::size_t i = 0; i < callbacks.size(); ++i)
+        callbacks[i](results[i]);
+}
+
+int Navigator::pushNamed(const QString &name, const QVariant &arguments, ResultCallback onResult)
+{
+    Entry e = makeNamed(name, arguments);
+    e.onResult = std::move(onResult);
+    const RouteSpec spec = e.spec;
+    const int id = add(std::move(e));
+    emit pagePushed(id, spec.source, spec.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::push(const RouteSpec &page, ResultCallback onResult)
+{
+    Entry e = makeDirect(page, Kind::Page);
+    e.onResult = std::move(onResult);
+    const int id = add(std::move(e));
+    emit pagePushed(id, page.source, page.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::replaceNamed(const QString &name, const QVariant &arguments)
+{
+    const Entry *page = topPage();
+    if (!page)
+        return pushNamed(name, arguments);
+    std::size_t index = 0;
+    while (m_entries[index].id != page->id)
+        ++index;
+    const int fromId = page->id;
+    removeFrom(index, {}, false);
+    Entry e = makeNamed(name, arguments);
+    const RouteSpec spec = e.spec;
+    const int id = add(std::move(e));
+    emit pagesReplaced(fromId, id, spec.source, spec.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::replaceAllNamed(const QString &name, const QVariant &arguments)
+{
+    removeFrom(0, {}, false);
+    Entry e = makeNamed(name, arguments);
+    const RouteSpec spec = e.spec;
+    const int id = add(std::move(e));
+    emit pagesReplaced(-1, id, spec.source, spec.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::replaceAll(const RouteSpec &page)
+{
+    removeFrom(0, {}, false);
+    const int id = add(makeDirect(page, Kind::Page));
+    emit pagesReplaced(-1, id, page.source, page.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::pushNamedAndRemoveUntil(const QString &name, const std::function<bool(const Entry &)> &keep,
+                                       const QVariant &arguments)
+{
+    std::size_t from = 0;
+    for (std::size_t i = m_entries.size(); i > 0; --i) {
+        const Entry &e = m_entries[i - 1];
+        if (e.kind == Kind::Page && keep(e)) {
+            from = i;
+            break;
+        }
+    }
+    if (from == m_entries.size())
+        return pushNamed(name, arguments);
+    int fromId = -1;
+    for (std::size_t i = from; i < m_entries.size() && from > 0; ++i) {
+        if (m_entries[i].kind == Kind::Page) {
+            fromId = m_entries[i].id;
+            break;
+        }
+    }
+    if (from > 0 && fromId == -1) {
+        // Only dialogs or sheets above the kept page: close them, then push.
+        removeFrom(from, {}, true);
+        return pushNamed(name, arguments);
+    }
+    removeFrom(from, {}, false);
+    Entry e = makeNamed(name, arguments);
+    const RouteSpec spec = e.spec;
+    const int id = add(std::move(e));
+    emit pagesReplaced(fromId, id, spec.source, spec.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::showDialog(const RouteSpec &dialog, ResultCallback onResult, bool dismissibleByBack)
+{
+    Entry e = makeDirect(dialog, Kind::Dialog);
+    e.onResult = std::move(onResult);
+    e.dismissibleByBack = dismissibleByBack;
+    const int id = add(std::move(e));
+    emit overlayOpened(id, int(Kind::Dialog), dialog.source, dialog.properties);
+    emit stackChanged();
+    return id;
+}
+
+int Navigator::showBottomSheet(const RouteSpec &sheet, ResultCallback onResult)
+{
+    Entry e = makeDirect(sheet, Kind::Sheet);
+    e.onResult = std::move(onResult);
+    const int id = add(std::move(e));
+    emit overlayOpened(id, int(Kind::Sheet), sheet.source, sheet.properties);
+    emit stackChanged();
+    return id;
+}
+
+bool Navigator::pop(const QVariant &result)
+{
+    if (m_entries.empty())
+        return false;
+    if (m_entries.back().kind == Kind::Page && !canPop())
+        return false;
+    removeFrom(m_entries.size() - 1, result, true);
+    return true;
+}
+
+void Navigator::popUntil(const std::function<bool(const Entry &)> &keep)
+{
+    std::size_t from = 1;
+    for (std::size_t i = m_entries.size(); i > 0; --i) {
+        if (m_entries[i - 1].kind == Kind::Page && keep(m_entries[i - 1])) {
+            from = i;
+            break;
+        }
+    }
+    removeFrom(from, {}, true);
+}
+
+void Navigator::popUntilNamed(const QString &name)
+{
+    popUntil([&name](const Entry &e) { return e.name == name; });
+}
+
+bool Navigator::close(int entryId, const QVariant &result)
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].id != entryId)
+            continue;
+        if (i + 1 != m_entries.size() || (m_entries[i].kind == Kind::Page && !canPop()))
+            return false; // only the top entry closes itself
+        removeFrom(i, result, true);
+        return true;
+    }
+    return false;
+}
+
+void Navigator::back(const QVariant &result)
+{
+    if (MessageHost::instance().isSnackBarOpen()) {
+        MessageHost::instance().closeSnackBar();
+        return;
+    }
+    if (m_entries.empty())
+        return;
+    const Entry &top = m_entries.back();
+    if (top.kind != Kind::Page) {
+        if (top.dismissibleByBack)
+            removeFrom(m_entries.size() - 1, result, true);
+        return;
+    }
+    if (canPop())
+        removeFrom(m_entries.size() - 1, result, true);
+}
+
+void Navigator::retainForTop(std::shared_ptr<QObject> object)
+{
+    if (m_entries.empty() || !object)
+        return;
+    auto &retained = m_entries.back().retained;
+    for (const auto &r : retained) {
+        if (r == object)
+            return;
+    }
+    retained.push_back(std::move(object));
+}
+
+void Navigator::screenDestroyed(int entryId)
+{
+    std::erase_if(m_awaitingDestroy, [entryId](const Entry &e) { return e.id == entryId; });
+}
+
+void Navigator::clear()
+{
+    removeFrom(0, {}, true);
+    m_awaitingDestroy.clear();
+}

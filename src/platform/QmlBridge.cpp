@@ -1,0 +1,21 @@
+#include "QmlBridge.h"
+
+#include "AppLifecycle.h"
+#include "ControllerRegistry.h"
+#include "MessageHost.h"
+#include "Navigator.h"
+
+#include <QQmlEngine>
+
+void QmlBridge::registerPlatformTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    constexpr auto uri = "BusApp.Platform";
+    qmlRegisterSingletonInstance(uri, 1, 0, "Navigator", &Navigator::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "MessageHost", &MessageHost::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "Controllers", &ControllerRegistry::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "Lifecycle", &AppLifecycle::instance());
+}
