@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local booking service on
+# loopback and opens the app against it. Closing the app stops the service.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUS_BUILD_TESTS=OFF -DBUS_BUILD_BENCH=OFF >/dev/null
+cmake --build build
+
+port="${BUS_DEMO_PORT:-8478}"
+./build/demo_service/booking-demo-service --port "$port" &
+service=$!
+trap 'kill "$service" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
+
+export BUS_SERVICE_ORIGIN="http://127.0.0.1:$port/"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: opening the app under xvfb-run (nothing will be visible)." >&2
+  xvfb-run -a -s "-screen 0 1280x1024x24" ./build/src/bus-booking "$@"
+else
+  ./build/src/bus-booking "$@"
+fi

@@ -1,0 +1,158 @@
+#include "TestControllers.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Navigator.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The registry's lifetime rule, driven through the navigator as screens would.
+class TestControllerRegistry : public QObject
+{
+    Q_OBJECT
+
+    ControllerRegistry &registry = ControllerRegistry::instance();
+    Navigator &nav = Navigator::instance();
+
+    static RouteSpec page(const QString &name) { return {QUrl(u"qrc:/test/"_s + name + u".qml"_s), {}}; }
+
+private slots:
+    void init()
+    {
+        nav.setRouteResolver([](const QString &name, const QVariant &) { return page(name); });
+        nav.setViewAttached(false);
+        nav.clear();
+        registry.clear();
+        CountingController::events().clear();
+    }
+
+    void putKeepsExistingInstance()
+    {
+        nav.pushNamed(u"/home"_s);
+        auto first = registry.put(std::make_shared<CountingController>(u"a"_s));
+        auto second = registry.put(std::make_shared<CountingController>(u"b"_s));
+        QCOMPARE(second, first);
+        QCOMPARE(registry.find<CountingController>()->tag(), u"a"_s);
+        QCOMPARE(CountingController::events(), QStringList{u"init:a"_s});
+    }
+
+    void lazyPutCreatesOnFirstFind()
+    {
+        int made = 0;
+        registry.lazyPut<CountingController>([&made] {
+            ++made;
+            return std::make_shared<CountingController>(u"lazy"_s);
+        });
+        QVERIFY(registry.isRegistered<CountingController>());
+        QCOMPARE(made, 0);
+        auto c = registry.find<CountingController>();
+        QVERIFY(c);
+        QCOMPARE(registry.find<CountingController>(), c);
+        QCOMPARE(made, 1);
+        QCOMPARE(CountingController::events(), QStringList{u"init:lazy"_s});
+    }
+
+    void findUnregisteredIsNull()
+    {
+        QVERIFY(!registry.find<OtherController>());
+        QVERIFY(!registry.isRegistered<OtherController>());
+    }
+
+    // Tied to a page pushed directly: closed and removed with it, while a
+    // holder keeps a valid (closed) object.
+    void directPageReleasesController()
+    {
+        nav.pushNamed(u"/home"_s);
+        nav.push(page(u"Details"_s));
+        auto held = registry.put(std::make_shared<CountingController>(u"d"_s));
+        QVERIFY(nav.pop());
+        QVERIFY(!registry.isRegistered<CountingController>());
+        QVERIFY(!registry.find<CountingController>());
+        QVERIFY(held->isClosed());
+        held->value = 7; // still a live object
+        QCOMPARE(CountingController::events(), (QStringList{u"init:d"_s, u"close:d"_s}));
+
+        auto fresh = registry.putIfAbsent<CountingController>([] { return std::make_shared<CountingController>(u"e"_s); });
+        QVERIFY(fresh != held);
+        QVERIFY(!fresh->isClosed());
+    }
+
+    void dialogReleasesController()
+    {
+        nav.pushNamed(u"/home"_s);
+        const int dialog = nav.showDialog(page(u"Sheet"_s));
+        auto held = registry.put(std::make_shared<CountingController>(u"dlg"_s));
+        QVERIFY(nav.close(dialog));
+        QVERIFY(held->isClosed());
+        QVERIFY(!registry.isRegistered<CountingController>());
+    }
+
+    // Tied to a page opened by name: it stays findable after the page goes,
+    // and the next registration replaces it.
+    void namedPageLeavesControllerReplaceable()
+    {
+        nav.pushNamed(u"/home"_s);
+        nav.pushNamed(u"/offer"_s);
+        auto first = registry.put(std::make_shared<CountingController>(u"n1"_s));
+        QVERIFY(nav.pop());
+        QCOMPARE(registry.find<CountingController>(), first);
+        QVERIFY(!first->isClosed());
+
+        auto second = registry.put(std::make_shared<CountingController>(u"n2"_s));
+        QVERIFY(second != first);
+        QCOMPARE(registry.find<CountingController>(), second);
+        QVERIFY(first->isClosed());
+        QCOMPARE(CountingController::events(), (QStringList{u"init:n1"_s, u"close:n1"_s, u"init:n2"_s}));
+    }
+
+    void replaceAllReleasesEveryPage()
+    {
+        nav.pushNamed(u"/home"_s);
+        nav.push(page(u"Direct"_s));
+        auto held = registry.put(std::make_shared<CountingController>(u"r"_s));
+        nav.replaceAllNamed(u"/splash_screen"_s);
+        QVERIFY(held->isClosed());
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    void permanentSurvivesItsPage()
+    {
+        nav.pushNamed(u"/home"_s);
+        nav.push(page(u"Direct"_s));
+        auto held = registry.put(std::make_shared<CountingController>(u"p"_s), true);
+        nav.pop();
+        QVERIFY(!held->isClosed());
+        QCOMPARE(registry.find<CountingController>(), held);
+    }
+
+    void registeredBeforeAnyScreenLivesOn()
+    {
+        auto held = registry.put(std::make_shared<CountingController>(u"early"_s));
+        nav.pushNamed(u"/home"_s);
+        nav.push(page(u"Direct"_s));
+        nav.replaceAllNamed(u"/find_ticket"_s);
+        QVERIFY(!held->isClosed());
+        QCOMPARE(registry.find<CountingController>(), held);
+    }
+
+    // A screen that looked a controller up keeps it alive until the screen
+    // itself is destroyed, even after the registry let it go.
+    void screenKeepsReleasedControllerAlive()
+    {
+        nav.setViewAttached(true);
+        nav.pushNamed(u"/home"_s);
+        const int details = nav.push(page(u"Details"_s));
+        registry.put(std::make_shared<CountingController>(u"s"_s));
+        QPointer<QObject> fromScreen = registry.findByName(u"CountingController"_s);
+        QVERIFY(fromScreen);
+        nav.pop();
+        QVERIFY(!registry.isRegistered<CountingController>());
+        QVERIFY2(fromScreen, "released while its screen may still read it");
+        nav.screenDestroyed(details);
+        QVERIFY(!fromScreen);
+        nav.setViewAttached(false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControllerRegistry)
+#include "tst_controller_registry.moc"
