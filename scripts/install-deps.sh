@@ -14,7 +14,7 @@ packages=(
   qml6-module-qt-labs-platform qml6-module-qtquick-pdf
   qt6-qpa-plugins libgl1-mesa-dri
   qtkeychain-qt6-dev nlohmann-json3-dev qcoro-qt6-dev
-  fonts-noto-core fonts-roboto-unhinted
+  fonts-noto-core fonts-roboto-unhinted fonts-material-design-icons-iconfont
   xvfb xauth dbus gnome-keyring libsecret-tools openssl poppler-utils
 )
 

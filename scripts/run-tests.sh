@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: unit, service and
-# screen tests under ctest, all inside a virtual X display.
+# screen tests under ctest, all inside a virtual X display; then the same
+# suite again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   BUS_SKIP_SANITIZERS=1   skip the sanitizer pass (quicker local runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 jobs="$(nproc)"
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+export QT_QUICK_CONTROLS_STYLE=Material
 
+echo "== Build and test (g++)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
-export QT_QUICK_CONTROLS_STYLE=Material
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+if [ "${BUS_SKIP_SANITIZERS:-0}" != "1" ]; then
+  echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBUS_SANITIZE=ON -DBUS_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs"
+  # Full unwinding on malloc lets the suppressions name the system
+  # libraries (GL drivers, fontconfig) that keep memory until exit.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+fi

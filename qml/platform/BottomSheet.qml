@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import BusApp.Platform
 
-// Base of bottom sheets opened through the navigator.
+// Base of bottom sheets opened through the navigator. A tap on the dimmed
+// area above closes the sheet like the back step does, without a result.
 Popup {
     property int entryId: -1
     modal: true
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnPressOutside
+    onClosed: Navigator.closeFromQml(entryId)
     x: 0
     y: parent ? parent.height - height : 0
     width: parent ? parent.width : 400

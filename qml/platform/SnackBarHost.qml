@@ -33,7 +33,8 @@ Item {
             Label {
                 visible: host.open && host.bar.icon !== ""
                 text: host.open ? host.bar.icon : ""
-                font.pixelSize: 20
+                font.family: "Material Icons"
+                font.pixelSize: 22
                 color: host.open ? host.bar.textColor : "white"
             }
             ColumnLayout {
