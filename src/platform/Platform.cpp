@@ -5,6 +5,9 @@
 #include "PreferencesStore.h"
 #include "SecureStore.h"
 #include "UrlLauncher.h"
+#include "Biometrics.h"
+#include "LocalNotifications.h"
+#include "PushMessaging.h"
 
 #include <QStandardPaths>
 
@@ -18,6 +21,9 @@ struct Services
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<UrlLauncher> urlLauncher;
+    std::unique_ptr<Biometrics> biometrics;
+    std::unique_ptr<PushMessaging> pushMessaging;
+    std::unique_ptr<LocalNotifications> localNotifications;
 };
 
 Services &services()
@@ -35,6 +41,9 @@ void Platform::installDefaults()
     setClock(std::make_unique<SystemClock>());
     setConnectivity(std::make_unique<NetworkInformationConnectivity>());
     setUrlLauncher(std::make_unique<DesktopUrlLauncher>());
+    setBiometrics(std::make_unique<DesktopBiometrics>());
+    setPushMessaging(std::make_unique<LocalPushMessaging>(u"push_messaging"_s));
+    setLocalNotifications(std::make_unique<DesktopLocalNotifications>());
 }
 
 // Until something is installed, in-memory stand-ins keep every accessor safe.
@@ -83,3 +92,31 @@ void Platform::setSecureStore(std::unique_ptr<SecureStore> store) { services().s
 void Platform::setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock); }
 void Platform::setConnectivity(std::unique_ptr<Connectivity> c) { services().connectivity = std::move(c); }
 void Platform::setUrlLauncher(std::unique_ptr<UrlLauncher> l) { services().urlLauncher = std::move(l); }
+
+Biometrics &Platform::biometrics()
+{
+    auto &s = services().biometrics;
+    if (!s)
+        s = std::make_unique<DesktopBiometrics>();
+    return *s;
+}
+
+PushMessaging &Platform::pushMessaging()
+{
+    auto &s = services().pushMessaging;
+    if (!s)
+        s = std::make_unique<LocalPushMessaging>();
+    return *s;
+}
+
+LocalNotifications &Platform::localNotifications()
+{
+    auto &s = services().localNotifications;
+    if (!s)
+        s = std::make_unique<DesktopLocalNotifications>();
+    return *s;
+}
+
+void Platform::setBiometrics(std::unique_ptr<Biometrics> b) { services().biometrics = std::move(b); }
+void Platform::setPushMessaging(std::unique_ptr<PushMessaging> m) { services().pushMessaging = std::move(m); }
+void Platform::setLocalNotifications(std::unique_ptr<LocalNotifications> n) { services().localNotifications = std::move(n); }

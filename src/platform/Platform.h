@@ -7,6 +7,9 @@ class Connectivity;
 class PreferencesStore;
 class SecureStore;
 class UrlLauncher;
+class Biometrics;
+class PushMessaging;
+class LocalNotifications;
 
 // The platform services the app runs on. install() sets up the real ones;
 // tests replace any of them with their doubles before the code under test
@@ -29,4 +32,15 @@ public:
     static void setClock(std::unique_ptr<Clock> clock);
     static void setConnectivity(std::unique_ptr<Connectivity> connectivity);
     static void setUrlLauncher(std::unique_ptr<UrlLauncher> launcher);
+
+    // The device's biometrics, the push-messaging client and the app's own
+    // notifications; until installed: no biometrics, an in-memory push
+    // client and recorded notifications.
+    static Biometrics &biometrics();
+    static PushMessaging &pushMessaging();
+    static LocalNotifications &localNotifications();
+
+    static void setBiometrics(std::unique_ptr<Biometrics> biometrics);
+    static void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
+    static void setLocalNotifications(std::unique_ptr<LocalNotifications> notifications);
 };

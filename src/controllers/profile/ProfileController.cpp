@@ -1,0 +1,10 @@
+#include "ProfileController.h"
+
+void ProfileController::onInit()
+{
+    profileInfoCTR();
+}
+
+void ProfileController::profileInfoCTR()
+{
+}
