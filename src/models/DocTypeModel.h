@@ -1,0 +1,6 @@
+#pragma once
+
+// An identity-document type entry; it carries nothing yet.
+struct DocTypeModel
+{
+};

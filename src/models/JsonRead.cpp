@@ -1,0 +1,241 @@
+#include "JsonRead.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace JsonRead {
+
+namespace {
+
+const Json &nullValue()
+{
+    static const Json null;
+    return null;
+}
+
+std::string quoted(const char *key)
+{
+    return std::string("\"") + key + "\"";
+}
+
+std::string realText(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    // nlohmann prints the shortest text that reads back to the same double;
+    // a real must still read as a real, so it always gets its decimal point.
+    std::string text = Json(value).dump();
+    if (text.find('.') != std::string::npos)
+        return text;
+    const auto exponent = text.find_first_of("eE");
+    if (exponent == std::string::npos)
+        return text + ".0";
+    return text.insert(exponent, ".0");
+}
+
+} // namespace
+
+void fail(const std::string &message)
+{
+    throw Json::type_error::create(302, message, nullptr);
+}
+
+std::string reason(const std::exception &error)
+{
+    std::string what = error.what();
+    if (what.rfind("[json.exception.", 0) == 0) {
+        const auto end = what.find("] ");
+        if (end != std::string::npos)
+            return what.substr(end + 2);
+    }
+    return what;
+}
+
+std::string kindName(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::string:
+        return "a text";
+    case Json::value_t::boolean:
+        return "a truth value";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return "a whole number";
+    case Json::value_t::number_float:
+        return "a real number";
+    case Json::value_t::array:
+        return "a list";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "binary data";
+    }
+}
+
+void requireObject(const Json &value, const char *record)
+{
+    if (!value.is_object())
+        fail(std::string(record) + " must be an object, not " + kindName(value));
+}
+
+QString textForm(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    case Json::value_t::number_float:
+        return QString::fromStdString(realText(value.get<double>()));
+    default:
+        // Replace rather than throw on invalid UTF-8 in a hand-built value.
+        return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+}
+
+namespace {
+
+// The first key holding something other than null, with its value.
+std::pair<const char *, const Json *> firstPresent(const Json &object, Keys keys)
+{
+    if (object.is_object()) {
+        for (const char *key : keys) {
+            const auto it = object.find(key);
+            if (it != object.end() && !it->is_null())
+                return {key, &*it};
+        }
+    }
+    return {nullptr, &nullValue()};
+}
+
+} // namespace
+
+const Json &firstNonNull(const Json &object, Keys keys)
+{
+    return *firstPresent(object, keys).second;
+}
+
+std::optional<QString> anyAsText(const Json &object, Keys keys)
+{
+    const auto &value = firstNonNull(object, keys);
+    if (value.is_null())
+        return std::nullopt;
+    return textForm(value);
+}
+
+std::optional<QString> text(const Json &object, Keys keys)
+{
+    const auto [key, value] = firstPresent(object, keys);
+    if (!key)
+        return std::nullopt;
+    if (!value->is_string())
+        fail(quoted(key) + " must be a text, not " + kindName(*value));
+    return QString::fromStdString(value->get_ref<const std::string &>());
+}
+
+std::optional<qint64> integer(const Json &object, const char *key)
+{
+    const auto &value = firstNonNull(object, {key});
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()
+            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            fail(quoted(key) + " is a whole number too large to hold");
+        return value.get<qint64>();
+    }
+    fail(quoted(key) + " must be a whole number, not " + kindName(value));
+}
+
+std::optional<bool> boolean(const Json &object, const char *key)
+{
+    const auto &value = firstNonNull(object, {key});
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_boolean())
+        fail(quoted(key) + " must be a truth value, not " + kindName(value));
+    return value.get<bool>();
+}
+
+Json number(const Json &object, const char *key)
+{
+    const auto &value = firstNonNull(object, {key});
+    if (!value.is_null() && !value.is_number())
+        fail(quoted(key) + " must be a number, not " + kindName(value));
+    return value;
+}
+
+Json asDecoded(const Json &object, Keys keys)
+{
+    return firstNonNull(object, keys);
+}
+
+std::optional<qint64> lenientWholeNumber(const Json &object, const char *key)
+{
+    const auto &value = firstNonNull(object, {key});
+    if (value.is_null())
+        return std::nullopt;
+    const QString digits = textForm(value).trimmed();
+    qsizetype start = 0;
+    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+        start = 1;
+    if (digits.size() == start)
+        return std::nullopt;
+    for (qsizetype i = start; i < digits.size(); ++i) {
+        if (digits[i] < u'0' || digits[i] > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 parsed = digits.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
+QStringList textList(const Json &object, const char *key)
+{
+    const auto &value = firstNonNull(object, {key});
+    if (value.is_null())
+        return {};
+    if (!value.is_array())
+        fail(quoted(key) + " must be a list, not " + kindName(value));
+    QStringList texts;
+    texts.reserve(qsizetype(value.size()));
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!value[i].is_string())
+            fail(quoted(key) + "[" + std::to_string(i) + "] must be a text, not " + kindName(value[i]));
+        texts.append(QString::fromStdString(value[i].get_ref<const std::string &>()));
+    }
+    return texts;
+}
+
+Json write(const std::optional<QString> &value)
+{
+    return value ? write(*value) : Json(nullptr);
+}
+
+Json write(const std::optional<qint64> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json write(const std::optional<bool> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json write(const QString &value)
+{
+    return Json(value.toStdString());
+}
+
+Json write(const QStringList &values)
+{
+    Json list = Json::array();
+    for (const auto &value : values)
+        list.push_back(value.toStdString());
+    return list;
+}
+
+} // namespace JsonRead
