@@ -1,0 +1,226 @@
+#include "DemoBookingService.h"
+
+#include "EndpointTable.h"
+#include "LoopbackHttpServer.h"
+#include "SampleData.h"
+#include "ServiceEnvelope.h"
+
+#include <QHttpServerRequest>
+#include <QMetaEnum>
+#include <QMimeDatabase>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QtDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString uploadsPath = u"/uploads/"_s;
+
+QString methodName(QHttpServerRequest::Method method)
+{
+    const char *key = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(method));
+    return key ? QString::fromLatin1(key).toUpper() : u"UNKNOWN"_s;
+}
+
+} // namespace
+
+DemoBookingService::DemoBookingService(QObject *parent)
+    : QObject(parent)
+{
+}
+
+// The server, its sockets and the requests held open without an answer go
+// with this object, before the state its handler reads; their clients see
+// the connection close.
+DemoBookingService::~DemoBookingService()
+{
+    delete m_server;
+}
+
+bool DemoBookingService::listen(quint16 port, const QHostAddress &address)
+{
+    if (m_server) {
+        qWarning().noquote() << "The booking demo service is already listening on" << origin();
+        return false;
+    }
+    if (!address.isLoopback()) {
+        qWarning().noquote() << "The booking demo service serves loopback addresses only, not"
+                             << address.toString();
+        return false;
+    }
+    auto *server = new LoopbackHttpServer(
+        [this](const QHttpServerRequest &request, QTcpSocket *socket) { handle(request, socket); }, this);
+    const quint16 bound = server->listen(address, port);
+    if (bound == 0) {
+        qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
+                             << "port" << port;
+        delete server;
+        return false;
+    }
+    m_server = server;
+    m_address = address;
+    m_port = bound;
+    return true;
+}
+
+bool DemoBookingService::isListening() const
+{
+    return m_server != nullptr;
+}
+
+quint16 DemoBookingService::port() const
+{
+    return m_port;
+}
+
+QString DemoBookingService::origin() const
+{
+    if (!m_server)
+        return {};
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(m_address.toString());
+    url.setPort(m_port);
+    url.setPath(u"/"_s);
+    return url.toString();
+}
+
+QString DemoBookingService::apiBase() const
+{
+    return m_server ? origin() + apiBasePath().mid(1) : QString();
+}
+
+QString DemoBookingService::apiBasePath()
+{
+    return u"/booking_service/modules/api/v1/"_s;
+}
+
+void DemoBookingService::script(const QString &method, const QString &path, const ScriptedReply &reply)
+{
+    if (reply.times == 0)
+        return;
+    m_scripts.append({method.toUpper(), path, reply});
+}
+
+void DemoBookingService::clearScripts()
+{
+    m_scripts.clear();
+}
+
+QList<RecordedRequest> DemoBookingService::requests() const
+{
+    return m_requests;
+}
+
+QList<RecordedRequest> DemoBookingService::requestsTo(const QString &path, const QString &method) const
+{
+    QList<RecordedRequest> found;
+    for (const auto &request : m_requests) {
+        if (request.path == path && (method.isEmpty() || request.method == method.toUpper()))
+            found.append(request);
+    }
+    return found;
+}
+
+std::optional<RecordedRequest> DemoBookingService::lastRequest(const QString &path, const QString &method) const
+{
+    const auto found = requestsTo(path, method);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.constLast();
+}
+
+void DemoBookingService::clearRequests()
+{
+    m_requests.clear();
+}
+
+void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const RecordedRequest recorded = record(request);
+    m_requests.append(recorded);
+    emit requestRecorded(recorded.method, recorded.path);
+
+    const bool closeAfter = recorded.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
+    if (const auto scripted = takeScript(recorded)) {
+        play(*scripted, socket, closeAfter);
+        return;
+    }
+    play(builtInReply(recorded), socket, closeAfter);
+}
+
+RecordedRequest DemoBookingService::record(const QHttpServerRequest &request) const
+{
+    const QUrl url = request.url();
+    QString path = url.path();
+    if (path.startsWith(apiBasePath()))
+        path = path.mid(apiBasePath().size());
+    if (url.hasQuery())
+        path += u'?' + url.query();
+    return {methodName(request.method()), path, request.headers(), request.body()};
+}
+
+std::optional<ScriptedReply> DemoBookingService::takeScript(const RecordedRequest &request)
+{
+    for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it) {
+        if (it->method != request.method || !EndpointTable::matches(it->path, request.path))
+            continue;
+        const ScriptedReply reply = it->reply;
+        if (it->reply.times > 0 && --it->reply.times == 0)
+            m_scripts.erase(it);
+        return reply;
+    }
+    return std::nullopt;
+}
+
+void DemoBookingService::play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter)
+{
+    if (reply.kind == ScriptedReply::Kind::NoAnswer)
+        return;
+    auto answer = [reply, socket, closeAfter] {
+        // The client may have given up while the reply was delayed.
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (reply.kind == ScriptedReply::Kind::DropConnection) {
+            socket->disconnectFromHost();
+            return;
+        }
+        LoopbackHttpServer::writeReply(socket, reply.status, reply.contentType, reply.body);
+        if (closeAfter)
+            socket->disconnectFromHost();
+    };
+    if (reply.delayMs <= 0) {
+        answer();
+        return;
+    }
+    // The socket as context: no answer goes to a connection that is gone.
+    QTimer::singleShot(reply.delayMs, socket, answer);
+}
+
+ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) const
+{
+    if (const auto file = staticFile(request))
+        return *file;
+
+    QString id;
+    if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {
+        const EndpointReply reply = endpoint->handler(EndpointCall{request, id, origin()});
+        return ScriptedReply::json(reply.status, reply.body);
+    }
+    return ScriptedReply::json(404, ServiceEnvelope::failure(404, u"Not found"_s));
+}
+
+// Images the settings point at ("favicon" and the logos), under the origin's "uploads/".
+std::optional<ScriptedReply> DemoBookingService::staticFile(const RecordedRequest &request) const
+{
+    if (request.method != u"GET" || !request.path.startsWith(uploadsPath))
+        return std::nullopt;
+    const QString name = request.path.section(u'?', 0, 0).mid(1);
+    if (name.split(u'/').contains(u".."_s) || !SampleData::exists(name))
+        return std::nullopt;
+    const QString mimeType = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    return ScriptedReply::raw(200, SampleData::bytes(name), mimeType.toLatin1());
+}

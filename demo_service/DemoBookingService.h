@@ -1,0 +1,78 @@
+#pragma once
+
+#include "RecordedRequest.h"
+#include "ScriptedReply.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class LoopbackHttpServer;
+class QHttpServerRequest;
+class QTcpSocket;
+
+// The local booking service: the booking service's endpoints and reply
+// envelope over real HTTP, on a loopback address only, answering from the
+// sample data. Tests script replies per endpoint and read back every request.
+class DemoBookingService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 defaultPort = 8478;
+
+    explicit DemoBookingService(QObject *parent = nullptr);
+    ~DemoBookingService() override;
+
+    // Port 0 picks a free port. Refuses an address that is not loopback, and a second listen.
+    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:PORT/"; empty until listening.
+    QString origin() const;
+    // origin() followed by "booking_service/modules/api/v1/".
+    QString apiBase() const;
+
+    // Answers requests of method to path (relative to the API base, with any
+    // query; a path ending in "/" takes any id) with reply instead of the
+    // built-in handler. Scripts for one endpoint answer in the order added,
+    // each for its `times` requests.
+    void script(const QString &method, const QString &path, const ScriptedReply &reply);
+    void clearScripts();
+
+    QList<RecordedRequest> requests() const;
+    // The requests to path (relative, with query), optionally of one method, oldest first.
+    QList<RecordedRequest> requestsTo(const QString &path, const QString &method = {}) const;
+    std::optional<RecordedRequest> lastRequest(const QString &path, const QString &method = {}) const;
+    void clearRequests();
+
+    static QString apiBasePath();
+
+signals:
+    void requestRecorded(const QString &method, const QString &path);
+
+private:
+    struct Script
+    {
+        QString method;
+        QString path;
+        ScriptedReply reply;
+    };
+
+    void handle(const QHttpServerRequest &request, QTcpSocket *socket);
+    RecordedRequest record(const QHttpServerRequest &request) const;
+    std::optional<ScriptedReply> takeScript(const RecordedRequest &request);
+    void play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter);
+    ScriptedReply builtInReply(const RecordedRequest &request) const;
+    std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
+
+    QPointer<LoopbackHttpServer> m_server;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    QList<Script> m_scripts;
+    QList<RecordedRequest> m_requests;
+};

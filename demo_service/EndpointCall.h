@@ -1,0 +1,20 @@
+#pragma once
+
+#include "RecordedRequest.h"
+
+#include <QString>
+
+// A request as a built-in handler sees it.
+struct EndpointCall
+{
+    const RecordedRequest &request;
+    // What follows the path of a prefix row ("17" for "triplist/boardings/17"), without the query.
+    QString id;
+    // The service's origin, "http://127.0.0.1:PORT/", for addresses in replies.
+    QString origin;
+
+    // "ar" when the "Language" header, or failing that "Accept-Language", asks for Arabic; else "en".
+    QString language() const;
+    // The text of the request's language.
+    QString text(const QString &english, const QString &arabic) const;
+};

@@ -1,0 +1,43 @@
+#include "EndpointTable.h"
+
+#include "SettingsEndpoints.h"
+
+using namespace Qt::StringLiterals;
+
+const QList<Endpoint> &EndpointTable::rows()
+{
+    static const QList<Endpoint> table = {
+        {u"GET"_s, u"website/seetings"_s, &SettingsEndpoints::appSettings},
+        {u"GET"_s, u"website/settings"_s, &SettingsEndpoints::appSettings},
+        {u"GET"_s, u"localize/strings?app=true"_s, &SettingsEndpoints::textTable},
+        {u"GET"_s, u"countries"_s, &SettingsEndpoints::countries},
+        {u"GET"_s, u"locations"_s, &SettingsEndpoints::locations},
+    };
+    return table;
+}
+
+const Endpoint *EndpointTable::find(const QString &method, const QString &path, QString *id)
+{
+    for (const auto &row : rows()) {
+        if (row.method == method && matches(row.path, path, id))
+            return &row;
+    }
+    return nullptr;
+}
+
+bool EndpointTable::matches(const QString &pattern, const QString &path, QString *id)
+{
+    if (!pattern.endsWith(u'/')) {
+        if (pattern != path)
+            return false;
+        if (id)
+            id->clear();
+        return true;
+    }
+    const QString bare = path.section(u'?', 0, 0);
+    if (bare.size() <= pattern.size() || !bare.startsWith(pattern))
+        return false;
+    if (id)
+        *id = bare.mid(pattern.size());
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+
+#include <nlohmann/json.hpp>
+
+// A canned answer that a test puts in place of the built-in handler of one
+// endpoint of the local booking service.
+class ScriptedReply
+{
+public:
+    enum class Kind {
+        Reply,          // an HTTP answer: status, content type and body
+        DropConnection, // the connection is closed without any HTTP answer
+        NoAnswer,       // the request is read and never answered
+    };
+
+    Kind kind = Kind::Reply;
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;
+    // How many requests it answers before the endpoint falls back to what
+    // answered before it; -1 answers every request.
+    int times = -1;
+
+    static ScriptedReply json(int status, const nlohmann::ordered_json &body);
+    static ScriptedReply raw(int status, QByteArray body, QByteArray contentType);
+    // The kind of error page a proxy or web server in front of the service sends.
+    static ScriptedReply html(int status);
+    static ScriptedReply empty(int status);
+    // The JSON text cut in half, as from a connection lost mid-answer.
+    static ScriptedReply truncated(int status, const nlohmann::ordered_json &body);
+    // Note: Qt's HTTP client resends an idempotent request (GET) once when a
+    // reused connection closes under it; the resent request is a new request
+    // here and counts against `times`.
+    static ScriptedReply dropped();
+    // Held open until the service is destroyed.
+    static ScriptedReply silent();
+
+    ScriptedReply withDelay(int ms) const;
+    ScriptedReply withTimes(int count) const;
+};
+
+Q_DECLARE_METATYPE(ScriptedReply)

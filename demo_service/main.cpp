@@ -1,0 +1,60 @@
+// booking-demo-service: the local booking service with its sample data, on loopback only.
+
+#include "DemoBookingService.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTextStream>
+#include <QtDebug>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"booking-demo-service"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Serves the booking service's endpoints with sample data on a loopback address."_s);
+    parser.addHelpOption();
+    const QCommandLineOption portOption(u"port"_s, u"TCP port to listen on; 0 picks a free one."_s, u"N"_s,
+                                        QString::number(DemoBookingService::defaultPort));
+    const QCommandLineOption hostOption(u"host"_s, u"Loopback address to listen on: 127.0.0.1, localhost or ::1."_s,
+                                        u"ADDRESS"_s, u"127.0.0.1"_s);
+    parser.addOption(portOption);
+    parser.addOption(hostOption);
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        err << "Not a port: " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
+    const QString host = parser.value(hostOption);
+    const QHostAddress address = host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0
+                                     ? QHostAddress(QHostAddress::LocalHost)
+                                     : QHostAddress(host);
+    if (address.isNull() || !address.isLoopback()) {
+        err << "Refusing --host " << host << ": the demo service listens on loopback addresses only." << Qt::endl;
+        return 2;
+    }
+
+    DemoBookingService service;
+    if (!service.listen(quint16(port), address)) {
+        err << "Cannot listen on " << host << " port " << port << Qt::endl;
+        return 1;
+    }
+    QObject::connect(&service, &DemoBookingService::requestRecorded, &service,
+                     [](const QString &method, const QString &path) {
+                         qInfo().noquote() << method << path;
+                     });
+
+    QTextStream(stdout) << "Booking demo service at " << service.origin() << "\nAPI base " << service.apiBase()
+                        << Qt::endl;
+    return app.exec();
+}

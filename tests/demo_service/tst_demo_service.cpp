@@ -1,0 +1,960 @@
+// The local booking service over real HTTP: its built-in endpoints and
+// sample data, the not-found envelope, scripted replies and the record of
+// what a client sent.
+
+#include "DemoBookingService.h"
+#include "EndpointTable.h"
+#include "RecordedRequest.h"
+#include "ScriptedReply.h"
+#include "ServiceEnvelope.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+// What a client got back; status 0 when no HTTP answer arrived.
+struct Answer
+{
+    bool finished = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+
+    Json json() const { return Json::parse(body.constBegin(), body.constEnd(), nullptr, false); }
+};
+
+Answer waitForAnswer(QNetworkReply *reply)
+{
+    std::unique_ptr<QNetworkReply> owner(reply);
+    if (!reply->isFinished()) {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(waitMs);
+    }
+    Answer answer;
+    answer.finished = reply->isFinished();
+    answer.error = reply->error();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.contentType = reply->rawHeader("Content-Type");
+    if (reply->isOpen())
+        answer.body = reply->readAll();
+    return answer;
+}
+
+Headers languageHeaders(const QByteArray &code)
+{
+    return {{"content-type", "application/json"},
+            {"accept", "application/json"},
+            {"Accept-Language", code},
+            {"Language", code}};
+}
+
+QStringList keysOf(const Json &object)
+{
+    QStringList keys;
+    for (const auto &item : object.items())
+        keys.append(QString::fromStdString(item.key()));
+    return keys;
+}
+
+QString text(const Json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// -1 unless the value is a JSON integer.
+int integer(const Json &value)
+{
+    return value.is_number_integer() ? value.get<int>() : -1;
+}
+
+QString dumped(const Json &value)
+{
+    return QString::fromStdString(value.dump());
+}
+
+bool hasArabic(const QString &value)
+{
+    return std::any_of(value.cbegin(), value.cend(),
+                       [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
+
+const Json *findById(const Json &list, const char *id)
+{
+    for (const auto &entry : list) {
+        if (entry.value("id", Json()) == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const QStringList envelopeKeys = {u"status"_s, u"response"_s, u"message"_s, u"data"_s};
+
+const QStringList settingsKeys = {
+    u"language"_s,      u"headerlogo"_s,      u"favicon"_s,         u"footerlogo"_s,    u"logotext"_s,
+    u"apptitle"_s,      u"copyright"_s,       u"headercolor"_s,     u"footercolor"_s,   u"bottomfootercolor"_s,
+    u"buttoncolor"_s,   u"buttoncolorhover"_s, u"buttontextcolor"_s, u"fontfamely"_s,    u"tax_type"_s,
+    u"max_ticket"_s,    u"country"_s,         u"timezone"_s,        u"currency_country"_s, u"currency_code"_s,
+    u"currency_symbol"_s,
+};
+
+const QByteArray notFoundBody = R"({"status":"error","response":404,"message":"Not found","data":null})";
+
+} // namespace
+
+class TestDemoService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void listensOnLoopbackOnly_data();
+    void listensOnLoopbackOnly();
+
+    void appSettings_data();
+    void appSettings();
+    void bothSettingsSpellingsServeOneRecord();
+    void settingsLogoIsServed();
+    void textTable_data();
+    void textTable();
+    void textTablesAgree();
+    void knownTexts_data();
+    void knownTexts();
+    void locations_data();
+    void locations();
+    void countries_data();
+    void countries();
+    void everyBuiltInEndpointAnswersWithTheEnvelope_data();
+    void everyBuiltInEndpointAnswersWithTheEnvelope();
+    void unknownRequestsAnswerNotFound_data();
+    void unknownRequestsAnswerNotFound();
+
+    void pathMatching_data();
+    void pathMatching();
+    void scriptedReplyConstructors_data();
+    void scriptedReplyConstructors();
+    void htmlReplyIsAnErrorPage_data();
+    void htmlReplyIsAnErrorPage();
+    void scriptedReplies_data();
+    void scriptedReplies();
+    void scriptsKeepToTheirMethodAndPath_data();
+    void scriptsKeepToTheirMethodAndPath();
+    void scriptRunsOutAfterItsTimes_data();
+    void scriptRunsOutAfterItsTimes();
+    void scriptsAnswerInTheOrderAdded();
+    void silentRequestEndsWithTheService();
+
+    void recordsWhatTheClientSent_data();
+    void recordsWhatTheClientSent();
+    void requestsAreKeptInArrivalOrder();
+
+private:
+    QUrl api(const QString &path) const { return QUrl(m_service.apiBase() + path); }
+    QNetworkReply *send(const QString &method, const QUrl &url, const Headers &headers = {},
+                        const QByteArray &body = {}, int transferTimeoutMs = 0);
+    Answer fetch(const QString &path, const Headers &headers = languageHeaders("en"))
+    {
+        return waitForAnswer(send(u"GET"_s, api(path), headers));
+    }
+
+    DemoBookingService m_service;
+    QNetworkAccessManager m_network;
+};
+
+QNetworkReply *TestDemoService::send(const QString &method, const QUrl &url, const Headers &headers,
+                                     const QByteArray &body, int transferTimeoutMs)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    if (transferTimeoutMs > 0)
+        request.setTransferTimeout(transferTimeoutMs);
+    return m_network.sendCustomRequest(request, method.toLatin1(), body);
+}
+
+void TestDemoService::initTestCase()
+{
+    QVERIFY(m_service.listen());
+}
+
+void TestDemoService::init()
+{
+    m_service.clearScripts();
+    m_service.clearRequests();
+}
+
+// --- Listening ---------------------------------------------------------------
+
+void TestDemoService::listensOnLoopbackOnly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("IPv4 loopback") << u"127.0.0.1"_s << true;
+    QTest::newRow("every IPv4 address") << u"0.0.0.0"_s << false;
+    QTest::newRow("every IPv6 address") << u"::"_s << false;
+    QTest::newRow("a LAN address") << u"192.168.1.20"_s << false;
+    QTest::newRow("a public address") << u"198.51.100.7"_s << false;
+}
+
+void TestDemoService::listensOnLoopbackOnly()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, accepted);
+
+    DemoBookingService service;
+    if (!accepted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"loopback addresses only"_s));
+    QCOMPARE(service.listen(0, QHostAddress(address)), accepted);
+    QCOMPARE(service.isListening(), accepted);
+    if (!accepted) {
+        QCOMPARE(service.port(), quint16(0));
+        QVERIFY(service.origin().isEmpty());
+        QVERIFY(service.apiBase().isEmpty());
+        return;
+    }
+    QVERIFY(service.port() != 0);
+    QCOMPARE(service.origin(), u"http://127.0.0.1:%1/"_s.arg(service.port()));
+    QCOMPARE(service.apiBase(), service.origin() + u"booking_service/modules/api/v1/"_s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"already listening"_s));
+    QVERIFY(!service.listen());
+}
+
+// --- Built-in endpoints --------------------------------------------------------
+
+void TestDemoService::appSettings_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("first spelling") << u"website/seetings"_s;
+    QTest::newRow("second spelling") << u"website/settings"_s;
+}
+
+void TestDemoService::appSettings()
+{
+    QFETCH(QString, path);
+
+    const Answer answer = fetch(path);
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.contentType, "application/json");
+    const Json body = answer.json();
+    QCOMPARE(keysOf(body), envelopeKeys);
+    QCOMPARE(text(body["status"]), u"success"_s);
+    QCOMPARE(integer(body["response"]), 200);
+    QVERIFY(!text(body["message"]).isEmpty());
+
+    const Json &data = body["data"];
+    QCOMPARE(keysOf(data), settingsKeys);
+    for (const auto &item : data.items())
+        QVERIFY2(item.value().is_string(), item.key().c_str());
+    QCOMPARE(text(data["language"]), u"en"_s);
+    QCOMPARE(text(data["logotext"]), u"Bus "_s);
+    QCOMPARE(text(data["max_ticket"]), u"6"_s);
+    QCOMPARE(text(data["currency_code"]), u"EGP"_s);
+    QCOMPARE(text(data["timezone"]), u"Africa/Cairo"_s);
+    QVERIFY(!text(data["apptitle"]).isEmpty());
+
+    const QRegularExpression hexColour(QRegularExpression::anchoredPattern(u"#[0-9A-F]{6}"_s));
+    for (const char *key : {"headercolor", "footercolor", "bottomfootercolor", "buttoncolor", "buttoncolorhover",
+                            "buttontextcolor"})
+        QVERIFY2(hexColour.match(text(data[key])).hasMatch(), key);
+    for (const char *key : {"favicon", "headerlogo", "footerlogo"})
+        QVERIFY2(text(data[key]).startsWith(m_service.origin()), key);
+}
+
+void TestDemoService::bothSettingsSpellingsServeOneRecord()
+{
+    const Answer first = fetch(u"website/seetings"_s);
+    const Answer second = fetch(u"website/settings"_s);
+    QCOMPARE(first.status, 200);
+    QCOMPARE(second.status, 200);
+    QVERIFY(first.json()["data"].is_object());
+    QCOMPARE(dumped(first.json()["data"]), dumped(second.json()["data"]));
+}
+
+void TestDemoService::settingsLogoIsServed()
+{
+    const QString favicon = text(fetch(u"website/settings"_s).json()["data"]["favicon"]);
+    QVERIFY(!favicon.isEmpty());
+
+    const Answer logo = waitForAnswer(send(u"GET"_s, QUrl(favicon)));
+    QCOMPARE(logo.status, 200);
+    QCOMPARE(logo.contentType, "image/svg+xml");
+    QVERIFY(logo.body.startsWith("<svg"));
+}
+
+void TestDemoService::textTable_data()
+{
+    QTest::addColumn<Headers>("headers");
+    QTest::addColumn<QString>("requested");
+
+    QTest::newRow("English headers") << languageHeaders("en") << u"en"_s;
+    QTest::newRow("Arabic headers") << languageHeaders("ar") << u"ar"_s;
+    QTest::newRow("Accept-Language alone, with a region") << Headers{{"Accept-Language", "ar-EG,ar;q=0.9,en;q=0.5"}}
+                                                          << u"ar"_s;
+    QTest::newRow("Language wins over Accept-Language")
+        << Headers{{"Accept-Language", "ar"}, {"Language", "en"}} << u"en"_s;
+    QTest::newRow("no language asked for") << Headers{} << u"en"_s;
+    QTest::newRow("a language there are no texts for") << languageHeaders("fr") << u"en"_s;
+}
+
+// The app keeps the whole table and switches language from it, so every
+// language comes in every reply; the one asked for comes first.
+void TestDemoService::textTable()
+{
+    QFETCH(Headers, headers);
+    QFETCH(QString, requested);
+
+    const Answer answer = fetch(u"localize/strings?app=true"_s, headers);
+    QCOMPARE(answer.status, 200);
+    const Json body = answer.json();
+    QCOMPARE(keysOf(body), envelopeKeys);
+    QCOMPARE(text(body["status"]), u"success"_s);
+    QCOMPARE(integer(body["response"]), 200);
+    QCOMPARE(hasArabic(text(body["message"])), requested == u"ar");
+
+    const QStringList languages = keysOf(body["data"]);
+    QCOMPARE(languages.size(), 2);
+    QCOMPARE(languages.constFirst(), requested);
+    QVERIFY(languages.contains(u"en"_s));
+    QVERIFY(languages.contains(u"ar"_s));
+}
+
+void TestDemoService::textTablesAgree()
+{
+    const Json table = fetch(u"localize/strings?app=true"_s).json()["data"];
+    const Json &english = table["en"];
+    const Json &arabic = table["ar"];
+    QVERIFY(english.is_object());
+    QVERIFY(arabic.is_object());
+    QCOMPARE(keysOf(arabic), keysOf(english));
+    QVERIFY(english.size() >= 200);
+
+    for (const auto &item : english.items()) {
+        const char *key = item.key().c_str();
+        QVERIFY2(item.value().is_string(), key);
+        QVERIFY2(arabic[item.key()].is_string(), key);
+        const QString en = text(item.value());
+        const QString ar = text(arabic[item.key()]);
+        QVERIFY2(!en.trimmed().isEmpty() && !ar.trimmed().isEmpty(), key);
+        QVERIFY2(!hasArabic(en), key);
+        QVERIFY2(hasArabic(ar), key);
+        // Screens fill in "%s" and break lines at "\n"; a translation must keep both.
+        QVERIFY2(en.count(u"%s"_s) == ar.count(u"%s"_s), key);
+        QVERIFY2(en.count(u'\n') == ar.count(u'\n'), key);
+        QVERIFY2(en.endsWith(u' ') == ar.endsWith(u' '), key);
+    }
+}
+
+void TestDemoService::knownTexts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("arabic");
+
+    QTest::newRow("no internet") << u"key_no_internet"_s << u"No Internet Connection"_s
+                                 << u"لا يوجد اتصال بالإنترنت"_s;
+    QTest::newRow("check internet") << u"key_check_internet"_s << u"Please check your internet connection"_s
+                                    << u"يرجى التحقق من اتصالك بالإنترنت"_s;
+    QTest::newRow("cancel") << u"key_cancel"_s << u"Cancel"_s << u"إلغاء"_s;
+    QTest::newRow("search location") << u"key_search_location"_s << u"Search location"_s << u"البحث عن موقع"_s;
+    QTest::newRow("paid status label") << u"key_paid"_s << u"PAID"_s << u"مدفوع"_s;
+    QTest::newRow("login required, compared with service errors")
+        << u"tickets_cancel_login_required"_s << u"Please log in to continue."_s << u"يرجى تسجيل الدخول للمتابعة."_s;
+    QTest::newRow("key with a mark in it") << u"if_you_did_not_receive_a_code!"_s
+                                           << u"If you didn't receive a code! "_s << u"إذا لم يصلك الرمز! "_s;
+    QTest::newRow("camel-case key") << u"addMember"_s << u"Add Passenger"_s << u"إضافة راكب"_s;
+}
+
+void TestDemoService::knownTexts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, english);
+    QFETCH(QString, arabic);
+
+    const Json table = fetch(u"localize/strings?app=true"_s).json()["data"];
+    QCOMPARE(text(table["en"][key.toStdString()]), english);
+    QCOMPARE(text(table["ar"][key.toStdString()]), arabic);
+}
+
+void TestDemoService::locations_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("someNames");
+
+    QTest::newRow("English") << "en"_ba
+                             << QStringList{u"Cairo"_s,     u"Alexandria"_s,      u"Luxor"_s,     u"Aswan"_s,
+                                            u"Hurghada"_s,  u"Sharm El Sheikh"_s, u"Port Said"_s, u"Mansoura"_s,
+                                            u"Tanta"_s,     u"Assiut"_s,          u"Marsa Matrouh"_s};
+    QTest::newRow("Arabic") << "ar"_ba
+                            << QStringList{u"القاهرة"_s, u"الإسكندرية"_s, u"الأقصر"_s, u"أسوان"_s, u"الغردقة"_s,
+                                           u"شرم الشيخ"_s, u"بورسعيد"_s, u"المنصورة"_s, u"طنطا"_s, u"أسيوط"_s,
+                                           u"مرسى مطروح"_s};
+}
+
+void TestDemoService::locations()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, someNames);
+
+    const Answer answer = fetch(u"locations"_s, languageHeaders(language));
+    QCOMPARE(answer.status, 200);
+    const Json body = answer.json();
+    QCOMPARE(text(body["status"]), u"success"_s);
+    const Json &list = body["data"];
+    QVERIFY(list.is_array());
+    QVERIFY(list.size() >= size_t(someNames.size()));
+
+    const QStringList recordKeys = {u"id"_s,         u"name"_s,       u"created_at"_s,
+                                    u"updated_at"_s, u"deleted_at"_s, u"uniqueid"_s};
+    QStringList names;
+    QSet<QString> ids;
+    for (const auto &entry : list) {
+        QCOMPARE(keysOf(entry), recordKeys);
+        QVERIFY(entry["id"].is_string());
+        QVERIFY(entry["name"].is_string());
+        for (const char *date : {"created_at", "updated_at", "deleted_at"})
+            QVERIFY(entry[date].is_string() || entry[date].is_null());
+        ids.insert(text(entry["id"]));
+        names.append(text(entry["name"]));
+        QCOMPARE(hasArabic(names.constLast()), language == "ar");
+    }
+    QCOMPARE(ids.size(), names.size());
+    for (const auto &name : std::as_const(someNames))
+        QVERIFY2(names.contains(name), qPrintable(name));
+}
+
+void TestDemoService::countries_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("egypt");
+
+    QTest::newRow("English") << "en"_ba << u"Egypt"_s;
+    QTest::newRow("Arabic") << "ar"_ba << u"مصر"_s;
+}
+
+void TestDemoService::countries()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, egypt);
+
+    const Answer answer = fetch(u"countries"_s, languageHeaders(language));
+    QCOMPARE(answer.status, 200);
+    const Json list = answer.json()["data"];
+    QVERIFY(list.is_array());
+    QVERIFY(!list.empty());
+
+    const QStringList recordKeys = {u"id"_s,   u"iso"_s,     u"name"_s,     u"nicename"_s,
+                                    u"iso3"_s, u"numcode"_s, u"phonecode"_s};
+    for (const auto &entry : list) {
+        QCOMPARE(keysOf(entry), recordKeys);
+        for (const auto &item : entry.items())
+            QVERIFY2(item.value().is_string(), item.key().c_str());
+    }
+    const Json *egyptEntry = findById(list, "64");
+    QVERIFY(egyptEntry);
+    QCOMPARE(text((*egyptEntry)["iso"]), u"EG"_s);
+    QCOMPARE(text((*egyptEntry)["name"]), u"EGYPT"_s);
+    QCOMPARE(text((*egyptEntry)["phonecode"]), u"20"_s);
+    QCOMPARE(text((*egyptEntry)["nicename"]), egypt);
+}
+
+void TestDemoService::everyBuiltInEndpointAnswersWithTheEnvelope_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+
+    for (const auto &row : EndpointTable::rows()) {
+        // Rows outside the API base stand in for other services, with replies of their own.
+        if (row.path.startsWith(u'/'))
+            continue;
+        // A prefix row is asked with an id after it.
+        const QString path = row.path.endsWith(u'/') ? row.path + u"1"_s : row.path;
+        QTest::newRow(qPrintable(row.method + u' ' + row.path)) << row.method << path;
+    }
+}
+
+void TestDemoService::everyBuiltInEndpointAnswersWithTheEnvelope()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+
+    const QByteArray body = method == u"GET" ? QByteArray() : "{}"_ba;
+    const Answer answer = waitForAnswer(send(method, api(path), languageHeaders("en"), body));
+    QVERIFY(answer.finished);
+    QVERIFY(answer.status != 0);
+    // A handler that finds nothing names what it did not find.
+    QVERIFY(answer.body != notFoundBody);
+    const Json envelope = answer.json();
+    QCOMPARE(keysOf(envelope), envelopeKeys);
+    QCOMPARE(integer(envelope["response"]), answer.status);
+    QCOMPARE(envelope["status"] == "success", answer.status == 200);
+    QVERIFY(envelope["message"].is_string());
+}
+
+void TestDemoService::unknownRequestsAnswerNotFound_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("address"); // relative to the origin
+    QTest::addColumn<QString>("recordedPath");
+
+    QTest::newRow("origin itself") << u"GET"_s << QString() << u"/"_s;
+    QTest::newRow("outside the API base") << u"GET"_s << u"favicon.ico"_s << u"/favicon.ico"_s;
+    QTest::newRow("another API version") << u"GET"_s << u"booking_service/modules/api/v2/countries"_s
+                                         << u"/booking_service/modules/api/v2/countries"_s;
+    QTest::newRow("unknown endpoint") << u"GET"_s << u"booking_service/modules/api/v1/no/such/endpoint"_s
+                                      << u"no/such/endpoint"_s;
+    QTest::newRow("known path, other method") << u"POST"_s << u"booking_service/modules/api/v1/website/settings"_s
+                                              << u"website/settings"_s;
+    QTest::newRow("query left out") << u"GET"_s << u"booking_service/modules/api/v1/localize/strings"_s
+                                    << u"localize/strings"_s;
+    QTest::newRow("query changed") << u"GET"_s << u"booking_service/modules/api/v1/localize/strings?app=false"_s
+                                   << u"localize/strings?app=false"_s;
+    QTest::newRow("path differs in case") << u"GET"_s << u"booking_service/modules/api/v1/Countries"_s
+                                          << u"Countries"_s;
+    QTest::newRow("missing upload") << u"GET"_s << u"uploads/settings/missing.svg"_s
+                                    << u"/uploads/settings/missing.svg"_s;
+}
+
+void TestDemoService::unknownRequestsAnswerNotFound()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, address);
+    QFETCH(QString, recordedPath);
+
+    const QByteArray body = method == u"GET" ? QByteArray() : "{}"_ba;
+    const Answer answer =
+        waitForAnswer(send(method, QUrl(m_service.origin() + address), languageHeaders("en"), body));
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.status, 404);
+    QCOMPARE(answer.contentType, "application/json");
+    QCOMPARE(answer.body, notFoundBody);
+    QVERIFY(m_service.lastRequest(recordedPath, method).has_value());
+}
+
+// --- Scripted replies ----------------------------------------------------------
+
+void TestDemoService::pathMatching_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QString>("id");
+
+    QTest::newRow("exact") << u"countries"_s << u"countries"_s << true << QString();
+    QTest::newRow("exact, extra query") << u"countries"_s << u"countries?page=2"_s << false << QString();
+    QTest::newRow("exact, longer path") << u"countries"_s << u"countries/1"_s << false << QString();
+    QTest::newRow("exact with its query") << u"localize/strings?app=true"_s << u"localize/strings?app=true"_s
+                                          << true << QString();
+    QTest::newRow("query missing") << u"localize/strings?app=true"_s << u"localize/strings"_s << false
+                                   << QString();
+    QTest::newRow("one letter apart") << u"website/settings"_s << u"website/seetings"_s << false << QString();
+    QTest::newRow("prefix with id") << u"triplist/boardings/"_s << u"triplist/boardings/17"_s << true << u"17"_s;
+    QTest::newRow("prefix with id and query") << u"notifications/user/"_s
+                                              << u"notifications/user/42?limit=50&offset=0"_s << true << u"42"_s;
+    QTest::newRow("prefix with a two-part id") << u"tickets/seatnew/"_s << u"tickets/seatnew/17/2025-03-14"_s
+                                               << true << u"17/2025-03-14"_s;
+    QTest::newRow("prefix without id") << u"triplist/boardings/"_s << u"triplist/boardings/"_s << false
+                                       << QString();
+    QTest::newRow("prefix without its slash") << u"triplist/boardings/"_s << u"triplist/boardings"_s << false
+                                              << QString();
+    QTest::newRow("other prefix") << u"triplist/droppings/"_s << u"triplist/boardings/17"_s << false << QString();
+}
+
+void TestDemoService::pathMatching()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, path);
+    QFETCH(bool, matches);
+    QFETCH(QString, id);
+
+    QString foundId = u"untouched"_s;
+    QCOMPARE(EndpointTable::matches(pattern, path, &foundId), matches);
+    if (matches)
+        QCOMPARE(foundId, id);
+}
+
+void TestDemoService::scriptedReplyConstructors_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<ScriptedReply::Kind>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    const Json envelope = ServiceEnvelope::failure(422, u"The seat is no longer available"_s);
+    const QByteArray envelopeText = QByteArray::fromStdString(envelope.dump());
+
+    QTest::newRow("json") << ScriptedReply::json(422, envelope) << ScriptedReply::Kind::Reply << 422
+                          << "application/json"_ba << envelopeText;
+    QTest::newRow("json keeps reals and key order")
+        << ScriptedReply::json(200, Json{{"b", 12.0}, {"a", 12}}) << ScriptedReply::Kind::Reply << 200
+        << "application/json"_ba << R"({"b":12.0,"a":12})"_ba;
+    QTest::newRow("raw") << ScriptedReply::raw(201, "203.0.113.9", "text/plain") << ScriptedReply::Kind::Reply
+                         << 201 << "text/plain"_ba << "203.0.113.9"_ba;
+    QTest::newRow("empty") << ScriptedReply::empty(200) << ScriptedReply::Kind::Reply << 200
+                           << "application/json"_ba << QByteArray();
+    QTest::newRow("truncated") << ScriptedReply::truncated(200, envelope) << ScriptedReply::Kind::Reply << 200
+                               << "application/json"_ba << envelopeText.left(envelopeText.size() / 2);
+    QTest::newRow("dropped") << ScriptedReply::dropped() << ScriptedReply::Kind::DropConnection << 200
+                             << "application/json"_ba << QByteArray();
+    QTest::newRow("silent") << ScriptedReply::silent() << ScriptedReply::Kind::NoAnswer << 200
+                            << "application/json"_ba << QByteArray();
+}
+
+void TestDemoService::scriptedReplyConstructors()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(ScriptedReply::Kind, kind);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+
+    QCOMPARE(reply.kind, kind);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.contentType, contentType);
+    QCOMPARE(reply.body, body);
+    QCOMPARE(reply.delayMs, 0);
+    QCOMPARE(reply.times, -1);
+
+    const ScriptedReply changed = reply.withDelay(250).withTimes(2);
+    QCOMPARE(changed.delayMs, 250);
+    QCOMPARE(changed.times, 2);
+    QCOMPARE(changed.kind, kind);
+    QCOMPARE(changed.status, status);
+    QCOMPARE(changed.body, body);
+    QCOMPARE(reply.delayMs, 0);
+}
+
+void TestDemoService::htmlReplyIsAnErrorPage_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("bad gateway") << 502;
+    QTest::newRow("service unavailable") << 503;
+    QTest::newRow("not found") << 404;
+}
+
+void TestDemoService::htmlReplyIsAnErrorPage()
+{
+    QFETCH(int, status);
+
+    const ScriptedReply reply = ScriptedReply::html(status);
+    QCOMPARE(reply.kind, ScriptedReply::Kind::Reply);
+    QCOMPARE(reply.status, status);
+    QVERIFY(reply.contentType.startsWith("text/html"));
+    QVERIFY(reply.body.startsWith("<!DOCTYPE html>"));
+    QVERIFY(reply.body.contains("<title>" + QByteArray::number(status)));
+    QVERIFY(reply.body.trimmed().endsWith("</html>"));
+}
+
+void TestDemoService::scriptedReplies_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("scriptPath");
+    QTest::addColumn<QString>("requestPath");
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<int>("transferTimeoutMs");
+    QTest::addColumn<int>("status"); // 0: no HTTP answer, transportError instead
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QNetworkReply::NetworkError>("transportError");
+
+    const auto failure = ServiceEnvelope::failure(500, u"Internal server error"_s);
+    const auto noCountries = ServiceEnvelope::success(Json::array(), u"No countries"_s);
+    const auto texts = ServiceEnvelope::success(Json{{"en", {{"key_no_internet", "Offline"}}}}, u"ok"_s);
+    const auto locations = ServiceEnvelope::success(Json::array({{{"id", "1"}, {"name", "Cairo"}}}), u"ok"_s);
+    const auto dump = [](const Json &json) { return QByteArray::fromStdString(json.dump()); };
+    const auto none = QNetworkReply::NoError;
+    const auto json = "application/json"_ba;
+
+    QTest::newRow("error envelope in place of the settings")
+        << u"GET"_s << u"website/seetings"_s << u"website/seetings"_s << ScriptedReply::json(500, failure) << 0
+        << 500 << json << dump(failure) << none;
+    QTest::newRow("success envelope in place of the countries")
+        << u"GET"_s << u"countries"_s << u"countries"_s << ScriptedReply::json(200, noCountries) << 0 << 200
+        << json << dump(noCountries) << none;
+    QTest::newRow("query belongs to the path")
+        << u"GET"_s << u"localize/strings?app=true"_s << u"localize/strings?app=true"_s
+        << ScriptedReply::json(200, texts) << 0 << 200 << json << dump(texts) << none;
+    QTest::newRow("endpoint without a built-in handler")
+        << u"POST"_s << u"passangers/login"_s << u"passangers/login"_s
+        << ScriptedReply::raw(201, "created", "text/plain; charset=utf-8") << 0 << 201
+        << "text/plain; charset=utf-8"_ba << "created"_ba << none;
+    QTest::newRow("prefix takes any id")
+        << u"POST"_s << u"tickets/deleteHoldSeat/"_s << u"tickets/deleteHoldSeat/BK-20250314-7"_s
+        << ScriptedReply::json(200, noCountries) << 0 << 200 << json << dump(noCountries) << none;
+    QTest::newRow("html error page") << u"GET"_s << u"website/seetings"_s << u"website/seetings"_s
+                                     << ScriptedReply::html(502) << 0 << 502 << "text/html; charset=utf-8"_ba
+                                     << ScriptedReply::html(502).body << none;
+    QTest::newRow("empty body") << u"GET"_s << u"countries"_s << u"countries"_s << ScriptedReply::empty(200) << 0
+                                << 200 << json << QByteArray() << none;
+    QTest::newRow("empty body, error status") << u"GET"_s << u"locations"_s << u"locations"_s
+                                              << ScriptedReply::empty(503) << 0 << 503 << json << QByteArray()
+                                              << none;
+    QTest::newRow("truncated JSON") << u"GET"_s << u"locations"_s << u"locations"_s
+                                    << ScriptedReply::truncated(200, locations) << 0 << 200 << json
+                                    << dump(locations).left(dump(locations).size() / 2) << none;
+    QTest::newRow("delayed") << u"GET"_s << u"countries"_s << u"countries"_s
+                             << ScriptedReply::json(200, noCountries).withDelay(150) << 0 << 200 << json
+                             << dump(noCountries) << none;
+    // Both time-outs run on this thread, so the client's shorter one always fires first.
+    QTest::newRow("delayed beyond the client's time-out")
+        << u"GET"_s << u"countries"_s << u"countries"_s << ScriptedReply::json(200, noCountries).withDelay(3000)
+        << 200 << 0 << QByteArray() << QByteArray() << QNetworkReply::OperationCanceledError;
+    QTest::newRow("dropped POST") << u"POST"_s << u"passangers/login"_s << u"passangers/login"_s
+                                  << ScriptedReply::dropped() << 0 << 0 << QByteArray() << QByteArray()
+                                  << QNetworkReply::RemoteHostClosedError;
+    QTest::newRow("dropped GET") << u"GET"_s << u"countries"_s << u"countries"_s << ScriptedReply::dropped() << 0
+                                 << 0 << QByteArray() << QByteArray() << QNetworkReply::RemoteHostClosedError;
+    QTest::newRow("dropped after a delay")
+        << u"GET"_s << u"locations"_s << u"locations"_s << ScriptedReply::dropped().withDelay(100) << 0 << 0
+        << QByteArray() << QByteArray() << QNetworkReply::RemoteHostClosedError;
+    // The client gives up at its transfer time-out; no answer comes before it.
+    QTest::newRow("silent") << u"GET"_s << u"countries"_s << u"countries"_s << ScriptedReply::silent() << 300 << 0
+                            << QByteArray() << QByteArray() << QNetworkReply::OperationCanceledError;
+}
+
+void TestDemoService::scriptedReplies()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, scriptPath);
+    QFETCH(QString, requestPath);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(int, transferTimeoutMs);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QNetworkReply::NetworkError, transportError);
+
+    m_service.script(method, scriptPath, reply);
+    const QByteArray sent = method == u"GET" ? QByteArray() : R"({"email":"mona@example.com"})"_ba;
+    const Answer answer =
+        waitForAnswer(send(method, api(requestPath), languageHeaders("en"), sent, transferTimeoutMs));
+
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.status, status);
+    if (status == 0) {
+        QCOMPARE(answer.error, transportError);
+    } else {
+        QCOMPARE(answer.contentType, contentType);
+        QCOMPARE(answer.body, body);
+    }
+    const auto recorded = m_service.lastRequest(requestPath, method);
+    QVERIFY(recorded.has_value());
+    QCOMPARE(recorded->body, sent);
+}
+
+void TestDemoService::scriptsKeepToTheirMethodAndPath_data()
+{
+    QTest::addColumn<QString>("scriptMethod");
+    QTest::addColumn<QString>("scriptPath");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("other method") << u"POST"_s << u"countries"_s << u"GET"_s << u"countries"_s;
+    QTest::newRow("other spelling") << u"GET"_s << u"website/seetings"_s << u"GET"_s << u"website/settings"_s;
+    QTest::newRow("other query") << u"GET"_s << u"localize/strings?app=true"_s << u"GET"_s
+                                 << u"localize/strings?app=true&v=2"_s;
+    QTest::newRow("prefix without an id") << u"GET"_s << u"triplist/boardings/"_s << u"GET"_s
+                                          << u"triplist/boardings/"_s;
+}
+
+void TestDemoService::scriptsKeepToTheirMethodAndPath()
+{
+    QFETCH(QString, scriptMethod);
+    QFETCH(QString, scriptPath);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+
+    m_service.script(scriptMethod, scriptPath, ScriptedReply::raw(418, "scripted", "text/plain"));
+    const Answer answer = waitForAnswer(send(method, api(path), languageHeaders("en")));
+    QVERIFY(answer.finished);
+    QVERIFY(answer.status != 0);
+    QVERIFY(answer.status != 418);
+    QVERIFY(answer.body != "scripted");
+}
+
+void TestDemoService::scriptRunsOutAfterItsTimes_data()
+{
+    QTest::addColumn<int>("times");
+    QTest::newRow("once") << 1;
+    QTest::newRow("twice") << 2;
+    QTest::newRow("three times") << 3;
+}
+
+void TestDemoService::scriptRunsOutAfterItsTimes()
+{
+    QFETCH(int, times);
+
+    m_service.script(u"GET"_s, u"countries"_s,
+                     ScriptedReply::json(503, ServiceEnvelope::failure(503, u"Maintenance"_s)).withTimes(times));
+    for (int i = 0; i < times; ++i) {
+        const Answer answer = fetch(u"countries"_s);
+        QCOMPARE(answer.status, 503);
+        QCOMPARE(text(answer.json()["message"]), u"Maintenance"_s);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const Answer answer = fetch(u"countries"_s);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(text(answer.json()["status"]), u"success"_s);
+        QVERIFY(!answer.json()["data"].empty());
+    }
+    QCOMPARE(m_service.requestsTo(u"countries"_s).size(), times + 2);
+}
+
+void TestDemoService::scriptsAnswerInTheOrderAdded()
+{
+    m_service.script(u"GET"_s, u"locations"_s, ScriptedReply::raw(200, "first", "text/plain").withTimes(1));
+    m_service.script(u"GET"_s, u"locations"_s, ScriptedReply::raw(200, "second", "text/plain").withTimes(1));
+    m_service.script(u"GET"_s, u"locations"_s, ScriptedReply::raw(200, "from now on", "text/plain"));
+
+    QCOMPARE(fetch(u"locations"_s).body, "first");
+    QCOMPARE(fetch(u"locations"_s).body, "second");
+    QCOMPARE(fetch(u"locations"_s).body, "from now on");
+    QCOMPARE(fetch(u"locations"_s).body, "from now on");
+
+    m_service.clearScripts();
+    const Answer builtIn = fetch(u"locations"_s);
+    QCOMPARE(builtIn.status, 200);
+    QCOMPARE(text(builtIn.json()["status"]), u"success"_s);
+}
+
+void TestDemoService::silentRequestEndsWithTheService()
+{
+    auto service = std::make_unique<DemoBookingService>();
+    QVERIFY(service->listen());
+    service->script(u"POST"_s, u"tickets/payment-process"_s, ScriptedReply::silent());
+    QSignalSpy recorded(service.get(), &DemoBookingService::requestRecorded);
+
+    std::unique_ptr<QNetworkReply> reply(send(u"POST"_s, QUrl(service->apiBase() + u"tickets/payment-process"_s),
+                                              languageHeaders("en"), R"({"booking_id":"BK-1001"})"_ba));
+    QVERIFY(recorded.wait(waitMs));
+    QVERIFY(!reply->isFinished());
+
+    service.reset();
+    const Answer answer = waitForAnswer(reply.release());
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.status, 0);
+    // The connection closes under the client; whether it then tries a new
+    // one, which is refused, is the client's affair.
+    QVERIFY2(answer.error == QNetworkReply::RemoteHostClosedError
+                 || answer.error == QNetworkReply::ConnectionRefusedError,
+             QTest::toString(answer.error));
+}
+
+// --- Recording -----------------------------------------------------------------
+
+void TestDemoService::recordsWhatTheClientSent_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Headers>("headers");
+    QTest::addColumn<QByteArray>("body");
+
+    Headers withToken = {{"content-type", "application/json"},
+                         {"accept", "application/json"},
+                         {"Authorization", "Bearer 41|q8ZkT2mV"},
+                         {"Accept-Language", "ar"},
+                         {"Language", "ar"}};
+
+    QTest::newRow("GET with the plain header set")
+        << u"GET"_s << u"localize/strings?app=true"_s << languageHeaders("ar") << QByteArray();
+    QTest::newRow("JSON POST with the session token")
+        << u"POST"_s << u"tickets/checkseats/client"_s << withToken
+        << R"({"trip_id":"311","seat_numbers":"A1,A2","total":"450.0"})"_ba;
+    QTest::newRow("JSON POST with Arabic text")
+        << u"POST"_s << u"passangers/user/language"_s << languageHeaders("ar")
+        << R"({"user_id":"42","language":"ar","note":"رحلة سعيدة"})"_ba;
+    QTest::newRow("form POST without the app's headers")
+        << u"POST"_s << u"inquiries/create"_s
+        << Headers{{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}}
+        << "name=Mona%20Adel&email=mona%40example.com&message=%D8%B4%D9%83%D8%B1%D8%A7"_ba;
+    QTest::newRow("id and query in the path")
+        << u"GET"_s << u"notifications/user/42?limit=50&offset=0"_s << withToken << QByteArray();
+    QTest::newRow("POST without a body")
+        << u"POST"_s << u"tickets/deleteHoldSeat/BK-1001"_s << withToken << QByteArray();
+}
+
+void TestDemoService::recordsWhatTheClientSent()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(Headers, headers);
+    QFETCH(QByteArray, body);
+
+    const Answer answer = waitForAnswer(send(method, api(path), headers, body));
+    QVERIFY(answer.finished);
+    QVERIFY(answer.status != 0);
+
+    const auto requests = m_service.requests();
+    QCOMPARE(requests.size(), 1);
+    const RecordedRequest &recorded = requests.constFirst();
+    QCOMPARE(recorded.method, method);
+    QCOMPARE(recorded.path, path);
+    QCOMPARE(recorded.body, body);
+
+    qsizetype previous = -1;
+    for (const auto &sentHeader : std::as_const(headers)) {
+        const qsizetype at = recorded.headers.indexOf(sentHeader);
+        QVERIFY2(at >= 0, sentHeader.first.constData());
+        QVERIFY2(at > previous, "headers are recorded in the order sent");
+        previous = at;
+        QCOMPARE(recorded.header(sentHeader.first.toLower()), sentHeader.second);
+        QVERIFY(recorded.hasHeader(sentHeader.first.toUpper()));
+    }
+    QVERIFY(!recorded.hasHeader("X-Not-Sent"));
+    QVERIFY(recorded.header("X-Not-Sent").isEmpty());
+
+    if (recorded.header("content-type").startsWith("application/json") && !body.isEmpty())
+        QCOMPARE(dumped(recorded.json()), dumped(Json::parse(body.toStdString())));
+    else if (!body.isEmpty())
+        QVERIFY(recorded.json().is_discarded());
+}
+
+void TestDemoService::requestsAreKeptInArrivalOrder()
+{
+    QSignalSpy recorded(&m_service, &DemoBookingService::requestRecorded);
+    fetch(u"countries"_s);
+    fetch(u"locations"_s);
+    waitForAnswer(send(u"POST"_s, api(u"countries"_s), languageHeaders("en"), "{}"_ba));
+
+    QCOMPARE(recorded.size(), 3);
+    QCOMPARE(recorded.at(2).at(0).toString(), u"POST"_s);
+    QCOMPARE(recorded.at(2).at(1).toString(), u"countries"_s);
+
+    const auto all = m_service.requests();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.at(0).path, u"countries"_s);
+    QCOMPARE(all.at(1).path, u"locations"_s);
+    QCOMPARE(all.at(2).path, u"countries"_s);
+
+    QCOMPARE(m_service.requestsTo(u"countries"_s).size(), 2);
+    QCOMPARE(m_service.requestsTo(u"countries"_s, u"post"_s).size(), 1);
+    QCOMPARE(m_service.lastRequest(u"countries"_s)->method, u"POST"_s);
+    QCOMPARE(m_service.lastRequest(u"countries"_s, u"GET"_s)->method, u"GET"_s);
+    QVERIFY(!m_service.lastRequest(u"triplist"_s).has_value());
+
+    m_service.clearRequests();
+    QVERIFY(m_service.requests().isEmpty());
+    QVERIFY(!m_service.lastRequest(u"countries"_s).has_value());
+}
+
+QTEST_GUILESS_MAIN(TestDemoService)
+#include "tst_demo_service.moc"
