@@ -10,14 +10,15 @@ ApplicationWindow {
     width: 400
     height: 800
     visible: true
-    title: qsTr("Bus ")
-    color: "#F5F7FA"
+    title: AppRoot.title
+    color: AppRoot.backgroundColor
+    font.family: AppRoot.fontFamily
 
     Material.theme: Material.Light
-    Material.primary: "#3498DB"
-    Material.accent: "#3498DB"
+    Material.primary: AppRoot.primaryColor
+    Material.accent: AppRoot.primaryColor
 
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.enabled: AppRoot.rightToLeft
     LayoutMirroring.childrenInherit: true
 
     NavigatorHost {

@@ -1,7 +1,19 @@
 #include "AppBootstrap.h"
 
+#include "AppMainPage.h"
 #include "RouteGenerator.h"
 #include "SelfTest.h"
+#include "SettingBinding.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "common/ThemeHelper.h"
+#include "common/UserPreferences.h"
+#include "controllers/settings/SettingController.h"
+#include "controllers/splash/SplashScreenState.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/PushMessaging.h"
 #include "platform/DebugLog.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/FrameScheduler.h"
@@ -13,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -27,6 +40,54 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
         const bool saved = !image.isNull() && image.save(path);
         debugPrint(saved ? u"Screenshot saved to "_s + path : u"Screenshot failed: "_s + path);
         QCoreApplication::exit(saved ? 0 : 2);
+    });
+}
+void registerQmlTypes()
+{
+    QmlBridge::registerPlatformTypes();
+    CtmStrings::registerQmlTypes();
+    ThemeHelper::registerQmlTypes();
+    qmlRegisterType<SplashScreenState>("BusApp.Screens", 1, 0, "SplashScreenState");
+}
+
+// The date-format data is built into Qt; "loading" it is setting the default
+// locale once the event loop runs, to the language in force at that moment.
+void initializeBackgroundServices()
+{
+    SettingController::setDateFormatLocaleStep([](const QString &code, std::function<void()> ready) {
+        AppLocale::apply(code);
+        ready();
+    });
+    QTimer::singleShot(0, [] { AppLocale::apply(AppGlobals::currentLanguageCode()); });
+}
+
+// The start of the process, in order: the token box, push messaging, the
+// saved language, the settings controller (its load starts, not awaited),
+// the background services; then `showRoot`. A failed step is logged and the
+// start goes on.
+void startUp(std::function<void()> showRoot)
+{
+    QString boxError;
+    if (!DBHelper::openBox(&boxError))
+        debugPrint(u"Opening the token box failed: "_s + boxError);
+
+    debugPrint(u"Initializing push messaging"_s);
+    Platform::pushMessaging().initialize(PushOptions::fromDeployment(), [showRoot = std::move(showRoot)](const QString &error) {
+        if (error.isEmpty())
+            debugPrint(u"Push messaging initialized"_s);
+        else
+            debugPrint(u"Push messaging initialization failed: "_s + error);
+
+        UserPreferences().getLanguageCode([showRoot](std::optional<QString> code, QString readError) {
+            if (!readError.isEmpty())
+                debugPrint(u"Reading the saved language failed: "_s + readError);
+            else if (code)
+                AppGlobals::setCurrentLanguageCode(*code);
+
+            ControllerRegistry::instance().put(std::make_shared<SettingController>());
+            initializeBackgroundServices();
+            showRoot();
+        });
     });
 }
 } // namespace
@@ -53,21 +114,38 @@ int runApp(int argc, char **argv)
     DeploymentSettings::instance().load();
     Platform::installDefaults();
     Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-    QmlBridge::registerPlatformTypes();
+    registerQmlTypes();
 
+    // Declared before the engine, so it outlives the bindings that read it.
+    AppMainPage root;
     QQmlApplicationEngine engine;
-    if (parser.isSet(selfTest))
-        return SelfTest::run(engine);
+    engine.rootContext()->setContextProperty(u"AppRoot"_s, &root);
+    QQuickWindow *window = nullptr;
+    const bool runSelfTest = parser.isSet(selfTest);
+    const QString screenshotPath = parser.value(screenshot);
+    const int screenshotDelayMs = parser.value(screenshotDelay).toInt();
 
-    Navigator::instance().setViewAttached(true);
-    engine.load(QUrl(u"qrc:/qml/Main.qml"_s));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    if (!window)
-        return 1;
-    FrameScheduler::setWindow(window);
-    Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-
-    if (parser.isSet(screenshot))
-        scheduleScreenshot(window, parser.value(screenshot), parser.value(screenshotDelay).toInt());
+    startUp([&] {
+        // The app root: it follows the settings controller and fills the
+        // registry once, then opens on the start screen.
+        auto settings = ControllerRegistry::instance().find<SettingController>();
+        root.follow(settings.get());
+        SettingBinding::dependencies();
+        if (runSelfTest) {
+            QCoreApplication::exit(SelfTest::run(engine));
+            return;
+        }
+        Navigator::instance().setViewAttached(true);
+        engine.load(QUrl(u"qrc:/qml/Main.qml"_s));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (!window) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        FrameScheduler::setWindow(window);
+        Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
+        if (!screenshotPath.isEmpty())
+            scheduleScreenshot(window, screenshotPath, screenshotDelayMs);
+    });
     return app.exec();
 }

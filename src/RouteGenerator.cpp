@@ -15,10 +15,37 @@ struct Route
 
 QVariantMap none(const QVariant &) { return {}; }
 
+QString page(const char *path)
+{
+    return u"qrc:/qml/pages/"_s + QLatin1StringView(path);
+}
+
 const std::vector<Route> &routes()
 {
     static const std::vector<Route> table{
-        {u"/find_ticket"_s, u"qrc:/qml/pages/home/PlaceholderHomePage.qml"_s, none},
+        {u"/splash_screen"_s, page("splash_screen/SplashScreen.qml"), none},
+        {u"/login"_s, page("authentication/LoginPage.qml"),
+         [](const QVariant &) { return QVariantMap{{u"backFlag"_s, true}}; }},
+        {u"/register"_s, page("authentication/RegistrationPage.qml"), none},
+        {u"/forget_password"_s, page("authentication/ForgotPasswordPage.qml"), none},
+        {u"/find_ticket"_s, page("booking_process/FindTicketPage.qml"), none},
+        {u"/profile"_s, page("profile_settings/ProfilePage.qml"), none},
+        {u"/change_password"_s, page("profile_settings/ChangePasswordPage.qml"), none},
+        {u"/review"_s, page("review_section/Reviews.qml"), none},
+        {u"/about_us"_s, page("company_info/AboutUs.qml"), none},
+        {u"/policy"_s, page("company_info/PolicyPage.qml"),
+         [](const QVariant &) { return QVariantMap{{u"isShowAppBar"_s, false}}; }},
+        {u"/cookies"_s, page("company_info/CookiesPage.qml"), none},
+        {u"/delete-account"_s, page("widgets/DeleteAccountScreen.qml"), none},
+        {u"/terms_and_condition"_s, page("company_info/TermsAndConditionPage.qml"), none},
+        {u"/company_faq"_s, page("company_info/FAQPage.qml"), none},
+        {u"/company_question"_s, page("company_info/FAQQuestionPage.qml"), none},
+        {u"/success_ful"_s, page("success_page/SuccessFulPage.qml"),
+         [](const QVariant &) { return QVariantMap{{u"openTicket"_s, false}}; }},
+        {u"/paypal"_s, page("payment_method/PaypalPaymentView.qml"), none},
+        {u"/support"_s, page("company_info/SupportScreen.qml"), none},
+        {u"/notification_list"_s, page("notifications/NotificationList.qml"), none},
+        {u"/offer"_s, page("offers/OfferPage.qml"), none},
     };
     return table;
 }

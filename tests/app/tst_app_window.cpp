@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "DemoBookingService.h"
 
 #include <QImage>
 #include <QtTest>
@@ -25,20 +26,35 @@ private slots:
         QVERIFY2(app.output().contains(u"self-test passed"_s), qPrintable(app.output()));
     }
 
+    void firstScreenIsDrawn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+
+    // Against the local booking service: the start screen leads home, and
+    // the home page's bar wears the primary colour the settings name.
     void firstScreenIsDrawn()
     {
+        QFETCH(QString, language);
+        DemoBookingService service;
+        QVERIFY(service.listen());
         AppProcess app;
-        const QString shot = testOutputDir(u"screenshots"_s) + u"/first-screen.png"_s;
+        app.useService(service.origin());
+        app.setPreference(u"language_code"_s, language);
+        const QString shot = testOutputDir(u"screenshots"_s) + u"/first-screen-"_s + language + u".png"_s;
         QFile::remove(shot);
-        const int code = app.run({u"--screenshot"_s, shot});
+        const int code = app.run({u"--screenshot"_s, shot, u"--screenshot-delay"_s, u"2500"_s});
         QVERIFY2(code == 0, qPrintable(app.output()));
         const QImage image(shot);
         QVERIFY(!image.isNull());
         QCOMPARE(image.width() / image.devicePixelRatio(), 400.0);
         QCOMPARE(image.height() / image.devicePixelRatio(), 800.0);
-        // The tool bar is drawn in the primary colour: Material backgrounds are there.
         const QColor bar = image.pixelColor(image.width() / 2, 4);
-        QVERIFY2(bar.blue() > 150 && bar.red() < 120, qPrintable(bar.name()));
+        QCOMPARE(bar.name(), u"#0e7c86"_s); // "bottomfootercolor" of the sample settings
+        QVERIFY(service.lastRequest(u"website/seetings"_s).has_value());
+        QCOMPARE(service.lastRequest(u"website/seetings"_s)->header("Language"), language.toUtf8());
     }
 };
 

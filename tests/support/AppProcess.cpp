@@ -1,6 +1,9 @@
 #include "AppProcess.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -23,13 +26,36 @@ int AppProcess::run(const QStringList &arguments, int timeoutMs)
         m_output = p.errorString();
         return -1;
     }
-    const bool finished = p.waitForFinished(timeoutMs);
-    if (!finished)
-        p.kill(), p.waitForFinished();
+    // Waits with the event loop running, so a service hosted by the test
+    // process keeps answering the app.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    const bool finished = p.state() == QProcess::NotRunning;
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
     m_output = QString::fromUtf8(p.readAll());
     if (!finished || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
+}
+
+void AppProcess::setPreference(const QString &key, const QString &value)
+{
+    QSettings prefs(m_home.path() + u"/.config/BusBooking/bus-booking/preferences.ini"_s, QSettings::IniFormat);
+    prefs.setValue(key, value);
+}
+
+void AppProcess::useService(const QString &origin)
+{
+    m_env.insert(u"BUS_SERVICE_ORIGIN"_s, origin);
 }
 
 QString testOutputDir(const QString &sub)

@@ -17,6 +17,9 @@ public:
     int run(const QStringList &arguments, int timeoutMs = 60000);
     QString output() const { return m_output; }
     QString home() const { return m_home.path(); }
+    // A preference as the app will find it at start.
+    void setPreference(const QString &key, const QString &value);
+    void useService(const QString &origin);
 
 private:
     QTemporaryDir m_home;

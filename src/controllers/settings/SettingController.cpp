@@ -1,6 +1,11 @@
 #include "SettingController.h"
 
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "common/RestApiStatus.h"
+#include "models/LanguageModel.h"
+#include "repository/Repository.h"
 #include "common/UserPreferences.h"
 #include "platform/DebugLog.h"
 #include "platform/Platform.h"
@@ -8,6 +13,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -192,4 +198,238 @@ bool SettingController::acceptFreshSettings(const Json &data, std::function<void
     }
     applyRecord(prefix, std::move(done));
     return true;
+}
+
+// ---- The load of the start -------------------------------------------------
+
+void SettingController::onInit()
+{
+    _initController();
+}
+
+void SettingController::applyLocale()
+{
+    const QString code = AppGlobals::currentLanguageCode();
+    AppLocale::apply(code);
+    emit localeApplied(code);
+}
+
+void SettingController::_initController(std::function<void()> done)
+{
+    const QString textsError = getLocalData();
+    if (!textsError.isEmpty())
+        debugPrint(u"Cached language strings could not be used: "_s + textsError);
+
+    QPointer<SettingController> self(this);
+    _loadCachedSettings([self, done = std::move(done)]() mutable {
+        if (!self)
+            return;
+        self->appSettingsCTR([self, done = std::move(done)] {
+            if (!self)
+                return;
+            self->applyLocale();
+            self->setLoading(false);
+            self->_fetchFreshDataInBackground();
+            self->countryCTR();
+            self->countryWiseAreaLocationCTR();
+            self->regDocTypeList();
+            if (done)
+                done();
+        });
+    });
+}
+
+QString SettingController::getLocalData()
+{
+    const QString code = AppGlobals::currentLanguageCode();
+    const auto stored = Platform::preferences().getString(QLatin1StringView(languageKey));
+    if (!stored || *stored == u"null"_s)
+        return {};
+    try {
+        const QByteArray bytes = stored->toUtf8();
+        const Json table = Json::parse(bytes.constBegin(), bytes.constEnd());
+        if (!table.is_object())
+            return u"the text table is not an object"_s;
+        const auto entry = table.find(code.toStdString());
+        if (entry == table.end())
+            return u"the text table has no entry for \""_s + code + u'"';
+        if (!entry->is_object())
+            return u"the text table's entry for \""_s + code + u"\" is not an object"_s;
+        CtmStrings::setLanguageObject(LanguageModel::fromJson(*entry));
+    } catch (const std::exception &e) {
+        return errorText(e);
+    }
+    emit localeApplied(code);
+    return {};
+}
+
+void SettingController::appSettingsCTR(std::function<void()> done)
+{
+    QPointer<SettingController> self(this);
+    Repository::initSettings(this, [self, done = std::move(done)](const HttpResult &reply) mutable {
+        const QString prefix = u"Settings load error (optional endpoint): "_s;
+        const auto finish = [&done] {
+            if (done)
+                done();
+        };
+        if (!reply) {
+            debugPrint(prefix + reply.errorDescription());
+            return finish();
+        }
+        Json body;
+        try {
+            const QByteArray bytes = reply->body;
+            body = Json::parse(bytes.constBegin(), bytes.constEnd());
+        } catch (const std::exception &e) {
+            debugPrint(prefix + errorText(e));
+            return finish();
+        }
+        if (!RestApiStatus::isSuccessEnvelope(body)) {
+            debugPrint(u"Settings API non-success: "_s + QString::number(reply->statusCode) + u' '
+                       + QString::fromUtf8(reply->body));
+            return finish();
+        }
+        const auto data = body.find("data");
+        if (data == body.end() || data->is_null() || !self)
+            return finish();
+        self->acceptFreshSettings(*data, std::move(done));
+    });
+}
+
+void SettingController::_fetchFreshDataInBackground(std::function<void()> done)
+{
+    QPointer<SettingController> self(this);
+    appLanguagesSettingsCTR([self, done = std::move(done)] {
+        if (!self)
+            return;
+        const QString error = self->getLocalData();
+        if (error.isEmpty())
+            self->applyLocale();
+        else
+            debugPrint(u"Language strings fetch failed: "_s + error);
+        if (done)
+            done();
+    });
+}
+
+void SettingController::appLanguagesSettingsCTR(std::function<void()> done)
+{
+    Repository::initDynamicLanguageSettings(this, [done = std::move(done)](const HttpResult &reply) {
+        const QString prefix = u"Language settings load error (offline or network issue): "_s;
+        if (!reply) {
+            debugPrint(prefix + reply.errorDescription());
+        } else {
+            try {
+                const QByteArray bytes = reply->body;
+                const Json body = Json::parse(bytes.constBegin(), bytes.constEnd());
+                if (RestApiStatus::isSuccessEnvelope(body) && body.contains("data"))
+                    Platform::preferences().setString(QLatin1StringView(languageKey),
+                                                      QString::fromStdString(body.at("data").dump()));
+            } catch (const std::exception &e) {
+                debugPrint(prefix + errorText(e));
+            }
+        }
+        if (done)
+            done();
+    });
+}
+
+namespace {
+// The list a list reply carries, or none when the envelope says it failed.
+std::optional<nlohmann::ordered_json> listOf(const HttpResponse &response, const QString &label)
+{
+    auto body = RestApiStatus::decodeBody(response, label);
+    if (!RestApiStatus::isSuccessEnvelope(body) || !body.contains("data"))
+        return std::nullopt;
+    auto &data = body.at("data");
+    if (!data.is_array())
+        throw nlohmann::ordered_json::type_error::create(302, "\"data\" is not a list", &data);
+    return std::move(data);
+}
+} // namespace
+
+void SettingController::countryCTR()
+{
+    QPointer<SettingController> self(this);
+    Repository::countryNameRep(this, [self](const HttpResult &reply) {
+        if (!self)
+            return;
+        if (!reply) {
+            debugPrint(u"Country list request failed: "_s + reply.errorDescription());
+            return;
+        }
+        try {
+            const auto list = listOf(*reply, u"countries"_s);
+            if (!list)
+                return;
+            self->m_countries.clear();
+            emit self->countriesChanged();
+            for (const auto &element : *list) {
+                self->m_countries.append(CountryModel::fromJson(element));
+                emit self->countriesChanged();
+            }
+        } catch (const std::exception &e) {
+            debugPrint(u"Country list load failed: "_s + errorText(e));
+        }
+    });
+}
+
+void SettingController::countryWiseAreaLocationCTR()
+{
+    QPointer<SettingController> self(this);
+    Repository::countryWiseAreaLocationRep(this, [self](const HttpResult &reply) {
+        if (!self)
+            return;
+        self->readLocations(reply);
+        emit self->locationsHandled();
+    });
+}
+
+void SettingController::readLocations(const HttpResult &reply)
+{
+    if (!reply) {
+        debugPrint(u"Locations request failed: "_s + reply.errorDescription());
+        return;
+    }
+    QList<CountryWiseAreaModel> areas;
+    try {
+        const auto list = listOf(*reply, u"locations"_s);
+        if (!list)
+            return;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            // One unreadable location is skipped, not the rest of the list.
+            try {
+                areas.append(CountryWiseAreaModel::fromJson(list->at(i)));
+            } catch (const std::exception &e) {
+                debugPrint(u"Locations load failed: location "_s + QString::number(i) + u" skipped: "_s
+                           + errorText(e));
+            }
+        }
+    } catch (const std::exception &e) {
+        debugPrint(u"Locations load failed: "_s + errorText(e));
+        return;
+    }
+    sortAreas(areas);
+    m_areas = std::move(areas);
+    emit areasChanged();
+    debugPrint(u"[API] Locations loaded: "_s + QString::number(m_areas.size()) + u" areas"_s);
+}
+
+void SettingController::sortAreas(QList<CountryWiseAreaModel> &areas)
+{
+    std::stable_sort(areas.begin(), areas.end(), [](const CountryWiseAreaModel &a, const CountryWiseAreaModel &b) {
+        return QString::compare(a.nameOrEmpty(), b.nameOrEmpty(), Qt::CaseSensitive) < 0;
+    });
+}
+
+void SettingController::regDocTypeList()
+{
+    m_docTypes.append(DocTypeModel{});
+    m_docTypes.append(DocTypeModel{});
+}
+
+void SettingController::setRecentSearches(QVariantList entries)
+{
+    m_recentSearches = std::move(entries);
+    emit recentSearchesChanged();
 }

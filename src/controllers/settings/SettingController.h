@@ -1,7 +1,14 @@
 #pragma once
 
+#include "models/CountryModel.h"
+#include "models/CountryWiseAreaModel.h"
+#include "models/DocTypeModel.h"
 #include "models/SettingModel.h"
 #include "platform/Controller.h"
+#include "repository/HttpClient.h"
+
+#include <QList>
+#include <QVariantList>
 
 #include <QString>
 #include <QVariantMap>
@@ -18,6 +25,9 @@ class SettingController : public Controller
     Q_PROPERTY(QVariantMap settings READ settingsMap NOTIFY settingsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(int maxSeatsPerBooking READ maxSeatsPerBooking NOTIFY settingsChanged)
+    Q_PROPERTY(int countryCount READ countryCount NOTIFY countriesChanged)
+    Q_PROPERTY(int areaCount READ areaCount NOTIFY areasChanged)
+    Q_PROPERTY(QVariantList recentSearches READ recentSearches NOTIFY recentSearchesChanged)
 public:
     using Json = nlohmann::ordered_json;
     using Done = std::function<void(QString error)>;
@@ -73,14 +83,60 @@ public:
     static std::optional<qint64> parseInteger(const QString &text);
 
     static constexpr auto cacheKey = "app_settings";
+    static constexpr auto languageKey = "language";
+
+    // The load of the start: cached texts and settings, the service's
+    // settings, the locale, then texts, countries and locations in the
+    // background. Runs once, from the init hook; never fails.
+    void _initController(std::function<void()> done = {});
+    // The cached text table's entry for the current language becomes the
+    // texts in use. Returns the failure, empty when the texts were set or
+    // there was nothing cached (the texts in use then stay).
+    QString getLocalData();
+    void appSettingsCTR(std::function<void()> done = {});
+    void _fetchFreshDataInBackground(std::function<void()> done = {});
+    void appLanguagesSettingsCTR(std::function<void()> done = {});
+    void countryCTR();
+    void countryWiseAreaLocationCTR();
+    void regDocTypeList();
+
+    const QList<CountryModel> &countries() const { return m_countries; }
+    const QList<CountryWiseAreaModel> &areas() const { return m_areas; }
+    const QList<DocTypeModel> &docTypes() const { return m_docTypes; }
+    int countryCount() const { return int(m_countries.size()); }
+    int areaCount() const { return int(m_areas.size()); }
+
+    // Recent searches of this process only, newest last.
+    QVariantList recentSearches() const { return m_recentSearches; }
+    void setRecentSearches(QVariantList entries);
+
+    // Sorted by name by plain code-unit comparison; a nameless one first.
+    static void sortAreas(QList<CountryWiseAreaModel> &areas);
 
 signals:
     void settingsChanged();
     void isLoadingChanged();
+    void countriesChanged();
+    void areasChanged();
+    void recentSearchesChanged();
+    // A locations reply (or its failure) has been handled, whatever it held.
+    void locationsHandled();
+    // The texts in use were replaced, or the app locale was set again.
+    void localeApplied(const QString &code);
+
+protected:
+    void onInit() override;
 
 private:
+    void applyLocale();
+    void readLocations(const HttpResult &reply);
+
     void applyRecord(const QString &logPrefix, std::function<void()> done);
 
     SettingModel m_settings;
     bool m_isLoading = true;
+    QList<CountryModel> m_countries;
+    QList<CountryWiseAreaModel> m_areas;
+    QList<DocTypeModel> m_docTypes;
+    QVariantList m_recentSearches;
 };

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import "../../platform"
 
 AppPage {
-    objectName: "placeholderHomePage"
+    objectName: "findTicketPage"
     header: ToolBar {
         Material.background: Material.primary
         Label {

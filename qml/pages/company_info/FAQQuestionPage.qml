@@ -1,0 +1,7 @@
+import QtQuick
+import "../../platform"
+
+PlaceholderScreen {
+    objectName: "faqQuestionPage"
+    screenTitle: "FAQ"
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import "../../platform"
+
+// Finds and picks one search location; the filter and the pick live in C++.
+BottomSheet {
+    id: root
+    objectName: "searchLocationSheet"
+    required property QtObject sheet
+    background: Item {}
+
+    onOpened: searchField.forceActiveFocus()
+
+    contentItem: Rectangle {
+        color: "white"
+        radius: 20
+        // Only the top corners are rounded.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 20
+            color: "white"
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 40
+                height: 4
+                radius: 2
+                color: "#9E9E9E"
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.sheet.title
+                font.pixelSize: 18
+                font.weight: Font.Bold
+                color: "#000000"
+            }
+            TextField {
+                id: searchField
+                objectName: "locationSearchField"
+                Layout.fillWidth: true
+                placeholderText: root.sheet.hintText
+                leftPadding: 40
+                Accessible.name: root.sheet.hintText
+                onTextChanged: root.sheet.filterItems(text)
+                background: Rectangle {
+                    radius: 12
+                    color: "#F0F0F0"
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 10
+                        text: "search"
+                        font.family: "Material Icons"
+                        font.pixelSize: 22
+                        color: "#9E9E9E"
+                    }
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Label {
+                    objectName: "noLocationsText"
+                    anchors.centerIn: parent
+                    visible: root.sheet.count === 0
+                    text: root.sheet.emptyText
+                    color: "#9E9E9E"
+                }
+                ListView {
+                    id: list
+                    objectName: "locationList"
+                    anchors.fill: parent
+                    clip: true
+                    visible: root.sheet.count > 0
+                    model: root.sheet
+                    delegate: ItemDelegate {
+                        id: row
+                        required property int index
+                        required property string name
+                        objectName: "locationRow" + index
+                        width: ListView.view.width
+                        Accessible.name: name
+                        contentItem: RowLayout {
+                            spacing: 12
+                            Label {
+                                text: "location_on"
+                                font.family: "Material Icons"
+                                font.pixelSize: 20
+                                color: Material.primary
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.name
+                                font.pixelSize: 16
+                                color: "#000000"
+                            }
+                        }
+                        onClicked: root.sheet.select(index)
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 1
+                            color: "#EEEEEE"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+
+// A screen whose content has not been built yet: a title bar with the way
+// back and a short note, so every route opens a real page.
+AppPage {
+    id: screen
+    property string screenTitle
+    property bool showAppBar: true
+
+    header: ToolBar {
+        visible: screen.showAppBar
+        Material.background: Material.primary
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "backButton"
+                visible: Navigator.depth > 1
+                text: "arrow_back"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                Accessible.name: "Back"
+                onClicked: Navigator.back()
+                // Back arrows point the other way in Arabic.
+                transform: Scale {
+                    origin.x: 24
+                    xScale: screen.LayoutMirroring.enabled ? -1 : 1
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: screen.screenTitle
+                color: "white"
+                font.pixelSize: 20
+                elide: Text.ElideRight
+                leftPadding: 8
+            }
+        }
+    }
+
+    Label {
+        anchors.centerIn: parent
+        width: parent.width - 48
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: screen.screenTitle
+        color: "#9E9E9E"
+        font.pixelSize: 18
+    }
+}

@@ -1,0 +1,96 @@
+#include "SearchLocationSheet.h"
+
+#include "common/CtmStrings.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+SearchLocationSheet::SearchLocationSheet(QString title, QList<CountryWiseAreaModel> items, OnSelected onSelected)
+    : m_title(std::move(title)), m_items(std::move(items)), m_filtered(m_items), m_onSelected(std::move(onSelected))
+{
+}
+
+int SearchLocationSheet::show(const QString &title, const QList<CountryWiseAreaModel> &items, OnSelected onSelected)
+{
+    auto sheet = std::make_shared<SearchLocationSheet>(title, items, std::move(onSelected));
+    QQmlEngine::setObjectOwnership(sheet.get(), QQmlEngine::CppOwnership);
+    const int id = MessageHost::instance().showBottomSheet(
+        {QUrl(u"qrc:/qml/pages/widgets/SearchLocationSheet.qml"_s),
+         {{u"sheet"_s, QVariant::fromValue(static_cast<QObject *>(sheet.get()))}}});
+    Navigator::instance().retainForTop(sheet);
+    return id;
+}
+
+QList<int> SearchLocationSheet::filter(const QList<CountryWiseAreaModel> &items, const QString &query)
+{
+    QList<int> rows;
+    if (query.isEmpty()) {
+        for (int i = 0; i < items.size(); ++i)
+            rows << i;
+        return rows;
+    }
+    const QString needle = query.toLower();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].name && items[i].name->toLower().contains(needle))
+            rows << i;
+    }
+    return rows;
+}
+
+QString SearchLocationSheet::emptyText() const
+{
+    return CtmStrings::keyNoLocationsFound();
+}
+
+QString SearchLocationSheet::hintText() const
+{
+    return CtmStrings::keySearchLocation();
+}
+
+void SearchLocationSheet::filterItems(const QString &query)
+{
+    beginResetModel();
+    m_filtered.clear();
+    for (int row : filter(m_items, query))
+        m_filtered << m_items[row];
+    endResetModel();
+    emit filteredItemsChanged();
+}
+
+void SearchLocationSheet::select(int row)
+{
+    if (row < 0 || row >= m_filtered.size())
+        return;
+    const CountryWiseAreaModel picked = m_filtered[row];
+    if (m_onSelected)
+        m_onSelected(picked);
+    Navigator::instance().back();
+}
+
+int SearchLocationSheet::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_filtered.size());
+}
+
+QVariant SearchLocationSheet::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_filtered.size())
+        return {};
+    const auto &item = m_filtered[index.row()];
+    switch (role) {
+    case NameRole:
+        return item.nameOrEmpty();
+    case IdRole:
+        return item.id.value_or(QString());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SearchLocationSheet::roleNames() const
+{
+    return {{NameRole, "name"}, {IdRole, "locationId"}};
+}

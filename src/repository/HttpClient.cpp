@@ -1,0 +1,167 @@
+#include "HttpClient.h"
+
+#include "platform/DebugLog.h"
+
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+int g_timeoutMs = HttpClient::defaultTransferTimeoutMs;
+
+void invokeSafely(const HttpClient::Callback &done, HttpResult result)
+{
+    if (!done)
+        return;
+    try {
+        done(std::move(result));
+    } catch (const std::exception &e) {
+        debugPrint(u"A reply handler failed: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        debugPrint(u"A reply handler failed with an unknown error"_s);
+    }
+}
+
+QString hostAndPort(const QUrl &url)
+{
+    const int port = url.port(url.scheme() == u"https"_s ? 443 : 80);
+    return url.host() + u':' + QString::number(port);
+}
+
+// Errors of the connection itself, as opposed to replies of an error status.
+bool isNetworkLayerError(QNetworkReply::NetworkError error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+} // namespace
+
+HttpClient &HttpClient::instance()
+{
+    static HttpClient *client = new HttpClient;
+    return *client;
+}
+
+HttpClient::HttpClient()
+    : m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setAutoDeleteReplies(false);
+}
+
+int HttpClient::transferTimeoutMs()
+{
+    return g_timeoutMs;
+}
+
+void HttpClient::setTransferTimeoutMs(int ms)
+{
+    g_timeoutMs = ms > 0 ? ms : defaultTransferTimeoutMs;
+}
+
+TransportException HttpClient::transportFailure(QNetworkReply::NetworkError error, const QString &errorString,
+                                                const QUrl &url, int timeoutMs)
+{
+    using Kind = TransportException::Kind;
+    const QString where = u" ("_s + hostAndPort(url) + u')';
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return {Kind::HostLookup, u"SocketException: Failed host lookup: '"_s + url.host() + u"'"_s};
+    case QNetworkReply::ConnectionRefusedError:
+        return {Kind::Refused, u"SocketException: Connection refused"_s + where};
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
+        return {Kind::TimedOut, u"TimeoutException: Connection timed out after "_s + QString::number(timeoutMs)
+                                    + u" ms"_s + where};
+    case QNetworkReply::RemoteHostClosedError:
+        return {Kind::ConnectionClosed, u"SocketException: Connection closed before the full reply was received"_s
+                                            + where};
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return {Kind::Unreachable, u"SocketException: Network is unreachable"_s + where};
+    case QNetworkReply::SslHandshakeFailedError:
+        return {Kind::Tls, u"HandshakeException: "_s + errorString};
+    default:
+        break;
+    }
+    // Other low-level failures still carry the socket's own wording.
+    const QString lower = errorString.toLower();
+    if (lower.contains(u"unreachable"_s))
+        return {Kind::Unreachable, u"SocketException: Network is unreachable"_s + where};
+    if (lower.contains(u"refused"_s))
+        return {Kind::Refused, u"SocketException: Connection refused"_s + where};
+    if (lower.contains(u"timed out"_s) || lower.contains(u"timeout"_s))
+        return {Kind::TimedOut, u"TimeoutException: Connection timed out"_s + where};
+    return {Kind::Other, u"ClientException: "_s + errorString + where};
+}
+
+void HttpClient::deliverLater(QObject *context, Callback done, HttpResult result)
+{
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    QObject *target = context ? context : QCoreApplication::instance();
+    QMetaObject::invokeMethod(
+        target,
+        [guard, guarded, done = std::move(done), result = std::move(result)]() mutable {
+            if (guarded && !guard)
+                return;
+            invokeSafely(done, std::move(result));
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpClient::send(Request request, QObject *context, Callback done)
+{
+    QNetworkRequest req(request.url);
+    req.setTransferTimeout(g_timeoutMs);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    const bool multipart = request.multipart != nullptr;
+    for (const auto &[name, value] : std::as_const(request.headers)) {
+        if (multipart && name.compare(u"content-type"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        req.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+
+    QNetworkReply *reply = nullptr;
+    if (multipart) {
+        req.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("multipart/form-data; boundary=") + request.multipart->boundary());
+        reply = m_manager->sendCustomRequest(req, request.method, request.multipart.get());
+        request.multipart.release()->setParent(reply);
+    } else if (request.method == "GET") {
+        reply = m_manager->get(req);
+    } else if (request.method == "POST") {
+        reply = m_manager->post(req, request.body);
+    } else {
+        reply = m_manager->sendCustomRequest(req, request.method, request.body);
+    }
+
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    const int timeoutMs = g_timeoutMs;
+    const QByteArray method = request.method;
+    connect(reply, &QNetworkReply::finished, this, [reply, guard, guarded, done = std::move(done), timeoutMs, method] {
+        reply->deleteLater();
+        const auto error = reply->error();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (isNetworkLayerError(error) || !status.isValid()) {
+            const TransportException failure =
+                transportFailure(error, reply->errorString(), reply->request().url(), timeoutMs);
+            debugPrint(u"Request failed: "_s + QString::fromLatin1(method) + u' '
+                       + reply->request().url().toString(QUrl::RemoveQuery) + u": "_s + failure.description());
+            if (guarded && !guard)
+                return;
+            invokeSafely(done, HttpResult::failure(failure));
+            return;
+        }
+        HttpResponse response(status.toInt(), reply->readAll());
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append({pair.first, pair.second});
+        if (guarded && !guard)
+            return;
+        invokeSafely(done, HttpResult::success(std::move(response)));
+    });
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "HttpResponse.h"
+#include "Result.h"
+#include "TransportException.h"
+
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+
+using HttpResult = Result<HttpResponse>;
+
+// The app's one HTTP connection pool: every request goes through one shared
+// QNetworkAccessManager, so connections to the same host are kept alive and
+// reused. A request is sent once (no retry) and ends either in a reply of
+// any status or in a TransportException.
+//
+// Every request has a transfer time-out (30 s unless set otherwise): a
+// transfer that moves no byte for that long ends in "timed out", which the
+// passenger sees as the no-internet message, instead of waiting for ever.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Headers = QList<QPair<QString, QString>>;
+    using Callback = std::function<void(HttpResult)>;
+
+    struct Request
+    {
+        QByteArray method = "GET";
+        QUrl url;
+        // Sent in this order. Names are sent as written.
+        Headers headers;
+        // Only for methods with a body; a POST without one sends an empty body.
+        QByteArray body;
+        // Takes the place of `body` when set; its boundary content type
+        // replaces any "content-type" of `headers`.
+        std::unique_ptr<QHttpMultiPart> multipart;
+    };
+
+    static HttpClient &instance();
+
+    // Sends the request and calls `done` once, on the thread's event loop,
+    // never before send() has returned. `context` guards the call: once it is
+    // destroyed `done` is not called (the request still completes, so a seat
+    // release sent by a closing screen still reaches the service). Pass null
+    // to have `done` called unconditionally. `done` must not throw; if it
+    // does anyway, the failure is logged and goes no further.
+    void send(Request request, QObject *context, Callback done);
+
+    // Calls `done` with `result` on the next turn of the event loop, guarded
+    // by `context` like send().
+    static void deliverLater(QObject *context, Callback done, HttpResult result);
+
+    static int transferTimeoutMs();
+    // Tests shorten it; 0 or less restores the default.
+    static void setTransferTimeoutMs(int ms);
+    static constexpr int defaultTransferTimeoutMs = 30000;
+
+    // The failure for a reply that ended in a network-layer error.
+    static TransportException transportFailure(QNetworkReply::NetworkError error, const QString &errorString,
+                                               const QUrl &url, int timeoutMs);
+
+    QNetworkAccessManager &manager() { return *m_manager; }
+
+private:
+    HttpClient();
+    void finish(QNetworkReply *reply, QObject *context, bool guarded, const Callback &done);
+
+    QNetworkAccessManager *m_manager;
+};

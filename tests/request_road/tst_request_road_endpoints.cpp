@@ -1,0 +1,161 @@
+// The local booking service's answers for the repository's endpoints: every
+// row answers the request the app sends with the service's envelope (the
+// offers and the card processor with their own shapes), and the token-only
+// rows refuse a request without the session token.
+
+#include "RequestRoadEndpoints.h"
+#include "ServiceEnvelope.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+namespace {
+const QByteArray token = RequestRoadEndpoints::demoToken;
+
+Headers jsonHeaders(bool withToken)
+{
+    Headers h{{"content-type", "application/json"}, {"accept", "application/json"}};
+    if (withToken)
+        h.append({"Authorization", "Bearer " + token});
+    h.append({"Language", "en"});
+    return h;
+}
+
+QByteArray multipart(const QByteArray &parts)
+{
+    return parts + "--B--\r\n";
+}
+
+EndpointReply answer(const QString &method, const QString &path, const Headers &headers, const QByteArray &body)
+{
+    QString id;
+    for (const auto &row : RequestRoadEndpoints::rows()) {
+        if (row.method == method && EndpointTable::matches(row.path, path, &id)) {
+            const RecordedRequest request{method, path, headers, body};
+            return row.handler(EndpointCall{request, id, u"http://127.0.0.1:8478/"_s});
+        }
+    }
+    return {0, nullptr};
+}
+} // namespace
+
+class TestRequestRoadEndpoints : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsAnswerWithTheirShape_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("check"); // a JSON pointer that must exist in the reply
+
+        const Headers plain = jsonHeaders(false);
+        const Headers signedIn = jsonHeaders(true);
+        const Headers form{{"content-type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        const Headers parts{{"content-type", "multipart/form-data; boundary=B"}, {"Authorization", "Bearer " + token}};
+        const auto row = [](const char *tag, const char *method, const char *path, const Headers &h,
+                            const QByteArray &body, int status, const char *check) {
+            QTest::newRow(tag) << QString::fromLatin1(method) << QString::fromLatin1(path) << h << body << status
+                               << QString::fromLatin1(check);
+        };
+        row("companies", "GET", "company", plain, {}, 200, "/data/0/name");
+        row("trips", "POST", "triplist", plain, "{\"from\":\"1\",\"to\":\"2\"}", 200, "/data/1/start_time");
+        row("trip search without body", "POST", "triplist", plain, {}, 422, "/message");
+        row("offers", "GET", "offers", {}, {}, 200, "/data/offers/0/code");
+        row("stands", "GET", "stands", plain, {}, 200, "/data/2/name");
+        row("boardings", "GET", "triplist/boardings/501", plain, {}, 200, "/data/0/stand_id");
+        row("droppings", "GET", "triplist/droppings/501", plain, {}, 200, "/data/0/time");
+        row("seat plan", "GET", "tickets/seatnew/501/2025-03-09", {}, {}, 200, "/data/seats/0/seatNumber");
+        row("seat plan bad date", "GET", "tickets/seatnew/501/09-03-2025", {}, {}, 422, "/message");
+        row("pay later", "POST", "tickets/laterpay", signedIn, "{\"booking_id\":\"BK-1\"}", 200, "/data/booking_id");
+        row("pay later signed out", "POST", "tickets/laterpay", plain, "{}", 401, "/message");
+        row("seat check", "POST", "tickets/checkseats/client", signedIn, "{}", 200, "/data/available");
+        row("one way", "POST", "tickets/payment-process", signedIn, "{}", 200, "/data/booking_id");
+        row("return trip", "POST", "tickets/round-trip-payment-process", signedIn, "{}", 200, "/data/return_booking_id");
+        row("confirmation", "POST", "tickets/payment-sucess-static", signedIn, "{}", 200, "/data/payment_status");
+        row("seat release", "POST", "tickets/deleteHoldSeat/42", signedIn, {}, 200, "/message");
+        row("ticket details", "GET", "tickets/bookingid/BK-7", signedIn, {}, 200, "/data/booking_id");
+        row("gateways", "GET", "paymethods", plain, {}, 200, "/data/1/name");
+        row("stripe keys", "GET", "paymethods/stripe", plain, {}, 200, "/data/secrate_key");
+        row("paypal keys", "GET", "paymethods/paypal", plain, {}, 200, "/data/publishable_key");
+        row("paystack keys", "GET", "paymethods/paystack", plain, {}, 200, "/data/name");
+        row("razor keys", "GET", "paymethods/razor", plain, {}, 200, "/data/name");
+        row("flutterwave keys", "GET", "paymethods/flutterwave", plain, {}, 200, "/data/name");
+        row("tickets", "GET", "passangers/tickets", signedIn, {}, 200, "/data/1/payment_status");
+        row("login", "POST", "passangers/login", plain,
+            "{\"email\":\"passenger@example.com\",\"password\":\"secret123\"}", 200, "/data/token");
+        row("login refused", "POST", "passangers/login", plain, "{\"email\":\"x@y.z\",\"password\":\"no\"}", 401,
+            "/message");
+        row("signup", "POST", "passangers/signup", plain, "{\"email\":\"new@example.com\"}", 201, "/data/user_id");
+        row("device", "POST", "passangers/devices/register", signedIn, "{\"device_token\":\"t\"}", 200, "/message");
+        row("language", "POST", "passangers/user/language", signedIn, "{\"language\":\"ar\"}", 200, "/message");
+        row("profile", "GET", "passangers/info", {{"content-type", "application/json"}, {"Authorization", "Bearer " + token}},
+            {}, 200, "/data/login_email");
+        row("profile update", "POST", "passangers/profileinfo", signedIn, "{\"first_name\":\"M\"}", 200,
+            "/data/first_name");
+        row("picture", "POST", "passangers/picupload", parts,
+            multipart("--B\r\nContent-Disposition: form-data; name=\"image\"; filename=\"me.png\"\r\n"
+                      "Content-Type: application/octet-stream\r\n\r\nPNGDATA\r\n"),
+            200, "/data/profile_picture");
+        row("picture missing", "POST", "passangers/picupload", parts, multipart("--B\r\n\r\n\r\n"), 422, "/message");
+        row("password", "POST", "passangers/password", parts,
+            multipart("--B\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nx\r\n"), 200, "/message");
+        row("delete account", "POST", "passangers/delete/58", signedIn, "{\"reason_id\":3}", 200, "/message");
+        row("recovery", "POST", "website/emails/check/email/pass", form, "email=a%40b.eg", 200, "/message");
+        row("recovery as json", "POST", "website/emails/check/email/pass", plain, "{\"email\":\"a@b.eg\"}", 415,
+            "/message");
+        row("reset", "POST", "website/emails/reset/pass", form, "recovery_code=4821&password=p", 200, "/message");
+        row("inquiry", "POST", "inquiries/create", form, "email=a%40b.eg&message=Hi+there", 200, "/message");
+        row("reviews", "GET", "ratings/getall/review/19", signedIn, {}, 200, "/data/0/rating");
+        row("about", "GET", "pages/aboutpage", plain, {}, 200, "/data/0/description");
+        row("privacy", "GET", "pages/privacypage", plain, {}, 200, "/data/0/title");
+        row("cookies", "GET", "pages/cookepage", plain, {}, 200, "/data/0/title");
+        row("terms", "GET", "pages/termspage", plain, {}, 200, "/data/0/title");
+        row("faq", "GET", "pages/faqpage", plain, {}, 200, "/data/0/title");
+        row("questions", "GET", "pages/question", plain, {}, 200, "/data/0/title");
+        row("notifications", "GET", "notifications/user/58?limit=50&offset=0", signedIn, {}, 200, "/data/unread_count");
+        row("mark read", "POST", "notifications/mark-all-read", signedIn, {}, 200, "/message");
+        row("payment intent", "POST", "/stripe/v1/payment_intents",
+            {{"Authorization", "Bearer sk_test_1"}, {"Content-Type", "application/x-www-form-urlencoded"}},
+            "amount=25050&currency=EGP", 200, "/client_secret");
+        row("payment intent bad key", "POST", "/stripe/v1/payment_intents", {}, "amount=1", 401, "/error/message");
+    }
+
+    void rowsAnswerWithTheirShape()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, check);
+
+        const EndpointReply reply = answer(method, path, headers, body);
+        QCOMPARE(reply.status, status);
+        QVERIFY2(reply.body.contains(Json::json_pointer(check.toStdString())), reply.body.dump().c_str());
+        const bool ownShape = path == u"offers"_s || path.startsWith(u"/stripe"_s);
+        if (!ownShape) {
+            QCOMPARE(QString::fromStdString(reply.body.value("status", std::string())),
+                     status < 300 ? u"success"_s : u"error"_s);
+            QCOMPARE(reply.body.value("response", 0), status < 300 ? 200 : status);
+        }
+    }
+
+    void paymentIntentEchoesTheAmount()
+    {
+        const auto reply = answer(u"POST"_s, u"/stripe/v1/payment_intents"_s, {{"Authorization", "Bearer sk_test_1"}},
+                                  "amount=25050&currency=EGP");
+        QCOMPARE(reply.body["amount"].get<qint64>(), qint64(25050));
+        QCOMPARE(reply.body["currency"].get<std::string>(), std::string("egp"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestRoadEndpoints)
+#include "tst_request_road_endpoints.moc"
