@@ -1,18 +1,25 @@
 #include "EndpointTable.h"
 
+#include "RequestRoadEndpoints.h"
 #include "SettingsEndpoints.h"
 
 using namespace Qt::StringLiterals;
 
 const QList<Endpoint> &EndpointTable::rows()
 {
-    static const QList<Endpoint> table = {
-        {u"GET"_s, u"website/seetings"_s, &SettingsEndpoints::appSettings},
-        {u"GET"_s, u"website/settings"_s, &SettingsEndpoints::appSettings},
-        {u"GET"_s, u"localize/strings?app=true"_s, &SettingsEndpoints::textTable},
-        {u"GET"_s, u"countries"_s, &SettingsEndpoints::countries},
-        {u"GET"_s, u"locations"_s, &SettingsEndpoints::locations},
-    };
+    // The first row that matches answers: the groups with real sample data
+    // first, the plain stand-ins for the rest of the service last.
+    static const QList<Endpoint> table = [] {
+        QList<Endpoint> all = {
+            {u"GET"_s, u"website/seetings"_s, &SettingsEndpoints::appSettings},
+            {u"GET"_s, u"website/settings"_s, &SettingsEndpoints::appSettings},
+            {u"GET"_s, u"localize/strings?app=true"_s, &SettingsEndpoints::textTable},
+            {u"GET"_s, u"countries"_s, &SettingsEndpoints::countries},
+            {u"GET"_s, u"locations"_s, &SettingsEndpoints::locations},
+        };
+        all += RequestRoadEndpoints::rows();
+        return all;
+    }();
     return table;
 }
 

@@ -4,8 +4,8 @@ namespace {
 
 QByteArray parameter(const QByteArray &headerValue, const QByteArray &name)
 {
-    for (const QByteArray &piece : headerValue.split(';')) {
-        const QByteArray p = piece.trimmed();
+    for (const QByteArray &param : headerValue.split(';')) {
+        const QByteArray p = param.trimmed();
         const qsizetype eq = p.indexOf('=');
         if (eq < 0 || p.left(eq).trimmed().toLower() != name)
             continue;

@@ -9,6 +9,7 @@
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
 #include "common/UserPreferences.h"
+#include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "local_store/DBHelper.h"
@@ -48,6 +49,8 @@ void registerQmlTypes()
     CtmStrings::registerQmlTypes();
     ThemeHelper::registerQmlTypes();
     qmlRegisterType<SplashScreenState>("BusApp.Screens", 1, 0, "SplashScreenState");
+    // Controllers a screen creates when it opens and that go with it.
+    ControllerRegistry::instance().lazyPut<LanguageController>();
 }
 
 // The date-format data is built into Qt; "loading" it is setting the default

@@ -19,8 +19,10 @@ using HttpResult = Result<HttpResponse>;
 
 // The app's one HTTP connection pool: every request goes through one shared
 // QNetworkAccessManager, so connections to the same host are kept alive and
-// reused. A request is sent once (no retry) and ends either in a reply of
-// any status or in a TransportException.
+// reused. A request is sent once (the app never retries) and ends either in
+// a reply of any status or in a TransportException. Qt's HTTP layer itself
+// may resend an idempotent request (GET) once when a kept-alive connection
+// turns out to have been closed by the server before the request got out.
 //
 // Every request has a transfer time-out (30 s unless set otherwise): a
 // transfer that moves no byte for that long ends in "timed out", which the

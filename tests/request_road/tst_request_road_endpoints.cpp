@@ -19,8 +19,8 @@ Headers jsonHeaders(bool withToken)
 {
     Headers h{{"content-type", "application/json"}, {"accept", "application/json"}};
     if (withToken)
-        h.append({"Authorization", "Bearer " + token});
-    h.append({"Language", "en"});
+        h.append(qMakePair(QByteArray("Authorization"), "Bearer " + token));
+    h.append(qMakePair(QByteArray("Language"), QByteArray("en")));
     return h;
 }
 

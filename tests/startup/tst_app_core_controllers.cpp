@@ -1,0 +1,277 @@
+#include "ServiceTestEnvironment.h"
+#include "ScriptedReply.h"
+#include "ServiceEnvelope.h"
+
+#include "AppMainPage.h"
+#include "common/AppGlobals.h"
+#include "common/CtmStrings.h"
+#include "controllers/NetworkController.h"
+#include "controllers/languages/LanguageController.h"
+#include "controllers/settings/SettingController.h"
+#include "controllers/widgets/SearchLocationSheet.h"
+#include "local_store/DBHelper.h"
+#include "platform/Connectivity.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+using State = Connectivity::State;
+
+Q_DECLARE_METATYPE(QList<Connectivity::State>)
+
+namespace {
+CountryWiseAreaModel area(const char *id, std::optional<QString> name)
+{
+    CountryWiseAreaModel a;
+    a.id = QString::fromLatin1(id);
+    a.name = std::move(name);
+    return a;
+}
+
+void useRoutes()
+{
+    Navigator::instance().setRouteResolver(
+        [](const QString &name, const QVariant &) { return RouteSpec{QUrl(u"qrc:/x/"_s + name), {}}; });
+}
+} // namespace
+
+// The core's small controllers: network banner, location sheet, language
+// switch and the app root's look.
+class TestAppCoreControllers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void networkBanner_data()
+    {
+        QTest::addColumn<QList<State>>("events");
+        QTest::addColumn<bool>("bannerShown");
+        QTest::addColumn<int>("bannersShown");
+        QTest::newRow("offline") << QList<State>{State::Offline} << true << 1;
+        QTest::newRow("offline twice shows it again") << QList<State>{State::Offline, State::Online, State::Offline} << true << 2;
+        QTest::newRow("back online") << QList<State>{State::Offline, State::Online} << false << 1;
+        QTest::newRow("unknown is no event") << QList<State>{State::Offline, State::Unknown} << true << 1;
+    }
+    void networkBanner()
+    {
+        QFETCH(QList<State>, events);
+        QFETCH(bool, bannerShown);
+        QFETCH(int, bannersShown);
+        ServiceTestEnvironment env;
+        auto fake = std::make_unique<FakeConnectivity>();
+        auto *connectivity = fake.get();
+        Platform::setConnectivity(std::move(fake));
+        auto controller = ControllerRegistry::instance().put(std::make_shared<NetworkController>(), true);
+        for (State s : events) {
+            if (s == State::Unknown)
+                controller->updateConnectionStatus(s);
+            else
+                connectivity->setState(s);
+        }
+        auto &host = MessageHost::instance();
+        QCOMPARE(host.isSnackBarOpen(), bannerShown);
+        int banners = 0;
+        for (const auto &s : host.snackBarHistory()) {
+            if (s.title == CtmStrings::keyNoInternet()) {
+                ++banners;
+                QCOMPARE(s.background, QColor(0xFFEF5350));
+                QCOMPARE(s.dismissible, false);
+                QCOMPARE(s.durationMs, 86400 * 1000);
+                QCOMPARE(s.margin, 10);
+            }
+        }
+        QCOMPARE(banners, bannersShown);
+    }
+
+    void goingOnlineClosesAnySnackBar()
+    {
+        ServiceTestEnvironment env;
+        NetworkController controller;
+        MessageHost::SnackBar alert;
+        alert.message = u"Please select the location"_s;
+        alert.durationMs = 0;
+        MessageHost::instance().showSnackBar(alert);
+        controller.updateConnectionStatus(State::Online);
+        QVERIFY(!MessageHost::instance().isSnackBarOpen());
+    }
+
+    void locationFilter_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("empty shows all in order") << QString() << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("capitals") << u"ALEX"_s << QList<int>{1};
+        QTest::newRow("anywhere, any case") << u"a"_s << QList<int>{0, 1, 2, 3};
+        QTest::newRow("leading space") << u" el"_s << QList<int>{3};
+        QTest::newRow("arabic") << u"قاهر"_s << QList<int>{4};
+        QTest::newRow("nothing") << u"zzz"_s << QList<int>{};
+    }
+    void locationFilter()
+    {
+        QFETCH(QString, query);
+        QFETCH(QList<int>, rows);
+        const QList<CountryWiseAreaModel> items{area("1", u"Cairo"_s), area("2", u"Alexandria"_s),
+                                                area("3", u"Aswan"_s), area("4", u"Sharm El Sheikh"_s),
+                                                area("5", u"القاهرة"_s)};
+        QCOMPARE(SearchLocationSheet::filter(items, query), rows);
+        QList<CountryWiseAreaModel> withNameless = items;
+        withNameless << area("6", std::nullopt);
+        QCOMPARE(SearchLocationSheet::filter(withNameless, query).contains(5), query.isEmpty());
+    }
+
+    // A pick runs the caller's action, then back: which closes a showing
+    // snack bar first and leaves the sheet open.
+    void pickThenBack()
+    {
+        ServiceTestEnvironment env;
+        useRoutes();
+        Navigator::instance().pushNamed(u"/find_ticket"_s);
+        QStringList picked;
+        SearchLocationSheet::show(u"From"_s, {area("1", u"Cairo"_s), area("2", u"Luxor"_s)},
+                                  [&](const CountryWiseAreaModel &a) { picked << *a.id; });
+        auto *sheet = qobject_cast<SearchLocationSheet *>(
+            Navigator::instance().top()->spec.properties.value(u"sheet"_s).value<QObject *>());
+        QVERIFY(sheet);
+        QCOMPARE(Navigator::instance().top()->kind, Navigator::Kind::Sheet);
+
+        MessageHost::SnackBar banner;
+        banner.message = u"offline"_s;
+        banner.durationMs = 0;
+        MessageHost::instance().showSnackBar(banner);
+        sheet->filterItems(u"lux"_s);
+        QCOMPARE(sheet->rowCount(), 1);
+        sheet->select(0);
+        QCOMPARE(picked, QStringList{u"2"_s});
+        QCOMPARE(Navigator::instance().top()->kind, Navigator::Kind::Sheet); // the snack bar went instead
+        sheet->select(0);
+        QCOMPARE(picked, (QStringList{u"2"_s, u"2"_s}));
+        QCOMPARE(Navigator::instance().depth(), 1);
+    }
+
+    void languageSwitchSignedOutSendsNothing()
+    {
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language"_s,
+                                          u"{\"en\":{},\"ar\":{\"key_no_internet\":\"لا يوجد اتصال بالإنترنت\"}}"_s);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        Platform::preferences().setString(u"uId"_s, u"77"_s); // a past sign-in, no session now
+        LanguageController controller;
+        controller.selectLanguage(1);
+        QString error = u"unset"_s;
+        controller.applyLanguage([&](const QString &e) { error = e; });
+        QTRY_VERIFY(error != u"unset"_s);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(AppGlobals::currentLanguageCode(), u"ar"_s);
+        QCOMPARE(Platform::preferences().getString(u"language_code"_s), std::optional<QString>(u"ar"_s));
+        QCOMPARE(CtmStrings::keyNoInternet(), u"لا يوجد اتصال بالإنترنت"_s);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!env.service().lastRequest(u"passangers/user/language"_s).has_value());
+        AppLocaleReset();
+    }
+
+    void languageSwitchSignedInUpdatesTheService_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("ok") << ScriptedReply::json(200, ServiceEnvelope::success(Json::object(), u"ok"_s)) << false;
+        QTest::newRow("error status with JSON counts as done") << ScriptedReply::json(500, ServiceEnvelope::failure(500, u"x"_s)) << false;
+        QTest::newRow("html") << ScriptedReply::html(502) << true;
+        QTest::newRow("dropped") << ScriptedReply::dropped() << true;
+    }
+    void languageSwitchSignedInUpdatesTheService()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, fails);
+        ServiceTestEnvironment env;
+        env.service().script(u"POST"_s, u"passangers/user/language"_s, reply);
+        Platform::preferences().setString(u"uId"_s, u"77"_s);
+        DBHelper::setStore(u"token-1"_s);
+        LanguageController controller;
+        controller.selectLanguage(1);
+        QString error = u"unset"_s;
+        controller.applyLanguage([&](const QString &e) { error = e; });
+        QTRY_VERIFY_WITH_TIMEOUT(error != u"unset"_s, 20000);
+        QCOMPARE(!error.isEmpty(), fails);
+        // The local switch completes either way.
+        QCOMPARE(Platform::preferences().getString(u"language_code"_s), std::optional<QString>(u"ar"_s));
+        const auto sent = env.service().lastRequest(u"passangers/user/language"_s, u"POST"_s);
+        QVERIFY(sent.has_value());
+        QCOMPARE(sent->header("Language"), QByteArray("ar"));
+        QCOMPARE(sent->header("Accept-Language"), QByteArray("ar"));
+        QCOMPARE(sent->json(), (Json{{"user_id", "77"}, {"language", "ar"}}));
+        AppLocaleReset();
+    }
+
+    void savedLanguageMarksTheOption_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("index");
+        QTest::newRow("arabic") << u"ar"_s << 1;
+        QTest::newRow("english") << u"en"_s << 0;
+        QTest::newRow("other") << u"fr"_s << 0;
+        QTest::newRow("none") << QString() << 0;
+    }
+    void savedLanguageMarksTheOption()
+    {
+        QFETCH(QString, saved);
+        QFETCH(int, index);
+        ServiceTestEnvironment env;
+        if (!saved.isEmpty())
+            Platform::preferences().setString(u"language_code"_s, saved);
+        LanguageController controller;
+        controller._loadSavedLanguage();
+        QTRY_COMPARE(controller.selectedIndex(), index);
+    }
+
+    void appRootLook_data()
+    {
+        QTest::addColumn<QString>("footerColor");
+        QTest::addColumn<QColor>("primary");
+        QTest::newRow("settings colour") << u"#0E7C86"_s << QColor(0xFF0E7C86);
+        QTest::newRow("empty") << QString() << QColor(0xFF3498DB);
+        QTest::newRow("not a colour") << u"teal-ish"_s << QColor(0xFF3498DB);
+    }
+    void appRootLook()
+    {
+        QFETCH(QString, footerColor);
+        QFETCH(QColor, primary);
+        ServiceTestEnvironment env;
+        SettingController settings;
+        AppMainPage root;
+        root.follow(&settings);
+        SettingModel record;
+        record.apptitle = u"Egypt Bus"_s;
+        record.bottomfootercolor = footerColor;
+        settings.setSettings(record);
+        // Loading: the display name, the default font and colour.
+        QCOMPARE(root.title(), u"Bus "_s);
+        QCOMPARE(root.fontFamily(), u"Roboto"_s);
+        QCOMPARE(root.primaryColor(), QColor(0xFF3498DB));
+        QSignalSpy changed(&root, &AppMainPage::changed);
+        settings.setLoading(false);
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(root.title(), u"Egypt Bus"_s);
+        QCOMPARE(root.primaryColor(), primary);
+        AppGlobals::setCurrentLanguageCode(u"ar"_s);
+        QVERIFY(root.rightToLeft());
+        QCOMPARE(root.localeName().left(2), u"ar"_s);
+    }
+
+private:
+    static void AppLocaleReset()
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(TestAppCoreControllers)
+#include "tst_app_core_controllers.moc"
