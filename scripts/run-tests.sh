@@ -26,5 +26,8 @@ if [ "${BUS_SKIP_SANITIZERS:-0}" != "1" ]; then
   export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # llvmpipe's JIT hangs under full malloc unwinding; the plain software
+  # rasteriser draws the same screens, only slower.
+  export GALLIUM_DRIVER=softpipe
   "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
 fi
