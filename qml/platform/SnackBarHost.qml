@@ -9,7 +9,9 @@ Item {
     id: host
     z: 1000
     readonly property var bar: MessageHost.snackBar
-    readonly property bool open: MessageHost.snackBarOpen
+    // Derived from the same map the texts come from, so no binding ever
+    // sees an open snack bar without its fields.
+    readonly property bool open: bar !== undefined && bar.kind !== undefined
 
     Rectangle {
         id: card

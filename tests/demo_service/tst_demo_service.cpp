@@ -509,6 +509,12 @@ void TestDemoService::everyBuiltInEndpointAnswersWithTheEnvelope()
         QVERIFY(envelope.contains("data"));
         return;
     }
+    if (path == u"company"_s) {
+        // So does the company list: "status" and "companyList".
+        QVERIFY(envelope.value("status", Json()) == Json("success"));
+        QVERIFY(envelope.value("companyList", Json()).is_array());
+        return;
+    }
     QCOMPARE(keysOf(envelope), envelopeKeys);
     QCOMPARE(integer(envelope["response"]), answer.status);
     QCOMPARE(envelope["status"] == "success", answer.status == 200);
