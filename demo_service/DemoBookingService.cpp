@@ -4,6 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "SampleData.h"
 #include "ServiceEnvelope.h"
+#include "TlsFiles.h"
 
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -42,6 +43,22 @@ DemoBookingService::~DemoBookingService()
 
 bool DemoBookingService::listen(quint16 port, const QHostAddress &address)
 {
+    return start(port, address, {}, {});
+}
+
+bool DemoBookingService::listenTls(const QString &certificatePath, const QString &keyPath, quint16 port,
+                                   const QHostAddress &address)
+{
+    if (certificatePath.isEmpty() || keyPath.isEmpty()) {
+        qWarning().noquote() << "The booking demo service needs a certificate and a key for HTTPS";
+        return false;
+    }
+    return start(port, address, certificatePath, keyPath);
+}
+
+bool DemoBookingService::start(quint16 port, const QHostAddress &address, const QString &certificatePath,
+                               const QString &keyPath)
+{
     if (m_server) {
         qWarning().noquote() << "The booking demo service is already listening on" << origin();
         return false;
@@ -53,6 +70,17 @@ bool DemoBookingService::listen(quint16 port, const QHostAddress &address)
     }
     auto *server = new LoopbackHttpServer(
         [this](const QHttpServerRequest &request, QTcpSocket *socket) { handle(request, socket); }, this);
+    const bool tls = !certificatePath.isEmpty();
+    if (tls) {
+        QString why;
+        const auto configuration = TlsFiles::serverConfiguration(certificatePath, keyPath, &why);
+        if (!configuration) {
+            qWarning().noquote() << "The booking demo service cannot serve HTTPS:" << why;
+            delete server;
+            return false;
+        }
+        server->sslSetup(*configuration);
+    }
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -63,6 +91,7 @@ bool DemoBookingService::listen(quint16 port, const QHostAddress &address)
     m_server = server;
     m_address = address;
     m_port = bound;
+    m_tls = tls;
     return true;
 }
 
@@ -81,7 +110,7 @@ QString DemoBookingService::origin() const
     if (!m_server)
         return {};
     QUrl url;
-    url.setScheme(u"http"_s);
+    url.setScheme(m_tls ? u"https"_s : u"http"_s);
     url.setHost(m_address.toString());
     url.setPort(m_port);
     url.setPath(u"/"_s);

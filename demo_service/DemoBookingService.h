@@ -30,9 +30,15 @@ public:
 
     // Port 0 picks a free port. Refuses an address that is not loopback, and a second listen.
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    // As listen(), over HTTPS with the server certificate (its chain may
+    // follow it in the file) and private key in PEM files; see TlsFiles.
+    // Refuses files it cannot read as a certificate and its key.
+    bool listenTls(const QString &certificatePath, const QString &keyPath, quint16 port = 0,
+                   const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     bool isListening() const;
+    bool isTls() const { return m_tls; }
     quint16 port() const;
-    // "http://127.0.0.1:PORT/"; empty until listening.
+    // "http://127.0.0.1:PORT/" ("https://" over TLS); empty until listening.
     QString origin() const;
     // origin() followed by "booking_service/modules/api/v1/".
     QString apiBase() const;
@@ -63,6 +69,7 @@ private:
         ScriptedReply reply;
     };
 
+    bool start(quint16 port, const QHostAddress &address, const QString &certificatePath, const QString &keyPath);
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
     RecordedRequest record(const QHttpServerRequest &request) const;
     std::optional<ScriptedReply> takeScript(const RecordedRequest &request);
@@ -73,6 +80,7 @@ private:
     QPointer<LoopbackHttpServer> m_server;
     QHostAddress m_address;
     quint16 m_port = 0;
+    bool m_tls = false;
     QList<Script> m_scripts;
     QList<RecordedRequest> m_requests;
 };

@@ -1,5 +1,6 @@
 #include "EndpointTable.h"
 
+#include "BookingEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "SettingsEndpoints.h"
 
@@ -16,6 +17,13 @@ const QList<Endpoint> &EndpointTable::rows()
             {u"GET"_s, u"localize/strings?app=true"_s, &SettingsEndpoints::textTable},
             {u"GET"_s, u"countries"_s, &SettingsEndpoints::countries},
             {u"GET"_s, u"locations"_s, &SettingsEndpoints::locations},
+            {u"POST"_s, u"triplist"_s, &BookingEndpoints::tripList},
+            {u"GET"_s, u"tickets/seatnew/"_s, &BookingEndpoints::seatPlan},
+            {u"GET"_s, u"stands"_s, &BookingEndpoints::stands},
+            {u"GET"_s, u"triplist/boardings/"_s, &BookingEndpoints::boardings},
+            {u"GET"_s, u"triplist/droppings/"_s, &BookingEndpoints::droppings},
+            {u"GET"_s, u"company"_s, &BookingEndpoints::companies},
+            {u"GET"_s, u"offers"_s, &BookingEndpoints::offers},
         };
         all += RequestRoadEndpoints::rows();
         return all;

@@ -3,6 +3,8 @@
 # screen tests under ctest, all inside a virtual X display; then the same
 # suite again built with AddressSanitizer and UndefinedBehaviorSanitizer.
 #   BUS_SKIP_SANITIZERS=1   skip the sanitizer pass (quicker local runs)
+#   BUS_SKIP_FUZZ=1         skip the fuzz stage of the reply decoders
+#   BUS_FUZZ_SECONDS=N      fuzz each decoder N seconds (default 5; see the README for longer runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,4 +32,17 @@ if [ "${BUS_SKIP_SANITIZERS:-0}" != "1" ]; then
   # rasteriser draws the same screens, only slower.
   export GALLIUM_DRIVER=softpipe
   "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+fi
+
+# --- Fuzz stage ---------------------------------------------------------------
+# Every decoder of the service's replies under libFuzzer for a few seconds,
+# seeded from the sample data; any crash, sanitizer report, leak or
+# undocumented exception fails the run. Its own build folder: the fuzzers
+# need clang's -fsanitize=fuzzer.
+if [ "${BUS_SKIP_FUZZ:-0}" != "1" ]; then
+  echo "== Fuzz the reply decoders (clang, libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer)"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUS_FUZZ=ON -DBUS_SANITIZE=ON -DBUS_BUILD_TESTS=OFF -DBUS_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-fuzz --target fuzz_all -j "$jobs"
+  BUS_FUZZ_SECONDS="${BUS_FUZZ_SECONDS:-5}" ./fuzz/run-fuzzers.sh build-fuzz
 fi

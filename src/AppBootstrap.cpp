@@ -1,9 +1,11 @@
 #include "AppBootstrap.h"
 
 #include "AppMainPage.h"
+#include "AppQmlTypes.h"
 #include "RouteGenerator.h"
 #include "SelfTest.h"
 #include "SettingBinding.h"
+#include "StartupReport.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
@@ -45,10 +47,7 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
 }
 void registerQmlTypes()
 {
-    QmlBridge::registerPlatformTypes();
-    CtmStrings::registerQmlTypes();
-    ThemeHelper::registerQmlTypes();
-    qmlRegisterType<SplashScreenState>("BusApp.Screens", 1, 0, "SplashScreenState");
+    AppQmlTypes::registerAll();
     // Controllers a screen creates when it opens and that go with it.
     ControllerRegistry::instance().lazyPut<LanguageController>();
 }
@@ -111,8 +110,13 @@ int runApp(int argc, char **argv)
     const QCommandLineOption screenshot(u"screenshot"_s, u"Save the first screen to <file> and exit."_s, u"file"_s);
     const QCommandLineOption screenshotDelay(u"screenshot-delay"_s, u"Milliseconds to wait before the screenshot."_s,
                                              u"ms"_s, u"1500"_s);
-    parser.addOptions({selfTest, screenshot, screenshotDelay});
+    const QCommandLineOption startupReport(u"startup-report"_s, u"Print start-up milestones and exit at the home page."_s);
+    const QCommandLineOption bareWindow(u"bare-window"_s, u"Show a plain Material window and exit (start-up baseline)."_s);
+    parser.addOptions({selfTest, screenshot, screenshotDelay, startupReport, bareWindow});
     parser.process(app);
+
+    if (parser.isSet(bareWindow))
+        return StartupReport::runBareWindow();
 
     DeploymentSettings::instance().load();
     Platform::installDefaults();
@@ -127,6 +131,7 @@ int runApp(int argc, char **argv)
     const bool runSelfTest = parser.isSet(selfTest);
     const QString screenshotPath = parser.value(screenshot);
     const int screenshotDelayMs = parser.value(screenshotDelay).toInt();
+    const bool reportStartup = parser.isSet(startupReport);
 
     startUp([&] {
         // The app root: it follows the settings controller and fills the
@@ -146,6 +151,8 @@ int runApp(int argc, char **argv)
             return;
         }
         FrameScheduler::setWindow(window);
+        if (reportStartup)
+            new StartupReport(window, window);
         Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
         if (!screenshotPath.isEmpty())
             scheduleScreenshot(window, screenshotPath, screenshotDelayMs);

@@ -1,5 +1,9 @@
 #include "RouteGenerator.h"
 
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/SeatPlanPageState.h"
+#include "platform/ControllerRegistry.h"
+
 #include <functional>
 #include <vector>
 
@@ -11,9 +15,23 @@ struct Route
     QString name;
     QString source;
     std::function<QVariantMap(const QVariant &arguments)> properties;
+    // For screens built on shared objects rather than plain values.
+    std::function<RouteSpec(const QUrl &source)> build = {};
 };
 
 QVariantMap none(const QVariant &) { return {}; }
+
+// The seat grid reads the shared booking state and keeps a choice of its own.
+RouteSpec seatPlanPage(const QUrl &source)
+{
+    auto booking = ControllerRegistry::instance().putIfAbsent<BookingController>(
+        [] { return std::make_shared<BookingController>(); });
+    auto state = std::make_shared<SeatPlanPageState>();
+    return {source,
+            {{u"seatPlan"_s, QVariant::fromValue<QObject *>(booking.get())},
+             {u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}},
+            {booking, state}};
+}
 
 QString page(const char *path)
 {
@@ -29,6 +47,7 @@ const std::vector<Route> &routes()
         {u"/register"_s, page("authentication/RegistrationPage.qml"), none},
         {u"/forget_password"_s, page("authentication/ForgotPasswordPage.qml"), none},
         {u"/find_ticket"_s, page("booking_process/FindTicketPage.qml"), none},
+        {u"/seat_plan"_s, page("booking_process/SeatPlanPage.qml"), none, seatPlanPage},
         {u"/profile"_s, page("profile_settings/ProfilePage.qml"), none},
         {u"/change_password"_s, page("profile_settings/ChangePasswordPage.qml"), none},
         {u"/review"_s, page("review_section/Reviews.qml"), none},
@@ -40,6 +59,7 @@ const std::vector<Route> &routes()
         {u"/terms_and_condition"_s, page("company_info/TermsAndConditionPage.qml"), none},
         {u"/company_faq"_s, page("company_info/FAQPage.qml"), none},
         {u"/company_question"_s, page("company_info/FAQQuestionPage.qml"), none},
+        {u"/dynamic_seat_plan"_s, page("booking_process/SeatPlanPage.qml"), none, seatPlanPage},
         {u"/success_ful"_s, page("success_page/SuccessFulPage.qml"),
          [](const QVariant &) { return QVariantMap{{u"openTicket"_s, false}}; }},
         {u"/paypal"_s, page("payment_method/PaypalPaymentView.qml"), none},
@@ -61,7 +81,7 @@ RouteSpec RouteGenerator::generatorRoute(const QString &name, const QVariant &ar
 {
     for (const Route &r : routes()) {
         if (r.name == name)
-            return {QUrl(r.source), r.properties(arguments)};
+            return r.build ? r.build(QUrl(r.source)) : RouteSpec{QUrl(r.source), r.properties(arguments)};
     }
     return {routeErrorPage(), {}};
 }

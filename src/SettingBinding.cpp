@@ -2,6 +2,7 @@
 
 #include "controllers/NetworkController.h"
 #include "controllers/auth/AuthenticationController.h"
+#include "controllers/booking/BookingController.h"
 #include "controllers/profile/ProfileController.h"
 #include "controllers/settings/SettingController.h"
 #include "platform/ControllerRegistry.h"
@@ -12,6 +13,7 @@ void SettingBinding::dependencies()
     if (!registry.isRegistered<SettingController>())
         registry.put(std::make_shared<SettingController>(), true);
     registry.lazyPut<AuthenticationController>();
+    registry.lazyPut<BookingController>();
     registry.lazyPut<ProfileController>();
     if (!registry.isRegistered<NetworkController>())
         registry.put(std::make_shared<NetworkController>(), true);

@@ -4,6 +4,7 @@
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "local_store/DBHelper.h"
+#include "models/JsonRead.h"
 #include "repository/HttpResponse.h"
 
 #include <array>
@@ -66,7 +67,7 @@ nlohmann::ordered_json RestApiStatus::decodeBody(const HttpResponse &response, c
                                    + u"). Please check your connection and try again."_s);
     }
     try {
-        return nlohmann::ordered_json::parse(text.toStdString());
+        return JsonRead::parse(text.toStdString());
     } catch (const nlohmann::ordered_json::parse_error &) {
         throw ApiResponseException(u"Could not read server response (HTTP "_s + status + u"). Please try again."_s);
     }

@@ -12,8 +12,7 @@ CountryWiseAreaModel CountryWiseAreaModel::fromJson(const Json &json)
     m.createdAt = JsonRead::text(json, {"created_at"});
     m.updatedAt = JsonRead::text(json, {"updated_at"});
     m.deletedAt = JsonRead::text(json, {"deleted_at"});
-    if (json.is_object() && json.contains("uniqueid"))
-        m.uniqueid = json.at("uniqueid");
+    m.uniqueid = JsonRead::asDecoded(json, {"uniqueid"});
     return m;
 }
 

@@ -1,5 +1,6 @@
 #include "JsonRead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -37,6 +38,64 @@ std::string realText(double value)
 }
 
 } // namespace
+
+std::size_t nestingDepth(const Json &value, std::size_t stopAbove)
+{
+    if (!value.is_structured())
+        return 0;
+    std::vector<std::pair<const Json *, std::size_t>> pending{{&value, 1}};
+    std::size_t deepest = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (deepest > stopAbove)
+            break;
+        for (const Json &child : *node) {
+            if (child.is_structured())
+                pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return deepest;
+}
+
+std::size_t nestingDepth(std::string_view text, std::size_t stopAbove)
+{
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inText = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > stopAbove)
+                break;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Json parse(std::string_view text)
+{
+    if (nestingDepth(text) > maxNestingDepth)
+        throw Json::parse_error::create(
+            101, 0, "the text nests lists and objects more than " + std::to_string(maxNestingDepth) + " levels deep",
+            nullptr);
+    return Json::parse(text);
+}
 
 void fail(const std::string &message)
 {
@@ -91,6 +150,8 @@ QString textForm(const Json &value)
     case Json::value_t::number_float:
         return QString::fromStdString(realText(value.get<double>()));
     default:
+        if (nestingDepth(value) > maxNestingDepth)
+            return QStringLiteral("(nested too deeply)");
         // Replace rather than throw on invalid UTF-8 in a hand-built value.
         return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
@@ -170,13 +231,16 @@ Json number(const Json &object, const char *key)
 
 Json asDecoded(const Json &object, Keys keys)
 {
-    return firstNonNull(object, keys);
+    const auto [key, value] = firstPresent(object, keys);
+    if (key && nestingDepth(*value) > maxNestingDepth)
+        fail(quoted(key) + " is nested more than " + std::to_string(maxNestingDepth) + " levels deep");
+    return *value;
 }
 
 std::optional<qint64> lenientWholeNumber(const Json &object, const char *key)
 {
     const auto &value = firstNonNull(object, {key});
-    if (value.is_null())
+    if (!value.is_primitive() || value.is_null())
         return std::nullopt;
     const QString digits = textForm(value).trimmed();
     qsizetype start = 0;

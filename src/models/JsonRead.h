@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The reading rules the service's records are decoded with. A value a rule
@@ -19,6 +20,20 @@ namespace JsonRead {
 using Json = nlohmann::ordered_json;
 using Keys = std::initializer_list<const char *>;
 
+// No reply of the service nests anywhere near this deep. Copying, comparing
+// and writing a JSON value recurse once per level, so a value nested deeper
+// (a hostile or broken reply of some tens of kilobytes of brackets) would
+// overflow the stack: it is refused where it is read instead.
+constexpr std::size_t maxNestingDepth = 100;
+// Levels of lists and objects: 0 for a scalar, 1 for [] or {}, 2 for [[]].
+// Counted without recursion; stops counting once past `stopAbove`.
+std::size_t nestingDepth(const Json &value, std::size_t stopAbove = maxNestingDepth);
+// The same, counted on a JSON text (brackets inside texts do not count).
+std::size_t nestingDepth(std::string_view text, std::size_t stopAbove = maxNestingDepth);
+// Json::parse of a reply's text, refusing (with Json::parse_error) a text
+// nested deeper than maxNestingDepth.
+Json parse(std::string_view text);
+
 [[noreturn]] void fail(const std::string &message);
 // The message of a failure without nlohmann's "[json.exception...]" prefix,
 // for nesting one failure inside another's context.
@@ -30,6 +45,8 @@ void requireObject(const Json &value, const char *record);
 // The text form of any value: texts as they are, whole numbers as their
 // digits, reals always with a decimal point ("12.0", "0.0"), truth values as
 // "true"/"false", lists and objects as compact JSON. Null gives "null".
+// Never fails: a value nested deeper than maxNestingDepth gives
+// "(nested too deeply)".
 QString textForm(const Json &value);
 
 // The value of the first key that holds something other than null; a null
@@ -46,7 +63,8 @@ std::optional<qint64> integer(const Json &object, const char *key);
 std::optional<bool> boolean(const Json &object, const char *key);
 // Must be a JSON number, whole or real, kept as decoded; null when absent.
 Json number(const Json &object, const char *key);
-// Kept exactly as decoded, nothing checked; null when absent.
+// Kept exactly as decoded, of any kind; null when absent. Fails only for a
+// value nested deeper than maxNestingDepth.
 Json asDecoded(const Json &object, Keys keys);
 // Never fails: the text form parsed as a whole decimal number, else null.
 // So 10 and "10" give 10, while 10.0, "10.5" and "abc" give null.

@@ -42,6 +42,9 @@ constexpr Entry entries[] = {
     {"pay_later_payment_detail", "", false},
     {"support_phone", "", false},
     {"support_mail", "", false},
+    // A PEM file of certificate authorities trusted besides the system's,
+    // for a service whose certificate a private authority issued.
+    {"ca_certificates", "", false},
 };
 
 const Entry *entryFor(const QString &key)

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +46,9 @@ Navigator::Entry Navigator::makeDirect(const RouteSpec &spec, Kind kind) const
 int Navigator::add(Entry entry)
 {
     entry.id = m_nextId++;
+    for (auto &object : entry.spec.keepAlive)
+        entry.retained.push_back(std::move(object));
+    entry.spec.keepAlive.clear();
     const int id = entry.id;
     m_entries.push_back(std::move(entry));
     return id;
@@ -327,7 +331,16 @@ void Navigator::retainForTop(std::shared_ptr<QObject> object)
 
 void Navigator::screenDestroyed(int entryId)
 {
+    // The screen's children and the bindings of a closing popup may still
+    // read what it held while QML tears them down: let go a moment later.
+    std::vector<std::shared_ptr<QObject>> held;
+    for (auto &e : m_awaitingDestroy) {
+        if (e.id == entryId)
+            std::move(e.retained.begin(), e.retained.end(), std::back_inserter(held));
+    }
     std::erase_if(m_awaitingDestroy, [entryId](const Entry &e) { return e.id == entryId; });
+    if (!held.empty())
+        QTimer::singleShot(releaseDelayMs, this, [held = std::move(held)]() mutable { held.clear(); });
 }
 
 void Navigator::clear()

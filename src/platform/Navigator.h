@@ -13,6 +13,8 @@ struct RouteSpec
 {
     QUrl source;
     QVariantMap properties;
+    // Objects the screen's properties point at, kept alive with its entry.
+    std::vector<std::shared_ptr<QObject>> keepAlive = {};
 };
 
 // The navigation stack: pages, and the dialogs and bottom sheets above them.
@@ -96,6 +98,7 @@ public:
     // screen reports that it has been destroyed (after its exit transition).
     void setViewAttached(bool attached) { m_viewAttached = attached; }
     Q_INVOKABLE void screenDestroyed(int entryId);
+    static constexpr int releaseDelayMs = 1000;
 
     // Empties the stack without results (tests).
     void clear();

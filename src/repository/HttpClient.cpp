@@ -1,12 +1,15 @@
 #include "HttpClient.h"
 
 #include "platform/DebugLog.h"
+#include "platform/DeploymentSettings.h"
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,40 @@ QString hostAndPort(const QUrl &url)
 bool isNetworkLayerError(QNetworkReply::NetworkError error)
 {
     return error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+
+// The authorities of the deployment setting "ca_certificates" join the
+// system's in the default TLS configuration, so every HTTPS request of the
+// process (images too) trusts a service whose certificate a private
+// authority issued. Applied once per value of the setting. Certificate and
+// host-name checks stay as they are: a certificate no trusted authority
+// issued, or one for another host, still fails the request.
+void applyTrustedAuthorities(QNetworkAccessManager &manager)
+{
+    static QString applied;
+    static const QSslConfiguration baseline = QSslConfiguration::defaultConfiguration();
+    const QString path = DeploymentSettings::instance().value(u"ca_certificates"_s).trimmed();
+    if (path == applied)
+        return;
+    applied = path;
+    QSslConfiguration configuration = baseline;
+    if (!path.isEmpty()) {
+        const QList<QSslCertificate> authorities =
+            QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (authorities.isEmpty()) {
+            debugPrint(u"Deployment setting ca_certificates: no PEM certificate in "_s + path
+                       + u"; only the system's authorities are trusted"_s);
+        } else {
+            // Setting the list ends the loading of the system's roots on
+            // demand, so they are named explicitly (read once: there are
+            // a few hundred).
+            static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+            configuration.setCaCertificates(system + authorities);
+        }
+    }
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    // A kept-alive connection was verified against the old authorities.
+    manager.clearConnectionCache();
 }
 } // namespace
 
@@ -115,6 +152,7 @@ void HttpClient::deliverLater(QObject *context, Callback done, HttpResult result
 
 void HttpClient::send(Request request, QObject *context, Callback done)
 {
+    applyTrustedAuthorities(*m_manager);
     QNetworkRequest req(request.url);
     req.setTransferTimeout(g_timeoutMs);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

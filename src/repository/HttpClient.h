@@ -27,6 +27,9 @@ using HttpResult = Result<HttpResponse>;
 // Every request has a transfer time-out (30 s unless set otherwise): a
 // transfer that moves no byte for that long ends in "timed out", which the
 // passenger sees as the no-internet message, instead of waiting for ever.
+//
+// HTTPS trusts the system's certificate authorities and those of the
+// deployment setting "ca_certificates"; certificates are always verified.
 class HttpClient : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "common/CtmAlertDialog.h"
 #include "common/RestApiStatus.h"
 #include "local_store/DBHelper.h"
+#include "models/JsonRead.h"
 #include "models/PayLaterModel.h"
 
 #include <QFile>
@@ -478,7 +479,7 @@ void Repository::createStripePaymentIntent(const QString &amount, const QString 
         if (!result)
             return done(JsonResult::failure(result.error()));
         try {
-            auto json = nlohmann::ordered_json::parse(result->text().toStdString());
+            auto json = JsonRead::parse(result->text().toStdString());
             if (!json.is_object())
                 return done(JsonResult::failure(FormatException(u"The payment-intent reply is not a JSON object"_s)));
             done(JsonResult::success(std::move(json)));

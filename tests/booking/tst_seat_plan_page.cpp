@@ -45,6 +45,25 @@ private:
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SEAT_PAGE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SEAT_PAGE_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef SEAT_PAGE_TEST_ASAN
+// Mesa's llvmpipe registers the unwind tables of its JIT code through malloc,
+// which deadlocks with the sanitizer's full unwinding on malloc; softpipe
+// draws the same pictures without a JIT. Set before the first window exists.
+[[maybe_unused]] const bool softpipeChosen = [] {
+    if (qEnvironmentVariableIsEmpty("GALLIUM_DRIVER"))
+        qputenv("GALLIUM_DRIVER", "softpipe");
+    return true;
+}();
+#endif
+
 SeatLayouts::SeatRows rowsOf(const QString &fixture)
 {
     QFile file(QStringLiteral(BUS_TEST_DATA_DIR "/seat_plans/") + fixture);

@@ -149,7 +149,8 @@ private slots:
         QVERIFY(!registry.isRegistered<CountingController>());
         QVERIFY2(fromScreen, "released while its screen may still read it");
         nav.screenDestroyed(details);
-        QVERIFY(!fromScreen);
+        QVERIFY2(fromScreen, "still read while the screen is torn down");
+        QTRY_VERIFY(!fromScreen);
         nav.setViewAttached(false);
     }
 };

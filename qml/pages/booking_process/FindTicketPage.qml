@@ -2,44 +2,454 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import BusApp.Screens
+import BusApp.Texts
 import "../../platform"
+import "../widgets"
 
+// The home screen: the trip-search form and the search. The form lives in
+// the shared FindTicketController; what the page does is FindTicketPageState's.
 AppPage {
+    id: page
     objectName: "findTicketPage"
+
+    readonly property color primary: Material.primary
+    readonly property color ink: "#2C3E50"
+    readonly property QtObject form: state.form
+
+    function tint(alpha) {
+        return Qt.rgba(primary.r, primary.g, primary.b, alpha)
+    }
+
+    FindTicketPageState {
+        id: state
+    }
+    onVisibleChanged: if (visible) state.refresh()
+
+    CustomDrawerWidget {
+        id: drawer
+        host: page
+    }
+
     header: ToolBar {
-        Material.background: Material.primary
-        Label {
-            anchors.centerIn: parent
-            text: "Bus Booking"
-            color: "white"
-            font.pixelSize: 20
+        Material.background: page.primary
+        Material.foreground: "white"
+        implicitHeight: bar.implicitHeight
+        ColumnLayout {
+            id: bar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    objectName: "drawerButton"
+                    text: "menu"
+                    font.family: "Material Icons"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 24
+                    Accessible.name: "Menu"
+                    onClicked: drawer.open()
+                }
+                Label {
+                    objectName: "appTitle"
+                    Layout.fillWidth: true
+                    text: state.appDisplayName
+                    color: "white"
+                    font.pixelSize: 20
+                    elide: Text.ElideRight
+                }
+            }
+            TabBar {
+                id: tabs
+                objectName: "homeTabs"
+                Layout.alignment: Qt.AlignHCenter
+                Material.background: "transparent"
+                Material.accent: "white"
+                TabButton {
+                    objectName: "busTicketTab"
+                    text: Strings.keyBusTicket
+                    width: implicitWidth + 24
+                    Accessible.name: text
+                }
+                TabButton {
+                    objectName: "privateBusTab"
+                    text: Strings.keyPrivateBus
+                    width: implicitWidth + 24
+                    Accessible.name: text
+                }
+            }
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: parent.width - 48
-        spacing: 16
-        Image {
-            Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/assets/images/bus_drawer.png"
-            sourceSize.width: 150
-            sourceSize.height: 150
-            fillMode: Image.PreserveAspectFit
+    footer: CommonBottomNavigationBar {
+        currentIndex: state.selectedTabIndex
+        onTabTapped: index => state.onTabChanged(index)
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: tabs.currentIndex
+
+        Flickable {
+            id: scroller
+            objectName: "bookingForm"
+            clip: true
+            contentWidth: width
+            contentHeight: formColumn.implicitHeight + 32 + 80
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: formColumn
+                x: 16
+                y: 16
+                width: scroller.width - 32
+                spacing: 16
+
+                Label {
+                    text: Strings.findYourBusTicket
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                    color: page.ink
+                }
+
+                // From and to, with the swap button between them.
+                Rectangle {
+                    id: locationCard
+                    Layout.fillWidth: true
+                    implicitHeight: locations.implicitHeight + 24
+                    radius: 16
+                    color: "white"
+                    border.color: "#EEEEEE"
+
+                    ColumnLayout {
+                        id: locations
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 12
+                        anchors.rightMargin: 80
+                        spacing: 4
+
+                        Label {
+                            text: Strings.form.toUpperCase()
+                            font.pixelSize: 11
+                            color: "#9E9E9E"
+                        }
+                        LocationField {
+                            id: fromField
+                            objectName: "fromField"
+                            Layout.fillWidth: true
+                            name: page.form.fromName
+                            placeholder: Strings.selectArea
+                            Accessible.name: Strings.form + ": " + (name !== "" ? name : placeholder)
+                            onClicked: state.openDepartureSheet()
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            Layout.bottomMargin: 4
+                            implicitHeight: 1
+                            color: "#EEEEEE"
+                        }
+                        Label {
+                            text: Strings.to.toUpperCase()
+                            font.pixelSize: 11
+                            color: "#9E9E9E"
+                        }
+                        LocationField {
+                            id: toField
+                            objectName: "toField"
+                            Layout.fillWidth: true
+                            name: page.form.toName
+                            placeholder: Strings.selectArea
+                            Accessible.name: Strings.to + ": " + (name !== "" ? name : placeholder)
+                            onClicked: state.openDestinationSheet()
+                        }
+                    }
+
+                    RoundButton {
+                        objectName: "swapButton"
+                        width: 40
+                        height: 40
+                        padding: 0
+                        anchors.right: parent.right
+                        anchors.rightMargin: 32
+                        anchors.verticalCenter: parent.verticalCenter
+                        Accessible.name: "Swap locations"
+                        onClicked: state.swapLocations()
+                        background: Rectangle {
+                            radius: 20
+                            color: "white"
+                            border.color: "#E0E0E0"
+                        }
+                        contentItem: Label {
+                            text: "swap_vert"
+                            font.family: "Material Icons"
+                            font.capitalization: Font.MixedCase
+                            font.pixelSize: 22
+                            color: page.primary
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+
+                // Departure and return.
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+
+                    DateBox {
+                        objectName: "departDateBox"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignTop
+                        label: Strings.keyOnWay
+                        dateText: state.departDateText
+                        emptyText: Strings.keyOptional
+                        primary: page.primary
+                        onClicked: state.openDepartPicker()
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            QuickDateChip {
+                                objectName: "todayChip"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                text: Strings.keyToday
+                                selected: state.todaySelected
+                                primary: page.primary
+                                onClicked: state.pickToday()
+                            }
+                            QuickDateChip {
+                                objectName: "tomorrowChip"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                text: Strings.keyTomorrow
+                                selected: state.tomorrowSelected
+                                primary: page.primary
+                                onClicked: state.pickTomorrow()
+                            }
+                        }
+                    }
+
+                    DateBox {
+                        objectName: "returnDateBox"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignTop
+                        label: Strings.keyRoundTrip
+                        dateText: state.returnDateText
+                        emptyText: Strings.keyOptional
+                        primary: page.primary
+                        showClear: page.form.hasReturnDate
+                        onClicked: state.openReturnPicker()
+                        onCleared: state.clearReturn()
+                    }
+                }
+
+                Button {
+                    id: findButton
+                    objectName: "findTicketsButton"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 4
+                    Layout.rightMargin: 4
+                    enabled: !state.isSearching
+                    topPadding: 16
+                    bottomPadding: 16
+                    Material.elevation: 4
+                    Accessible.name: Strings.buttonTextNameFindTickets
+                    onClicked: state.search()
+                    background: Rectangle {
+                        radius: 12
+                        color: findButton.enabled ? page.primary : page.tint(0.6)
+                    }
+                    contentItem: Item {
+                        implicitHeight: 24
+                        BusyIndicator {
+                            objectName: "findTicketsProgress"
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            visible: state.isSearching
+                            running: visible
+                            Material.accent: "white"
+                        }
+                        RowLayout {
+                            anchors.centerIn: parent
+                            visible: !state.isSearching
+                            spacing: 8
+                            Label {
+                                text: "search"
+                                font.family: "Material Icons"
+                                font.capitalization: Font.MixedCase
+                                font.pixelSize: 22
+                                color: "white"
+                            }
+                            Label {
+                                text: Strings.buttonTextNameFindTickets.toUpperCase()
+                                font.pixelSize: 16
+                                font.weight: Font.Bold
+                                font.letterSpacing: 1
+                                color: "white"
+                            }
+                        }
+                    }
+                }
+            }
         }
-        Label {
-            Layout.fillWidth: true
+
+        Item {
+            Label {
+                anchors.centerIn: parent
+                text: Strings.keyComingSoon
+                color: "#9E9E9E"
+                font.pixelSize: 20
+            }
+        }
+    }
+
+    // A location field: the chosen name, or the hint while none is chosen.
+    component LocationField: AbstractButton {
+        id: field
+        property string name
+        property string placeholder
+        implicitHeight: 36
+        contentItem: RowLayout {
+            spacing: 4
+            Label {
+                objectName: field.objectName + "Text"
+                Layout.fillWidth: true
+                text: field.name !== "" ? field.name : field.placeholder
+                font.pixelSize: 14
+                font.weight: field.name !== "" ? Font.Medium : Font.Light
+                color: "#2C3E50"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                text: "keyboard_arrow_down"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 22
+                color: "#9E9E9E"
+            }
+        }
+    }
+
+    // A date selector: label, calendar sign and the date; the return's
+    // clear button while it has a date; anything else goes below.
+    component DateBox: Rectangle {
+        id: box
+        property string label
+        property string dateText
+        property string emptyText
+        property color primary
+        property bool showClear: false
+        default property alias extra: extraArea.data
+        signal clicked()
+        signal cleared()
+
+        implicitHeight: boxColumn.implicitHeight + 24
+        radius: 12
+        color: "white"
+        border.color: "#E0E0E0"
+
+        ColumnLayout {
+            id: boxColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            spacing: 8
+
+            AbstractButton {
+                objectName: box.objectName + "Button"
+                Layout.fillWidth: true
+                Accessible.name: box.label + ": " + (box.dateText !== "" ? box.dateText : box.emptyText)
+                onClicked: box.clicked()
+                contentItem: ColumnLayout {
+                    spacing: 6
+                    Label {
+                        text: box.label.toUpperCase()
+                        font.pixelSize: 10
+                        color: "#9E9E9E"
+                    }
+                    RowLayout {
+                        spacing: 6
+                        Label {
+                            text: "calendar_today"
+                            font.family: "Material Icons"
+                            font.capitalization: Font.MixedCase
+                            font.pixelSize: 18
+                            color: box.primary
+                        }
+                        Label {
+                            objectName: box.objectName + "Text"
+                            Layout.fillWidth: true
+                            text: box.dateText !== "" ? box.dateText : box.emptyText
+                            font.pixelSize: 14
+                            font.weight: box.dateText !== "" ? Font.Bold : Font.Normal
+                            color: box.dateText !== "" ? "#2C3E50" : "#9E9E9E"
+                            elide: Text.ElideRight
+                        }
+                        // Room for the clear button drawn above the row.
+                        Item {
+                            implicitWidth: box.showClear ? 24 : 0
+                            implicitHeight: 1
+                        }
+                    }
+                }
+            }
+            ColumnLayout {
+                id: extraArea
+                Layout.fillWidth: true
+                visible: children.length > 0
+            }
+        }
+
+        ToolButton {
+            objectName: "clearReturnButton"
+            visible: box.showClear
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: 16
+            width: 36
+            height: 36
+            padding: 0
+            text: "close"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 18
+            Material.foreground: "#9E9E9E"
+            Accessible.name: "Clear return date"
+            onClicked: box.cleared()
+        }
+    }
+
+    // A quick-date chip: primary tint when it is the departure's day.
+    component QuickDateChip: AbstractButton {
+        id: chip
+        property bool selected: false
+        property color primary
+        implicitHeight: 30
+        Accessible.name: text
+        Accessible.checked: selected
+        background: Rectangle {
+            radius: 8
+            color: chip.selected ? Qt.rgba(chip.primary.r, chip.primary.g, chip.primary.b, 0.1) : "#F5F5F5"
+            border.color: chip.selected ? Qt.rgba(chip.primary.r, chip.primary.g, chip.primary.b, 0.3) : "#E0E0E0"
+        }
+        contentItem: Label {
+            text: chip.text
             horizontalAlignment: Text.AlignHCenter
-            text: "Find your intercity bus"
-            font.pixelSize: 22
-            wrapMode: Text.Wrap
-        }
-        Button {
-            objectName: "placeholderSearchButton"
-            Layout.alignment: Qt.AlignHCenter
-            text: "Search trips"
-            highlighted: true
-            Accessible.name: text
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 12
+            font.weight: chip.selected ? Font.DemiBold : Font.Normal
+            color: chip.selected ? chip.primary : "#616161"
+            elide: Text.ElideRight
         }
     }
 }

@@ -59,7 +59,10 @@ AppPage {
         contentHeight: lines.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            objectName: "seatGridScrollBar"
+            Accessible.name: qsTr("Seats")
+        }
 
         // A bus is drawn as seen from above, driver at the top left, in
         // every language.

@@ -58,7 +58,7 @@ QVariantList variantList(const std::vector<Record> &records)
     return list;
 }
 
-QString sameIdText(const std::optional<QString> &id)
+QString textOrEmpty(const std::optional<QString> &id)
 {
     return id.value_or(QString());
 }
@@ -66,8 +66,10 @@ QString sameIdText(const std::optional<QString> &id)
 // The text the passenger sees for a request that got no usable reply.
 QString failureText(const HttpResult &result)
 {
-    if (const auto format = result.errorAs<FormatException>())
-        return format->description();
+    if (const auto format = result.errorAs<FormatException>()) {
+        QString reason = format->description();
+        return reason.startsWith(u"FormatException: "_s) ? reason.mid(17) : reason;
+    }
     return RestApiStatus::friendlyError(result.error());
 }
 
@@ -469,8 +471,10 @@ void BookingController::requestStandList(StandList list)
 {
     const quint64 call = ++m_standSeq[int(list)];
     auto done = [this, list, call](HttpResult result) {
-        if (call != m_standSeq[int(list)])
+        if (call != m_standSeq[int(list)]) {
+            debugPrint(u"[API] Stand reply dropped: a newer request of its kind is running"_s);
             return;
+        }
         applyStandList(list, result);
         emit standRequestFinished();
     };
@@ -563,7 +567,7 @@ void BookingController::applyStandList(StandList list, const HttpResult &result)
             setDroppingPoints(std::move(points));
     }
     if (skipped > 0)
-        debugPrint(u"[API] Loading %1: %2 unreadable entr(y/ies) skipped"_s.arg(name).arg(skipped));
+        debugPrint(u"[API] Loading %1: %2 unreadable entries skipped"_s.arg(name).arg(skipped));
 }
 
 void BookingController::openSignIn()
@@ -613,7 +617,7 @@ QVariantList BookingController::droppingPointsList() const
 QString BookingController::standName(const QString &standId) const
 {
     for (const auto &stand : m_standLocations) {
-        if (sameIdText(stand.id) == standId)
+        if (textOrEmpty(stand.id) == standId)
             return stand.name.value_or(QString());
     }
     return {};

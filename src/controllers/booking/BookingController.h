@@ -310,7 +310,7 @@ private:
 
     TripListModel *m_trips;
     SeatRowsModel *m_seatRows;
-    QPointer<SeatHoldTimer> m_hold;
+    SeatHoldTimer *m_hold = nullptr;
 
     bool m_tripsLoaded = false;
     QString m_message;

@@ -160,6 +160,10 @@ Index indexCells(const Json &reply, const LabelOf &labelOf)
         for (const Json &cell : row) {
             if (!cell.is_object())
                 continue;
+            // Every cell is copied into the rows; a copy recurses per level.
+            if (JsonRead::nestingDepth(cell) > JsonRead::maxNestingDepth)
+                throw PlanError("a seat cell is nested more than " + std::to_string(JsonRead::maxNestingDepth)
+                                + " levels deep");
             if (const auto label = labelOf(cell))
                 index.insert(*label, cell);
         }
@@ -341,7 +345,10 @@ SeatLayouts::Result SeatLayouts::generateFor(const Json &reply)
 
 SeatLayouts::Reply SeatLayouts::readReply(const QByteArray &body)
 {
-    const Json reply = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    if (JsonRead::nestingDepth(text) > JsonRead::maxNestingDepth)
+        return {Reply::Outcome::ServerError, {}, u"The seat plan cannot be shown: the reply is nested too deeply"_s};
+    const Json reply = Json::parse(text, nullptr, false);
     if (reply.is_discarded())
         return {Reply::Outcome::ServerError, {}, u"The seat plan cannot be shown: the reply is not JSON"_s};
     if (!reply.is_object())

@@ -4,6 +4,7 @@
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
+#include "models/JsonRead.h"
 #include "models/LanguageModel.h"
 #include "repository/Repository.h"
 #include "common/UserPreferences.h"
@@ -279,7 +280,7 @@ void SettingController::appSettingsCTR(std::function<void()> done)
         Json body;
         try {
             const QByteArray bytes = reply->body;
-            body = Json::parse(bytes.constBegin(), bytes.constEnd());
+            body = JsonRead::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         } catch (const std::exception &e) {
             debugPrint(prefix + errorText(e));
             return finish();
@@ -321,7 +322,7 @@ void SettingController::appLanguagesSettingsCTR(std::function<void()> done)
         } else {
             try {
                 const QByteArray bytes = reply->body;
-                const Json body = Json::parse(bytes.constBegin(), bytes.constEnd());
+                const Json body = JsonRead::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
                 if (RestApiStatus::isSuccessEnvelope(body) && body.contains("data"))
                     Platform::preferences().setString(QLatin1StringView(languageKey),
                                                       QString::fromStdString(body.at("data").dump()));

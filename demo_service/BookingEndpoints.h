@@ -1,0 +1,44 @@
+#pragma once
+
+#include "EndpointCall.h"
+#include "EndpointReply.h"
+
+#include <QDate>
+
+#include <nlohmann/json.hpp>
+
+// The booking road from a search to a seat: the trips between two locations
+// on a date, a trip's seat plan, the bus stands and a trip's boarding and
+// dropping points, the operators and the offers. Answers come from the
+// sample data (trips.json, stands.json, stand_points.json, companies.json,
+// offers.json, seat_plans/) in the request's language.
+class BookingEndpoints
+{
+public:
+    // POST "triplist" {"pick_location_id", "drop_location_id", "journeydate"
+    // ("yyyy-MM-dd", or a date-time), optionally "offer"}: the trips of that
+    // route running that day, none for a past day. An offer code lowers the
+    // fares of the trips whose operator the offer names.
+    static EndpointReply tripList(const EndpointCall &call);
+    // GET "tickets/seatnew/<subtrip id>/<yyyy-MM-dd>": the seat plan of the
+    // trip's bus layout.
+    static EndpointReply seatPlan(const EndpointCall &call);
+    static EndpointReply stands(const EndpointCall &call);
+    // GET "triplist/boardings/<subtrip id>", "triplist/droppings/<subtrip id>".
+    static EndpointReply boardings(const EndpointCall &call);
+    static EndpointReply droppings(const EndpointCall &call);
+    // GET "company": {"status", "response", "message", "companyList"}.
+    static EndpointReply companies(const EndpointCall &call);
+    // GET "offers": {"success": "true", "data": {"offers": [...]}}.
+    static EndpointReply offers(const EndpointCall &call);
+
+    // The sample trip whose subtrip id (or, for a trip without one, own id)
+    // is `key`; null when there is none.
+    static nlohmann::ordered_json sampleTrip(const QString &key);
+    // The seat-plan sample of a layout code ("2-2", ...; anything else is
+    // the 4-1 bus).
+    static QString seatPlanSample(const QString &layout);
+    // A trip runs on the days its "runs_on" lists (1 Monday ... 7 Sunday),
+    // every day when it lists none.
+    static bool runsOn(const nlohmann::ordered_json &trip, const QDate &date);
+};

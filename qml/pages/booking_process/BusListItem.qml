@@ -1,0 +1,355 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Texts
+
+// One trip card. What it shows comes from the card rules in C++ (the roles
+// of the results list); a tap anywhere but on the two links hands the trip
+// to seat selection.
+Item {
+    id: card
+    required property int index
+    required property bool offerShown
+    required property string operatorName
+    required property string operatorLogo
+    required property string busTypeText
+    required property string busIcon
+    required property string oldFareText
+    required property string fareText
+    required property string seatsText
+    required property string stopsText
+    required property string departureText
+    required property bool departureMorning
+    required property string arrivalText
+    required property bool arrivalMorning
+    required property string journeyText
+    required property string distanceText
+    required property string ratingText
+    property QtObject pageState: null
+
+    implicitHeight: panel.implicitHeight + 16
+
+    Rectangle {
+        anchors.fill: panel
+        anchors.topMargin: 2
+        anchors.bottomMargin: -2
+        radius: 12
+        color: "#14000000"
+    }
+
+    Rectangle {
+        id: panel
+        x: 8
+        y: 8
+        width: card.width - 16
+        implicitHeight: body.implicitHeight + 24
+        radius: 12
+        color: "white"
+
+        MouseArea {
+            id: tapArea
+            objectName: "tripCard" + card.index
+            anchors.fill: parent
+            Accessible.role: Accessible.Button
+            Accessible.name: card.operatorName + " " + card.departureText
+            Accessible.onPressAction: card.pageState.openTrip(card.index)
+            onClicked: card.pageState.openTrip(card.index)
+        }
+
+        ColumnLayout {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            spacing: 10
+
+            Rectangle {
+                objectName: "offerBadge" + card.index
+                visible: card.offerShown
+                implicitWidth: badgeRow.implicitWidth + 16
+                implicitHeight: badgeRow.implicitHeight + 8
+                radius: 6
+                color: "#E8F5E9"
+                border.color: "#A5D6A7"
+                RowLayout {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Label {
+                        text: "local_offer"
+                        font.family: "Material Icons"
+                        font.pixelSize: 14
+                        color: "#388E3C"
+                    }
+                    Label {
+                        text: Strings.keyOfferApplicable
+                        font.pixelSize: 12
+                        color: "#388E3C"
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Rectangle {
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: "#F0F4F8"
+                    clip: true
+                    Image {
+                        id: logo
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        source: card.operatorLogo
+                        sourceSize.width: 64
+                        sourceSize.height: 64
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: logo.status !== Image.Ready
+                        text: "directions_bus"
+                        font.family: "Material Icons"
+                        font.pixelSize: 22
+                        color: "#9E9E9E"
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        objectName: "operatorName" + card.index
+                        Layout.fillWidth: true
+                        text: card.operatorName
+                        font.bold: true
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: card.busTypeText
+                        font.pixelSize: 12
+                        color: "#757575"
+                        elide: Text.ElideRight
+                    }
+                }
+                ColumnLayout {
+                    spacing: 0
+                    Label {
+                        objectName: "oldFare" + card.index
+                        Layout.alignment: Qt.AlignRight
+                        visible: card.offerShown
+                        text: card.oldFareText
+                        font.pixelSize: 12
+                        font.strikeout: true
+                        color: "#9E9E9E"
+                    }
+                    Label {
+                        objectName: "fare" + card.index
+                        Layout.alignment: Qt.AlignRight
+                        text: card.fareText
+                        font.pixelSize: 18
+                        font.bold: true
+                        color: "#3498DB"
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignRight
+                        text: Strings.strOnWards
+                        font.pixelSize: 11
+                        color: "#9E9E9E"
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                height: 1
+                color: "#EEEEEE"
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Image {
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: 32
+                    source: card.busIcon
+                    sourceSize.width: 32
+                    sourceSize.height: 32
+                    fillMode: Image.PreserveAspectFit
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            Layout.fillWidth: true
+                            text: card.seatsText
+                            font.pixelSize: 12
+                            color: "#2E7D32"
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            text: card.stopsText
+                            font.pixelSize: 12
+                            color: "#757575"
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        TimeColumn {
+                            objectName: "departure" + card.index
+                            time: card.departureText
+                            morning: card.departureMorning
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: card.journeyText
+                                font.pixelSize: 11
+                                color: "#757575"
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                                implicitHeight: 16
+                                Rectangle {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width
+                                    height: 1
+                                    color: "#BDBDBD"
+                                }
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: "directions_bus"
+                                    font.family: "Material Icons"
+                                    font.pixelSize: 14
+                                    color: "#9E9E9E"
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        z: -1
+                                        color: "white"
+                                    }
+                                }
+                            }
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: card.distanceText
+                                font.pixelSize: 11
+                                color: "#757575"
+                            }
+                        }
+                        TimeColumn {
+                            objectName: "arrival" + card.index
+                            time: card.arrivalText
+                            morning: card.arrivalMorning
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                LinkButton {
+                    objectName: "busPhotosLink" + card.index
+                    iconName: "camera_alt"
+                    label: Strings.busPhotos
+                    onClicked: card.pageState.openPhotos(card.index)
+                }
+                LinkButton {
+                    objectName: "policyLink" + card.index
+                    iconName: "policy"
+                    label: Strings.privacy
+                    onClicked: card.pageState.openPolicy(card.index)
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Rectangle {
+                    implicitWidth: ratingRow.implicitWidth + 12
+                    implicitHeight: ratingRow.implicitHeight + 6
+                    radius: 10
+                    color: "#E8F5E9"
+                    RowLayout {
+                        id: ratingRow
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Label {
+                            text: "star"
+                            font.family: "Material Icons"
+                            font.pixelSize: 14
+                            color: "#2E7D32"
+                        }
+                        Label {
+                            text: card.ratingText
+                            font.bold: true
+                            font.pixelSize: 12
+                            color: "#2E7D32"
+                        }
+                    }
+                }
+            }
+
+            Label {
+                Layout.fillWidth: true
+                text: Strings.keyNoteMessage
+                font.pixelSize: 11
+                font.italic: true
+                color: "#9E9E9E"
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    component TimeColumn: ColumnLayout {
+        id: column
+        property string time
+        property bool morning
+        spacing: 0
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: column.time
+            font.bold: true
+            font.pixelSize: 14
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: column.morning ? "wb_sunny" : "nightlight_round"
+            font.family: "Material Icons"
+            font.pixelSize: 16
+            color: column.morning ? "#FB8C00" : "#3F51B5"
+        }
+    }
+
+    component LinkButton: AbstractButton {
+        id: link
+        property string iconName
+        property string label
+        padding: 4
+        Accessible.name: label.trim()
+        contentItem: RowLayout {
+            spacing: 2
+            Label {
+                text: link.iconName
+                font.family: "Material Icons"
+                font.pixelSize: 16
+                color: "#616161"
+            }
+            Label {
+                text: link.label
+                font.pixelSize: 12
+                color: "#616161"
+            }
+        }
+    }
+}

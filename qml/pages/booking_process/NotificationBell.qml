@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import BusApp.Platform
+import BusApp.Texts
+
+// The home page's bell with the unread count. While it exists it keeps the
+// count fresh (HomeBadgeController: a load now, then every 45 seconds).
+ToolButton {
+    id: bell
+    objectName: "notificationBell"
+    property QtObject badge: Controllers.findByName("HomeBadgeController")
+    property QtObject attachedTo: null
+
+    text: "notifications_none"
+    font.family: "Material Icons"
+    font.pixelSize: 24
+    Material.foreground: "white"
+    Accessible.name: Strings.keyNavNotifications
+    ToolTip.text: Strings.keyNavNotifications
+    ToolTip.visible: hovered
+    enabled: badge !== null
+    onClicked: badge.openNotifications()
+
+    Rectangle {
+        objectName: "notificationBadge"
+        visible: bell.badge !== null && bell.badge.badgeVisible
+        // Over the icon's top right corner, reaching 2 beyond its edges.
+        x: bell.width / 2 + 12 + 2 - width
+        y: bell.height / 2 - 12 - 2
+        width: Math.max(16, count.implicitWidth + 10)
+        height: Math.max(16, count.implicitHeight + 2)
+        radius: 10
+        color: "#F44336"
+        border.color: "white"
+        border.width: 1
+        Label {
+            id: count
+            objectName: "notificationBadgeText"
+            anchors.centerIn: parent
+            text: bell.badge ? bell.badge.badgeText : ""
+            color: "white"
+            font.bold: true
+            font.pixelSize: 9
+        }
+    }
+
+    Component.onCompleted: {
+        if (badge) {
+            attachedTo = badge
+            attachedTo.attach()
+        }
+    }
+    Component.onDestruction: {
+        if (attachedTo)
+            attachedTo.detach()
+    }
+}

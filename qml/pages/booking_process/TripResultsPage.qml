@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Texts
+import "../../platform"
+import "../widgets"
+
+// The trips of one search: the results header, the filter bar and the trip
+// cards, placeholders while a search runs, and the empty states. The page
+// state (TripResultsPageState) holds every rule; this file only draws it.
+AppPage {
+    id: page
+    objectName: "tripResultsPage"
+
+    required property QtObject pageState
+
+    readonly property QtObject cards: pageState ? pageState.cards : null
+    readonly property bool loaded: pageState !== null && pageState.tripsLoaded
+    readonly property bool hasTrips: pageState !== null && pageState.hasTrips
+    readonly property bool noMatch: loaded && hasTrips && cards !== null && cards.count === 0
+
+    header: ToolBar {
+        Material.background: Material.primary
+        Material.elevation: 1
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            ToolButton {
+                id: menuButton
+                objectName: "resultsMenuButton"
+                text: "menu"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                Material.foreground: "white"
+                Accessible.name: "Menu"
+                onClicked: drawer.open()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Strings.bookingTicketTitle
+                color: "white"
+                font.bold: true
+                font.pixelSize: 20
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    CustomDrawerWidget {
+        id: drawer
+        host: page
+    }
+
+    ListView {
+        id: list
+        objectName: "tripList"
+        anchors.fill: parent
+        clip: true
+        spacing: 0
+        cacheBuffer: 400
+        model: page.loaded && page.hasTrips ? page.cards : null
+
+        // The header grows once its texts and the filter bar are in; the
+        // list starts at its top until the passenger scrolls.
+        property bool scrolledByHand: false
+        onMovementStarted: scrolledByHand = true
+
+        header: Column {
+            width: list.width
+            onHeightChanged: if (!list.scrolledByHand) list.positionViewAtBeginning()
+            RouteHeader {
+                width: parent.width
+                headerState: page.pageState ? page.pageState.header : null
+            }
+            ItemDelegate {
+                id: filterBar
+                objectName: "filterBar"
+                visible: page.loaded && page.hasTrips
+                width: parent.width
+                Accessible.name: Strings.keyFilters
+                onClicked: page.pageState.showFilterSheet()
+                contentItem: RowLayout {
+                    Label {
+                        Layout.fillWidth: true
+                        text: Strings.keyFilters
+                        font.bold: true
+                        font.pixelSize: 16
+                    }
+                    Label {
+                        text: "filter_list"
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
+                    }
+                }
+            }
+        }
+
+        delegate: BusListItem {
+            width: list.width
+            pageState: page.pageState
+        }
+
+        footer: Column {
+            width: list.width
+            // Six placeholder cards while a search runs.
+            Repeater {
+                model: page.loaded ? 0 : 6
+                delegate: SkeletonTripWidget {
+                    width: list.width
+                }
+            }
+            NoMatchState {
+                width: parent.width
+                visible: page.noMatch
+                onResetClicked: page.pageState.resetFilters()
+            }
+            NoTripsState {
+                width: parent.width
+                visible: page.loaded && !page.hasTrips
+                description: page.pageState ? page.pageState.noTripsDescription : ""
+                onSearchAnotherClicked: page.pageState.searchAnother()
+                onDashboardClicked: page.pageState.goToDashboard()
+            }
+            Item {
+                width: 1
+                height: 16
+            }
+        }
+    }
+
+    footer: CommonBottomNavigationBar {
+        currentIndex: page.pageState ? page.pageState.selectedTabIndex : 0
+        onTabTapped: (index) => page.pageState.onTabChanged(index)
+    }
+}

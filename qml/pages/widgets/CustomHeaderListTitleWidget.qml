@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One row of the side menu: an icon in the theme colour and a title.
+ItemDelegate {
+    id: row
+    property string title
+    property string iconName
+    signal tapped()
+
+    Accessible.name: title
+    leftInset: 8
+    rightInset: 8
+    topInset: 2
+    bottomInset: 2
+    leftPadding: 24
+    rightPadding: 24
+    onClicked: row.tapped()
+
+    background: Rectangle {
+        radius: 8
+        color: row.down || row.hovered
+               ? Qt.rgba(row.Material.primary.r, row.Material.primary.g, row.Material.primary.b, 0.05)
+               : "transparent"
+    }
+    contentItem: RowLayout {
+        spacing: 20
+        Label {
+            text: row.iconName
+            font.family: "Material Icons"
+            font.pixelSize: 24
+            color: row.Material.primary
+        }
+        Label {
+            Layout.fillWidth: true
+            text: row.title
+            font.pixelSize: 17
+            font.weight: Font.Medium
+            color: Qt.rgba(0, 0, 0, 0.87)
+            elide: Text.ElideRight
+        }
+    }
+}

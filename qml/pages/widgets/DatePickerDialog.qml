@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Screens
+import "../../platform"
+
+// A month calendar to pick one day between firstDate and lastDate (texts
+// "yyyy-MM-dd"). OK closes it with the picked day as its result; Cancel and
+// the back step close it without one.
+OverlayPopup {
+    id: picker
+    objectName: "datePicker"
+    property string firstDate
+    property string initialDate
+    property string lastDate
+    property string languageCode: "en"
+    property string okText: "OK"
+    property string cancelText: "Cancel"
+
+    readonly property bool rightToLeft: languageCode === "ar"
+    readonly property var pickerLocale: Qt.locale(languageCode)
+    property string selectedDate: initialDate
+    property int shownYear: Number(initialDate.substring(0, 4))
+    property int shownMonth: Number(initialDate.substring(5, 7)) - 1
+
+    function isoOf(year, month, day) {
+        const pad = n => (n < 10 ? "0" : "") + n
+        return year + "-" + pad(month + 1) + "-" + pad(day)
+    }
+    function inRange(iso) {
+        return iso >= firstDate && iso <= lastDate
+    }
+    function shiftMonth(step) {
+        let m = shownMonth + step
+        let y = shownYear
+        if (m < 0) { m = 11; y -= 1 }
+        if (m > 11) { m = 0; y += 1 }
+        shownMonth = m
+        shownYear = y
+    }
+    readonly property bool canGoBack: isoOf(shownYear, shownMonth, 1) > firstDate.substring(0, 8) + "01"
+    readonly property bool canGoForward: isoOf(shownYear, shownMonth, 1) < lastDate.substring(0, 8) + "01"
+
+    Material.primary: "#3498DB"
+    Material.accent: "#3498DB"
+    Material.background: "white"
+    width: Math.min(parent ? parent.width - 32 : 340, 360)
+
+    contentItem: ColumnLayout {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: DateHelper.monthTitle(picker.shownYear, picker.shownMonth + 1, picker.languageCode)
+        LayoutMirroring.enabled: picker.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            ToolButton {
+                objectName: "datePickerPrevious"
+                enabled: picker.canGoBack
+                // The icon font mirrors its arrows in right-to-left text.
+                text: "chevron_left"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Accessible.name: "Previous month"
+                onClicked: picker.shiftMonth(-1)
+            }
+            Label {
+                objectName: "datePickerTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: DateHelper.monthTitle(picker.shownYear, picker.shownMonth + 1, picker.languageCode)
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+            ToolButton {
+                objectName: "datePickerNext"
+                enabled: picker.canGoForward
+                text: "chevron_right"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Accessible.name: "Next month"
+                onClicked: picker.shiftMonth(1)
+            }
+        }
+
+        DayOfWeekRow {
+            Layout.fillWidth: true
+            locale: picker.pickerLocale
+            delegate: Label {
+                required property string narrowName
+                text: narrowName
+                horizontalAlignment: Text.AlignHCenter
+                color: "#757575"
+                font.pixelSize: 12
+            }
+        }
+
+        MonthGrid {
+            id: grid
+            objectName: "datePickerGrid"
+            Layout.fillWidth: true
+            month: picker.shownMonth
+            year: picker.shownYear
+            locale: picker.pickerLocale
+            delegate: AbstractButton {
+                id: cell
+                required property int day
+                required property int month
+                required property int year
+                readonly property string iso: picker.isoOf(year, month, day)
+                readonly property bool inMonth: month === grid.month
+                readonly property bool picked: iso === picker.selectedDate
+                objectName: "datePickerDay_" + iso
+                implicitHeight: 40
+                enabled: inMonth && picker.inRange(iso)
+                opacity: inMonth ? 1 : 0
+                Accessible.name: iso
+                onClicked: picker.selectedDate = iso
+                background: Rectangle {
+                    anchors.centerIn: parent
+                    width: 36
+                    height: 36
+                    radius: 18
+                    color: cell.picked ? "#3498DB" : "transparent"
+                }
+                contentItem: Label {
+                    text: DateHelper.dayNumber(cell.day, picker.languageCode)
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: cell.picked ? "white" : (cell.enabled ? "#000000" : "#BDBDBD")
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        LayoutMirroring.enabled: picker.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        Button {
+            objectName: "datePickerCancel"
+            text: picker.cancelText
+            flat: true
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: picker.dismiss(undefined)
+        }
+        Button {
+            objectName: "datePickerOk"
+            text: picker.okText
+            flat: true
+            enabled: picker.inRange(picker.selectedDate)
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: picker.dismiss(picker.selectedDate)
+        }
+    }
+}

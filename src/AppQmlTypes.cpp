@@ -1,0 +1,31 @@
+#include "AppQmlTypes.h"
+
+#include "Utils/DateHelper.h"
+#include "common/CtmStrings.h"
+#include "common/ThemeHelper.h"
+#include "controllers/booking/FindTicketPageState.h"
+#include "controllers/splash/SplashScreenState.h"
+#include "controllers/widgets/CustomDrawerWidget.h"
+#include "controllers/widgets/ShapeClipper.h"
+#include "platform/QmlBridge.h"
+
+#include <QQmlEngine>
+
+void AppQmlTypes::registerAll()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QmlBridge::registerPlatformTypes();
+    CtmStrings::registerQmlTypes();
+    ThemeHelper::registerQmlTypes();
+    constexpr auto screens = "BusApp.Screens";
+    qmlRegisterType<SplashScreenState>(screens, 1, 0, "SplashScreenState");
+    qmlRegisterType<FindTicketPageState>(screens, 1, 0, "FindTicketPageState");
+    qmlRegisterUncreatableType<FindTicketController>(screens, 1, 0, "FindTicketController",
+                                                     QStringLiteral("shared through the controller registry"));
+    qmlRegisterType<CustomDrawerWidget>(screens, 1, 0, "CustomDrawerState");
+    qmlRegisterSingletonInstance(screens, 1, 0, "ShapeClipper", &ShapeClipper::instance());
+    qmlRegisterSingletonInstance(screens, 1, 0, "DateHelper", &DateHelper::instance());
+}

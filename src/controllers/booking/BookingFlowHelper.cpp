@@ -1,0 +1,66 @@
+#include "BookingFlowHelper.h"
+
+#include "BookingController.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool notBlank(const std::optional<QString> &text)
+{
+    return text && !text->trimmed().isEmpty();
+}
+
+// The points as the controller keeps them, and the stands they name that
+// `stands` lacks appended to it.
+std::vector<StandDroppingBoardModel> pointsOf(const std::optional<std::vector<TripPoint>> &tripPoints,
+                                              std::vector<StandLocationModel> &stands)
+{
+    std::vector<StandDroppingBoardModel> points;
+    if (!tripPoints)
+        return points;
+    for (const TripPoint &tripPoint : *tripPoints) {
+        StandDroppingBoardModel point;
+        point.id = tripPoint.id;
+        point.standId = tripPoint.standId;
+        point.time = tripPoint.time;
+        point.detail = tripPoint.place;
+        points.push_back(std::move(point));
+
+        const bool known = std::any_of(stands.begin(), stands.end(),
+                                       [&](const StandLocationModel &s) { return s.id == tripPoint.standId; });
+        if (!known) {
+            StandLocationModel stand;
+            stand.id = tripPoint.standId;
+            stand.name = tripPoint.place;
+            stands.push_back(std::move(stand));
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+void BookingFlowHelper::loadStandPointsFromTrip(BookingController &controller, const FindTicketListModel &trip)
+{
+    controller.setStandSubtripId(trip.effectiveSubtripId().value_or(QString()));
+    std::vector<StandLocationModel> stands = controller.standLocations();
+    auto boarding = pointsOf(trip.pickupPoints, stands);
+    auto dropping = pointsOf(trip.dropPoints, stands);
+    controller.setBoardingPoints(std::move(boarding));
+    controller.setDroppingPoints(std::move(dropping));
+    controller.setStandLocations(std::move(stands));
+}
+
+bool BookingFlowHelper::hasRequiredPassengerInfo(const BookingController &controller,
+                                                 const std::optional<QString> &profileFirstName,
+                                                 const std::optional<QString> &profileLoginMobile)
+{
+    const auto seats = std::size_t(controller.selectedSeatCount());
+    if (seats == 0)
+        return false;
+    if (controller.passengers().size() >= seats)
+        return true;
+    return seats == 1 && notBlank(profileFirstName) && notBlank(profileLoginMobile);
+}

@@ -1,0 +1,114 @@
+#include "BusListItem.h"
+
+#include "common/CtmAlertDialog.h"
+#include "common/UserPreferences.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/BookingFlowHelper.h"
+#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DebugLog.h"
+#include "platform/FrameScheduler.h"
+#include "platform/Navigator.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool pageExists(const QUrl &page)
+{
+    // Screens live in the resources as ":/qml/...".
+    return QFileInfo::exists(u":"_s + page.path());
+}
+} // namespace
+
+BusListItem::BusListItem(TripPtr trip, std::shared_ptr<BookingController> bookingController, QString journeyDateText)
+    : m_trip(std::move(trip)), m_booking(std::move(bookingController)), m_journeyDateText(std::move(journeyDateText))
+{
+}
+
+const QUrl &BusListItem::pickupAndDropPage()
+{
+    static const QUrl page(u"qrc:/qml/pages/booking_process/PickupAndDropPage.qml"_s);
+    return page;
+}
+
+const QUrl &BusListItem::photoPage()
+{
+    static const QUrl page(u"qrc:/qml/pages/photos_section/PhotoPage.qml"_s);
+    return page;
+}
+
+const QUrl &BusListItem::policyPage()
+{
+    static const QUrl page(u"qrc:/qml/pages/company_info/PolicyPage.qml"_s);
+    return page;
+}
+
+void BusListItem::handleBooking(std::function<void(Outcome)> done) const
+{
+    auto &registry = ControllerRegistry::instance();
+    auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+    auto cardBooking = m_booking ? m_booking : booking;
+    UserPreferences::getRoundTripDetails([trip = m_trip, booking, cardBooking, date = m_journeyDateText,
+                                          done = std::move(done)](std::optional<QString> stored, QString) {
+        const bool hasFirstLeg = stored && !stored->isEmpty();
+        // The seat choice goes for a passenger without a session too.
+        booking->clearSelectedSeats();
+        if (!DBHelper::getToken()) {
+            Navigator::instance().pushNamed(u"/login"_s);
+            if (done)
+                done(Outcome::SignIn);
+            return;
+        }
+
+        const QString subtrip = trip->effectiveSubtripId().value_or(trip->tripId.value_or(u"null"_s));
+        booking->setSelectedSubtripId(subtrip);
+        booking->setSelectedTripId(trip->effectiveTripId().value_or(QString()));
+        cardBooking->dynamicSeatPan(subtrip, date);
+
+        auto checkout = ControllerRegistry::instance().putIfAbsent<CheckOutController>(
+            [] { return std::make_shared<CheckOutController>(); });
+        // Checkout's trip id is taken as sent, untrimmed; none stays none.
+        checkout->setTripId(trip->preferredTripId.value_or(QString()));
+        if (!hasFirstLeg) {
+            checkout->setSelectedBoardingIndex(-1);
+            checkout->setSelectedDroppingIndex(-1);
+            checkout->setPickStandId(u""_s);
+            checkout->setDropStandId(u""_s);
+        }
+        BookingFlowHelper::loadStandPointsFromTrip(*booking, *trip);
+        if (hasFirstLeg) {
+            FrameScheduler::afterNextFrame(checkout.get(), [checkout] { checkout->setIsSecondLeg(true); });
+        }
+
+        Navigator::instance().push(RouteSpec{pickupAndDropPage(),
+                                             {{u"trip"_s, SeatRowsModel::toVariant(trip->toJson())},
+                                              {u"subtripId"_s, subtrip},
+                                              {u"journeyDateText"_s, date}}});
+        if (done)
+            done(Outcome::SeatPicker);
+    });
+}
+
+void BusListItem::openPhotos() const
+{
+    if (m_trip->busImages.isEmpty()) {
+        CtmAlertDialog::apiServerErrorAlertDialog(u"No Images"_s, u"Bus image is not available"_s);
+        return;
+    }
+    if (!pageExists(photoPage())) {
+        debugPrint(u"The photos page is not part of this build"_s);
+        return;
+    }
+    Navigator::instance().push(RouteSpec{photoPage(), {{u"images"_s, m_trip->busImages}}});
+}
+
+void BusListItem::openPolicy() const
+{
+    // A trip without a policy of its own shows the company's.
+    const QVariant policy = m_trip->privacyPolicy ? QVariant(*m_trip->privacyPolicy) : QVariant(QString());
+    Navigator::instance().push(RouteSpec{policyPage(), {{u"policySting"_s, policy}, {u"isShowAppBar"_s, false}}});
+}

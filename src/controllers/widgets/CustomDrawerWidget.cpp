@@ -1,0 +1,195 @@
+#include "CustomDrawerWidget.h"
+
+#include "common/AppGlobals.h"
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DebugLog.h"
+#include "platform/Navigator.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+RouteSpec pageAt(const char *path, QVariantMap properties = {})
+{
+    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties)};
+}
+
+RouteSpec loginPage()
+{
+    return pageAt("authentication/LoginPage.qml", {{u"backFlag"_s, true}});
+}
+
+bool tokenStored()
+{
+    return DBHelper::getToken().has_value();
+}
+
+struct RowSpec
+{
+    CustomDrawerWidget::Item item;
+    const char *id;
+    QString (*title)();
+    const char *icon;
+    // 0 always, 1 signed in only, -1 signed out only.
+    int shownWhen;
+};
+
+// Menu order; a hidden row takes no room.
+constexpr RowSpec rowTable[] = {
+    {CustomDrawerWidget::Item::Home, "home", &CtmStrings::homeMenuItem, "home", 0},
+    {CustomDrawerWidget::Item::Login, "login", &CtmStrings::loginMenuItem, "login", -1},
+    {CustomDrawerWidget::Item::BookingHistory, "bookingHistory", &CtmStrings::bookingHistoryMenuItem, "history", 1},
+    {CustomDrawerWidget::Item::Offers, "offers", &CtmStrings::keyOffer, "local_offer", 0},
+    {CustomDrawerWidget::Item::Notifications, "notifications", &CtmStrings::keyNavNotifications,
+     "notifications_none", 1},
+    {CustomDrawerWidget::Item::Language, "language", &CtmStrings::keyNavLanguage, "language", 0},
+    {CustomDrawerWidget::Item::About, "about", &CtmStrings::aboutUsMenuItem, "multiline_chart", 0},
+    {CustomDrawerWidget::Item::Policy, "policy", &CtmStrings::policyMenuItem, "local_police", 0},
+    {CustomDrawerWidget::Item::Cookies, "cookies", &CtmStrings::cookiesMenuItem, "cookie", 0},
+    {CustomDrawerWidget::Item::Terms, "terms", &CtmStrings::termsConditionMenuItem, "note_alt", 0},
+    {CustomDrawerWidget::Item::FaqQuestion, "faqQuestion", &CtmStrings::questionMenuItem, "question_mark", 0},
+    {CustomDrawerWidget::Item::ChangePassword, "changePassword", &CtmStrings::changePassMust, "lock_reset", 1},
+    {CustomDrawerWidget::Item::DeleteAccount, "deleteAccount", &CtmStrings::accountDeleteMenuItem, "account_box", 1},
+    {CustomDrawerWidget::Item::Logout, "logout", &CtmStrings::logoutMenuItem, "logout", 1},
+};
+} // namespace
+
+CustomDrawerWidget::CustomDrawerWidget(QObject *parent) : QObject(parent)
+{
+    refresh();
+}
+
+QList<CustomDrawerWidget::Row> CustomDrawerWidget::rowsFor(bool signedIn)
+{
+    QList<Row> rows;
+    for (const RowSpec &spec : rowTable) {
+        if ((spec.shownWhen == 1 && !signedIn) || (spec.shownWhen == -1 && signedIn))
+            continue;
+        rows << Row{spec.item, QString::fromLatin1(spec.id), spec.title(), QString::fromLatin1(spec.icon),
+                    spec.item == Item::Login};
+    }
+    return rows;
+}
+
+QString CustomDrawerWidget::rowId(Item item)
+{
+    for (const RowSpec &spec : rowTable) {
+        if (spec.item == item)
+            return QString::fromLatin1(spec.id);
+    }
+    return {};
+}
+
+QVariantList CustomDrawerWidget::rowsModel() const
+{
+    QVariantList list;
+    for (const Row &row : rowsFor(m_signedIn)) {
+        list << QVariantMap{{u"id"_s, row.id},
+                            {u"title"_s, row.title},
+                            {u"icon"_s, row.icon},
+                            {u"closesDrawer"_s, row.closesDrawer}};
+    }
+    return list;
+}
+
+void CustomDrawerWidget::refresh()
+{
+    m_signedIn = tokenStored();
+    m_displayName = AppGlobals::appDisplayName();
+    m_version = m_displayName.trimmed() + u" v"_s + QStringLiteral(BUS_APP_VERSION);
+    m_rights = u"\u00A9 "_s + CtmStrings::keyAllRightReserved();
+    emit refreshed();
+}
+
+void CustomDrawerWidget::activate(const QString &id)
+{
+    for (const RowSpec &spec : rowTable) {
+        if (QLatin1StringView(spec.id) == id)
+            return activate(spec.item);
+    }
+}
+
+void CustomDrawerWidget::activate(Item item)
+{
+    auto &nav = Navigator::instance();
+    switch (item) {
+    case Item::Home:
+        nav.pushNamed(u"/find_ticket"_s);
+        break;
+    case Item::Login:
+        nav.pushNamed(u"/login"_s);
+        break;
+    case Item::BookingHistory:
+        nav.push(pageAt("booking_process/BookingHistoryPage.qml"));
+        break;
+    case Item::Offers:
+        nav.push(pageAt("offers/OfferPage.qml"));
+        break;
+    case Item::Notifications:
+        // The token may have gone since the menu was built.
+        if (tokenStored())
+            nav.push(pageAt("notifications/NotificationList.qml"));
+        else
+            nav.replaceAll(loginPage());
+        break;
+    case Item::Language:
+        nav.push(pageAt("languages/LanguageSelectionScreen.qml"));
+        break;
+    case Item::About:
+        nav.pushNamed(u"/about_us"_s);
+        break;
+    case Item::Policy:
+        nav.pushNamed(u"/policy"_s);
+        break;
+    case Item::Cookies:
+        nav.pushNamed(u"/cookies"_s);
+        break;
+    case Item::Terms:
+        nav.pushNamed(u"/terms_and_condition"_s);
+        break;
+    case Item::FaqQuestion:
+        nav.pushNamed(u"/company_question"_s);
+        break;
+    case Item::ChangePassword:
+        nav.push(pageAt("profile_settings/ChangePasswordPage.qml"));
+        break;
+    case Item::DeleteAccount:
+        nav.pushNamed(u"/delete-account"_s);
+        break;
+    case Item::Logout:
+        confirmLogout();
+        break;
+    }
+}
+
+int CustomDrawerWidget::confirmLogout()
+{
+    return CtmAlertDialog::showConfirmationDialog(CtmStrings::logoutMenuItem(), CtmStrings::keyLogoutConfirmMessage(),
+                                                  CtmStrings::logoutMenuItem(), [] { logout(); });
+}
+
+void CustomDrawerWidget::logout(std::function<void(const QString &error)> done)
+{
+    auto &registry = ControllerRegistry::instance();
+    if (registry.isRegistered<BookingController>()) {
+        if (auto booking = registry.find<BookingController>())
+            booking->reset();
+    }
+    if (registry.isRegistered<FindTicketController>()) {
+        if (auto form = registry.find<FindTicketController>())
+            form->clearAll();
+    }
+    DBHelper::signOut([done = std::move(done)](const QString &error) {
+        if (!error.isEmpty())
+            debugPrint(u"Logout: a store could not be cleared: "_s + error);
+        Navigator::instance().replaceAllNamed(u"/login"_s);
+        if (done)
+            done(error);
+    });
+}

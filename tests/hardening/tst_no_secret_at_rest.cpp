@@ -1,0 +1,246 @@
+// The app against the local booking service with real files: preferences in
+// an INI file, boxes in a data folder, every log line captured. A session
+// token and the gateway keys of the service's payment records pass through
+// the app; afterwards the log, the preferences and every file the app wrote
+// are searched for them. Only the token box may hold the token, and only
+// while the passenger is signed in; nothing may hold a key.
+
+#include "DemoBookingService.h"
+#include "RequestRoadEndpoints.h"
+
+#include "common/RestApiStatus.h"
+#include "controllers/booking/SeatLayouts.h"
+#include "controllers/settings/SettingController.h"
+#include "local_store/DBHelper.h"
+#include "models/FindTicketListModel.h"
+#include "platform/Connectivity.h"
+#include "platform/DebugLog.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/KeyValueBox.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+#include "platform/SecureStore.h"
+#include "repository/Repository.h"
+
+#include <QDate>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+using Op = std::function<void(QObject *, Repository::Callback)>;
+
+QStringList *qtMessages = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (qtMessages)
+        qtMessages->append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+HttpResult await(const Op &op)
+{
+    QObject context;
+    std::optional<HttpResult> got;
+    op(&context, [&got](HttpResult r) { got = std::move(r); });
+    if (!QTest::qWaitFor([&got] { return got.has_value(); }, 15000))
+        return HttpResult::failure(std::runtime_error("no answer"));
+    return *got;
+}
+
+// Every text value of a JSON value, at any depth.
+void collectTexts(const Json &value, QStringList &texts)
+{
+    if (value.is_string()) {
+        texts << QString::fromStdString(value.get<std::string>());
+        return;
+    }
+    if (value.is_structured()) {
+        for (const auto &member : value)
+            collectTexts(member, texts);
+    }
+}
+
+} // namespace
+
+class TestNoSecretAtRest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+    DemoBookingService service;
+    QStringList log;
+    QStringList messages;
+    int sink = 0;
+
+    QString dataFolder() const { return root.filePath(u"data"_s); }
+    QString preferencesFile() const { return dataFolder() + u"/preferences/bus-booking.ini"_s; }
+
+    // Every file under the data folder and every line logged that holds `secret`.
+    QStringList holders(const QString &secret) const
+    {
+        QStringList found;
+        const QByteArray bytes = secret.toUtf8();
+        QDirIterator files(dataFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+                found << file.fileName();
+        }
+        for (const QString &line : log + messages) {
+            if (line.contains(secret))
+                found << u"log: "_s + line;
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(root.isValid());
+        QVERIFY(service.listen());
+        auto &settings = DeploymentSettings::instance();
+        settings.reset();
+        settings.set(u"service_origin"_s, service.origin());
+        settings.set(u"stripe_payment_intents_url"_s, service.origin() + u"stripe/v1/payment_intents"_s);
+        KeyValueBox::setDirectory(dataFolder() + u"/boxes"_s);
+        Platform::setPreferences(std::make_unique<SettingsPreferencesStore>(preferencesFile()));
+        Platform::setSecureStore(std::make_unique<MemorySecureStore>());
+        Platform::setConnectivity(std::make_unique<FakeConnectivity>());
+        sink = DebugLog::addSink([this](const QString &line) { log << line; });
+        qtMessages = &messages;
+        previousHandler = qInstallMessageHandler(recordMessage);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(previousHandler);
+        qtMessages = nullptr;
+        DebugLog::removeSink(sink);
+        KeyValueBox::closeAll();
+        DeploymentSettings::instance().reset();
+    }
+
+    void tokenOnlyInItsBoxAndKeysNowhere()
+    {
+        const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+        KeyValueBox *box = DBHelper::openBox();
+        QVERIFY(box);
+        DBHelper::setStore(token);
+        QTRY_COMPARE(holders(token), QStringList{box->filePath()});
+
+        // The settings load: settings, cached texts, countries and locations.
+        SettingController settings;
+        QSignalSpy locations(&settings, &SettingController::locationsHandled);
+        bool loaded = false;
+        settings._initController([&loaded] { loaded = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(locations.count() > 0, 15000);
+        QTRY_VERIFY(Platform::preferences().getString(QLatin1StringView(SettingController::languageKey)));
+        QVERIFY(settings.settings().apptitle.has_value());
+
+        // A trip search (on the first of the coming days with trips from
+        // Cairo to Alexandria) and the seat plan of its first trip.
+        Json tripReply;
+        QString journeyDate;
+        for (int day = 1; day <= 7 && journeyDate.isEmpty(); ++day) {
+            const QString date = QDate::currentDate().addDays(day).toString(u"yyyy-MM-dd"_s);
+            const Json search = {{"pick_location_id", "1"}, {"drop_location_id", "2"},
+                                 {"journeydate", date.toStdString()}};
+            const HttpResult trips = await(
+                [&search](QObject *c, Repository::Callback cb) { Repository::bookingFindTicketsTripRep(search, c, cb); });
+            QVERIFY2(trips.ok(), qPrintable(trips.errorDescription()));
+            tripReply = RestApiStatus::decodeBody(*trips, u"trips"_s);
+            QVERIFY(RestApiStatus::isSuccessEnvelope(tripReply));
+            if (tripReply["data"].is_array() && !tripReply["data"].empty())
+                journeyDate = date;
+        }
+        QVERIFY(!journeyDate.isEmpty());
+        const auto subtrip = FindTicketListModel::fromJson(tripReply["data"][0]).effectiveSubtripId();
+        QVERIFY(subtrip.has_value());
+        const HttpResult plan = await([&subtrip, &journeyDate](QObject *c, Repository::Callback cb) {
+            Repository::seatPlanDynamicRepo(*subtrip, journeyDate, c, cb);
+        });
+        QVERIFY(plan.ok());
+        QCOMPARE(plan->statusCode, 200);
+        QCOMPARE(int(SeatLayouts::readReply(plan->body).outcome), int(SeatLayouts::Reply::Outcome::NewPlan));
+
+        // Calls that carry the token, one of them failing on the way.
+        QVERIFY(await(&Repository::userProfileInfoRep).ok());
+        service.script(u"GET"_s, u"tickets/bookingid/"_s, ScriptedReply::dropped());
+        QVERIFY(!await([](QObject *c, Repository::Callback cb) {
+                     Repository::getTicketDetailsRep(u"BK-1001"_s, c, cb);
+                 }).ok());
+        service.clearScripts();
+
+        // The gateway records, fetched through the app, and the one key the
+        // app sends on to the card processor.
+        QStringList secrets;
+        const QList<Op> gateways = {&Repository::onlinePaymentStripeSecretKey, &Repository::onlinePaymentPaypalSecretKey,
+                                    &Repository::onlinePaymentPayStackSecretKey,
+                                    &Repository::onlinePaymentRazorpaySecretKey,
+                                    &Repository::onlinePaymentFlutterWaveSecretKey};
+        QString stripeKey;
+        for (const Op &gateway : gateways) {
+            const HttpResult reply = await(gateway);
+            QVERIFY2(reply.ok(), qPrintable(reply.errorDescription()));
+            const Json record = RestApiStatus::decodeBody(*reply, u"gateway"_s);
+            QVERIFY(RestApiStatus::isSuccessEnvelope(record));
+            for (const char *key : {"publishable_key", "secrate_key"}) {
+                QVERIFY(record["data"].contains(key));
+                collectTexts(record["data"][key], secrets);
+            }
+            if (stripeKey.isEmpty())
+                stripeKey = QString::fromStdString(record["data"]["secrate_key"].get<std::string>());
+        }
+        QCOMPARE(secrets.size(), 10);
+        std::optional<Repository::JsonResult> intent;
+        QObject context;
+        Repository::createStripePaymentIntent(u"250.50"_s, stripeKey, &context,
+                                              [&intent](Repository::JsonResult r) { intent = std::move(r); });
+        QTRY_VERIFY_WITH_TIMEOUT(intent.has_value(), 15000);
+        QVERIFY(intent->ok());
+        collectTexts((*intent)->at("client_secret"), secrets);
+        QCOMPARE(service.lastRequest(u"/stripe/v1/payment_intents"_s)->header("Authorization"),
+                 "Bearer " + stripeKey.toUtf8());
+
+        // Signed in: the token is in its box only.
+        QCOMPARE(holders(token), QStringList{box->filePath()});
+        QVERIFY(QFile::exists(preferencesFile()));
+        QVERIFY(QFileInfo(preferencesFile()).size() > 1000); // the caches were written there
+        for (const QString &secret : std::as_const(secrets))
+            QVERIFY2(holders(secret).isEmpty(), qPrintable(secret + u" is in "_s + holders(secret).join(u", "_s)));
+
+        // Signed out: nowhere, also once every box is flushed and closed.
+        bool signedOut = false;
+        QString signOutError;
+        DBHelper::signOut([&](QString error) {
+            signOutError = error;
+            signedOut = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(signedOut, 15000);
+        QVERIFY2(signOutError.isEmpty(), qPrintable(signOutError));
+        KeyValueBox::closeAll();
+        QVERIFY2(holders(token).isEmpty(), qPrintable(holders(token).join(u", "_s)));
+        for (const QString &secret : std::as_const(secrets))
+            QVERIFY2(holders(secret).isEmpty(), qPrintable(secret));
+        QVERIFY(!log.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoSecretAtRest)
+#include "tst_no_secret_at_rest.moc"

@@ -1,0 +1,220 @@
+#include "AppProcess.h"
+#include "ResultsTestSupport.h"
+#include "ServiceTestEnvironment.h"
+
+#include "AppMainPage.h"
+#include "AppQmlTypes.h"
+#include "RouteGenerator.h"
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "controllers/booking/FilterController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/TripResultsListModel.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/settings/SettingController.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/FrameScheduler.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace ResultsTestSupport;
+
+namespace {
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The results screen in the real window against the local booking service,
+// in English and Arabic: a search opens it, the passenger filters by
+// operator and time band, modifies the route, and taps a trip while signed
+// out, which opens the sign-in page. Screenshots of each step go to the
+// test output folder.
+class TestResultsScreen : public QObject
+{
+    Q_OBJECT
+
+    // One engine for both languages: the platform singletons belong to one engine.
+    std::unique_ptr<AppMainPage> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+
+    // No page transition runs and the next frame has been drawn.
+    bool settled()
+    {
+        QQuickItem *stack = findItem(window->contentItem(), u"navigatorHost"_s);
+        QElapsedTimer waited;
+        waited.start();
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        if (stack && stack->property("busy").toBool())
+            return false;
+        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return frame.wait(5000);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
+        QVERIFY(settled());
+        target = item(name);
+        QVERIFY(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void shoot(const QString &step, const QString &language)
+    {
+        QVERIFY(settled());
+        const QString path = testOutputDir(u"screenshots"_s) + u"/results-"_s + step + u"-"_s + language + u".png"_s;
+        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
+            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
+        AppQmlTypes::registerAll();
+        root = std::make_unique<AppMainPage>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
+        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+        Navigator::instance().setViewAttached(true);
+        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        FrameScheduler::setWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        engine.reset();
+        Navigator::instance().setViewAttached(false);
+    }
+
+    void searchFilterModifyAndTap_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void searchFilterModifyAndTap()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+
+        // The home search: the form's route and date, the trip search, then
+        // the results page with the search that produced them.
+        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        const QString dateText = DateHelper::fullDateTimeText(form->departDate());
+        booking->setJourneyDate(dateText);
+        const Json body = form->requestBody(nullptr);
+        QVERIFY(search(*booking, body));
+        const int total = int(booking->tripList().size());
+        QVERIFY(total >= 4);
+        const auto page = TripResultsPageState::open(form->fromName(), form->toName(), dateText, body);
+
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tripCard0"_s), 10000);
+        QCOMPARE(item(u"headerFromName"_s)->property("text").toString(), form->fromName());
+        shoot(u"list"_s, language);
+
+        // Filter by the second operator of the list and the morning band.
+        FilterController *filter = page->filter();
+        QTRY_VERIFY_WITH_TIMEOUT(filter->companyNames().size() > 1, 10000);
+        const QString company = filter->companyNames().at(1);
+        click(u"filterBar"_s);
+        QTRY_VERIFY(item(u"companyChip1"_s));
+        click(u"companyChip1"_s);
+        click(u"timeChip0"_s);
+        QTRY_COMPARE(filter->selectedCompanies(), QStringList{company});
+        QCOMPARE(filter->selectedTimes(), QStringList{FilterController::timeBandLabels().first()});
+        shoot(u"filters"_s, language);
+        click(u"applyFiltersButton"_s);
+        TripResultsListModel *cards = page->cards();
+        QTRY_VERIFY(cards->rowCount() > 0 && cards->rowCount() < total);
+        for (int row = 0; row < cards->rowCount(); ++row) {
+            QCOMPARE(cards->trip(row)->companyName.value_or(QString()), company);
+            const auto hour = FilterController::getHoursFromTimeString(cards->trip(row)->startTime.value_or(QString()));
+            QVERIFY(hour && *hour >= 6 && *hour <= 11);
+        }
+        QTRY_VERIFY(!item(u"filterSheet"_s) && !item(u"applyFiltersButton"_s));
+        shoot(u"filtered"_s, language);
+
+        // Modify the route: swap it and search again; the filters stay.
+        const qsizetype searchesBefore = env.service().requestsTo(u"triplist"_s, u"POST"_s).size();
+        click(u"modifySearchButton"_s);
+        QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
+        click(u"overlaySwapButton"_s);
+        QTRY_COMPARE(item(u"headerFromName"_s)->property("text").toString(), form->toName());
+        shoot(u"modify"_s, language);
+        click(u"modifySearchSubmit"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(env.service().requestsTo(u"triplist"_s, u"POST"_s).size(), searchesBefore + 1, 10000);
+        const Json sent = env.service().requestsTo(u"triplist"_s, u"POST"_s).last().json();
+        QCOMPARE(sent.value("pick_location_id", ""), "2");
+        QCOMPARE(sent.value("drop_location_id", ""), "1");
+        QVERIFY(!sent.contains("offer"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->tripsLoaded() && cards->rowCount() > 0, 10000);
+        QTRY_VERIFY(!item(u"modifySearchPanel"_s));
+        QCOMPARE(filter->selectedCompanies(), QStringList{company});
+        QTRY_COMPARE(form->fromLocationId(), std::optional<QString>(u"2"_s));
+        QTRY_VERIFY(item(u"tripCard0"_s));
+        shoot(u"modified"_s, language);
+
+        // Signed out, a tap on a trip opens the sign-in page.
+        click(u"tripCard0"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/login"_s, 5000);
+        QTRY_VERIFY(item(u"loginPage"_s));
+        shoot(u"signin"_s, language);
+        QCOMPARE(cards->trip(0)->pickLocationId, std::optional<QString>(u"2"_s));
+    }
+};
+
+QTEST_MAIN(TestResultsScreen)
+#include "tst_results_screen.moc"
