@@ -35,15 +35,29 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Saves a picture of the first screen once it has settled, then quits.
+// Saves a picture of the home page once it has settled (the start screen
+// has left and `delayMs` more have passed, for transitions), then quits.
 void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
 {
-    QTimer::singleShot(delayMs, window, [window, path] {
+    auto grab = [window, path] {
         const QImage image = window->grabWindow();
         const bool saved = !image.isNull() && image.save(path);
         debugPrint(saved ? u"Screenshot saved to "_s + path : u"Screenshot failed: "_s + path);
         QCoreApplication::exit(saved ? 0 : 2);
+    };
+    auto *poll = new QTimer(window);
+    auto waited = std::make_shared<int>(0);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, window, [poll, waited, delayMs, grab, window] {
+        *waited += poll->interval();
+        const bool home = Navigator::instance().currentRoute() == u"/find_ticket"_s;
+        if (!home && *waited < 30000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(delayMs, window, grab);
     });
+    poll->start();
 }
 void registerQmlTypes()
 {

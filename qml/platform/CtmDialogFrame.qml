@@ -46,6 +46,7 @@ ColumnLayout {
             anchors.centerIn: parent
             text: frame.icon
             font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
             font.pixelSize: 36
             color: frame.iconColor
         }

@@ -21,6 +21,7 @@ AppPage {
                 visible: Navigator.depth > 1
                 text: "arrow_back"
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Accessible.name: "Back"
                 onClicked: Navigator.back()

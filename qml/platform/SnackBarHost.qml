@@ -36,6 +36,7 @@ Item {
                 visible: host.open && host.bar.icon !== ""
                 text: host.open ? host.bar.icon : ""
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 color: host.open ? host.bar.textColor : "white"
             }

@@ -27,17 +27,17 @@ Navigator::Entry Navigator::makeNamed(const QString &name, const QVariant &argum
     Entry e;
     e.name = name;
     e.arguments = arguments;
-    e.spec = resolve(name, arguments);
+    e.screen = resolve(name, arguments);
     e.kind = Kind::Page;
     e.viaRoute = true;
     return e;
 }
 
-Navigator::Entry Navigator::makeDirect(const RouteSpec &spec, Kind kind) const
+Navigator::Entry Navigator::makeDirect(const RouteSpec &screen, Kind kind) const
 {
     Entry e;
-    e.name = QFileInfo(spec.source.path()).completeBaseName();
-    e.spec = spec;
+    e.name = QFileInfo(screen.source.path()).completeBaseName();
+    e.screen = screen;
     e.kind = kind;
     e.viaRoute = false;
     return e;
@@ -46,9 +46,9 @@ Navigator::Entry Navigator::makeDirect(const RouteSpec &spec, Kind kind) const
 int Navigator::add(Entry entry)
 {
     entry.id = m_nextId++;
-    for (auto &object : entry.spec.keepAlive)
+    for (auto &object : entry.screen.keepAlive)
         entry.retained.push_back(std::move(object));
-    entry.spec.keepAlive.clear();
+    entry.screen.keepAlive.clear();
     const int id = entry.id;
     m_entries.push_back(std::move(entry));
     return id;
@@ -149,9 +149,9 @@ int Navigator::pushNamed(const QString &name, const QVariant &arguments, ResultC
 {
     Entry e = makeNamed(name, arguments);
     e.onResult = std::move(onResult);
-    const RouteSpec spec = e.spec;
+    const RouteSpec screen = e.screen;
     const int id = add(std::move(e));
-    emit pagePushed(id, spec.source, spec.properties);
+    emit pagePushed(id, screen.source, screen.properties);
     emit stackChanged();
     return id;
 }
@@ -177,9 +177,9 @@ int Navigator::replaceNamed(const QString &name, const QVariant &arguments)
     const int fromId = page->id;
     removeFrom(index, {}, false);
     Entry e = makeNamed(name, arguments);
-    const RouteSpec spec = e.spec;
+    const RouteSpec screen = e.screen;
     const int id = add(std::move(e));
-    emit pagesReplaced(fromId, id, spec.source, spec.properties);
+    emit pagesReplaced(fromId, id, screen.source, screen.properties);
     emit stackChanged();
     return id;
 }
@@ -188,9 +188,9 @@ int Navigator::replaceAllNamed(const QString &name, const QVariant &arguments)
 {
     removeFrom(0, {}, false);
     Entry e = makeNamed(name, arguments);
-    const RouteSpec spec = e.spec;
+    const RouteSpec screen = e.screen;
     const int id = add(std::move(e));
-    emit pagesReplaced(-1, id, spec.source, spec.properties);
+    emit pagesReplaced(-1, id, screen.source, screen.properties);
     emit stackChanged();
     return id;
 }
@@ -231,9 +231,9 @@ int Navigator::pushNamedAndRemoveUntil(const QString &name, const std::function<
     }
     removeFrom(from, {}, false);
     Entry e = makeNamed(name, arguments);
-    const RouteSpec spec = e.spec;
+    const RouteSpec screen = e.screen;
     const int id = add(std::move(e));
-    emit pagesReplaced(fromId, id, spec.source, spec.properties);
+    emit pagesReplaced(fromId, id, screen.source, screen.properties);
     emit stackChanged();
     return id;
 }

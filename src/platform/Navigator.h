@@ -38,7 +38,7 @@ public:
         int id = 0;
         QString name; // route name, or the source's file name for direct pushes
         QVariant arguments;
-        RouteSpec spec;
+        RouteSpec screen;
         Kind kind = Kind::Page;
         bool viaRoute = false;
         bool dismissibleByBack = true;
@@ -117,7 +117,7 @@ private:
     Navigator() = default;
     int add(Entry entry);
     Entry makeNamed(const QString &name, const QVariant &arguments) const;
-    Entry makeDirect(const RouteSpec &spec, Kind kind) const;
+    Entry makeDirect(const RouteSpec &screen, Kind kind) const;
     // Removes entries from index `from` to the top, telling the view and the registry.
     void removeFrom(std::size_t from, const QVariant &topResult, bool tellView);
     void finishRemoval(std::vector<Entry> removed, const QVariant &topResult);

@@ -343,8 +343,8 @@ private slots:
 
         int closed = 0;
         controller.addMembers([&] { ++closed; });
-        QCOMPARE(navigator.top()->spec.source, BookingController::addMemberScreen());
-        QCOMPARE(navigator.top()->spec.properties.value(u"ticketCount"_s).toInt(), 2);
+        QCOMPARE(navigator.top()->screen.source, BookingController::addMemberScreen());
+        QCOMPARE(navigator.top()->screen.properties.value(u"ticketCount"_s).toInt(), 2);
         const QVariantMap mariam{{u"id"_s, u"1"_s}, {u"name"_s, u"Mariam Adel"_s}, {u"mobile"_s, u"01001234567"_s},
                                  {u"age"_s, QVariant()}, {u"ticketEmail"_s, u"m@example.com"_s}};
         const QVariantMap omar{{u"id"_s, u"2"_s}, {u"name"_s, u"Omar"_s}};

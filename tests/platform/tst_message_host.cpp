@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(nav.topEntryId(), entry);
         QCOMPARE(nav.top()->kind, Navigator::Kind::Dialog);
 
-        const int key = nav.top()->spec.properties.value(u"dialogKey"_s).toInt();
+        const int key = nav.top()->screen.properties.value(u"dialogKey"_s).toInt();
         const QVariantMap shown = host.dialog(key);
         QCOMPARE(shown.value(u"title"_s).toString(), u"Logout"_s);
         QCOMPARE(shown.value(u"buttons"_s).toStringList(), (QStringList{u"No"_s, u"Yes"_s}));

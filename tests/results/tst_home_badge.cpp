@@ -223,7 +223,7 @@ private slots:
         f.attachAndLoad();
         f.env.service().script(u"GET"_s, listPath, unread(0));
         f.badge->openNotifications();
-        QVERIFY(Navigator::instance().topPage()->spec.source.toString().endsWith(u"NotificationList.qml"_s));
+        QVERIFY(Navigator::instance().topPage()->screen.source.toString().endsWith(u"NotificationList.qml"_s));
         QSignalSpy finished(f.badge.get(), &HomeBadgeController::loadFinished);
         Navigator::instance().pop();
         QVERIFY(finished.wait(5000));

@@ -108,8 +108,11 @@ private slots:
     void shownNewestFirst()
     {
         Fixture f;
+        QVERIFY(f.recent->rows().isEmpty());
+        QSignalSpy rowsChanged(f.recent.get(), &RecentSearches::rowsChanged);
         for (int i = 0; i < 4; ++i)
             f.searchFor("1", "Cairo", "2", "Alexandria", QDate(2025, 3, 1 + i));
+        QCOMPARE(rowsChanged.count(), 4);
         const QVariantList rows = f.recent->rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).toMap().value(u"date"_s).toString(), u"04/03/2025"_s);
@@ -313,9 +316,14 @@ private slots:
     {
         Fixture f;
         Json list = Json::array();
-        for (int i = 0; i < 6; ++i)
-            list.push_back({{"id", std::to_string(i)}, {"description", "Offer " + std::to_string(i)},
-                            {"code", i == 0 ? Json() : Json("C" + std::to_string(i))}});
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = std::to_string(i);
+            std::string description = "Offer ";
+            description += n;
+            std::string code = "C";
+            code += n;
+            list.push_back({{"id", n}, {"description", description}, {"code", i == 0 ? Json() : Json(code)}});
+        }
         f.env.service().script(u"GET"_s, u"offers"_s,
                                ScriptedReply::json(200, {{"success", "true"}, {"data", {{"offers", list}}}}));
         auto strip = ControllerRegistry::instance().put(std::make_shared<OffersStrip>(), true);

@@ -78,7 +78,7 @@ SearchLocationSheet *topSheet()
     const auto *top = Navigator::instance().top();
     if (!top || top->kind != Navigator::Kind::Sheet)
         return nullptr;
-    return qobject_cast<SearchLocationSheet *>(top->spec.properties.value(u"sheet"_s).value<QObject *>());
+    return qobject_cast<SearchLocationSheet *>(top->screen.properties.value(u"sheet"_s).value<QObject *>());
 }
 } // namespace
 
@@ -314,6 +314,22 @@ private slots:
         QCOMPARE(cards->rowCount(), total);
     }
 
+    // The page that registered the filters takes them along when it
+    // closes; a page opened above it shares them.
+    void filtersGoWithThePage()
+    {
+        Fixture f;
+        auto outbound = f.openResults();
+        outbound->filter()->toggleBusType(u"Coaster"_s);
+        auto returnLeg = f.openResults(searchBody("2", "1"));
+        QCOMPARE(returnLeg->filter(), outbound->filter());
+        Navigator::instance().pop();
+        Navigator::instance().pop();
+        auto next = f.openResults();
+        QVERIFY(next->filter() != outbound->filter());
+        QVERIFY(next->filter()->selectedBusTypes().isEmpty());
+    }
+
     void noTripsState()
     {
         Fixture f;
@@ -376,7 +392,7 @@ private slots:
         Fixture f;
         const auto page = f.openResults();
         page->onTabChanged(tab);
-        QVERIFY(Navigator::instance().topPage()->spec.source.toString().endsWith(opened));
+        QVERIFY(Navigator::instance().topPage()->screen.source.toString().endsWith(opened));
         Navigator::instance().pop();
         QCOMPARE(page->selectedTabIndex(), tab);
 

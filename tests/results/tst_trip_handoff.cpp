@@ -151,9 +151,9 @@ private slots:
 
         const auto *top = Navigator::instance().topPage();
         QVERIFY(top);
-        QCOMPARE(top->spec.source, BusListItem::pickupAndDropPage());
-        QCOMPARE(top->spec.properties.value(u"subtripId"_s).toString(), u"501"_s);
-        QCOMPARE(top->spec.properties.value(u"trip"_s).toMap().value(u"companyName"_s).toString(), u"Nile Express"_s);
+        QCOMPARE(top->screen.source, BusListItem::pickupAndDropPage());
+        QCOMPARE(top->screen.properties.value(u"subtripId"_s).toString(), u"501"_s);
+        QCOMPARE(top->screen.properties.value(u"trip"_s).toMap().value(u"companyName"_s).toString(), u"Nile Express"_s);
 
         const QString seatPlan = u"tickets/seatnew/501/"_s + travelDay().toString(u"yyyy-MM-dd"_s);
         QTRY_COMPARE(f.env.service().requestsTo(seatPlan, u"GET"_s).size(), 1);
@@ -211,9 +211,9 @@ private slots:
 
         BusListItem(tripRecord({{"id", "1"}, {"privacy_policy", "<p>Own rules</p>"}}), f.booking, day()).openPolicy();
         const auto *top = Navigator::instance().topPage();
-        QCOMPARE(top->spec.source, BusListItem::policyPage());
-        QCOMPARE(top->spec.properties.value(u"policySting"_s).toString(), u"<p>Own rules</p>"_s);
-        QCOMPARE(top->spec.properties.value(u"isShowAppBar"_s).toBool(), false);
+        QCOMPARE(top->screen.source, BusListItem::policyPage());
+        QCOMPARE(top->screen.properties.value(u"policySting"_s).toString(), u"<p>Own rules</p>"_s);
+        QCOMPARE(top->screen.properties.value(u"isShowAppBar"_s).toBool(), false);
     }
 };
 

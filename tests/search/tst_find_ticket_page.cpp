@@ -247,34 +247,25 @@ private slots:
         QTRY_COMPARE(opened.size(), 1);
         QTRY_VERIFY(booking()->tripsLoaded());
         QVERIFY(booking()->tripCount() > 0);
-        QTRY_VERIFY(item(u"tripRow0"_s));
+        QTRY_VERIFY(item(u"tripCard0"_s));
         QCOMPARE(Navigator::instance().routeNames(),
-                 (QStringList{u"/find_ticket"_s, u"TripResultsPlaceholderPage"_s}));
+                 (QStringList{u"/find_ticket"_s, u"TripResultsPage"_s}));
         const auto searches = env->service().requestsTo(u"triplist"_s, u"POST"_s);
         QCOMPARE(searches.size(), 1);
         QCOMPARE(QByteArray::fromStdString(searches.first().json().dump()),
                  QByteArray(R"({"pick_location_id":"1","drop_location_id":"2","journeydate":")")
                      + day.toString(u"yyyy-MM-dd"_s).toLatin1() + QByteArray(R"("})"));
-        QCOMPARE(textOf(u"resultsRoute"_s), u"Cairo  \u2192  Alexandria"_s);
-        QCOMPARE(textOf(u"resultsDate"_s), day.toString(u"dd/MM/yyyy"_s));
-        // The first rows on screen are the search's first trips, by operator and time.
+        // The results header shows the search's route; the first card its first trip.
+        QCOMPARE(textOf(u"headerFromName"_s), u"Cairo"_s);
+        QCOMPARE(textOf(u"headerToName"_s), u"Alexandria"_s);
         const auto trips = booking()->tripList();
-        const auto companies = visibleItems(u"tripCompany"_s);
-        const auto times = visibleItems(u"tripTimes"_s);
-        QVERIFY(!companies.isEmpty());
-        QCOMPARE(companies.size(), times.size());
-        for (int i = 0; i < companies.size(); ++i) {
-            QCOMPARE(companies[i]->property("text").toString(), trips[i]->companyName.value_or(QString()));
-            QVERIFY(!companies[i]->property("text").toString().isEmpty());
-            QCOMPARE(times[i]->property("text").toString(),
-                     trips[i]->startTime.value_or(QString()) + u" \u2013 "_s + trips[i]->endTime.value_or(QString()));
-        }
+        QCOMPARE(textOf(u"operatorName0"_s), trips.front()->companyName.value_or(QString()));
         QCOMPARE(booking()->journeyDate(), day.toString(u"yyyy-MM-dd"_s) + u" 00:00:00.000"_s);
         QCOMPARE(settings->recentSearches().size(), 1);
 
         // Busy until the results page is closed.
         QVERIFY(booking()->isSearching());
-        QVERIFY(click(u"resultsBackButton"_s));
+        goBack();
         QTRY_VERIFY(settled());
         QTRY_VERIFY(!booking()->isSearching());
         QVERIFY(item(u"findTicketsButton"_s)->isEnabled());
@@ -297,7 +288,7 @@ private slots:
         pageState()->search();
         QCoreApplication::processEvents();
         QCOMPARE(env->service().requestsTo(u"triplist"_s).size(), 1);
-        QTRY_VERIFY(item(u"resultsMessage"_s));
+        QTRY_VERIFY(item(u"noTripsState"_s));
         goBack();
         QTRY_VERIFY(settled());
         QTRY_VERIFY(!booking()->isSearching());

@@ -203,7 +203,7 @@ private slots:
         // The menu was built signed in; the tap finds no token now.
         menu.activate(u"notifications"_s);
         QCOMPARE(Navigator::instance().routeNames(), QStringList{u"LoginPage"_s});
-        QCOMPARE(Navigator::instance().top()->spec.properties.value(u"backFlag"_s), QVariant(true));
+        QCOMPARE(Navigator::instance().top()->screen.properties.value(u"backFlag"_s), QVariant(true));
     }
 
     void logoutAsksFirst()

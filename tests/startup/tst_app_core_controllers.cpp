@@ -138,7 +138,7 @@ private slots:
         SearchLocationSheet::show(u"From"_s, {area("1", u"Cairo"_s), area("2", u"Luxor"_s)},
                                   [&](const CountryWiseAreaModel &a) { picked << *a.id; });
         auto *sheet = qobject_cast<SearchLocationSheet *>(
-            Navigator::instance().top()->spec.properties.value(u"sheet"_s).value<QObject *>());
+            Navigator::instance().top()->screen.properties.value(u"sheet"_s).value<QObject *>());
         QVERIFY(sheet);
         QCOMPARE(Navigator::instance().top()->kind, Navigator::Kind::Sheet);
 

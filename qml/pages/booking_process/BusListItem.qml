@@ -80,6 +80,7 @@ Item {
                     Label {
                         text: "local_offer"
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 14
                         color: "#388E3C"
                     }
@@ -115,6 +116,7 @@ Item {
                         visible: logo.status !== Image.Ready
                         text: "directions_bus"
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 22
                         color: "#9E9E9E"
                     }
@@ -232,6 +234,7 @@ Item {
                                     anchors.centerIn: parent
                                     text: "directions_bus"
                                     font.family: "Material Icons"
+                                    font.capitalization: Font.MixedCase
                                     font.pixelSize: 14
                                     color: "#9E9E9E"
                                     Rectangle {
@@ -287,6 +290,7 @@ Item {
                         Label {
                             text: "star"
                             font.family: "Material Icons"
+                            font.capitalization: Font.MixedCase
                             font.pixelSize: 14
                             color: "#2E7D32"
                         }
@@ -326,6 +330,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: column.morning ? "wb_sunny" : "nightlight_round"
             font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
             font.pixelSize: 16
             color: column.morning ? "#FB8C00" : "#3F51B5"
         }
@@ -342,6 +347,7 @@ Item {
             Label {
                 text: link.iconName
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 16
                 color: "#616161"
             }

@@ -54,6 +54,8 @@ BottomSheet {
                     objectName: "closeFilterSheetButton"
                     text: "close"
                     font.family: "Material Icons"
+                    // Material capitalises button texts; an icon name must stay as written.
+                    font.capitalization: Font.MixedCase
                     font.pixelSize: 20
                     flat: true
                     Accessible.name: "Close"
@@ -154,6 +156,7 @@ BottomSheet {
             Label {
                 text: section.icon
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 20
             }
             Label {
@@ -192,6 +195,7 @@ BottomSheet {
                             visible: chip.chosen
                             text: "check_circle"
                             font.family: "Material Icons"
+                            font.capitalization: Font.MixedCase
                             font.pixelSize: 16
                             color: "white"
                         }

@@ -59,6 +59,9 @@ AppPage {
                     font.pixelSize: 20
                     elide: Text.ElideRight
                 }
+                NotificationBell {
+                    visible: state.signedIn
+                }
             }
             TabBar {
                 id: tabs
@@ -297,6 +300,15 @@ AppPage {
                             }
                         }
                     }
+                }
+                OffersStrip {
+                    Layout.fillWidth: true
+                    onSearchRequested: state.searchWithoutSaving()
+                }
+                RecentSearches {
+                    Layout.fillWidth: true
+                    signedIn: state.signedIn
+                    onSearchRequested: state.searchWithoutSaving()
                 }
             }
         }

@@ -115,6 +115,8 @@ Popup {
                             objectName: "overlayBackButton"
                             text: "arrow_back"
                             font.family: "Material Icons"
+                            // Material capitalises button texts; an icon name must stay as written.
+                            font.capitalization: Font.MixedCase
                             font.pixelSize: 24
                             Accessible.name: "Back"
                             onClicked: overlay.dismiss()
@@ -168,6 +170,8 @@ Popup {
                             padding: 0
                             text: "swap_vert"
                             font.family: "Material Icons"
+                            // Material capitalises button texts; an icon name must stay as written.
+                            font.capitalization: Font.MixedCase
                             font.pixelSize: 22
                             Material.foreground: Material.primary
                             Accessible.name: "Swap"
@@ -201,6 +205,7 @@ Popup {
                                 Label {
                                     text: "calendar_today"
                                     font.family: "Material Icons"
+                                    font.capitalization: Font.MixedCase
                                     font.pixelSize: 22
                                     color: overlay.Material.primary
                                 }
@@ -281,6 +286,7 @@ Popup {
             Label {
                 text: "trip_origin"
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 20
                 color: overlay.Material.primary
             }

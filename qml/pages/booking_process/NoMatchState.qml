@@ -19,6 +19,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: "search_off"
             font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
             font.pixelSize: 48
             color: "#9E9E9E"
         }

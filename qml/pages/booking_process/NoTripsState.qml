@@ -23,6 +23,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: "search_off"
             font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
             font.pixelSize: 100
             color: "#BDBDBD"
         }

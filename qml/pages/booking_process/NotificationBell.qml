@@ -14,6 +14,8 @@ ToolButton {
 
     text: "notifications_none"
     font.family: "Material Icons"
+    // Material capitalises button texts; an icon name must stay as written.
+    font.capitalization: Font.MixedCase
     font.pixelSize: 24
     Material.foreground: "white"
     Accessible.name: Strings.keyNavNotifications

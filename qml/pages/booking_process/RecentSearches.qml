@@ -58,6 +58,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         text: "history"
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 20
                         color: row.Material.primary
                     }
@@ -81,6 +82,7 @@ ColumnLayout {
                 Label {
                     text: "chevron_right"
                     font.family: "Material Icons"
+                    font.capitalization: Font.MixedCase
                     font.pixelSize: 22
                     color: "#9E9E9E"
                     // Points the way the app reads.

@@ -41,15 +41,20 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                RowLayout {
+                // Each name takes what it needs; a long pair shares the row.
+                Item {
                     id: route
                     Layout.fillWidth: true
-                    spacing: 6
+                    implicitHeight: fromName.implicitHeight
+                    readonly property real gap: 6
+                    readonly property real free: width - toWord.implicitWidth - 2 * gap
+
                     Label {
+                        id: fromName
                         objectName: "headerFromName"
-                        // Each name takes what it needs; a long pair shares the row.
-                        Layout.maximumWidth: Math.max(route.width / 2 - toWord.width,
-                                                      route.width - toWord.width - toName.implicitWidth - 12)
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, Math.min(implicitWidth, Math.max(route.free / 2, route.free - toName.implicitWidth)))
                         text: root.headerState ? root.headerState.from : ""
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -57,6 +62,9 @@ Item {
                     }
                     Label {
                         id: toWord
+                        anchors.left: fromName.right
+                        anchors.leftMargin: route.gap
+                        anchors.verticalCenter: parent.verticalCenter
                         text: "to"
                         color: "#9E9E9E"
                         font.pixelSize: 14
@@ -64,7 +72,10 @@ Item {
                     Label {
                         id: toName
                         objectName: "headerToName"
-                        Layout.fillWidth: true
+                        anchors.left: toWord.right
+                        anchors.leftMargin: route.gap
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, Math.min(implicitWidth, route.width - fromName.width - toWord.implicitWidth - 2 * route.gap))
                         text: root.headerState ? root.headerState.to : ""
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -83,6 +94,8 @@ Item {
                 padding: 8
                 text: "edit"
                 font.family: "Material Icons"
+                // Material capitalises button texts; an icon name must stay as written.
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 20
                 Material.foreground: Material.primary
                 Accessible.name: "Modify search"

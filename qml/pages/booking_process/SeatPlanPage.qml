@@ -198,6 +198,7 @@ AppPage {
                 anchors.centerIn: parent
                 text: fixture.kind === "wc" ? "wc" : "meeting_room"
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 32
                 color: "#607D8B"
             }

@@ -32,6 +32,8 @@ AppPage {
                 objectName: "resultsMenuButton"
                 text: "menu"
                 font.family: "Material Icons"
+                // Material capitalises button texts; an icon name must stay as written.
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
                 Accessible.name: "Menu"
@@ -91,6 +93,7 @@ AppPage {
                     Label {
                         text: "filter_list"
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 24
                     }
                 }

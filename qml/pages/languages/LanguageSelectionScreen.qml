@@ -21,6 +21,7 @@ AppPage {
                 objectName: "languageBackButton"
                 text: "arrow_back"
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Accessible.name: "Back"
                 onClicked: Navigator.back()
@@ -76,6 +77,7 @@ AppPage {
                         visible: option.selected
                         text: "check_circle"
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 24
                         color: "#4CAF50"
                     }

@@ -71,6 +71,7 @@ Item {
                         bottomPadding: 4
                         text: tab.selected ? tab.modelData.selectedIcon : tab.modelData.icon
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 24
                         color: tab.selected ? bar.selectedColor : bar.otherColor
                     }

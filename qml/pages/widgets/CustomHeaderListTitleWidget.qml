@@ -30,6 +30,7 @@ ItemDelegate {
         Label {
             text: row.iconName
             font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
             font.pixelSize: 24
             color: row.Material.primary
         }

@@ -60,6 +60,7 @@ BottomSheet {
                         x: 10
                         text: "search"
                         font.family: "Material Icons"
+                        font.capitalization: Font.MixedCase
                         font.pixelSize: 22
                         color: "#9E9E9E"
                     }
@@ -94,6 +95,7 @@ BottomSheet {
                             Label {
                                 text: "location_on"
                                 font.family: "Material Icons"
+                                font.capitalization: Font.MixedCase
                                 font.pixelSize: 20
                                 color: Material.primary
                             }

@@ -1,5 +1,10 @@
 #include "FindTicketPageState.h"
 
+#include "controllers/booking/HomeBadgeController.h"
+#include "controllers/booking/OffersStrip.h"
+#include "controllers/booking/RecentSearches.h"
+#include "controllers/booking/TripResultsPageState.h"
+
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
@@ -32,18 +37,6 @@ RouteSpec pageAt(const char *path, QVariantMap properties = {})
     return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties)};
 }
 
-QVariantMap toVariantMap(const nlohmann::ordered_json &body)
-{
-    QVariantMap map;
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (it->is_string())
-            map.insert(key, QString::fromStdString(it->get<std::string>()));
-        else
-            map.insert(key, QVariant());
-    }
-    return map;
-}
 } // namespace
 
 FindTicketPageState::FindTicketPageState(QObject *parent) : QObject(parent)
@@ -53,6 +46,11 @@ FindTicketPageState::FindTicketPageState(QObject *parent) : QObject(parent)
     m_booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
     m_form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
     m_signedIn = DBHelper::getToken().has_value();
+    // The home page's recent searches, offers strip and bell outlive any one
+    // home page: a home page that replaces another keeps them.
+    registry.putIfAbsent<RecentSearches>([] { return std::make_shared<RecentSearches>(); }, true);
+    registry.putIfAbsent<OffersStrip>([] { return std::make_shared<OffersStrip>(); }, true);
+    registry.putIfAbsent<HomeBadgeController>([] { return std::make_shared<HomeBadgeController>(); }, true);
 
     connect(m_booking.get(), &BookingController::isSearchingChanged, this, &FindTicketPageState::isSearchingChanged);
     connect(m_form.get(), &FindTicketController::departDateChanged, this, &FindTicketPageState::datesChanged);
@@ -253,20 +251,15 @@ void FindTicketPageState::executeFindTicketsSearch(bool saveToRecent)
             const auto body = form->requestBody(offer ? &*offer : nullptr);
             if (saveToRecent && self)
                 self->saveRecentSearch();
-            const QVariantMap properties{
-                {u"fromName"_s, form->fromName()},
-                {u"toName"_s, form->toName()},
-                {u"journeyDate"_s, dateText},
-                {u"requestBody"_s, toVariantMap(body)},
-            };
-            booking->findTicketsTripCTR(body, [self, finish, properties](bool applied) {
+            const QString fromName = form->fromName();
+            const QString toName = form->toName();
+            booking->findTicketsTripCTR(body, [self, finish, fromName, toName, dateText, body](bool applied) {
                 // A newer search took over (it opens its own results), or
                 // the page has gone: nothing to show.
                 if (!applied || !self)
                     return finish();
-                const int entry = Navigator::instance().push({QUrl(QString::fromLatin1(resultsPage)), properties},
-                                                             [finish](const QVariant &) { finish(); });
-                emit self->resultsOpened(entry);
+                TripResultsPageState::open(fromName, toName, dateText, body, [finish](const QVariant &) { finish(); });
+                emit self->resultsOpened(Navigator::instance().topEntryId());
             });
         } catch (const std::exception &e) {
             debugPrint(u"Trip search stopped: "_s + QString::fromUtf8(e.what()));

@@ -64,6 +64,8 @@ public:
     // The find button. One search at a time: a tap while a search runs (or
     // while its results page is open) is ignored.
     Q_INVOKABLE void search() { executeFindTicketsSearch(true); }
+    // A search that a recent entry or an offer started: not saved again.
+    Q_INVOKABLE void searchWithoutSaving() { executeFindTicketsSearch(false); }
     void executeFindTicketsSearch(bool saveToRecent);
     // Appends the form's search to the recent searches (RecentSearches
     // owns the entry's form).
@@ -72,7 +74,6 @@ public:
     // The bottom bar's tap.
     Q_INVOKABLE void onTabChanged(int index);
 
-    static constexpr auto resultsPage = "qrc:/qml/pages/booking_process/TripResultsPlaceholderPage.qml";
     static constexpr auto datePickerDialog = "qrc:/qml/pages/widgets/DatePickerDialog.qml";
 
 signals:

@@ -38,17 +38,14 @@ OffersStrip::OffersStrip(QObject *parent) : Controller(parent)
 {
 }
 
-void OffersStrip::onInit()
+void OffersStrip::followBooking(BookingController *booking) const
 {
-    followBooking();
-}
-
-void OffersStrip::followBooking()
-{
-    if (m_following)
+    if (!booking || m_followed == booking)
         return;
-    if (auto booking = ControllerRegistry::instance().find<BookingController>())
-        m_following = connect(booking.get(), &BookingController::offerListChanged, this, &OffersStrip::offersChanged);
+    if (m_followed)
+        disconnect(m_followed, nullptr, this, nullptr);
+    m_followed = booking;
+    connect(booking, &BookingController::offerListChanged, this, &OffersStrip::offersChanged);
 }
 
 const QUrl &OffersStrip::offerDetailsScreen()
@@ -62,6 +59,7 @@ QVariantList OffersStrip::offers() const
     const auto booking = ControllerRegistry::instance().find<BookingController>();
     if (!booking)
         return {};
+    followBooking(booking.get());
     const QString placeholder = DeploymentSettings::instance().value(u"offers_placeholder_image"_s);
     QVariantList shown;
     const auto &list = booking->offerList();
@@ -145,7 +143,7 @@ OffersStrip::Prefill OffersStrip::applyOffer(const Offer &offer, const QList<Cou
 OffersStrip::Prefill OffersStrip::prefill()
 {
     const auto booking = findOrRegister<BookingController>();
-    followBooking();
+    followBooking(booking.get());
     if (booking->offerList().empty())
         booking->getOfferListAPI();
     if (!booking->selectedOffer())

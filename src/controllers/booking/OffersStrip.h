@@ -6,12 +6,13 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
 #include <optional>
 
+class BookingController;
 class FindTicketController;
 
 // The home page's offers strip (the first offers of the booking
@@ -62,11 +63,10 @@ public:
 signals:
     void offersChanged();
 
-protected:
-    void onInit() override;
-
 private:
-    void followBooking();
+    // Follows the booking controller's offers from the first time the strip
+    // reads them; the booking controller is created on first use, not here.
+    void followBooking(BookingController *booking) const;
 
-    QMetaObject::Connection m_following;
+    mutable QPointer<BookingController> m_followed;
 };

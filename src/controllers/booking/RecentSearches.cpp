@@ -52,18 +52,14 @@ RecentSearches::RecentSearches(QObject *parent) : Controller(parent)
     connect(&AppGlobals::instance(), &AppGlobals::currentLanguageCodeChanged, this, &RecentSearches::rowsChanged);
 }
 
-void RecentSearches::onInit()
+void RecentSearches::followSettings(SettingController *settings) const
 {
-    followSettings();
-}
-
-void RecentSearches::followSettings()
-{
-    if (m_following)
+    if (!settings || m_followed == settings)
         return;
-    if (auto settings = ControllerRegistry::instance().find<SettingController>())
-        m_following = connect(settings.get(), &SettingController::recentSearchesChanged, this,
-                              &RecentSearches::rowsChanged);
+    if (m_followed)
+        disconnect(m_followed, nullptr, this, nullptr);
+    m_followed = settings;
+    connect(settings, &SettingController::recentSearchesChanged, this, &RecentSearches::rowsChanged);
 }
 
 QVariantList RecentSearches::rows() const
@@ -71,6 +67,7 @@ QVariantList RecentSearches::rows() const
     const auto settings = ControllerRegistry::instance().find<SettingController>();
     if (!settings)
         return {};
+    followSettings(settings.get());
     const QLocale shown = AppLocale::localeFor(AppGlobals::currentLanguageCode());
     QVariantList rows;
     const QVariantList all = settings->recentSearches();
@@ -208,10 +205,10 @@ RecentSearches::Repeat RecentSearches::repeat(const QVariantMap &entry)
 
 bool RecentSearches::repeatRow(int row)
 {
-    followSettings();
     const auto settings = ControllerRegistry::instance().find<SettingController>();
     if (!settings)
         return false;
+    followSettings(settings.get());
     const QVariantList entries = shownEntries(settings->recentSearches());
     if (row < 0 || row >= entries.size())
         return false;

@@ -5,7 +5,7 @@
 
 #include <QDate>
 #include <QList>
-#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -81,11 +81,9 @@ signals:
     // saving it again.
     void searchRequested();
 
-protected:
-    void onInit() override;
-
 private:
-    void followSettings();
+    // Follows the settings controller's list from the first read on.
+    void followSettings(SettingController *settings) const;
 
-    QMetaObject::Connection m_following;
+    mutable QPointer<SettingController> m_followed;
 };

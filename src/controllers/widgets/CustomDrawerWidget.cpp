@@ -30,7 +30,7 @@ bool tokenStored()
     return DBHelper::getToken().has_value();
 }
 
-struct RowSpec
+struct RowDefinition
 {
     CustomDrawerWidget::Item item;
     const char *id;
@@ -41,7 +41,7 @@ struct RowSpec
 };
 
 // Menu order; a hidden row takes no room.
-constexpr RowSpec rowTable[] = {
+constexpr RowDefinition rowTable[] = {
     {CustomDrawerWidget::Item::Home, "home", &CtmStrings::homeMenuItem, "home", 0},
     {CustomDrawerWidget::Item::Login, "login", &CtmStrings::loginMenuItem, "login", -1},
     {CustomDrawerWidget::Item::BookingHistory, "bookingHistory", &CtmStrings::bookingHistoryMenuItem, "history", 1},
@@ -68,20 +68,20 @@ CustomDrawerWidget::CustomDrawerWidget(QObject *parent) : QObject(parent)
 QList<CustomDrawerWidget::Row> CustomDrawerWidget::rowsFor(bool signedIn)
 {
     QList<Row> rows;
-    for (const RowSpec &spec : rowTable) {
-        if ((spec.shownWhen == 1 && !signedIn) || (spec.shownWhen == -1 && signedIn))
+    for (const RowDefinition &screen : rowTable) {
+        if ((screen.shownWhen == 1 && !signedIn) || (screen.shownWhen == -1 && signedIn))
             continue;
-        rows << Row{spec.item, QString::fromLatin1(spec.id), spec.title(), QString::fromLatin1(spec.icon),
-                    spec.item == Item::Login};
+        rows << Row{screen.item, QString::fromLatin1(screen.id), screen.title(), QString::fromLatin1(screen.icon),
+                    screen.item == Item::Login};
     }
     return rows;
 }
 
 QString CustomDrawerWidget::rowId(Item item)
 {
-    for (const RowSpec &spec : rowTable) {
-        if (spec.item == item)
-            return QString::fromLatin1(spec.id);
+    for (const RowDefinition &screen : rowTable) {
+        if (screen.item == item)
+            return QString::fromLatin1(screen.id);
     }
     return {};
 }
@@ -109,9 +109,9 @@ void CustomDrawerWidget::refresh()
 
 void CustomDrawerWidget::activate(const QString &id)
 {
-    for (const RowSpec &spec : rowTable) {
-        if (QLatin1StringView(spec.id) == id)
-            return activate(spec.item);
+    for (const RowDefinition &screen : rowTable) {
+        if (QLatin1StringView(screen.id) == id)
+            return activate(screen.item);
     }
 }
 
