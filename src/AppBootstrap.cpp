@@ -50,8 +50,12 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
     poll->setInterval(100);
     QObject::connect(poll, &QTimer::timeout, window, [poll, waited, delayMs, grab, window] {
         *waited += poll->interval();
-        const bool home = Navigator::instance().currentRoute() == u"/find_ticket"_s;
-        if (!home && *waited < 30000)
+        // Transitions advance by frames, and frames can be slow (software
+        // rendering under the sanitizers): wait until the stack is still.
+        const auto *stack = window->findChild<QObject *>(u"navigatorHost"_s);
+        const bool settled = Navigator::instance().currentRoute() == u"/find_ticket"_s && stack
+                             && !stack->property("busy").toBool();
+        if (!settled && *waited < 60000)
             return;
         poll->stop();
         poll->deleteLater();
