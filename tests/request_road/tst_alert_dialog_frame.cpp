@@ -1,6 +1,7 @@
 // The dialog frame on screen: drawn inside the app's dialog host, driven by
 // real clicks. Needs a display (xvfb-run).
 
+#include "QuickItems.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
@@ -49,22 +50,9 @@ class TestAlertDialogFrame : public QObject
     Navigator &nav = Navigator::instance();
 
     // Delegates and popup items hang in the item tree, not the object tree.
-    static QQuickItem *findItem(QQuickItem *root, const QString &name)
-    {
-        if (!root->isVisible())
-            return nullptr; // closed dialogs linger hidden until destroyed
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     QQuickItem *item(const QString &name) const
     {
-        return findItem(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
+        return findShownItem(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
                                                             : window->contentItem(),
                         name);
     }

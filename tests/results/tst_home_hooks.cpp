@@ -1,3 +1,4 @@
+#include "QuickItems.h"
 #include "ServiceTestEnvironment.h"
 
 #include "AppQmlTypes.h"
@@ -26,18 +27,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-namespace {
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 // The three pieces the home page includes, each on its own in a window:
 // the recent searches, the offers strip with its pre-fill, and the bell.
@@ -112,8 +101,8 @@ private slots:
             RecentSearches::saveRecentSearch(*settings, *form);
         }
         QTRY_VERIFY(list->isVisible());
-        QTRY_VERIFY(findItem(list.get(), u"recentSearchRow2"_s));
-        QVERIFY(!findItem(list.get(), u"recentSearchRow3"_s));
+        QTRY_VERIFY(findShownItem(list.get(), u"recentSearchRow2"_s));
+        QVERIFY(!findShownItem(list.get(), u"recentSearchRow3"_s));
 
         list->setProperty("signedIn", false);
         QVERIFY(!list->isVisible());
@@ -121,7 +110,7 @@ private slots:
 
         form->clearAll();
         QSignalSpy asked(list.get(), SIGNAL(searchRequested()));
-        click(findItem(list.get(), u"recentSearchRow1"_s));
+        click(findShownItem(list.get(), u"recentSearchRow1"_s));
         QTRY_COMPARE(asked.count(), 1);
         QCOMPARE(form->departDate().date(), QDate(2030, 3, 3));
     }
@@ -151,7 +140,7 @@ private slots:
         QCOMPARE(form->toName(), u"Alexandria"_s);
         QCOMPARE(form->departDate().date(), QDate(2030, 4, 2));
         QTRY_VERIFY(strip->isVisible());
-        QTRY_VERIFY(findItem(strip.get(), u"offerCard0"_s));
+        QTRY_VERIFY(findShownItem(strip.get(), u"offerCard0"_s));
         // Once per strip.
         window->update();
         QVERIFY(!asked.wait(200));
@@ -169,8 +158,8 @@ private slots:
         std::unique_ptr<QQuickItem> bell(show(u"NotificationBell.qml"_s));
         QVERIFY(bell);
         QVERIFY(badge->isRefreshing());
-        QTRY_VERIFY(findItem(bell.get(), u"notificationBadge"_s));
-        QCOMPARE(findItem(bell.get(), u"notificationBadgeText"_s)->property("text").toString(), u"99+"_s);
+        QTRY_VERIFY(findShownItem(bell.get(), u"notificationBadge"_s));
+        QCOMPARE(findShownItem(bell.get(), u"notificationBadgeText"_s)->property("text").toString(), u"99+"_s);
         bell.reset();
         QVERIFY(!badge->isRefreshing());
     }

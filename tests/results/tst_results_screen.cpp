@@ -1,3 +1,4 @@
+#include "QuickItems.h"
 #include "AppProcess.h"
 #include "ResultsTestSupport.h"
 #include "ServiceTestEnvironment.h"
@@ -31,20 +32,6 @@
 using namespace Qt::StringLiterals;
 using namespace ResultsTestSupport;
 
-namespace {
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 // The results screen in the real window against the local booking service,
 // in English and Arabic: a search opens it, the passenger filters by
@@ -60,12 +47,12 @@ class TestResultsScreen : public QObject
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
 
     // No page transition runs and the next frame has been drawn.
     bool settled()
     {
-        QQuickItem *stack = findItem(window->contentItem(), u"navigatorHost"_s);
+        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
         QElapsedTimer waited;
         waited.start();
         while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)

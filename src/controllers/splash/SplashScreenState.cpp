@@ -61,14 +61,13 @@ void SplashScreenState::checkNavigation()
                     return self->goTo(u"/find_ticket"_s);
                 if (outcome != BiometricAuthenticationController::Outcome::NotAuthorized)
                     debugPrint(u"Biometric auth error: "_s + message);
-                self->endSessionAndSignIn(message);
+                self->endSessionAndSignIn();
             });
     });
 }
 
-void SplashScreenState::endSessionAndSignIn(const QString &why)
+void SplashScreenState::endSessionAndSignIn()
 {
-    Q_UNUSED(why);
     QPointer<SplashScreenState> self(this);
     DBHelper::object.logout([self](const QString &error) {
         if (!error.isEmpty())

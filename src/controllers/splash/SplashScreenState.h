@@ -34,7 +34,7 @@ signals:
 private:
     void checkNavigation();
     void goTo(const QString &route);
-    void endSessionAndSignIn(const QString &why);
+    void endSessionAndSignIn();
 
     std::shared_ptr<BiometricAuthenticationController> m_biometric;
     bool m_active = true;

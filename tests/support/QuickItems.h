@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QQuickItem>
+#include <QString>
+
+// The first shown item of that object name under `root` (itself included).
+// A hidden item hides everything under it, and closed dialogs linger hidden
+// until destroyed, so hidden subtrees are not searched.
+inline QQuickItem *findShownItem(QQuickItem *root, const QString &name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findShownItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
