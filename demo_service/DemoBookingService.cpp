@@ -1,7 +1,9 @@
 #include "DemoBookingService.h"
 
 #include "EndpointTable.h"
+#include "FakeCardGateway.h"
 #include "LoopbackHttpServer.h"
+#include "PaymentEndpoints.h"
 #include "SampleData.h"
 #include "ServiceEnvelope.h"
 #include "TlsFiles.h"
@@ -30,6 +32,8 @@ QString methodName(QHttpServerRequest::Method method)
 
 DemoBookingService::DemoBookingService(QObject *parent)
     : QObject(parent)
+    , m_gateway(std::make_unique<FakeCardGateway>())
+    , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway))
 {
 }
 
@@ -233,6 +237,10 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) c
 {
     if (const auto file = staticFile(request))
         return *file;
+    if (const auto gatewayReply = m_gateway->answer(request))
+        return *gatewayReply;
+    if (const auto paying = m_payments->answer(request))
+        return ScriptedReply::json(paying->status, paying->body);
 
     QString id;
     if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {

@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class FakeCardGateway;
 class LoopbackHttpServer;
+class PaymentEndpoints;
 class QHttpServerRequest;
 class QTcpSocket;
 
@@ -58,6 +61,11 @@ public:
 
     static QString apiBasePath();
 
+    // The card gateway it runs under "/gateway/", and its paying side: the
+    // holds, payment sessions, charges and bookings, for tests to drive and read.
+    FakeCardGateway &gateway() const { return *m_gateway; }
+    PaymentEndpoints &payments() const { return *m_payments; }
+
 signals:
     void requestRecorded(const QString &method, const QString &path);
 
@@ -83,4 +91,6 @@ private:
     bool m_tls = false;
     QList<Script> m_scripts;
     QList<RecordedRequest> m_requests;
+    std::unique_ptr<FakeCardGateway> m_gateway;
+    std::unique_ptr<PaymentEndpoints> m_payments;
 };

@@ -32,6 +32,8 @@ constexpr Entry entries[] = {
     {"fcm_storage_bucket", "", false},
     {"gateway_public_key", "", true},
     {"gateway_api_password", "", true},
+    // The card gateway's merchant API (its production environment).
+    {"gateway_merchant_api_url", "http://127.0.0.1:8478/gateway/", false},
     {"gateway_callback_url", "http://127.0.0.1:8478/booking_service/modules/api/v1/tickets/geidea-callback", false},
     {"gateway_return_url", "http://127.0.0.1:8478/payment-return", false},
     {"gateway_customer_email", "", false},

@@ -6,6 +6,8 @@
 
 #include "../request_road/RequestRoadFixture.h"
 
+#include "FakeCardGateway.h"
+#include "PaymentEndpoints.h"
 #include "ServiceEnvelope.h"
 
 #include "common/ApiResponseException.h"
@@ -97,6 +99,43 @@ class TestBadReplies : public QObject
     RequestRoad::Environment env;
     QString imagePath;
     QString tripDate;
+    // A payment the service has confirmed: confirming it again answers yes.
+    Json confirmed;
+
+    // A request answered by the service's paying side or its gateway in
+    // process, for setting up state the calls below rely on.
+    Json direct(const QString &path, const Json &body)
+    {
+        const QByteArray auth = path.startsWith(u'/') ? "Basic " + QByteArray("pk:pw").toBase64()
+                                                       : "Bearer " + QByteArray(RequestRoadEndpoints::demoToken);
+        const RecordedRequest request{u"POST"_s, path, {{"Authorization", auth}, {"Content-Type", "application/json"}},
+                                      QByteArray::fromStdString(body.dump())};
+        if (path.startsWith(u'/')) {
+            const auto reply = env.service.gateway().answer(request);
+            return reply ? Json::parse(reply->body.toStdString(), nullptr, false) : Json();
+        }
+        const auto reply = env.service.payments().answer(request);
+        return reply ? reply->body : Json();
+    }
+
+    Json confirmedPayment()
+    {
+        const Json session = direct(u"tickets/payment-process"_s,
+                                    {{"subtrip_id", "502"}, {"seatnumbers", "7"}, {"totalseat", 1},
+                                     {"journeyDate", tripDate.toStdString()}, {"grandtotal", 215}});
+        const std::string id = session["data"]["sessionId"].value("id", std::string());
+        QString reference = u"QN"_s + QString::fromStdString(id).remove(u'_');
+        const Json order = direct(u"/gateway/checkout/session"_s,
+                                  {{"amount", 215}, {"currency", "EGP"}, {"merchantReferenceId", reference.toStdString()}});
+        const Json gatewaySession = order["session"]["id"];
+        direct(u"/gateway/card/pay"_s, {{"sessionId", gatewaySession}, {"number", "4111111111111111"},
+                                        {"expiryMonth", "12"}, {"expiryYear", "2099"}, {"cvc", "123"}});
+        direct(u"/gateway/card/authenticate"_s, {{"sessionId", gatewaySession}, {"otp", FakeCardGateway::passingCode}});
+        const Json confirmation = {{"session_id", id}, {"status", "sucess"}, {"order_id", order["order"]["orderId"]},
+                                   {"amount", "215.0"}};
+        direct(u"tickets/payment-sucess-static"_s, confirmation);
+        return confirmation;
+    }
 
     QList<Call> calls() const
     {
@@ -108,7 +147,15 @@ class TestBadReplies : public QObject
             return Op([f, body](QObject *c, R::Callback cb) { f(body, c, std::move(cb)); });
         };
         const Json search = {{"pick_location_id", "1"}, {"drop_location_id", "2"}, {"journeydate", tripDate.toStdString()}};
-        const Json seats = {{"trip_id", "101"}, {"seats", {"B2", "B3"}}, {"amount", 250.0}};
+        const Json seats = {{"subtrip_id", "502"}, {"ticket_token", ""}, {"seat_names", "5"},
+                            {"journey_date", tripDate.toStdString()}};
+        const Json oneWay = {{"subtrip_id", "502"}, {"seatnumbers", "5"}, {"totalseat", 1}, {"discount", "0"},
+                             {"journeyDate", tripDate.toStdString()}, {"grandtotal", 215}};
+        // 215 + (180 - 10 % of 395): the return-trip discount of the operator.
+        const Json roundTrip = {{"subtrip_id", "502"}, {"seatnumbers", "6"}, {"journeyDate", tripDate.toStdString()},
+                                {"return_subtrip_id", "509"}, {"return_seatnumbers", "9"},
+                                {"return_journeyDate", tripDate.toStdString()}, {"grandtotal", 355}};
+        const Json confirmation = confirmed;
         const Json form = {{"email", "mona@example.com"}, {"name", "Mona Ali"}, {"message", "Wi-Fi?"}};
         const QString image = imagePath;
         const QString date = tripDate;
@@ -137,12 +184,12 @@ class TestBadReplies : public QObject
              u"POST"_s, {u"tickets/laterpay"_s}},
             {"bookingProceed", withBody(&R::bookingProceed, seats), u"POST"_s, {u"tickets/checkseats/client"_s}},
             {"proceedToSlotBooking one way",
-             [seats](QObject *c, R::Callback cb) { R::proceedToSlotBooking(seats, false, c, cb); }, u"POST"_s,
+             [oneWay](QObject *c, R::Callback cb) { R::proceedToSlotBooking(oneWay, false, c, cb); }, u"POST"_s,
              {u"tickets/payment-process"_s}},
             {"proceedToSlotBooking return",
-             [seats](QObject *c, R::Callback cb) { R::proceedToSlotBooking(seats, true, c, cb); }, u"POST"_s,
+             [roundTrip](QObject *c, R::Callback cb) { R::proceedToSlotBooking(roundTrip, true, c, cb); }, u"POST"_s,
              {u"tickets/round-trip-payment-process"_s}},
-            {"paymentSuccessAPI", withBody(&R::paymentSuccessAPI, {{"order_id", "ord-9"}, {"status", "success"}}),
+            {"paymentSuccessAPI", withBody(&R::paymentSuccessAPI, confirmation),
              u"POST"_s, {u"tickets/payment-sucess-static"_s}},
             {"requestToSessionEnd", [](QObject *c, R::Callback cb) { R::requestToSessionEnd(u"42"_s, c, cb); },
              u"POST"_s, {u"tickets/deleteHoldSeat/42"_s}},
@@ -257,6 +304,8 @@ private slots:
         env.reset();
         tripDate = findTripDate();
         QVERIFY2(!tripDate.isEmpty(), "the sample service runs no trip from 1 to 2 in the coming week");
+        confirmed = confirmedPayment();
+        QCOMPARE(env.service.payments().bookings().size(), 1);
     }
 
     void init() { env.reset(); }

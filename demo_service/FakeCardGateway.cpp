@@ -1,0 +1,286 @@
+#include "FakeCardGateway.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString prefix = u"/gateway/"_s;
+
+ScriptedReply reply(int status, Json body)
+{
+    return ScriptedReply::json(status, body);
+}
+
+ScriptedReply refusal(int status, const char *code, const QString &message)
+{
+    return reply(status, {{"responseCode", std::to_string(status)},
+                          {"detailedResponseCode", code},
+                          {"responseMessage", message.toStdString()}});
+}
+
+QString text(const Json &body, const char *key)
+{
+    if (!body.is_object() || !body.contains(key))
+        return {};
+    const Json &value = body[key];
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    return {};
+}
+
+// "Basic base64(public key:API password)", both parts present.
+bool authorised(const RecordedRequest &request)
+{
+    const QByteArray header = request.header("Authorization").trimmed();
+    if (!header.startsWith("Basic "))
+        return false;
+    const QByteArray pair = QByteArray::fromBase64(header.mid(6));
+    const qsizetype colon = pair.indexOf(':');
+    return colon > 0 && colon < pair.size() - 1;
+}
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits.append(c);
+        else if (c != u' ' && c != u'-')
+            return {};
+    }
+    return digits;
+}
+
+bool expiryValid(const QString &month, const QString &year)
+{
+    bool okMonth = false;
+    bool okYear = false;
+    const int m = month.toInt(&okMonth);
+    int y = year.toInt(&okYear);
+    if (!okMonth || !okYear || m < 1 || m > 12)
+        return false;
+    if (y < 100)
+        y += 2000;
+    const QDate today = QDate::currentDate();
+    return y > today.year() || (y == today.year() && m >= today.month());
+}
+
+} // namespace
+
+QString FakeCardGateway::statusText(Status status)
+{
+    switch (status) {
+    case Status::Initiated: return u"Initiated"_s;
+    case Status::AwaitingChallenge: return u"Authenticating"_s;
+    case Status::AwaitingWallet: return u"Pending"_s;
+    case Status::Paid: return u"Paid"_s;
+    case Status::Failed: return u"Failed"_s;
+    case Status::Cancelled: return u"Cancelled"_s;
+    }
+    return u"Initiated"_s;
+}
+
+bool FakeCardGateway::luhnValid(const QString &digits)
+{
+    if (digits.size() < 12 || digits.size() > 19)
+        return false;
+    int sum = 0;
+    bool twice = false;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int d = digits.at(i).digitValue();
+        if (twice) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+        twice = !twice;
+    }
+    return sum % 10 == 0;
+}
+
+Json FakeCardGateway::orderJson(const Order &order) const
+{
+    Json json = {{"orderId", order.orderId.toStdString()},
+                 {"status", statusText(order.status).toStdString()},
+                 {"amount", order.amount},
+                 {"currency", order.currency.toStdString()},
+                 {"merchantReferenceId", order.merchantReference.toStdString()},
+                 {"paymentMethod", order.method.toStdString()}};
+    if (order.status == Status::Paid) {
+        json["detailedStatus"] = "Captured";
+        json["paymentIntentId"] = (u"pi_"_s + order.orderId).toStdString();
+    } else if (order.status == Status::Failed) {
+        json["detailedStatus"] = "Declined";
+    }
+    if (!order.cardLast4.isEmpty())
+        json["cardLast4"] = order.cardLast4.toStdString();
+    return json;
+}
+
+FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &sessionId)
+{
+    for (auto &order : m_orders) {
+        if (!sessionId.isEmpty() && order.sessionId == sessionId)
+            return &order;
+    }
+    return nullptr;
+}
+
+std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &request)
+{
+    if (!request.path.startsWith(prefix))
+        return std::nullopt;
+    const QString path = request.path.mid(prefix.size()).section(u'?', 0, 0);
+    if (!authorised(request))
+        return refusal(401, "Unauthorized", u"The merchant's credentials are missing or wrong."_s);
+    const Json body = request.json();
+
+    if (request.method == u"POST" && path == u"checkout/session") {
+        if (!body.is_object() || !body.contains("amount") || !body["amount"].is_number())
+            return refusal(422, "InvalidAmount", u"The amount must be a number."_s);
+        const double amount = body["amount"].get<double>();
+        if (amount <= 0 || amount != double(qint64(amount)))
+            return refusal(422, "InvalidAmount", u"The amount must be a whole number above 0."_s);
+        if (text(body, "currency") != u"EGP")
+            return refusal(422, "InvalidCurrency", u"Only EGP is accepted."_s);
+        Order order;
+        ++m_next;
+        order.orderId = u"ord_%1"_s.arg(m_next);
+        order.sessionId = u"gs_%1"_s.arg(m_next);
+        order.amount = qint64(amount);
+        order.currency = u"EGP"_s;
+        order.merchantReference = text(body, "merchantReferenceId");
+        order.method = text(body, "paymentMethod") == u"MeezaQR" ? u"MeezaQR"_s : u"card"_s;
+        order.customerEmail = text(body, "customerEmail");
+        m_orders.insert(order.orderId, order);
+        return reply(200, {{"responseCode", "000"},
+                           {"responseMessage", "Success"},
+                           {"detailedResponseCode", "000"},
+                           {"session", {{"id", order.sessionId.toStdString()}, {"amount", order.amount},
+                                        {"currency", "EGP"}}},
+                           {"order", orderJson(order)}});
+    }
+
+    Order *order = orderOfSession(text(body, "sessionId"));
+    if (request.method == u"POST" && path == u"card/pay") {
+        if (!order || order->method != u"card" || order->status != Status::Initiated)
+            return refusal(404, "SessionNotFound", u"No card payment waits under this session."_s);
+        const QString number = digitsOf(text(body, "number"));
+        if (!luhnValid(number))
+            return refusal(422, "InvalidCard", u"The card number is not valid."_s);
+        if (!expiryValid(text(body, "expiryMonth"), text(body, "expiryYear")))
+            return refusal(422, "InvalidExpiry", u"The card has expired or its expiry date is wrong."_s);
+        static const QRegularExpression cvc(QRegularExpression::anchoredPattern(u"[0-9]{3,4}"_s));
+        if (!cvc.match(text(body, "cvc")).hasMatch())
+            return refusal(422, "InvalidCvc", u"The security code is not valid."_s);
+        order->cardLast4 = number.right(4);
+        if (number == QLatin1StringView(declinedCard)) {
+            order->status = Status::Failed;
+            return reply(200, {{"responseCode", "000"},
+                               {"detailedResponseCode", "Declined"},
+                               {"responseMessage", "Your card was declined."},
+                               {"order", orderJson(*order)}});
+        }
+        order->status = Status::AwaitingChallenge;
+        return reply(200, {{"responseCode", "000"},
+                           {"detailedResponseCode", "000"},
+                           {"responseMessage", "Authentication required"},
+                           {"threeDSecure", {{"required", true}, {"method", "otp"}}},
+                           {"order", orderJson(*order)}});
+    }
+
+    if (request.method == u"POST" && path == u"card/authenticate") {
+        if (!order || order->status != Status::AwaitingChallenge)
+            return refusal(404, "SessionNotFound", u"No 3-D Secure step waits under this session."_s);
+        const bool passed = text(body, "otp") == QLatin1StringView(passingCode);
+        order->status = passed ? Status::Paid : Status::Failed;
+        if (passed)
+            m_paidOrder.append(order->orderId);
+        const Json answerBody = passed ? Json{{"responseCode", "000"},
+                                              {"detailedResponseCode", "000"},
+                                              {"responseMessage", "Success"},
+                                              {"order", orderJson(*order)}}
+                                       : Json{{"responseCode", "000"},
+                                              {"detailedResponseCode", "Failed"},
+                                              {"responseMessage", "3-D Secure authentication failed."},
+                                              {"order", orderJson(*order)}};
+        return reply(200, answerBody).withDelay(m_challengeDelayMs);
+    }
+
+    if (request.method == u"POST" && path == u"meeza/qr") {
+        if (!order || order->method != u"MeezaQR" || order->status != Status::Initiated)
+            return refusal(404, "SessionNotFound", u"No wallet payment waits under this session."_s);
+        static const QRegularExpression phone(QRegularExpression::anchoredPattern(u"01[0-9]{9}"_s));
+        const QString number = text(body, "phone");
+        if (!phone.match(number).hasMatch())
+            return refusal(422, "InvalidPhone", u"The wallet number must be 01XXXXXXXXX."_s);
+        order->phone = number;
+        order->status = Status::AwaitingWallet;
+        return reply(200, {{"responseCode", "000"},
+                           {"detailedResponseCode", "000"},
+                           {"responseMessage", "Waiting for the wallet"},
+                           {"qrCode", (u"meeza://pay?order="_s + order->orderId).toStdString()},
+                           {"order", orderJson(*order)}});
+    }
+
+    if (path.startsWith(u"orders/")) {
+        const QString rest = path.mid(7);
+        const QString id = rest.section(u'/', 0, 0);
+        const auto found = m_orders.find(id);
+        if (found == m_orders.end())
+            return refusal(404, "OrderNotFound", u"No such order."_s);
+        if (request.method == u"POST" && rest.section(u'/', 1) == u"cancel") {
+            if (found->status != Status::Paid && found->status != Status::Failed)
+                found->status = Status::Cancelled;
+        } else if (request.method != u"GET" || rest.contains(u'/')) {
+            return refusal(404, "NotFound", u"Not found."_s);
+        }
+        return reply(200, {{"responseCode", "000"},
+                           {"detailedResponseCode", "000"},
+                           {"responseMessage", statusText(found->status).toStdString()},
+                           {"order", orderJson(*found)}});
+    }
+    return refusal(404, "NotFound", u"Not found."_s);
+}
+
+bool FakeCardGateway::payWallet(const QString &orderId)
+{
+    const auto found = m_orders.find(orderId);
+    if (found == m_orders.end() || found->status != Status::AwaitingWallet)
+        return false;
+    found->status = Status::Paid;
+    m_paidOrder.append(orderId);
+    return true;
+}
+
+std::optional<FakeCardGateway::Order> FakeCardGateway::orderByReference(const QString &reference) const
+{
+    for (const auto &order : m_orders) {
+        if (!reference.isEmpty() && order.merchantReference == reference)
+            return order;
+    }
+    return std::nullopt;
+}
+
+std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orderId) const
+{
+    const auto found = m_orders.find(orderId);
+    if (found == m_orders.end())
+        return std::nullopt;
+    return *found;
+}
+
+QList<FakeCardGateway::Order> FakeCardGateway::charges() const
+{
+    QList<Order> paid;
+    for (const QString &id : m_paidOrder)
+        paid.append(m_orders.value(id));
+    return paid;
+}

@@ -1,0 +1,530 @@
+#include "PaymentEndpoints.h"
+
+#include "BookingEndpoints.h"
+#include "FakeCardGateway.h"
+#include "RequestRoadEndpoints.h"
+#include "SampleData.h"
+
+#include <QDate>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString textOf(const Json &object, const char *key)
+{
+    if (!object.is_object() || !object.contains(key))
+        return {};
+    const Json &value = object[key];
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>()).trimmed();
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number_float())
+        return QString::number(value.get<double>(), 'f', 2);
+    return {};
+}
+
+std::optional<qint64> wholeOf(const Json &object, const char *key)
+{
+    if (!object.is_object() || !object.contains(key))
+        return std::nullopt;
+    const Json &value = object[key];
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+double numberOf(const Json &value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string()) {
+        bool ok = false;
+        const double n = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(n))
+            return n;
+    }
+    return std::nan("");
+}
+
+bool truthy(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string())
+        return value.get<std::string>() == "1" || value.get<std::string>() == "true";
+    return false;
+}
+
+QStringList seatsOf(const QString &names)
+{
+    QStringList seats;
+    for (const QString &part : names.split(u',')) {
+        const QString seat = part.trimmed();
+        if (!seat.isEmpty())
+            seats.append(seat);
+    }
+    return seats;
+}
+
+QString dayOf(const QString &text)
+{
+    const QDate date = QDate::fromString(text.trimmed().left(10), u"yyyy-MM-dd"_s);
+    return date.isValid() ? date.toString(u"yyyy-MM-dd"_s) : QString();
+}
+
+QString companyOf(const Json &trip)
+{
+    const QString id = textOf(trip, "companyId");
+    return id.isEmpty() ? textOf(trip, "company") : id;
+}
+
+// The cell of a seat in the trip's bus layout, null when the layout has none.
+Json seatCell(const Json &trip, const QString &seat)
+{
+    const Json &plan = SampleData::json(BookingEndpoints::seatPlanSample(textOf(trip, "layout")));
+    if (!plan.is_object())
+        return nullptr;
+    for (const Json &row : plan.value("seatlayout", Json::array())) {
+        if (!row.is_array())
+            continue;
+        for (const Json &cell : row) {
+            if (cell.is_object() && (textOf(cell, "seatNumber") == seat || textOf(cell, "seatName") == seat))
+                return cell;
+        }
+    }
+    return nullptr;
+}
+
+bool sameClass(QString a, QString b)
+{
+    a = a.trimmed().toLower();
+    b = b.trimmed().toLower();
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return a == b || a.startsWith(b + u' ') || b.startsWith(a + u' ');
+}
+
+// The gateway's merchant reference of a session: "QN" and its letters and digits.
+QString referenceOf(const QString &sessionId)
+{
+    QString reference = u"QN"_s;
+    for (const QChar c : sessionId) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            reference.append(c);
+    }
+    return reference.left(32);
+}
+
+EndpointReply refused(int status, const QString &message)
+{
+    return EndpointReply::failure(status, message);
+}
+
+} // namespace
+
+PaymentEndpoints::PaymentEndpoints(FakeCardGateway &gateway)
+    : m_gateway(gateway)
+{
+}
+
+QString PaymentEndpoints::passengerOf(const RecordedRequest &request)
+{
+    const QByteArray auth = request.header("Authorization").trimmed();
+    if (!auth.startsWith("Bearer "))
+        return {};
+    if (auth.mid(7).trimmed() == RequestRoadEndpoints::demoToken)
+        return u"58"_s;
+    return {};
+}
+
+std::optional<PaymentEndpoints::Session> PaymentEndpoints::session(const QString &id) const
+{
+    for (const auto &s : m_sessions) {
+        if (s.id == id)
+            return s;
+    }
+    return std::nullopt;
+}
+
+QString PaymentEndpoints::holderOf(const QString &subtripId, const QString &date, const QString &seat) const
+{
+    const QString key = holdKey(subtripId, date);
+    if (m_booked.value(key).contains(seat))
+        return u"booked"_s;
+    const auto holds = m_holds.value(key);
+    const auto found = holds.find(seat);
+    if (found == holds.end() || found->expires <= m_now())
+        return {};
+    return found->passenger;
+}
+
+void PaymentEndpoints::hold(const QString &passenger, const Leg &leg)
+{
+    auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    const QDateTime expires = m_now().addSecs(holdSeconds);
+    for (const QString &seat : leg.seats)
+        holds[seat] = {passenger, expires};
+}
+
+std::optional<double> PaymentEndpoints::seatFare(const Json &trip, const QString &seat)
+{
+    const Json cell = seatCell(trip, seat);
+    const QString seatClass = textOf(cell, "seatClassName");
+    for (const Json &price : trip.value("seatclass_price", Json::array())) {
+        if (!price.is_object() || !sameClass(textOf(price, "seatClass"), seatClass))
+            continue;
+        const double fare = numberOf(price.value("fare", Json()));
+        if (std::isfinite(fare) && fare >= 0)
+            return fare;
+    }
+    const double adult = numberOf(trip.value("adult_fair", Json()));
+    if (std::isfinite(adult) && adult >= 0)
+        return adult;
+    return std::nullopt;
+}
+
+std::optional<EndpointReply> PaymentEndpoints::answer(const RecordedRequest &request)
+{
+    static const QString release = u"tickets/deleteHoldSeat/"_s;
+    const QString path = request.path.section(u'?', 0, 0);
+    const bool known = path == u"tickets/checkseats/client" || path == u"tickets/payment-process"
+        || path == u"tickets/round-trip-payment-process" || path == u"tickets/payment-sucess-static"
+        || (path.startsWith(release) && path.size() > release.size());
+    if (request.method != u"POST" || !known)
+        return std::nullopt;
+
+    const QString passenger = passengerOf(request);
+    if (passenger.isEmpty())
+        return refused(401, u"Unauthenticated."_s);
+    if (path.startsWith(release))
+        return this->release(passenger, path.mid(release.size()));
+
+    const Json body = request.json();
+    if (!body.is_object())
+        return refused(422, u"The request needs a JSON body."_s);
+    if (path == u"tickets/checkseats/client")
+        return checkSeats(passenger, body);
+    if (path == u"tickets/payment-process")
+        return oneWay(passenger, body);
+    if (path == u"tickets/round-trip-payment-process")
+        return roundTrip(passenger, body);
+    return confirm(passenger, body);
+}
+
+std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passenger, const Leg &leg) const
+{
+    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+    if (trip.is_null())
+        return refused(404, u"Trip not found"_s);
+    const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
+    if (!day.isValid() || day < QDate::currentDate() || !BookingEndpoints::runsOn(trip, day))
+        return refused(422, u"The trip does not run on "_s + leg.date);
+    if (leg.seats.isEmpty())
+        return refused(422, u"Choose at least one seat."_s);
+    if (QStringList(leg.seats).removeDuplicates() != 0)
+        return refused(422, u"A seat is named twice."_s);
+    bool okTotal = false;
+    const int total = textOf(trip, "total_seat").toInt(&okTotal);
+    for (const QString &seat : leg.seats) {
+        const Json cell = seatCell(trip, seat);
+        bool numeric = false;
+        const int number = seat.toInt(&numeric);
+        if (cell.is_null() && !(numeric && okTotal && number >= 1 && number <= total))
+            return refused(422, u"Seat "_s + seat + u" does not exist on this bus."_s);
+        const QString holder = holderOf(leg.subtripId, leg.date, seat);
+        if (truthy(cell.value("isBooked", Json())) || truthy(cell.value("isBlocked", Json()))
+            || truthy(cell.value("isHold", Json())) || holder == u"booked" || (!holder.isEmpty() && holder != passenger))
+            return refused(409, u"Seat "_s + seat + u" is no longer available."_s);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> PaymentEndpoints::fareOf(const Leg &leg, QString *why) const
+{
+    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+    double sum = 0;
+    for (const QString &seat : leg.seats) {
+        const auto fare = seatFare(trip, seat);
+        if (!fare) {
+            *why = u"Seat "_s + seat + u" has no fare."_s;
+            return std::nullopt;
+        }
+        sum += *fare;
+    }
+    return sum;
+}
+
+EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json &body)
+{
+    Leg leg{textOf(body, "subtrip_id"), {}, dayOf(textOf(body, "journey_date")), seatsOf(textOf(body, "seat_names"))};
+    if (leg.subtripId.isEmpty() || leg.date.isEmpty())
+        return refused(422, u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s);
+    if (const auto refusal = unavailable(passenger, leg))
+        return *refusal;
+    // A new choice of seats replaces this passenger's earlier holds on the trip.
+    auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    for (auto it = holds.begin(); it != holds.end();) {
+        if (it->passenger == passenger && !leg.seats.contains(it.key()))
+            it = holds.erase(it);
+        else
+            ++it;
+    }
+    hold(passenger, leg);
+    Json seats = Json::array();
+    for (const QString &seat : leg.seats)
+        seats.push_back(seat.toStdString());
+    return EndpointReply::success({{"available", true}, {"seats", seats}, {"hold_seconds", holdSeconds}},
+                                  u"Seats are available"_s);
+}
+
+EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs)
+{
+    for (Session &earlier : m_sessions) {
+        if (earlier.passenger != passenger || earlier.status != Session::Status::Open)
+            continue;
+        bool overlaps = false;
+        for (const Leg &a : earlier.legs) {
+            for (const Leg &b : legs) {
+                for (const QString &seat : b.seats)
+                    overlaps = overlaps || (a.subtripId == b.subtripId && a.date == b.date && a.seats.contains(seat));
+            }
+        }
+        if (!overlaps)
+            continue;
+        // A paid order of the earlier session is still to be confirmed: no
+        // second payment for the same seats.
+        const auto paid = m_gateway.orderByReference(referenceOf(earlier.id));
+        if (paid && paid->status == FakeCardGateway::Status::Paid)
+            return refused(409, u"A payment for these seats is waiting for its confirmation."_s);
+        earlier.status = Session::Status::Replaced;
+    }
+    for (const Leg &leg : legs)
+        hold(passenger, leg);
+    Session session;
+    session.id = u"sess_%1%2"_s.arg(++m_next).arg(QRandomGenerator::global()->generate() % 100000, 5, 10, QChar(u'0'));
+    session.passenger = passenger;
+    session.amount = amount;
+    session.roundTrip = roundTrip;
+    session.legs = std::move(legs);
+    m_sessions.append(session);
+    return EndpointReply::success({{"sessionId", {{"id", session.id.toStdString()}, {"amount", amount},
+                                                  {"currency", "EGP"}}},
+                                   {"amount", amount},
+                                   {"hold_seconds", holdSeconds}},
+                                  u"Payment session opened"_s);
+}
+
+EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &body)
+{
+    Leg leg{textOf(body, "subtrip_id"), textOf(body, "trip_id"), dayOf(textOf(body, "journeyDate")),
+            seatsOf(textOf(body, "seatnumbers"))};
+    if (leg.subtripId.isEmpty() || leg.date.isEmpty())
+        return refused(422, u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s);
+    if (const auto refusal = unavailable(passenger, leg))
+        return *refusal;
+    if (const auto count = wholeOf(body, "totalseat"); count && *count != leg.seats.size())
+        return refused(422, u"The seat count does not match the seats."_s);
+    QString why;
+    const auto fare = fareOf(leg, &why);
+    if (!fare)
+        return refused(422, why);
+
+    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+    const qint64 discount = wholeOf(body, "discount").value_or(0);
+    if (discount < 0)
+        return refused(422, u"The discount is not valid."_s);
+    if (discount > 0) {
+        bool offered = false;
+        for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array())) {
+            if (wholeOf(offer, "discount") != discount)
+                continue;
+            for (const Json &company : offer.value("companies", Json::array()))
+                offered = offered || textOf(company, "id") == companyOf(trip);
+        }
+        if (!offered)
+            return refused(422, u"No offer gives this discount on this trip."_s);
+    }
+    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(*fare)) - discount);
+    if (wholeOf(body, "grandtotal") != amount)
+        return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
+    return openSession(passenger, amount, false, {leg});
+}
+
+EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &body)
+{
+    Leg out{textOf(body, "subtrip_id"), textOf(body, "trip_id"), dayOf(textOf(body, "journeyDate")),
+            seatsOf(textOf(body, "seatnumbers"))};
+    Leg back{textOf(body, "return_subtrip_id"), textOf(body, "return_trip_id"),
+             dayOf(textOf(body, "return_journeyDate")), seatsOf(textOf(body, "return_seatnumbers"))};
+    if (out.subtripId.isEmpty() || out.date.isEmpty() || back.subtripId.isEmpty() || back.date.isEmpty())
+        return refused(422, u"Both trips, their seats and their journey dates (yyyy-MM-dd) are needed."_s);
+    if (const auto refusal = unavailable(passenger, out))
+        return *refusal;
+    if (const auto refusal = unavailable(passenger, back))
+        return *refusal;
+    if (back.seats.size() > out.seats.size())
+        return refused(422, u"The return trip has more seats than the first trip."_s);
+    QString why;
+    const auto fare1 = fareOf(out, &why);
+    const auto fare2 = fare1 ? fareOf(back, &why) : std::nullopt;
+    if (!fare1 || !fare2)
+        return refused(422, why);
+
+    const Json first = BookingEndpoints::sampleTrip(out.subtripId);
+    const Json second = BookingEndpoints::sampleTrip(back.subtripId);
+    // Worked out as the app shows it: the first leg's whole fare, then the
+    // second leg less the percentage of both.
+    const double firstFare = std::trunc(*fare1);
+    double percentage = std::min(numberOf(first.value("roundTripDiscount", Json())), 100.0);
+    if (!std::isfinite(percentage) || percentage <= 0 || companyOf(first).isEmpty()
+        || companyOf(first) != companyOf(second))
+        percentage = 0;
+    const double discount = percentage / 100 * (firstFare + *fare2);
+    const double secondTotal = *fare2 - discount;
+    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(firstFare + secondTotal)));
+    if (wholeOf(body, "grandtotal") != amount)
+        return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
+    return openSession(passenger, amount, true, {out, back});
+}
+
+Json PaymentEndpoints::bookingOf(const Session &session, const QString &bookingId) const
+{
+    const Leg &leg = session.legs.constFirst();
+    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+    Json booking = {{"id", bookingId.mid(3).toStdString()},
+                    {"booking_id", bookingId.toStdString()},
+                    {"trip_id", textOf(trip, "trip_id").toStdString()},
+                    {"subtrip_id", leg.subtripId.toStdString()},
+                    {"passanger_id", session.passenger.toStdString()},
+                    {"pick_location_id", textOf(trip, "pick_location_id").toStdString()},
+                    {"drop_location_id", textOf(trip, "drop_location_id").toStdString()},
+                    {"price", QString::number(session.amount).toStdString()},
+                    {"paidamount", QString::number(session.amount).toStdString()},
+                    {"seatnumber", leg.seats.join(u',').toStdString()},
+                    {"totalseat", QString::number(leg.seats.size()).toStdString()},
+                    {"journeydata", leg.date.toStdString()},
+                    {"payment_status", "paid"},
+                    {"startime", textOf(trip, "start_time").toStdString()},
+                    {"endtime", textOf(trip, "end_time").toStdString()},
+                    {"company_name", textOf(trip, "companyName").toStdString()},
+                    {"cancel_status", "0"},
+                    {"refund", "0"},
+                    {"booking_date", m_now().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString()}};
+    if (session.legs.size() > 1) {
+        const Leg &back = session.legs.at(1);
+        booking["return_subtrip_id"] = back.subtripId.toStdString();
+        booking["return_seatnumber"] = back.seats.join(u',').toStdString();
+        booking["return_journeydata"] = back.date.toStdString();
+    }
+    return booking;
+}
+
+EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &body)
+{
+    const QString sessionId = textOf(body, "session_id");
+    const QString orderId = textOf(body, "order_id").isEmpty() ? textOf(body, "orderId") : textOf(body, "order_id");
+    Session *session = nullptr;
+    for (Session &s : m_sessions) {
+        if (s.id == sessionId && s.passenger == passenger)
+            session = &s;
+    }
+    if (!session)
+        return refused(404, u"Payment session not found."_s);
+    if (session->status == Session::Status::Confirmed) {
+        if (session->orderId != orderId)
+            return refused(409, u"This booking is already paid."_s);
+        for (const Json &booking : m_bookings) {
+            if (textOf(booking, "booking_id") == session->bookingId)
+                return EndpointReply::success(booking, u"Payment confirmed"_s);
+        }
+    }
+    const auto order = m_gateway.order(orderId);
+    if (!order)
+        return refused(422, u"The gateway has no such payment."_s);
+    if (order->status != FakeCardGateway::Status::Paid)
+        return refused(402, u"The payment has not been completed."_s);
+    if (order->amount != session->amount || order->currency != u"EGP")
+        return refused(422, u"The payment does not match the booking's amount."_s);
+    for (const Session &other : m_sessions) {
+        if (&other != session && other.orderId == orderId)
+            return refused(409, u"This payment belongs to another booking."_s);
+    }
+    if (!order->merchantReference.isEmpty()
+        && order->merchantReference != referenceOf(session->id))
+        return refused(422, u"This payment belongs to another booking."_s);
+    const double reported = numberOf(body.value("amount", Json()));
+    if (!std::isfinite(reported) || reported != double(session->amount))
+        return refused(422, u"The payment does not match the booking's amount."_s);
+    for (const Leg &leg : session->legs) {
+        for (const QString &seat : leg.seats) {
+            const QString holder = holderOf(leg.subtripId, leg.date, seat);
+            if (!holder.isEmpty() && holder != passenger)
+                return refused(409, u"Seat "_s + seat + u" was taken; the payment will be refunded."_s);
+        }
+    }
+
+    const QString bookingId = u"BK-%1"_s.arg(3000 + m_bookings.size() + 1);
+    for (const Leg &leg : session->legs) {
+        const QString key = holdKey(leg.subtripId, leg.date);
+        for (const QString &seat : leg.seats) {
+            m_holds[key].remove(seat);
+            m_booked[key].append(seat);
+        }
+    }
+    session->status = Session::Status::Confirmed;
+    session->orderId = orderId;
+    session->bookingId = bookingId;
+    m_bookings.append(bookingOf(*session, bookingId));
+    return EndpointReply::success(m_bookings.constLast(), u"Payment confirmed"_s);
+}
+
+EndpointReply PaymentEndpoints::release(const QString &passenger, const QString &tripId)
+{
+    // Seats of a session whose order is paid stay held until it is confirmed.
+    QMap<QString, QStringList> kept;
+    for (Session &session : m_sessions) {
+        if (session.passenger != passenger || session.status != Session::Status::Open)
+            continue;
+        const auto order = m_gateway.orderByReference(referenceOf(session.id));
+        const bool paid = order && order->status == FakeCardGateway::Status::Paid;
+        for (const Leg &leg : session.legs) {
+            const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+            if (textOf(trip, "trip_id") != tripId && leg.subtripId != tripId)
+                continue;
+            if (paid)
+                kept[holdKey(leg.subtripId, leg.date)] += leg.seats;
+            else
+                session.status = Session::Status::Released;
+        }
+    }
+    int released = 0;
+    for (auto it = m_holds.begin(); it != m_holds.end(); ++it) {
+        const QString subtrip = it.key().section(u'|', 0, 0);
+        const Json trip = BookingEndpoints::sampleTrip(subtrip);
+        if (textOf(trip, "trip_id") != tripId && subtrip != tripId)
+            continue;
+        for (auto seat = it->begin(); seat != it->end();) {
+            if (seat->passenger == passenger && !kept.value(it.key()).contains(seat.key())) {
+                seat = it->erase(seat);
+                ++released;
+            } else {
+                ++seat;
+            }
+        }
+    }
+    return EndpointReply::success({{"released", released}}, u"Held seats released"_s);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "EndpointReply.h"
+#include "RecordedRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class FakeCardGateway;
+
+// The paying side of the local booking service, which is the authority on
+// what is booked and charged: the seat check against its own holds, the
+// payment sessions of a one-way or a return booking, the confirmation of a
+// payment and the release of held seats.
+//
+// - The passenger is the one of the session token, never the request's "user_id".
+// - The amount of a session is worked out here from the trip, the seats and
+//   the offer; a booking record whose "grandtotal" differs is refused.
+// - A payment is confirmed only for an order its gateway recorded as paid,
+//   for the session's amount, and only once: confirming the same order again
+//   answers with the same booking, so a retried confirmation books nothing new.
+// - Opening a session (re)holds its seats for ten minutes, so they are not
+//   released under the gateway's page; a release leaves the seats of a
+//   session whose order is paid.
+class PaymentEndpoints
+{
+public:
+    static constexpr int holdSeconds = 600;
+
+    struct Leg
+    {
+        QString subtripId;
+        QString tripId;
+        QString date; // "yyyy-MM-dd"
+        QStringList seats;
+    };
+
+    struct Session
+    {
+        enum class Status { Open, Confirmed, Released, Replaced };
+        QString id;
+        QString passenger;
+        qint64 amount = 0;
+        bool roundTrip = false;
+        QList<Leg> legs;
+        Status status = Status::Open;
+        QString orderId;   // the order that paid it
+        QString bookingId; // the booking it became
+    };
+
+    explicit PaymentEndpoints(FakeCardGateway &gateway);
+
+    // Answers "tickets/checkseats/client", "tickets/payment-process",
+    // "tickets/round-trip-payment-process", "tickets/payment-sucess-static" and
+    // "tickets/deleteHoldSeat/<trip id>"; none for any other request.
+    std::optional<EndpointReply> answer(const RecordedRequest &request);
+
+    // The passenger signed in with the request's bearer token, or "".
+    static QString passengerOf(const RecordedRequest &request);
+
+    QList<Session> sessions() const { return m_sessions; }
+    std::optional<Session> session(const QString &id) const;
+    // Every booking it confirmed, as sent to the app, oldest first.
+    QList<nlohmann::ordered_json> bookings() const { return m_bookings; }
+    // Who holds the seat now ("" when nobody), or "booked".
+    QString holderOf(const QString &subtripId, const QString &date, const QString &seat) const;
+
+    // Holds, also for tests that start from held seats.
+    void hold(const QString &passenger, const Leg &leg);
+    // The time the holds are measured against; the wall clock by default.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    // The fare of one seat of a sample trip, none when it has no readable fare.
+    static std::optional<double> seatFare(const nlohmann::ordered_json &trip, const QString &seat);
+
+private:
+    struct Hold
+    {
+        QString passenger;
+        QDateTime expires;
+    };
+
+    EndpointReply checkSeats(const QString &passenger, const nlohmann::ordered_json &body);
+    EndpointReply oneWay(const QString &passenger, const nlohmann::ordered_json &body);
+    EndpointReply roundTrip(const QString &passenger, const nlohmann::ordered_json &body);
+    EndpointReply confirm(const QString &passenger, const nlohmann::ordered_json &body);
+    EndpointReply release(const QString &passenger, const QString &tripId);
+
+    // A refusal when a seat of the leg cannot be had by the passenger, else none.
+    std::optional<EndpointReply> unavailable(const QString &passenger, const Leg &leg) const;
+    // The sum of the leg's fares, or a refusal.
+    std::optional<double> fareOf(const Leg &leg, QString *why) const;
+    EndpointReply openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs);
+    nlohmann::ordered_json bookingOf(const Session &session, const QString &bookingId) const;
+    QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }
+
+    FakeCardGateway &m_gateway;
+    QMap<QString, QMap<QString, Hold>> m_holds; // trip|date -> seat -> hold
+    QMap<QString, QStringList> m_booked;        // trip|date -> seats
+    QList<Session> m_sessions;
+    QList<nlohmann::ordered_json> m_bookings;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
+    int m_next = 0;
+};

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import "../../platform"
+
+// The card gateway's own wallet page: the QR code to scan in the wallet
+// app, shown until the wallet has paid.
+AppPage {
+    id: page
+    objectName: "walletQrPage"
+    required property QtObject checkout
+    function t(en, arText) { return checkout.arabic ? arText : en }
+    function given(key, fallback) { var v = checkout.qrText(key); return v.length > 0 ? v : fallback }
+
+    header: ToolBar {
+        Material.background: page.checkout.primaryColor
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "gatewayCloseButton"
+                text: "close"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                Accessible.name: page.t("Close", "إغلاق")
+                Material.foreground: "white"
+                onClicked: page.checkout.cancel()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: page.given("title", "Meeza QR Payment")
+                color: "white"
+                font.pixelSize: 20
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        Label {
+            objectName: "gatewayAmount"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 24
+            font.bold: true
+            text: page.checkout.amountText
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            font.bold: true
+            text: page.given("scanToInitiate", "Scan to Pay")
+        }
+        // The code as the wallet reads it; a QR image needs a renderer this
+        // build does not ship, so the payment link is shown in a framed box.
+        Rectangle {
+            objectName: "walletQrCode"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 220
+            implicitHeight: 220
+            border.color: page.checkout.primaryColor
+            border.width: 2
+            radius: 8
+            Label {
+                anchors.fill: parent
+                anchors.margins: 12
+                wrapMode: Text.WrapAnywhere
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: page.checkout.qrCode
+                font.family: "monospace"
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: page.checkout.qrCode.length === 0 && page.checkout.errorText.length === 0
+                visible: running
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            text: page.given("loadingTitle", "We are waiting for you")
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            text: page.given("scanToFinish", "Please scan the QR code within your mobile wallet app to complete the transaction.")
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: "#C62828"
+            text: page.given("doNotClose", "Do not close this page")
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: "grey"
+            text: page.given("noNotificationReceived", "Don't receive a notification?") + " " + page.checkout.walletPhone
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

@@ -1,0 +1,242 @@
+#include "HostedCardCheckout.h"
+
+#include "models/JsonRead.h"
+#include "repository/HttpClient.h"
+
+#include <QHttpMultiPart>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+int pollIntervalMs = 2000;
+
+QString textOf(const Json &object, const char *key)
+{
+    if (!object.is_object() || !object.contains(key) || object[key].is_null())
+        return {};
+    return JsonRead::textForm(object[key]);
+}
+
+Json parsed(const QByteArray &body)
+{
+    try {
+        return JsonRead::parse(body.toStdString());
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+bool settled(const Json &reply)
+{
+    const QString status = textOf(reply.value("order", Json()), "status").toLower();
+    return status == u"paid" || status == u"failed" || status == u"cancelled";
+}
+
+} // namespace
+
+void HostedCardCheckout::setPollIntervalMs(int ms)
+{
+    pollIntervalMs = ms > 0 ? ms : 2000;
+}
+
+HostedCardCheckout::HostedCardCheckout(QUrl gateway, QByteArray authorization, Json options, Json session,
+                                       Finish finish, QObject *parent)
+    : QObject(parent)
+    , m_gateway(std::move(gateway))
+    , m_authorization(std::move(authorization))
+    , m_options(std::move(options))
+    , m_session(std::move(session))
+    , m_finish(std::move(finish))
+{
+    m_poll.setSingleShot(true);
+    connect(&m_poll, &QTimer::timeout, this, &HostedCardCheckout::poll);
+}
+
+QString HostedCardCheckout::amountText() const
+{
+    const Json amount = m_options.value("amount", Json());
+    const QString value = amount.is_number() ? QString::number(amount.get<double>(), 'f', 2) : u"0.00"_s;
+    return value + u' ' + textOf(m_options, "currency");
+}
+
+bool HostedCardCheckout::arabic() const
+{
+    return textOf(m_options, "language").startsWith(u"ar"_s);
+}
+
+QString HostedCardCheckout::walletPhone() const
+{
+    return textOf(m_options.value("qrSettings", Json()), "phone");
+}
+
+QString HostedCardCheckout::primaryColor() const
+{
+    const QString colour = textOf(m_options.value("appearance", Json()), "primaryColor");
+    return colour.isEmpty() ? u"#3498DB"_s : colour;
+}
+
+QString HostedCardCheckout::qrText(const QString &key) const
+{
+    return textOf(m_options.value("qrSettings", Json()), key.toStdString().c_str());
+}
+
+QString HostedCardCheckout::orderId() const
+{
+    return textOf(m_session.value("order", Json()), "orderId");
+}
+
+void HostedCardCheckout::setStep(const QString &step)
+{
+    m_step = step;
+    emit changed();
+}
+
+void HostedCardCheckout::post(const QString &path, const Json &body,
+                              std::function<void(int status, const Json &reply)> then)
+{
+    HttpClient::Request request;
+    request.method = "POST";
+    request.url = m_gateway.resolved(QUrl(path));
+    request.headers = {{u"Content-Type"_s, u"application/json"_s},
+                       {u"Authorization"_s, QString::fromLatin1(m_authorization)}};
+    request.body = QByteArray::fromStdString(body.dump());
+    HttpClient::instance().send(std::move(request), this, [then = std::move(then)](HttpResult result) {
+        if (!result.ok())
+            return then(-1, Json());
+        then(result->statusCode, parsed(result->body));
+    });
+}
+
+void HostedCardCheckout::get(const QString &path, std::function<void(int status, const Json &reply)> then)
+{
+    HttpClient::Request request;
+    request.url = m_gateway.resolved(QUrl(path));
+    request.headers = {{u"Authorization"_s, QString::fromLatin1(m_authorization)}};
+    HttpClient::instance().send(std::move(request), this, [then = std::move(then)](HttpResult result) {
+        if (!result.ok())
+            return then(-1, Json());
+        then(result->statusCode, parsed(result->body));
+    });
+}
+
+void HostedCardCheckout::fail(const Json &reply, int status)
+{
+    m_busy = false;
+    if (status < 0)
+        m_error = arabic() ? u"تعذر الاتصال بالبوابة. حاول مرة أخرى."_s
+                           : u"The gateway cannot be reached. Please try again."_s;
+    else
+        m_error = textOf(reply, "responseMessage").isEmpty() ? u"The payment could not be processed."_s
+                                                             : textOf(reply, "responseMessage");
+    emit changed();
+}
+
+void HostedCardCheckout::submitCard(const QString &number, const QString &expiryMonth, const QString &expiryYear,
+                                    const QString &cvc, const QString &holder)
+{
+    if (m_busy || m_step != u"card")
+        return;
+    m_busy = true;
+    m_error.clear();
+    emit changed();
+    const Json card = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
+                       {"number", number.toStdString()},
+                       {"expiryMonth", expiryMonth.toStdString()},
+                       {"expiryYear", expiryYear.toStdString()},
+                       {"cvc", cvc.toStdString()},
+                       {"holder", holder.toStdString()}};
+    post(u"card/pay"_s, card, [this](int status, const Json &reply) {
+        if (status != 200 || !reply.is_object())
+            return fail(reply, status);
+        m_busy = false;
+        if (reply.value("threeDSecure", Json()).is_object()) {
+            setStep(u"challenge"_s);
+            return;
+        }
+        end(CardGatewayOutcome::of(reply));
+    });
+}
+
+void HostedCardCheckout::submitChallenge(const QString &oneTimeCode)
+{
+    if (m_busy || m_step != u"challenge")
+        return;
+    m_busy = true;
+    m_error.clear();
+    emit changed();
+    const Json code = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
+                       {"otp", oneTimeCode.toStdString()}};
+    post(u"card/authenticate"_s, code, [this](int status, const Json &reply) {
+        if (status < 0) {
+            // The answer was lost on the way: the gateway may have settled
+            // the order all the same, so ask it.
+            get(u"orders/"_s + orderId(), [this](int again, const Json &order) {
+                if (again == 200 && settled(order))
+                    return end(CardGatewayOutcome::of(order));
+                fail(order, -1);
+            });
+            return;
+        }
+        if (status != 200 || !reply.is_object())
+            return fail(reply, status);
+        end(CardGatewayOutcome::of(reply));
+    });
+}
+
+void HostedCardCheckout::startWallet()
+{
+    m_busy = true;
+    setStep(u"qr"_s);
+    const Json request = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
+                          {"phone", walletPhone().toStdString()}};
+    post(u"meeza/qr"_s, request, [this](int status, const Json &reply) {
+        if (status != 200 || !reply.is_object()) {
+            if (status < 0)
+                return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, {}));
+            return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform,
+                                                   textOf(reply, "detailedResponseCode"),
+                                                   textOf(reply, "responseMessage")));
+        }
+        m_busy = false;
+        m_qrCode = textOf(reply, "qrCode");
+        emit changed();
+        m_poll.start(pollIntervalMs);
+    });
+}
+
+void HostedCardCheckout::poll()
+{
+    if (m_step == u"done")
+        return;
+    get(u"orders/"_s + orderId(), [this](int status, const Json &reply) {
+        if (m_step == u"done")
+            return;
+        if (status == 200 && settled(reply))
+            return end(CardGatewayOutcome::of(reply));
+        // Not paid yet, or a passing loss of connection: keep waiting.
+        m_poll.start(pollIntervalMs);
+    });
+}
+
+void HostedCardCheckout::cancel()
+{
+    if (m_step == u"done")
+        return;
+    m_poll.stop();
+    if (!orderId().isEmpty())
+        post(u"orders/"_s + orderId() + u"/cancel"_s, Json::object(), [](int, const Json &) {});
+    end(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+}
+
+void HostedCardCheckout::end(CardGatewayOutcome outcome)
+{
+    if (m_step == u"done")
+        return;
+    m_poll.stop();
+    m_busy = false;
+    setStep(u"done"_s);
+    if (auto finish = std::exchange(m_finish, {}))
+        finish(std::move(outcome));
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "services/CardGatewayClient.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+// The state of one of the card gateway's own pages: the hosted card form
+// with its 3-D Secure step, or the wallet's QR page. The page hands what the
+// passenger types straight to submitCard()/submitChallenge(), which send it
+// to the gateway and keep none of it; only the gateway's answers stay here.
+class HostedCardCheckout : public QObject
+{
+    Q_OBJECT
+    // "card", "challenge", "qr" or "done".
+    Q_PROPERTY(QString step READ step NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString amountText READ amountText CONSTANT)
+    Q_PROPERTY(bool arabic READ arabic CONSTANT)
+    Q_PROPERTY(QString qrCode READ qrCode NOTIFY changed)
+    Q_PROPERTY(QString walletPhone READ walletPhone CONSTANT)
+    Q_PROPERTY(QString primaryColor READ primaryColor CONSTANT)
+public:
+    using Json = nlohmann::ordered_json;
+    using Finish = std::function<void(CardGatewayOutcome)>;
+
+    HostedCardCheckout(QUrl gateway, QByteArray authorization, Json options, Json session, Finish finish,
+                       QObject *parent = nullptr);
+
+    QString step() const { return m_step; }
+    bool busy() const { return m_busy; }
+    QString errorText() const { return m_error; }
+    QString amountText() const;
+    bool arabic() const;
+    QString qrCode() const { return m_qrCode; }
+    QString walletPhone() const;
+    QString primaryColor() const;
+    // One of the wallet page's texts ("title", "scanToFinish", ...), "" when not given.
+    Q_INVOKABLE QString qrText(const QString &key) const;
+
+    Q_INVOKABLE void submitCard(const QString &number, const QString &expiryMonth, const QString &expiryYear,
+                                const QString &cvc, const QString &holder);
+    Q_INVOKABLE void submitChallenge(const QString &oneTimeCode);
+    // The passenger closed the page.
+    Q_INVOKABLE void cancel();
+    // The wallet page asks the gateway for its QR code, then waits for the payment.
+    void startWallet();
+
+    // How often the wallet page asks whether the wallet has paid; tests shorten it.
+    static void setPollIntervalMs(int ms);
+
+signals:
+    void changed();
+
+private:
+    void post(const QString &path, const Json &body, std::function<void(int status, const Json &reply)> then);
+    void get(const QString &path, std::function<void(int status, const Json &reply)> then);
+    void poll();
+    void end(CardGatewayOutcome outcome);
+    void fail(const Json &reply, int status);
+    void setStep(const QString &step);
+    QString orderId() const;
+
+    QUrl m_gateway;
+    QByteArray m_authorization;
+    Json m_options;
+    Json m_session;
+    Finish m_finish;
+    QString m_step = QStringLiteral("card");
+    bool m_busy = false;
+    QString m_error;
+    QString m_qrCode;
+    QTimer m_poll;
+};

@@ -1,0 +1,121 @@
+#include "HostedCardGatewayClient.h"
+
+#include "models/JsonRead.h"
+#include "platform/Navigator.h"
+#include "services/HostedCardCheckout.h"
+#include "repository/HttpClient.h"
+
+#include <QHttpMultiPart>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QUrl withSlash(QUrl base)
+{
+    if (!base.path().endsWith(u'/'))
+        base.setPath(base.path() + u'/');
+    return base;
+}
+
+QString textOf(const Json &object, const char *key)
+{
+    if (!object.is_object() || !object.contains(key) || object[key].is_null())
+        return {};
+    return JsonRead::textForm(object[key]);
+}
+
+} // namespace
+
+QUrl HostedCardGatewayClient::cardPage()
+{
+    return QUrl(u"qrc:/qml/pages/payment_gateway/HostedCardPage.qml"_s);
+}
+
+QUrl HostedCardGatewayClient::walletPage()
+{
+    return QUrl(u"qrc:/qml/pages/payment_gateway/WalletQrPage.qml"_s);
+}
+
+QByteArray HostedCardGatewayClient::authorization() const
+{
+    return "Basic " + (environment().merchantPublicKey + u':' + environment().apiPassword).toUtf8().toBase64();
+}
+
+void HostedCardGatewayClient::startCardCheckout(const Json &options, Done done)
+{
+    start(options, false, std::move(done));
+}
+
+void HostedCardGatewayClient::startWalletQr(const Json &options, Done done)
+{
+    start(options, true, std::move(done));
+}
+
+void HostedCardGatewayClient::start(const Json &options, bool wallet, Done done)
+{
+    if (!isInitialized() || !hasCredentials() || !baseUrl().isValid()) {
+        HttpClient::deliverLater(this, [done](HttpResult) {
+            done(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform, u"NotInitialised"_s,
+                                             u"The card gateway is not set up."_s));
+        }, HttpResult::success(HttpResponse(0, {})));
+        return;
+    }
+    const QUrl base = withSlash(baseUrl());
+    Json session = {{"amount", options.value("amount", Json())},
+                    {"currency", options.value("currency", Json())},
+                    {"merchantReferenceId", options.value("merchantReferenceId", Json())},
+                    {"callbackUrl", options.value("callbackUrl", Json())},
+                    {"returnUrl", options.value("returnUrl", Json())},
+                    {"customerEmail", options.value("customerEmail", Json())},
+                    {"language", options.value("language", Json())},
+                    {"paymentMethod", wallet ? "MeezaQR" : "card"}};
+    HttpClient::Request request;
+    request.method = "POST";
+    request.url = base.resolved(QUrl(u"checkout/session"_s));
+    request.headers = {{u"Content-Type"_s, u"application/json"_s},
+                       {u"Authorization"_s, QString::fromLatin1(authorization())}};
+    request.body = QByteArray::fromStdString(session.dump());
+    const QByteArray auth = authorization();
+    HttpClient::instance().send(std::move(request), this, [this, base, auth, options, wallet, done](HttpResult r) {
+        if (!r.ok())
+            return done(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, r.errorDescription()));
+        Json reply;
+        try {
+            reply = JsonRead::parse(r->body.toStdString());
+        } catch (const std::exception &) {
+            reply = nullptr;
+        }
+        if (r->statusCode != 200 || !reply.is_object() || !reply.value("session", Json()).is_object()) {
+            return done(CardGatewayOutcome::failure(
+                CardGatewayOutcome::ErrorKind::Platform,
+                textOf(reply, "detailedResponseCode").isEmpty() ? QString::number(r->statusCode)
+                                                                : textOf(reply, "detailedResponseCode"),
+                textOf(reply, "responseMessage")));
+        }
+        auto shared = std::make_shared<bool>(false);
+        auto entry = std::make_shared<int>(-1);
+        auto finish = [shared, entry, done](CardGatewayOutcome outcome) {
+            if (std::exchange(*shared, true))
+                return;
+            if (*entry >= 0)
+                Navigator::instance().close(*entry);
+            done(std::move(outcome));
+        };
+        auto page = std::make_shared<HostedCardCheckout>(base, auth, options, reply, finish);
+        RouteSpec spec{wallet ? walletPage() : cardPage(),
+                       {{u"checkout"_s, QVariant::fromValue<QObject *>(page.get())}},
+                       {page}};
+        const std::weak_ptr<HostedCardCheckout> weak = page;
+        // The system back closes the page: the passenger cancelled.
+        *entry = Navigator::instance().push(spec, [weak, shared](const QVariant &) {
+            if (const auto open = weak.lock(); open && !*shared)
+                open->cancel();
+        });
+        if (wallet)
+            page->startWallet();
+    });
+}

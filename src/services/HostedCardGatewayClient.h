@@ -1,0 +1,27 @@
+#pragma once
+
+#include "services/CardGatewayClient.h"
+
+#include <QUrl>
+
+// The card gateway's client of this app: it opens a checkout session with
+// the gateway (the merchant's credentials in the request's Basic
+// authorisation only), then shows the gateway's own page above the current
+// screen: the hosted card form with its 3-D Secure step, or the wallet's QR
+// page, at the environment's merchant API address.
+class HostedCardGatewayClient : public CardGatewayClient
+{
+    Q_OBJECT
+public:
+    using CardGatewayClient::CardGatewayClient;
+
+    void startCardCheckout(const nlohmann::ordered_json &options, Done done) override;
+    void startWalletQr(const nlohmann::ordered_json &options, Done done) override;
+
+    static QUrl cardPage();
+    static QUrl walletPage();
+
+private:
+    void start(const nlohmann::ordered_json &options, bool wallet, Done done);
+    QByteArray authorization() const;
+};

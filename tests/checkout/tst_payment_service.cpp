@@ -1,0 +1,421 @@
+// The local booking service as the authority on paying, over real HTTP:
+// seat holds, payment sessions with amounts it works out itself, its card
+// gateway (card with 3-D Secure, wallet QR), confirmation of paid orders
+// only, once, and the release of held seats.
+
+#include "DemoBookingService.h"
+#include "BookingEndpoints.h"
+#include "FakeCardGateway.h"
+#include "PaymentEndpoints.h"
+#include "RequestRoadEndpoints.h"
+
+#include "repository/HttpClient.h"
+
+#include <QHttpMultiPart>
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Reply
+{
+    int status = -1;
+    Json body;
+};
+
+const QByteArray token = QByteArray("Bearer ") + RequestRoadEndpoints::demoToken;
+const QByteArray merchant = "Basic " + QByteArray("pk_demo:pw_demo").toBase64();
+
+// The first coming day on which the sample trip runs.
+QString runningDay(const QString &subtrip)
+{
+    const Json trip = BookingEndpoints::sampleTrip(subtrip);
+    for (int day = 1; day <= 14; ++day) {
+        const QDate date = QDate::currentDate().addDays(day);
+        if (BookingEndpoints::runsOn(trip, date))
+            return date.toString(u"yyyy-MM-dd"_s);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestPaymentService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBookingService> service;
+    QString day;
+    QString returnDay;
+
+    Reply send(const QString &path, const Json &body, const QByteArray &authorization = token,
+               const QByteArray &method = "POST")
+    {
+        HttpClient::Request request;
+        request.method = method;
+        request.url = QUrl(path.startsWith(u'/') ? service->origin() + path.mid(1) : service->apiBase() + path);
+        request.headers = {{u"Content-Type"_s, u"application/json"_s}};
+        if (!authorization.isEmpty())
+            request.headers.append({u"Authorization"_s, QString::fromLatin1(authorization)});
+        if (method == "POST")
+            request.body = QByteArray::fromStdString(body.dump());
+        std::optional<Reply> got;
+        HttpClient::instance().send(std::move(request), nullptr, [&got](HttpResult r) {
+            Reply reply;
+            if (r.ok()) {
+                reply.status = r->statusCode;
+                reply.body = Json::parse(r->body.toStdString(), nullptr, false);
+            }
+            got = reply;
+        });
+        if (!QTest::qWaitFor([&got] { return got.has_value(); }, 10000))
+            return {};
+        return *got;
+    }
+
+    Json seatCheck(const QString &seats, const QString &subtrip = u"502"_s)
+    {
+        return {{"subtrip_id", subtrip.toStdString()},
+                {"ticket_token", "MTAuMC4wLjE="},
+                {"seat_names", seats.toStdString()},
+                {"journey_date", day.toStdString()}};
+    }
+
+    Json oneWay(const QString &seats, qint64 grandtotal, Json discount = "0")
+    {
+        return {{"user_id", 999}, // the token says who pays, not this
+                {"amount", grandtotal},
+                {"trip_id", "2"},
+                {"subtrip_id", "502"},
+                {"discount", discount},
+                {"seatnumbers", seats.toStdString()},
+                {"totalseat", seats.split(u',').size()},
+                {"journeyDate", day.toStdString()},
+                {"totalprice", grandtotal},
+                {"grandtotal", grandtotal}};
+    }
+
+    Json roundTrip(qint64 grandtotal)
+    {
+        return {{"trip_id", "2"},
+                {"subtrip_id", "502"},
+                {"seatnumbers", "5,6"},
+                {"journeyDate", day.toStdString()},
+                {"grandtotal", grandtotal},
+                {"return_trip_id", "9"},
+                {"return_subtrip_id", "509"},
+                {"return_seatnumbers", "9,11"},
+                {"return_journeyDate", returnDay.toStdString()}};
+    }
+
+    QString openSession(const QString &seats, qint64 amount)
+    {
+        const Reply opened = send(u"tickets/payment-process"_s, oneWay(seats, amount));
+        if (opened.status != 200)
+            return {};
+        return QString::fromStdString(opened.body["data"]["sessionId"].value("id", std::string()));
+    }
+
+    static QString reference(const QString &session)
+    {
+        QString ref = u"QN"_s;
+        for (const QChar c : session)
+            if (c.isLetterOrNumber())
+                ref.append(c);
+        return ref.left(32);
+    }
+
+    // A gateway order for the session, paid by card through the 3-D Secure step
+    // with `code`; the order id.
+    QString payByCard(const QString &session, qint64 amount, const QString &card = u"4111 1111 1111 1111"_s,
+                      const QString &code = QString::fromLatin1(FakeCardGateway::passingCode))
+    {
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", amount}, {"currency", "EGP"},
+                                    {"merchantReferenceId", reference(session).toStdString()}},
+                                   merchant);
+        if (created.status != 200)
+            return {};
+        const std::string gatewaySession = created.body["session"]["id"];
+        const QString order = QString::fromStdString(created.body["order"]["orderId"]);
+        const Reply paid = send(u"/gateway/card/pay"_s,
+                                {{"sessionId", gatewaySession}, {"number", card.toStdString()},
+                                 {"expiryMonth", "12"}, {"expiryYear", QString::number(QDate::currentDate().year() + 2).toStdString()},
+                                 {"cvc", "123"}, {"holder", "A Passenger"}},
+                                merchant);
+        if (paid.status != 200)
+            return {};
+        if (paid.body.contains("threeDSecure"))
+            send(u"/gateway/card/authenticate"_s, {{"sessionId", gatewaySession}, {"otp", code.toStdString()}}, merchant);
+        return order;
+    }
+
+    Reply confirm(const QString &session, const QString &order, const QString &amount)
+    {
+        return send(u"tickets/payment-sucess-static"_s,
+                    {{"session_id", session.toStdString()}, {"status", "sucess"},
+                     {"order_id", order.toStdString()}, {"amount", amount.toStdString()}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        day = runningDay(u"502"_s);
+        returnDay = runningDay(u"509"_s);
+        QVERIFY(!day.isEmpty() && !returnDay.isEmpty());
+    }
+
+    void init()
+    {
+        service = std::make_unique<DemoBookingService>();
+        QVERIFY(service->listen());
+    }
+
+    void cleanup() { service.reset(); }
+
+    void seatCheck_data()
+    {
+        QTest::addColumn<QString>("seats");
+        QTest::addColumn<QString>("otherHolds"); // held by another passenger first
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("free seats") << u"5,9"_s << QString() << true << 200;
+        QTest::newRow("booked in the plan") << u"3"_s << QString() << true << 409;
+        QTest::newRow("held in the plan") << u"22"_s << QString() << true << 409;
+        QTest::newRow("held by another passenger") << u"5,9"_s << u"9"_s << true << 409;
+        QTest::newRow("no such seat") << u"Z9"_s << QString() << true << 422;
+        QTest::newRow("a seat twice") << u"5,5"_s << QString() << true << 422;
+        QTest::newRow("no seats") << u" , "_s << QString() << true << 422;
+        QTest::newRow("signed out") << u"5"_s << QString() << false << 401;
+    }
+    void seatCheck()
+    {
+        QFETCH(QString, seats);
+        QFETCH(QString, otherHolds);
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        if (!otherHolds.isNull())
+            service->payments().hold(u"77"_s, {u"502"_s, u"2"_s, day, otherHolds.split(u',')});
+        const Reply reply = send(u"tickets/checkseats/client"_s, seatCheck(seats), signedIn ? token : QByteArray());
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.body.value("status", std::string()), status == 200 ? "success" : "error");
+        for (const QString &seat : seats.split(u',')) {
+            const QString holder = service->payments().holderOf(u"502"_s, day, seat.trimmed());
+            if (status == 200)
+                QCOMPARE(holder, u"58"_s);
+            else
+                QVERIFY2(holder != u"58", qPrintable(seat));
+        }
+    }
+
+    void aNewChoiceReplacesTheEarlierHold()
+    {
+        QCOMPARE(send(u"tickets/checkseats/client"_s, seatCheck(u"5,6"_s)).status, 200);
+        QCOMPARE(send(u"tickets/checkseats/client"_s, seatCheck(u"6,7"_s)).status, 200);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), QString());
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"7"_s), u"58"_s);
+    }
+
+    void holdsRunOutAndASessionRenewsThem()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        service->payments().setClock([&now] { return now; });
+        QCOMPARE(send(u"tickets/checkseats/client"_s, seatCheck(u"5,9"_s)).status, 200);
+        now = now.addSecs(PaymentEndpoints::holdSeconds - 60);
+        // Opening the session while the gateway's page is about to show holds the seats anew.
+        QVERIFY(!openSession(u"5,9"_s, 395).isEmpty());
+        now = now.addSecs(PaymentEndpoints::holdSeconds - 60);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"9"_s), u"58"_s);
+        now = now.addSecs(120);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"9"_s), QString());
+    }
+
+    void oneWayAmount_data()
+    {
+        QTest::addColumn<QString>("seats");
+        QTest::addColumn<qint64>("grandtotal");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<int>("status");
+
+        // Seat 5 is Business (215), seat 9 Economy (180).
+        QTest::newRow("fares of both classes") << u"5,9"_s << qint64(395) << u"\"0\""_s << 200;
+        QTest::newRow("one pound more") << u"5,9"_s << qint64(396) << u"\"0\""_s << 422;
+        QTest::newRow("the offer's discount off") << u"5,9"_s << qint64(345) << u"50"_s << 200;
+        QTest::newRow("discount of the offer without the discount taken")
+            << u"5,9"_s << qint64(395) << u"50"_s << 422;
+        QTest::newRow("an offer of another operator") << u"5,9"_s << qint64(365) << u"30"_s << 422;
+        QTest::newRow("a discount no offer gives") << u"5,9"_s << qint64(394) << u"1"_s << 422;
+        QTest::newRow("a negative discount") << u"5,9"_s << qint64(405) << u"-10"_s << 422;
+        QTest::newRow("a booked seat") << u"3,9"_s << qint64(395) << u"\"0\""_s << 409;
+    }
+    void oneWayAmount()
+    {
+        QFETCH(QString, seats);
+        QFETCH(qint64, grandtotal);
+        QFETCH(QString, discount);
+        QFETCH(int, status);
+        const Reply reply = send(u"tickets/payment-process"_s,
+                                 oneWay(seats, grandtotal, Json::parse(discount.toStdString())));
+        QCOMPARE(reply.status, status);
+        QCOMPARE(service->payments().sessions().size(), status == 200 ? 1 : 0);
+        if (status != 200)
+            return;
+        const auto session = service->payments().sessions().constFirst();
+        QCOMPARE(session.amount, grandtotal);
+        QCOMPARE(session.passenger, u"58"_s);
+        QCOMPARE(QString::fromStdString(reply.body["data"]["sessionId"]["id"]), session.id);
+        QCOMPARE(reply.body["data"]["sessionId"]["amount"].get<qint64>(), grandtotal);
+    }
+
+    void roundTripAmount_data()
+    {
+        QTest::addColumn<qint64>("grandtotal");
+        QTest::addColumn<int>("status");
+        // 430 + (360 - 10 % of 790) = 711.
+        QTest::newRow("with the return-trip discount") << qint64(711) << 200;
+        QTest::newRow("without the discount") << qint64(790) << 422;
+        QTest::newRow("the discount taken off the whole") << qint64(710) << 422;
+    }
+    void roundTripAmount()
+    {
+        QFETCH(qint64, grandtotal);
+        QFETCH(int, status);
+        const Reply reply = send(u"tickets/round-trip-payment-process"_s, roundTrip(grandtotal));
+        QCOMPARE(reply.status, status);
+        if (status == 200) {
+            QCOMPARE(service->payments().holderOf(u"509"_s, returnDay, u"11"_s), u"58"_s);
+            QCOMPARE(service->payments().holderOf(u"502"_s, day, u"6"_s), u"58"_s);
+        }
+    }
+
+    void confirmation_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("paid through 3-D Secure") << u"4111111111111111"_s << u"123456"_s << u"395.0"_s << 200;
+        QTest::newRow("3-D Secure failed") << u"4111111111111111"_s << u"000000"_s << u"395.0"_s << 402;
+        QTest::newRow("card declined") << QString::fromLatin1(FakeCardGateway::declinedCard) << u"123456"_s
+                                       << u"395.0"_s << 402;
+        QTest::newRow("another amount reported") << u"4111111111111111"_s << u"123456"_s << u"394.0"_s << 422;
+    }
+    void confirmation()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, code);
+        QFETCH(QString, reported);
+        QFETCH(int, status);
+        const QString session = openSession(u"5,9"_s, 395);
+        QVERIFY(!session.isEmpty());
+        const QString order = payByCard(session, 395, card, code);
+        QVERIFY(!order.isEmpty());
+        const Reply reply = confirm(session, order, reported);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(service->payments().bookings().size(), status == 200 ? 1 : 0);
+        QCOMPARE(service->gateway().charges().size(), code == u"123456" && card != QLatin1StringView(FakeCardGateway::declinedCard) ? 1 : 0);
+        if (status != 200)
+            return;
+        QCOMPARE(reply.body["data"].value("paidamount", std::string()), "395");
+        QCOMPARE(reply.body["data"].value("payment_status", std::string()), "paid");
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"booked"_s);
+    }
+
+    void aRetriedConfirmationBooksOnce()
+    {
+        const QString session = openSession(u"5,9"_s, 395);
+        const QString order = payByCard(session, 395);
+        const Reply first = confirm(session, order, u"395.0"_s);
+        QCOMPARE(first.status, 200);
+        const Reply again = confirm(session, order, u"395.0"_s);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.body["data"].dump(), first.body["data"].dump());
+        QCOMPARE(service->payments().bookings().size(), 1);
+        QCOMPARE(service->gateway().charges().size(), 1);
+    }
+
+    void anOrderPaysOneSessionOnly()
+    {
+        const QString first = openSession(u"5"_s, 215);
+        const QString order = payByCard(first, 215);
+        const QString second = openSession(u"6"_s, 215);
+        QVERIFY(!second.isEmpty());
+        // Another session's paid order of the same amount is not this one's payment.
+        QCOMPARE(confirm(second, order, u"215.0"_s).status, 422);
+        QCOMPARE(confirm(first, order, u"215.0"_s).status, 200);
+        QCOMPARE(confirm(second, order, u"215.0"_s).status, 409);
+        QCOMPARE(service->payments().bookings().size(), 1);
+    }
+
+    void anOrderForLessIsRefused()
+    {
+        const QString session = openSession(u"5,9"_s, 395);
+        const QString order = payByCard(session, 100);
+        QCOMPARE(confirm(session, order, u"395.0"_s).status, 422);
+        QCOMPARE(confirm(session, order, u"100.0"_s).status, 422);
+        QVERIFY(service->payments().bookings().isEmpty());
+    }
+
+    void walletPaidByATestCall()
+    {
+        const QString session = openSession(u"5,9"_s, 395);
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", 395}, {"currency", "EGP"}, {"paymentMethod", "MeezaQR"},
+                                    {"merchantReferenceId", reference(session).toStdString()}},
+                                   merchant);
+        QCOMPARE(created.status, 200);
+        const QString order = QString::fromStdString(created.body["order"]["orderId"]);
+        QCOMPARE(send(u"/gateway/meeza/qr"_s, {{"sessionId", created.body["session"]["id"]}, {"phone", "1012345678"}},
+                      merchant).status,
+                 422);
+        const Reply qr = send(u"/gateway/meeza/qr"_s,
+                              {{"sessionId", created.body["session"]["id"]}, {"phone", "01012345678"}}, merchant);
+        QCOMPARE(qr.status, 200);
+        QVERIFY(!qr.body.value("qrCode", std::string()).empty());
+        QCOMPARE(confirm(session, order, u"395.0"_s).status, 402);
+        QVERIFY(service->gateway().payWallet(order));
+        const Reply polled = send(u"/gateway/orders/"_s + order, {}, merchant, "GET");
+        QCOMPARE(polled.body["order"].value("status", std::string()), "Paid");
+        QCOMPARE(confirm(session, order, u"395.0"_s).status, 200);
+    }
+
+    void gatewayNeedsTheMerchantsCredentials()
+    {
+        QCOMPARE(send(u"/gateway/checkout/session"_s, {{"amount", 10}, {"currency", "EGP"}}, QByteArray()).status, 401);
+        QCOMPARE(send(u"/gateway/checkout/session"_s, {{"amount", 10}, {"currency", "EGP"}},
+                      "Basic " + QByteArray("pk_demo:").toBase64())
+                     .status,
+                 401);
+        QCOMPARE(send(u"/gateway/checkout/session"_s, {{"amount", 10.5}, {"currency", "EGP"}}, merchant).status, 422);
+        QCOMPARE(send(u"/gateway/checkout/session"_s, {{"amount", 10}, {"currency", "USD"}}, merchant).status, 422);
+    }
+
+    void releaseLeavesAPaidSessionsSeats()
+    {
+        const QString paidSession = openSession(u"5"_s, 215);
+        payByCard(paidSession, 215);
+        QVERIFY(!openSession(u"9"_s, 180).isEmpty());
+        const Reply released = send(u"tickets/deleteHoldSeat/2"_s, Json());
+        QCOMPARE(released.status, 200);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"9"_s), QString());
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"58"_s);
+        // The paid order is still confirmed after the release.
+        QCOMPARE(confirm(paidSession, service->gateway().charges().constFirst().orderId, u"215.0"_s).status, 200);
+    }
+
+    void noSecondSessionWhileAPaidOneWaits()
+    {
+        const QString session = openSession(u"5"_s, 215);
+        payByCard(session, 215);
+        QCOMPARE(send(u"tickets/payment-process"_s, oneWay(u"5"_s, 215)).status, 409);
+        QCOMPARE(service->payments().sessions().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaymentService)
+#include "tst_payment_service.moc"
