@@ -4,6 +4,7 @@
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
 #include "controllers/booking/FindTicketPageState.h"
+#include "controllers/payment_method/PaymentMethodOptions.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "controllers/widgets/CustomDrawerWidget.h"
 #include "controllers/widgets/ShapeClipper.h"
@@ -28,4 +29,5 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<CustomDrawerWidget>(screens, 1, 0, "CustomDrawerState");
     qmlRegisterSingletonInstance(screens, 1, 0, "ShapeClipper", &ShapeClipper::instance());
     qmlRegisterSingletonInstance(screens, 1, 0, "DateHelper", &DateHelper::instance());
+    qmlRegisterType<PaymentMethodOptions>(screens, 1, 0, "PaymentMethodOptions");
 }
