@@ -106,12 +106,12 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done done)
             done(std::move(outcome));
         };
         auto page = std::make_shared<HostedCardCheckout>(base, auth, options, reply, finish);
-        RouteSpec spec{wallet ? walletPage() : cardPage(),
+        RouteSpec route{wallet ? walletPage() : cardPage(),
                        {{u"checkout"_s, QVariant::fromValue<QObject *>(page.get())}},
                        {page}};
         const std::weak_ptr<HostedCardCheckout> weak = page;
         // The system back closes the page: the passenger cancelled.
-        *entry = Navigator::instance().push(spec, [weak, shared](const QVariant &) {
+        *entry = Navigator::instance().push(route, [weak, shared](const QVariant &) {
             if (const auto open = weak.lock(); open && !*shared)
                 open->cancel();
         });
