@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUS_BUILD_TESTS=OFF -DBUS_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUS_BUILD_TESTS=OFF -DBUS_BUILD_BENCH=OFF \
+  -DBUS_SHARED_CORE=OFF >/dev/null
 cmake --build build
 
 port="${BUS_DEMO_PORT:-8478}"
