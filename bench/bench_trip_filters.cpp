@@ -205,15 +205,25 @@ int pageFigures()
     int frames = 0;
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; });
     timer.restart();
-    // One screen at a time to the end, each drawn before the next.
+    // One screen at a time to the end, each drawn before the next. A step's
+    // time runs from the move to its frame on screen: what a passenger
+    // flicking the list waits for.
+    std::vector<double> stepMs;
+    QElapsedTimer step;
     while (!list->property("atYEnd").toBool()) {
+        step.start();
         const double y = list->property("contentY").toDouble() + list->height();
         list->setProperty("contentY", y);
         const int before = frames;
         view.update();
         waitFor([&] { return frames > before; }, 5000);
+        stepMs.push_back(double(step.nsecsElapsed()) / 1e6);
     }
     const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
+    std::sort(stepMs.begin(), stepMs.end());
+    const double worstMs = stepMs.empty() ? 0.0 : stepMs.back();
+    const double p95Ms = stepMs.empty() ? 0.0 : stepMs[std::min(stepMs.size() - 1, stepMs.size() * 95 / 100)];
+    const auto over16 = std::count_if(stepMs.begin(), stepMs.end(), [](double ms) { return ms > 16.0; });
 
     const double rebuildMs = medianMs(9, [&] { state->cards()->rebuild(); });
     std::printf("Results page with %d trips:\n", state->cards()->rowCount());
@@ -222,6 +232,8 @@ int pageFigures()
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
     std::printf("  %-26s %8.3f ms  (%d frames, %.2f ms a frame)\n", "scrolled to the end", scrollMs, frames,
                 frames ? scrollMs / frames : 0.0);
+    std::printf("  %-26s %8.3f ms  (95th percentile %.3f ms; %lld of %zu steps over 16 ms)\n", "worst scroll step",
+                worstMs, p95Ms, static_cast<long long>(over16), stepMs.size());
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;

@@ -71,6 +71,24 @@ private slots:
         QTest::newRow("hour 24") << u"24:00"_s << std::optional<int>();
         QTest::newRow("minute 60") << u"7:60 AM"_s << std::optional<int>();
         QTest::newRow("words") << u"morning"_s << std::optional<int>();
+        QTest::newRow("marker without a space") << u"7:30PM"_s << std::optional<int>(19);
+        QTest::newRow("marker in mixed case") << u"7:30 pM"_s << std::optional<int>(19);
+        QTest::newRow("noon") << u"12:00 PM"_s << std::optional<int>(12);
+        QTest::newRow("seconds and fraction") << u"18:05:09.250"_s << std::optional<int>(18);
+        QTest::newRow("seconds and fraction with marker") << u"6:05:09.5 PM"_s << std::optional<int>(18);
+        QTest::newRow("extended Arabic-Indic digits") << u"۷:۳۰"_s << std::optional<int>(7);
+        QTest::newRow("fraction without digits") << u"18:05:09."_s << std::optional<int>();
+        QTest::newRow("second 60") << u"7:30:60"_s << std::optional<int>();
+        QTest::newRow("one-digit second") << u"7:30:5"_s << std::optional<int>();
+        QTest::newRow("three-digit hour") << u"123:00"_s << std::optional<int>();
+        QTest::newRow("one-digit minute") << u"7:5 AM"_s << std::optional<int>();
+        QTest::newRow("three-digit minute") << u"7:300"_s << std::optional<int>();
+        QTest::newRow("no minutes") << u"7 AM"_s << std::optional<int>();
+        QTest::newRow("hour 0 with AM") << u"0:30 AM"_s << std::optional<int>();
+        QTest::newRow("text after the marker") << u"7:30 PM!"_s << std::optional<int>();
+        QTest::newRow("unknown marker") << u"7:30 XM"_s << std::optional<int>();
+        // Digits of other scripts are not read as some other hour.
+        QTest::newRow("Devanagari digits") << u"१०:३०"_s << std::optional<int>();
     }
     void hourOfStartTime()
     {

@@ -11,21 +11,32 @@
 #include "platform/MessageHost.h"
 #include "repository/Repository.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-QString digitsToWestern(QString text)
+// A Western, Arabic-Indic or extended Arabic-Indic digit's value, else -1.
+int digitValue(QChar c)
 {
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669)
-            c = QChar(u'0' + (u - 0x0660));
-        else if (u >= 0x06F0 && u <= 0x06F9)
-            c = QChar(u'0' + (u - 0x06F0));
-    }
-    return text;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= 0x0660 && u <= 0x0669)
+        return u - 0x0660;
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return u - 0x06F0;
+    return -1;
+}
+
+// Reads up to `most` digits at `at`, moving past them; how many it read.
+int readDigits(QStringView text, qsizetype &at, int most, int &value)
+{
+    int count = 0;
+    value = 0;
+    for (int d; count < most && at < text.size() && (d = digitValue(text[at])) >= 0; ++at, ++count)
+        value = value * 10 + d;
+    return count;
 }
 } // namespace
 
@@ -70,24 +81,42 @@ FilterController::Band FilterController::bandOfHour(int hour)
 
 std::optional<int> FilterController::getHoursFromTimeString(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(uR"((\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?\s*(AM|PM|ص|م)?)"_s),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto match = pattern.match(digitsToWestern(text.trimmed()));
-    if (!match.hasMatch())
+    // Read by hand rather than with a pattern: every filter change reads the
+    // time of every trip, and a pattern match costs some twenty times more.
+    const QStringView s = QStringView(text).trimmed();
+    qsizetype at = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (readDigits(s, at, 2, hour) == 0 || at >= s.size() || s[at] != u':')
         return std::nullopt;
-    const int hour = match.captured(1).toInt();
-    const int minute = match.captured(2).toInt();
-    const int second = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
-    if (minute > 59 || second > 59)
+    ++at;
+    if (readDigits(s, at, 2, minute) != 2)
         return std::nullopt;
-    const QString marker = match.captured(4).toUpper();
+    if (at < s.size() && s[at] == u':') {
+        ++at;
+        if (readDigits(s, at, 2, second) != 2)
+            return std::nullopt;
+        if (at < s.size() && s[at] == u'.') {
+            const qsizetype fractionStart = ++at;
+            while (at < s.size() && digitValue(s[at]) >= 0)
+                ++at;
+            if (at == fractionStart)
+                return std::nullopt;
+        }
+    }
+    while (at < s.size() && s[at].isSpace())
+        ++at;
+    const QStringView marker = s.sliced(at);
+    const bool am = marker.compare(u"AM", Qt::CaseInsensitive) == 0 || marker == u"ص";
+    const bool pm = marker.compare(u"PM", Qt::CaseInsensitive) == 0 || marker == u"م";
+    if ((!marker.isEmpty() && !am && !pm) || minute > 59 || second > 59)
+        return std::nullopt;
     if (marker.isEmpty())
         return hour <= 23 ? std::optional<int>(hour) : std::nullopt;
     if (hour < 1 || hour > 12)
         return std::nullopt;
-    const bool afterNoon = marker == u"PM"_s || marker == u"م"_s;
-    return (hour % 12) + (afterNoon ? 12 : 0);
+    return (hour % 12) + (pm ? 12 : 0);
 }
 
 bool FilterController::passes(const FindTicketListModel &trip, const Selection &selection,
