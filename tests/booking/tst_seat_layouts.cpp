@@ -134,6 +134,10 @@ class TestSeatLayouts : public QObject
     Q_OBJECT
 
 private slots:
+    // The samples live in the local service's library; naming its resources
+    // here also keeps the linker from dropping that library as unused.
+    void initTestCase() { Q_INIT_RESOURCE(demo_sample_data); }
+
     void templates_data()
     {
         QTest::addColumn<QString>("fixture");
