@@ -159,9 +159,15 @@ private slots:
     void languageSwitchSignedOutSendsNothing()
     {
         ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language"_s, u"{}"_s);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        // The settings load ends with a background refresh of the texts that
+        // replaces the stored ones and switches the locale once more: switch the
+        // language only after it, as a passenger does, or the late reply undoes it.
+        QTRY_VERIFY(!settings->isLoading()
+                    && Platform::preferences().getString(u"language"_s) != std::optional<QString>(u"{}"_s));
         Platform::preferences().setString(u"language"_s,
                                           u"{\"en\":{},\"ar\":{\"key_no_internet\":\"لا يوجد اتصال بالإنترنت\"}}"_s);
-        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
         Platform::preferences().setString(u"uId"_s, u"77"_s); // a past sign-in, no session now
         LanguageController controller;
         controller.selectLanguage(1);
