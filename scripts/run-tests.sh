@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: unit, service and
-# screen tests under ctest, all inside a virtual X display; then the same
-# suite again built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the reply decoders' fuzz targets from that same clang build.
-#   BUS_SKIP_SANITIZERS=1   skip the sanitizer pass (quicker local runs)
+# screen tests under ctest, all inside a virtual X display, built with clang
+# and AddressSanitizer and UndefinedBehaviorSanitizer; then the reply
+# decoders' fuzz targets from that same build. One build serves both: a
+# second, plain build of the same tests would double the time and find
+# nothing the sanitizers miss.
+#   BUS_SKIP_SANITIZERS=1   a plain g++ Debug build and run instead (quicker local runs; no fuzz stage)
 #   BUS_SKIP_FUZZ=1         skip the fuzz stage of the reply decoders
 #   BUS_FUZZ_SECONDS=N      fuzz each decoder N seconds (default 5; see the README for longer runs)
-# Build folders: build-tests (g++) and build-asan (clang); the app's own
-# build in build/ (scripts/run-app.sh) is left alone.
+# Build folders: build-asan (clang, sanitizers), build-tests (g++, with
+# BUS_SKIP_SANITIZERS=1); the app's own build in build/ (scripts/run-app.sh)
+# is left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,39 +22,35 @@ export QT_QUICK_CONTROLS_STYLE=Material
 # Debug builds (assertions on, no optimisation) with line tables only: the
 # sanitizers' reports and a crash's backtrace still name file and line, and
 # full debug information would roughly double what the compiler writes.
-echo "== Build and test (g++)"
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
-cmake --build build-tests -j "$jobs"
-"${xvfb[@]}" ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
+if [ "${BUS_SKIP_SANITIZERS:-0}" = "1" ]; then
+  echo "== Build and test (g++, no sanitizers)"
+  cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+  cmake --build build-tests -j "$jobs"
+  "${xvfb[@]}" ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
+  exit 0
+fi
 
-sanitize=1; fuzz=1
-[ "${BUS_SKIP_SANITIZERS:-0}" = "1" ] && sanitize=0
+fuzz=1
 [ "${BUS_SKIP_FUZZ:-0}" = "1" ] && fuzz=0
-[ "$sanitize$fuzz" = "00" ] && exit 0
 
-# One clang build serves the sanitizer suite and the fuzz targets: both need
-# the same AddressSanitizer and UndefinedBehaviorSanitizer code.
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DBUS_SANITIZE=ON -DBUS_BUILD_BENCH=OFF \
-  -DBUS_BUILD_TESTS="$([ $sanitize = 1 ] && echo ON || echo OFF)" \
+  -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DBUS_SANITIZE=ON -DBUS_BUILD_BENCH=ON -DBUS_BUILD_TESTS=ON \
   -DBUS_FUZZ="$([ $fuzz = 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build build-asan -j "$jobs"
 
-if [ $sanitize = 1 ]; then
-  echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
-  (
-    # Full unwinding on malloc lets the suppressions name the system
-    # libraries (GL drivers, fontconfig) that keep memory until exit.
-    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    # llvmpipe's JIT hangs under full malloc unwinding; the plain software
-    # rasteriser draws the same screens, only slower.
-    export GALLIUM_DRIVER=softpipe
-    "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
-  )
-fi
+echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+(
+  # Full unwinding on malloc lets the suppressions name the system
+  # libraries (GL drivers, fontconfig) that keep memory until exit.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # llvmpipe's JIT hangs under full malloc unwinding; the plain software
+  # rasteriser draws the same screens, only slower.
+  export GALLIUM_DRIVER=softpipe
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+)
 
 # --- Fuzz stage ---------------------------------------------------------------
 # Every decoder of the service's replies under libFuzzer for a few seconds,
