@@ -13,6 +13,7 @@
 #include <optional>
 
 class FakeCardGateway;
+class BookingStore;
 class LoopbackHttpServer;
 class PaymentEndpoints;
 class QHttpServerRequest;
@@ -65,6 +66,8 @@ public:
     // holds, payment sessions, charges and bookings, for tests to drive and read.
     FakeCardGateway &gateway() const { return *m_gateway; }
     PaymentEndpoints &payments() const { return *m_payments; }
+    // The bookings this service keeps (the sample ones and those made through it).
+    BookingStore &bookings() { return *m_bookings; }
 
 signals:
     void requestRecorded(const QString &method, const QString &path);
@@ -85,6 +88,7 @@ private:
     ScriptedReply builtInReply(const RecordedRequest &request) const;
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
 
+    std::unique_ptr<BookingStore> m_bookings;
     QPointer<LoopbackHttpServer> m_server;
     QHostAddress m_address;
     quint16 m_port = 0;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class BookingStore;
+
 // A request as a built-in handler sees it.
 struct EndpointCall
 {
@@ -12,6 +14,8 @@ struct EndpointCall
     QString id;
     // The service's origin, "http://127.0.0.1:PORT/", for addresses in replies.
     QString origin;
+    // The service's bookings; null gives BookingStore::shared().
+    BookingStore *bookings = nullptr;
 
     // "ar" when the "Language" header, or failing that "Accept-Language", asks for Arabic; else "en".
     QString language() const;

@@ -1,8 +1,10 @@
 #include "EndpointTable.h"
 
 #include "BookingEndpoints.h"
+#include "CompanyEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "SettingsEndpoints.h"
+#include "TicketEndpoints.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +27,8 @@ const QList<Endpoint> &EndpointTable::rows()
             {u"GET"_s, u"company"_s, &BookingEndpoints::companies},
             {u"GET"_s, u"offers"_s, &BookingEndpoints::offers},
         };
+        all += CompanyEndpoints::rows();
+        all += TicketEndpoints::rows();
         all += RequestRoadEndpoints::rows();
         return all;
     }();

@@ -15,6 +15,7 @@
 #include "controllers/settings/SettingController.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "local_store/DBHelper.h"
+#include "platform/ShareSheet.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/PushMessaging.h"
 #include "platform/DebugLog.h"
@@ -138,6 +139,7 @@ int runApp(int argc, char **argv)
 
     DeploymentSettings::instance().load();
     Platform::installDefaults();
+    ShareSheet::install(std::make_unique<DesktopShareSheet>());
     Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
     registerQmlTypes();
 

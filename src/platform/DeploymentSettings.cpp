@@ -47,6 +47,8 @@ constexpr Entry entries[] = {
     // A PEM file of certificate authorities trusted besides the system's,
     // for a service whose certificate a private authority issued.
     {"ca_certificates", "", false},
+    // The operator whose reviews are shown until a screen names another.
+    {"review_company_id", "19", false},
 };
 
 const Entry *entryFor(const QString &key)

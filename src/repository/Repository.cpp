@@ -8,6 +8,7 @@
 #include "local_store/DBHelper.h"
 #include "models/JsonRead.h"
 #include "models/PayLaterModel.h"
+#include "platform/DeploymentSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -567,7 +568,12 @@ void Repository::sendMessageToSupport(const Body &inquiry, QObject *context, Cal
 
 void Repository::getReviewRep(QObject *context, Callback done)
 {
-    get(ApiURL::reviewGetUrlById() + u"19"_s, withToken(), context, std::move(done));
+    getReviewRep(DeploymentSettings::instance().value(u"review_company_id"_s), context, std::move(done));
+}
+
+void Repository::getReviewRep(const QString &companyId, QObject *context, Callback done)
+{
+    get(ApiURL::withId(ApiURL::reviewGetUrlById(), companyId), withToken(), context, std::move(done));
 }
 
 void Repository::companyAboutUs(QObject *context, Callback done)

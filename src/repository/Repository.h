@@ -116,7 +116,9 @@ public:
 
     // Operator information and support.
     static void sendMessageToSupport(const Body &inquiry, QObject *context, Callback done);
+    // The reviews of the deployment's operator (setting "review_company_id").
     static void getReviewRep(QObject *context, Callback done);
+    static void getReviewRep(const QString &companyId, QObject *context, Callback done);
     static void companyAboutUs(QObject *context, Callback done);
     static void companyPrivacyPolicy(QObject *context, Callback done);
     static void companyCookies(QObject *context, Callback done);

@@ -1,0 +1,195 @@
+#include "BookingStore.h"
+
+#include "SampleData.h"
+
+#include <QLocale>
+#include <cmath>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString textOf(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::number(value.get<double>());
+    return {};
+}
+
+QString field(const Json &booking, const char *key)
+{
+    return booking.is_object() && booking.contains(key) ? textOf(booking[key]) : QString();
+}
+
+// Sample dates are written relative to today as "{date+N}".
+void fillInDates(Json &value)
+{
+    if (value.is_string()) {
+        QString text = QString::fromStdString(value.get<std::string>());
+        static const QRegularExpression relativeDate(u"\\{date([+-]\\d+)\\}"_s);
+        QRegularExpressionMatch match;
+        bool changed = false;
+        while ((match = relativeDate.match(text)).hasMatch()) {
+            const QDate day = QDate::currentDate().addDays(match.captured(1).toInt());
+            text.replace(match.capturedStart(), match.capturedLength(), day.toString(u"yyyy-MM-dd"_s));
+            changed = true;
+        }
+        if (changed)
+            value = text.toStdString();
+        return;
+    }
+    if (value.is_structured()) {
+        for (auto &member : value)
+            fillInDates(member);
+    }
+}
+
+} // namespace
+
+BookingStore::BookingStore()
+{
+    Json samples = SampleData::json(u"bookings.json"_s);
+    if (!samples.is_object())
+        return;
+    fillInDates(samples);
+    for (auto it = samples.begin(); it != samples.end(); ++it) {
+        for (const Json &booking : it.value())
+            m_bookings.append({QString::fromStdString(it.key()), booking});
+    }
+}
+
+BookingStore &BookingStore::shared()
+{
+    static BookingStore store;
+    return store;
+}
+
+Json BookingStore::add(const QString &passengerId, Json booking)
+{
+    if (!booking.is_object())
+        booking = Json::object();
+    const int number = m_next++;
+    if (field(booking, "booking_id").isEmpty())
+        booking["booking_id"] = "BK-" + std::to_string(number);
+    if (field(booking, "id").isEmpty())
+        booking["id"] = std::to_string(number);
+    if (!booking.contains("cancel_status") || booking["cancel_status"].is_null())
+        booking["cancel_status"] = "0";
+    if (field(booking, "booking_date").isEmpty())
+        booking["booking_date"] = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
+    m_bookings.append({passengerId, booking});
+    return booking;
+}
+
+QList<Json> BookingStore::forPassenger(const QString &passengerId) const
+{
+    QList<Json> list;
+    for (const auto &kept : m_bookings) {
+        if (kept.passengerId == passengerId)
+            list.append(kept.booking);
+    }
+    return list;
+}
+
+std::optional<Json> BookingStore::find(const QString &passengerId, const QString &bookingId,
+                                       const QString &ticketId) const
+{
+    for (const auto &kept : m_bookings) {
+        if (kept.passengerId == passengerId && field(kept.booking, "booking_id") == bookingId
+            && (ticketId.isEmpty() || field(kept.booking, "id") == ticketId))
+            return kept.booking;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> BookingStore::departure(const Json &booking)
+{
+    const QDate day = QDate::fromString(field(booking, "journeydata").left(10), u"yyyy-MM-dd"_s);
+    if (!day.isValid())
+        return std::nullopt;
+    const QString time = field(booking, "startime").trimmed();
+    for (const QString &format : {u"h:mm AP"_s, u"HH:mm:ss"_s, u"HH:mm"_s}) {
+        const QTime t = QLocale::c().toTime(time, format);
+        if (t.isValid())
+            return QDateTime(day, t);
+    }
+    return QDateTime(day, QTime(0, 0));
+}
+
+QString BookingStore::amountText(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+BookingStore::Preview BookingStore::preview(const Json &booking, const QDateTime &now) const
+{
+    Preview p;
+    const bool paid = field(booking, "payment_status").toLower() == u"paid";
+    p.ticketAmount = paid ? field(booking, "paidamount").toDouble() : 0.0;
+    if (field(booking, "cancel_status") == u"1") {
+        p.reason = u"already_cancelled"_s;
+        return p;
+    }
+    if (!field(booking, "booking_type").isEmpty() && field(booking, "booking_type") != u"online") {
+        p.reason = u"not_passenger_online_booking"_s;
+        return p;
+    }
+    const auto starts = departure(booking);
+    if (!starts || *starts <= now) {
+        p.reason = u"journey_passed"_s;
+        return p;
+    }
+    const qint64 hoursLeft = now.secsTo(*starts) / 3600;
+    if (hoursLeft < 3) {
+        p.reason = u"too_close_to_departure"_s;
+        return p;
+    }
+    const double rate = hoursLeft >= 48 ? 0.10 : hoursLeft >= 24 ? 0.25 : 0.50;
+    p.canCancel = true;
+    p.cancelFee = std::round(p.ticketAmount * rate * 100) / 100;
+    p.refundAmount = p.ticketAmount - p.cancelFee;
+    return p;
+}
+
+Json BookingStore::previewJson(const Preview &p)
+{
+    Json json = {{"can_cancel", p.canCancel},
+                 {"summary",
+                  {{"ticket_amount", amountText(p.ticketAmount).toStdString()},
+                   {"cancel_fee", amountText(p.cancelFee).toStdString()},
+                   {"refund_amount", amountText(p.refundAmount).toStdString()}}},
+                 {"reason", p.reason.isEmpty() ? Json() : Json(p.reason.toStdString())},
+                 {"global_cancellation_policy",
+                  {{"more_than_48_hours", "10%"}, {"24_to_48_hours", "25%"}, {"3_to_24_hours", "50%"},
+                   {"within_3_hours", "not cancellable"}}}};
+    return json;
+}
+
+BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QString &bookingId,
+                                           const QString &ticketId, const QString &note, const QDateTime &now)
+{
+    for (auto &kept : m_bookings) {
+        if (kept.passengerId != passengerId || field(kept.booking, "booking_id") != bookingId
+            || (!ticketId.isEmpty() && field(kept.booking, "id") != ticketId))
+            continue;
+        const Preview p = preview(kept.booking, now);
+        if (!p.canCancel)
+            return p;
+        kept.booking["cancel_status"] = "1";
+        if (p.refundAmount > 0)
+            kept.booking["refund"] = "1";
+        if (!note.isEmpty())
+            kept.booking["cancel_detail"] = note.toStdString();
+        return p;
+    }
+    Preview missing;
+    missing.reason = u"not_found"_s;
+    return missing;
+}

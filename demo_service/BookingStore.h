@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The bookings the local service keeps, per passenger: the sample ones (in
+// every status: upcoming paid and unpaid, past, cancelled, refunded, one
+// sold at a counter) and every booking the app makes through it. One store
+// per service; the ticket list, the details, the cancellation preview and
+// the cancellation read and change it, and paying adds to it.
+//
+// Cancellation fees, by the time left before departure: more than 48 hours
+// 10 %, 24 to 48 hours 25 %, 3 to 24 hours 50 % of the amount paid; within
+// 3 hours of departure, or after it, it can no longer be cancelled. An
+// unpaid booking is cancelled without fee or refund.
+class BookingStore
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    struct Preview
+    {
+        bool canCancel = false;
+        // "journey_passed", "too_close_to_departure", "already_cancelled",
+        // "not_passenger_online_booking"; empty when it can be cancelled.
+        QString reason;
+        double ticketAmount = 0;
+        double cancelFee = 0;
+        double refundAmount = 0;
+    };
+
+    // Seeded with the sample bookings of data/bookings.json, dated around today.
+    BookingStore();
+
+    // The store of handlers called without one (a service built elsewhere).
+    static BookingStore &shared();
+
+    // Keeps a booking for the passenger: its "booking_id" (else a new
+    // "BK-<n>"), its "id" (else a new one), "cancel_status" "0" and
+    // "booking_date" now unless given. Returns the booking as kept.
+    Json add(const QString &passengerId, Json booking);
+    QList<Json> forPassenger(const QString &passengerId) const;
+    // The passenger's booking of that booking id (and, when given, ticket id).
+    std::optional<Json> find(const QString &passengerId, const QString &bookingId,
+                             const QString &ticketId = {}) const;
+
+    Preview preview(const Json &booking, const QDateTime &now = QDateTime::currentDateTime()) const;
+    static Json previewJson(const Preview &preview);
+    // Cancels it when the preview allows: sets "cancel_status" "1" and, for
+    // a paid booking, "refund" "1"; the preview it was cancelled under, or
+    // the refusal, comes back.
+    Preview cancel(const QString &passengerId, const QString &bookingId, const QString &ticketId,
+                   const QString &note, const QDateTime &now = QDateTime::currentDateTime());
+
+    // When the journey starts: "journeydata" with "startime".
+    static std::optional<QDateTime> departure(const Json &booking);
+    // Two decimals, as the service writes amounts ("25.00").
+    static QString amountText(double amount);
+
+    void clear() { m_bookings.clear(); }
+
+private:
+    struct Kept
+    {
+        QString passengerId;
+        Json booking;
+    };
+    QList<Kept> m_bookings;
+    int m_next = 3001;
+};

@@ -1,0 +1,162 @@
+#include "TicketEndpoints.h"
+
+#include "BookingStore.h"
+#include "EndpointTable.h"
+#include "MultipartForm.h"
+#include "RequestRoadEndpoints.h"
+
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The passenger the request's bearer token belongs to.
+std::optional<QString> passengerOf(const EndpointCall &call)
+{
+    const QByteArray auth = call.request.header("Authorization").trimmed();
+    if (auth.startsWith("Bearer ") && auth.mid(7).trimmed() == RequestRoadEndpoints::demoToken)
+        return u"58"_s;
+    return std::nullopt;
+}
+
+EndpointReply needsSession()
+{
+    return EndpointReply::failure(401, u"Unauthenticated."_s);
+}
+
+BookingStore &store(const EndpointCall &call)
+{
+    return call.bookings ? *call.bookings : BookingStore::shared();
+}
+
+void fillInOrigin(Json &value, const QString &origin)
+{
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>());
+        if (text.contains(u"{origin}"_s))
+            value = QString(text).replace(u"{origin}"_s, origin).toStdString();
+        return;
+    }
+    if (value.is_structured()) {
+        for (auto &member : value)
+            fillInOrigin(member, origin);
+    }
+}
+
+QUrlQuery queryOf(const EndpointCall &call)
+{
+    return QUrlQuery(call.request.path.section(u'?', 1));
+}
+
+QString refusalText(const EndpointCall &call, const QString &reason)
+{
+    if (reason == u"journey_passed")
+        return call.text(u"This journey has already departed."_s, u"لقد غادرت هذه الرحلة بالفعل."_s);
+    if (reason == u"too_close_to_departure")
+        return call.text(u"Tickets can no longer be cancelled within 3 hours of departure."_s,
+                         u"لا يمكن إلغاء التذاكر قبل أقل من 3 ساعات من المغادرة."_s);
+    if (reason == u"already_cancelled")
+        return u"This ticket is already cancelled."_s;
+    if (reason == u"not_passenger_online_booking")
+        return call.text(u"Tickets sold at a counter are cancelled at the counter."_s,
+                         u"تلغى التذاكر المباعة في الشباك من الشباك."_s);
+    return call.text(u"Booking not found."_s, u"الحجز غير موجود."_s);
+}
+
+} // namespace
+
+EndpointReply TicketEndpoints::ticketList(const EndpointCall &call)
+{
+    const auto passenger = passengerOf(call);
+    if (!passenger)
+        return needsSession();
+    const bool withPreview = queryOf(call).queryItemValue(u"include_cancellation_preview"_s) == u"1";
+    Json tickets = Json::array();
+    for (Json booking : store(call).forPassenger(*passenger)) {
+        if (withPreview)
+            booking["cancellation_preview"] = BookingStore::previewJson(store(call).preview(booking));
+        tickets.push_back(std::move(booking));
+    }
+    fillInOrigin(tickets, call.origin);
+    return EndpointReply::success(std::move(tickets), call.text(u"Tickets"_s, u"التذاكر"_s));
+}
+
+EndpointReply TicketEndpoints::cancelPreview(const EndpointCall &call)
+{
+    const auto passenger = passengerOf(call);
+    if (!passenger)
+        return needsSession();
+    const QUrlQuery query = queryOf(call);
+    const QString bookingId = query.queryItemValue(u"booking_id"_s, QUrl::FullyDecoded);
+    const QString ticketId = query.queryItemValue(u"ticket_id"_s, QUrl::FullyDecoded);
+    const auto booking = store(call).find(*passenger, bookingId, ticketId);
+    if (!booking)
+        return EndpointReply::failure(404, refusalText(call, {}));
+    const BookingStore::Preview preview = store(call).preview(*booking);
+    Json data = BookingStore::previewJson(preview);
+    if (!preview.canCancel)
+        return {422, {{"status", "failed"}, {"response", 422}, {"message", refusalText(call, preview.reason).toStdString()},
+                      {"data", data}}};
+    return EndpointReply::success(std::move(data), u"Cancellation fee preview"_s);
+}
+
+EndpointReply TicketEndpoints::cancel(const EndpointCall &call)
+{
+    const auto passenger = passengerOf(call);
+    if (!passenger)
+        return needsSession();
+    const auto form = MultipartForm::parse(call.request.header("Content-Type"), call.request.body);
+    if (!form)
+        return EndpointReply::failure(422, u"The booking_id and ticket_id fields are required."_s);
+    const auto value = [&form](const QString &name) {
+        const auto *part = form->part(name);
+        return part ? QString::fromUtf8(part->data).trimmed() : QString();
+    };
+    const QString bookingId = value(u"booking_id"_s);
+    if (bookingId.isEmpty())
+        return EndpointReply::failure(422, u"The booking_id field is required."_s);
+    const BookingStore::Preview done =
+        store(call).cancel(*passenger, bookingId, value(u"ticket_id"_s), value(u"detail"_s));
+    if (done.reason == u"not_found")
+        return EndpointReply::failure(404, refusalText(call, done.reason));
+    if (!done.canCancel) {
+        return {422, {{"status", "failed"}, {"response", 422}, {"message", refusalText(call, done.reason).toStdString()},
+                      {"data", {{"reason", done.reason.toStdString()}}}}};
+    }
+    return EndpointReply::success({{"cancel_fee", BookingStore::amountText(done.cancelFee).toStdString()},
+                                   {"refund_amount", BookingStore::amountText(done.refundAmount).toStdString()},
+                                   {"refund_status", done.refundAmount > 0 ? "processing" : "none"}},
+                                  call.text(u"Ticket cancelled"_s, u"تم إلغاء التذكرة"_s));
+}
+
+EndpointReply TicketEndpoints::ticketDetails(const EndpointCall &call)
+{
+    const auto passenger = passengerOf(call);
+    if (!passenger)
+        return needsSession();
+    auto booking = store(call).find(*passenger, call.id);
+    if (!booking)
+        return EndpointReply::failure(404, refusalText(call, {}));
+    fillInOrigin(*booking, call.origin);
+    return EndpointReply::success(*booking, u"Ticket details"_s);
+}
+
+const QList<Endpoint> &TicketEndpoints::rows()
+{
+    static const QList<Endpoint> table = {
+        {u"GET"_s, u"passangers/tickets"_s, &ticketList},
+        {u"GET"_s, u"passangers/tickets?include_cancellation_preview=1"_s, &ticketList},
+        {u"GET"_s, u"passangers/tickets/"_s,
+         [](const EndpointCall &c) {
+             return c.id == u"cancel-preview" ? cancelPreview(c) : EndpointReply::failure(404, u"Not found"_s);
+         }},
+        {u"POST"_s, u"passangers/tickets/"_s,
+         [](const EndpointCall &c) {
+             return c.id == u"cancel" ? cancel(c) : EndpointReply::failure(404, u"Not found"_s);
+         }},
+        {u"GET"_s, u"tickets/bookingid/"_s, &ticketDetails},
+    };
+    return table;
+}

@@ -1,0 +1,52 @@
+#include "ShareSheet.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::unique_ptr<ShareSheet> &installed()
+{
+    static std::unique_ptr<ShareSheet> sheet;
+    return sheet;
+}
+} // namespace
+
+ShareSheet &ShareSheet::current()
+{
+    auto &sheet = installed();
+    if (!sheet)
+        sheet = std::make_unique<RecordingShareSheet>();
+    return *sheet;
+}
+
+void ShareSheet::install(std::unique_ptr<ShareSheet> sheet)
+{
+    installed() = std::move(sheet);
+}
+
+void DesktopShareSheet::share(const Request &request, Done done)
+{
+    if (!QFile::exists(request.filePath))
+        return done(false, u"The file to share is missing."_s);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(request.filePath));
+        return done(opened, opened ? QString() : u"No application could open the file."_s);
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString target = QFileDialog::getSaveFileName(nullptr, request.subject,
+                                                        QDir(folder).filePath(request.fileName), u"PDF (*.pdf)"_s);
+    if (target.isEmpty())
+        return done(false, QString());
+    if (QFile::exists(target))
+        QFile::remove(target);
+    if (!QFile::copy(request.filePath, target))
+        return done(false, u"The file could not be saved there."_s);
+    done(true, QString());
+}
