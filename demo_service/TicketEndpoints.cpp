@@ -150,11 +150,13 @@ const QList<Endpoint> &TicketEndpoints::rows()
         {u"GET"_s, u"passangers/tickets?include_cancellation_preview=1"_s, &ticketList},
         {u"GET"_s, u"passangers/tickets/"_s,
          [](const EndpointCall &c) {
-             return c.id == u"cancel-preview" ? cancelPreview(c) : EndpointReply::failure(404, u"Not found"_s);
+             return c.id == u"cancel-preview" ? cancelPreview(c)
+                                               : EndpointReply::failure(404, u"No ticket request "_s + c.id + u"."_s);
          }},
         {u"POST"_s, u"passangers/tickets/"_s,
          [](const EndpointCall &c) {
-             return c.id == u"cancel" ? cancel(c) : EndpointReply::failure(404, u"Not found"_s);
+             return c.id == u"cancel" ? cancel(c)
+                                       : EndpointReply::failure(404, u"No ticket request "_s + c.id + u"."_s);
          }},
         {u"GET"_s, u"tickets/bookingid/"_s, &ticketDetails},
     };

@@ -272,8 +272,13 @@ private slots:
         QCOMPARE(controller->reviewCount(), 0);
 
         // An id is one path segment.
+        env.service().clearRequests();
         controller->getReviewCTR(u"../pages/aboutpage"_s);
-        QTRY_VERIFY(env.service().lastRequest(u"ratings/getall/review/..%2Fpages%2Faboutpage"_s).has_value());
+        QTRY_COMPARE(env.service().requests().size(), 1);
+        const QString sent = env.service().requests().first().path;
+        // Sent encoded, it reaches the reviews endpoint (the service records
+        // it decoded) instead of climbing to another one.
+        QCOMPARE(sent, u"ratings/getall/review/../pages/aboutpage"_s);
     }
 
     void reviewEntriesUseTheCountryReadingRule()

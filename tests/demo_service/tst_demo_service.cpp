@@ -515,7 +515,13 @@ void TestDemoService::everyBuiltInEndpointAnswersWithTheEnvelope()
         QVERIFY(envelope.value("companyList", Json()).is_array());
         return;
     }
-    QCOMPARE(keysOf(envelope), envelopeKeys);
+    auto keys = keysOf(envelope);
+    if (path == u"pages/termspage"_s) {
+        // The terms page also carries its text beside the envelope.
+        QVERIFY(envelope.value("terms", Json()).is_string());
+        keys.removeAll(u"terms"_s);
+    }
+    QCOMPARE(keys, envelopeKeys);
     QCOMPARE(integer(envelope["response"]), answer.status);
     QCOMPARE(envelope["status"] == "success", answer.status == 200);
     QVERIFY(envelope["message"].is_string());
