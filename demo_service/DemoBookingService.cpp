@@ -37,6 +37,10 @@ DemoBookingService::DemoBookingService(QObject *parent)
     , m_gateway(std::make_unique<FakeCardGateway>())
     , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway))
 {
+    // A booking paid through the app joins the passenger's tickets.
+    m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {
+        m_bookings->add(passenger, booking);
+    });
 }
 
 // The server, its sockets and the requests held open without an answer go

@@ -489,6 +489,8 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
     session->orderId = orderId;
     session->bookingId = bookingId;
     m_bookings.append(bookingOf(*session, bookingId));
+    if (m_onBooked)
+        m_onBooked(passenger, m_bookings.constLast());
     return EndpointReply::success(m_bookings.constLast(), u"Payment confirmed"_s);
 }
 

@@ -76,6 +76,10 @@ public:
     void hold(const QString &passenger, const Leg &leg);
     // The time the holds are measured against; the wall clock by default.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Told of every booking a confirmation makes, with its passenger, so the
+    // service's ticket list shows it.
+    using Booked = std::function<void(const QString &passenger, const nlohmann::ordered_json &booking)>;
+    void setOnBooked(Booked booked) { m_onBooked = std::move(booked); }
 
     // The fare of one seat of a sample trip, none when it has no readable fare.
     static std::optional<double> seatFare(const nlohmann::ordered_json &trip, const QString &seat);
@@ -107,5 +111,6 @@ private:
     QList<Session> m_sessions;
     QList<nlohmann::ordered_json> m_bookings;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
+    Booked m_onBooked;
     int m_next = 0;
 };

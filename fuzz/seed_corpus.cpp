@@ -49,6 +49,7 @@ const QList<FileSeeds> fileSeeds = {
     {u"seat_plans/"_s, {u"seat_layouts"_s}},
     {u"stands.json"_s, {u"stand_location_model"_s}},
     {u"stand_points.json"_s, {u"stand_dropping_board_model"_s}},
+    {u"company_info.json"_s, {u"company_info_model"_s}},
 };
 
 struct EndpointSeeds
@@ -76,6 +77,9 @@ const QList<EndpointSeeds> endpointSeeds = {
     {u"GET"_s, u"triplist/boardings/501"_s, {}, {u"stand_dropping_board_model"_s}},
     {u"GET"_s, u"triplist/droppings/501"_s, {}, {u"stand_dropping_board_model"_s}},
     {u"GET"_s, u"notifications/user/1"_s, {}, {u"notification_response"_s}},
+    {u"GET"_s, u"pages/aboutpage"_s, {}, {u"company_info_model"_s}},
+    {u"GET"_s, u"pages/faqpage"_s, {}, {u"company_info_model"_s}},
+    {u"GET"_s, u"pages/question"_s, {}, {u"company_info_model"_s}},
 };
 
 // Bodies that only the reply decoder sees: pages, blanks, other charsets.

@@ -5,6 +5,7 @@
 
 #include "DemoBookingService.h"
 #include "BookingEndpoints.h"
+#include "BookingStore.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
@@ -151,6 +152,18 @@ class TestPaymentService : public QObject
         if (paid.body.contains("threeDSecure"))
             send(u"/gateway/card/authenticate"_s, {{"sessionId", gatewaySession}, {"otp", code.toStdString()}}, merchant);
         return order;
+    }
+
+    // How often the booking shows in the passenger's ticket list.
+    int timesListed(const std::string &bookingId)
+    {
+        const Reply list = send(u"passangers/tickets?include_cancellation_preview=1"_s, {}, token, "GET");
+        if (list.status != 200 || !list.body.value("data", Json()).is_array())
+            return -1;
+        int count = 0;
+        for (const Json &ticket : list.body["data"])
+            count += ticket.value("booking_id", std::string()) == bookingId ? 1 : 0;
+        return count;
     }
 
     Reply confirm(const QString &session, const QString &order, const QString &amount)
@@ -324,6 +337,12 @@ private slots:
         QCOMPARE(reply.body["data"].value("paidamount", std::string()), "395");
         QCOMPARE(reply.body["data"].value("payment_status", std::string()), "paid");
         QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"booked"_s);
+        // The paid booking is one of the passenger's tickets, cancellable.
+        const std::string bookingId = reply.body["data"].value("booking_id", std::string());
+        QCOMPARE(timesListed(bookingId), 1);
+        const auto kept = service->bookings().find(u"58"_s, QString::fromStdString(bookingId));
+        QVERIFY(kept.has_value());
+        QVERIFY(service->bookings().preview(*kept).canCancel);
     }
 
     void aRetriedConfirmationBooksOnce()
@@ -336,6 +355,7 @@ private slots:
         QCOMPARE(again.status, 200);
         QCOMPARE(again.body["data"].dump(), first.body["data"].dump());
         QCOMPARE(service->payments().bookings().size(), 1);
+        QCOMPARE(timesListed(first.body["data"].value("booking_id", std::string())), 1);
         QCOMPARE(service->gateway().charges().size(), 1);
     }
 

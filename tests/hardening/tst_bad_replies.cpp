@@ -245,6 +245,8 @@ class TestBadReplies : public QObject
              u"POST"_s, {u"website/emails/reset/pass"_s}},
             {"sendMessageToSupport", withBody(&R::sendMessageToSupport, form), u"POST"_s, {u"inquiries/create"_s}},
             {"getReviewRep", noArgs(&R::getReviewRep), u"GET"_s, {u"ratings/getall/review/19"_s}},
+            {"getReviewRep of an operator", [](QObject *c, R::Callback cb) { R::getReviewRep(u"2"_s, c, cb); },
+             u"GET"_s, {u"ratings/getall/review/2"_s}},
             {"companyAboutUs", noArgs(&R::companyAboutUs), u"GET"_s, {u"pages/aboutpage"_s}},
             {"companyPrivacyPolicy", noArgs(&R::companyPrivacyPolicy), u"GET"_s, {u"pages/privacypage"_s}},
             {"companyCookies", noArgs(&R::companyCookies), u"GET"_s, {u"pages/cookepage"_s}},
