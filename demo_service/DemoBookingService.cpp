@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString uploadsPath = u"/uploads/"_s;
+// The service's own public images (the default operator logo of trip cards),
+// kept in the sample data under "public/".
+const QString publicImagesPath = u"/booking_service/public/"_s;
 
 QString methodName(QHttpServerRequest::Method method)
 {
@@ -256,12 +259,20 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) c
     return ScriptedReply::json(404, ServiceEnvelope::failure(404, u"Not found"_s));
 }
 
-// Images the settings point at ("favicon" and the logos), under the origin's "uploads/".
+// Images the settings point at ("favicon" and the logos), under the origin's
+// "uploads/", and the service's public images.
 std::optional<ScriptedReply> DemoBookingService::staticFile(const RecordedRequest &request) const
 {
-    if (request.method != u"GET" || !request.path.startsWith(uploadsPath))
+    if (request.method != u"GET")
         return std::nullopt;
-    const QString name = request.path.section(u'?', 0, 0).mid(1);
+    const QString path = request.path.section(u'?', 0, 0);
+    QString name;
+    if (path.startsWith(uploadsPath))
+        name = path.mid(1);
+    else if (path.startsWith(publicImagesPath))
+        name = u"public/"_s + path.mid(publicImagesPath.size());
+    else
+        return std::nullopt;
     if (name.split(u'/').contains(u".."_s) || !SampleData::exists(name))
         return std::nullopt;
     const QString mimeType = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();

@@ -36,10 +36,25 @@ ApplicationWindow {
         parent: window.contentItem
     }
 
-    // The system back step (Android's back key, Escape on a desktop).
+    KeyActivation {}
+    FocusRing {
+        appWindow: window
+    }
+
+    // The side menu showing on the current page, if any.
+    property Drawer openDrawer: null
+
+    // The system back step (Android's back key, Escape on a desktop): one
+    // step does one thing, so an open side menu closes before anything else.
     Shortcut {
         sequences: ["Esc", "Back"]
         context: Qt.ApplicationShortcut
-        onActivated: Navigator.back()
+        onActivated: {
+            if (window.openDrawer && window.openDrawer.visible && !MessageHost.loadingVisible) {
+                window.openDrawer.close()
+                return
+            }
+            Navigator.back()
+        }
     }
 }

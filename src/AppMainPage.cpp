@@ -4,6 +4,7 @@
 #include "common/AppLocale.h"
 #include "common/CtmColors.h"
 #include "common/HexColor.h"
+#include "common/ThemeHelper.h"
 #include "controllers/settings/SettingController.h"
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,10 @@ AppMainPage::AppMainPage(QObject *parent) : QObject(parent)
 {
     connect(&AppGlobals::instance(), &AppGlobals::currentLanguageCodeChanged, this, &AppMainPage::changed);
     connect(&AppGlobals::instance(), &AppGlobals::appDisplayNameChanged, this, &AppMainPage::changed);
+    // The styles built in C++ (gradient and modern buttons, input borders)
+    // read the theme's primary colour from the theme helper, not from QML.
+    connect(this, &AppMainPage::changed, this, [this] { ThemeHelper::setThemePrimaryColor(primaryColor()); });
+    ThemeHelper::setThemePrimaryColor(primaryColor());
 }
 
 void AppMainPage::follow(SettingController *settings)

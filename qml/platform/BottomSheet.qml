@@ -3,19 +3,54 @@ import QtQuick.Controls
 import BusApp.Platform
 
 // Base of bottom sheets opened through the navigator. A tap on the dimmed
-// area above closes the sheet like the back step does, without a result.
+// area above, or a drag downwards, closes the sheet like the back step
+// does, without a result. The sheet's own panel is its content; the base
+// draws nothing behind it.
 Popup {
+    id: sheet
     property int entryId: -1
+    // How far the passenger has pulled the sheet down.
+    property real dragOffset: 0
+    // Pulled further than this (or flicked down), the sheet closes.
+    readonly property real closeDistance: Math.min(height * 0.25, 160)
+
     modal: true
     closePolicy: Popup.CloseOnPressOutside
     onClosed: Navigator.closeFromQml(entryId)
     x: 0
-    y: parent ? parent.height - height : 0
+    y: (parent ? parent.height - height : 0) + dragOffset
     width: parent ? parent.width : 400
     height: parent ? parent.height * 0.85 : 600
     padding: 0
 
     function dismiss(result) {
         Navigator.closeFromQml(entryId, result)
+    }
+
+    Behavior on dragOffset {
+        enabled: !pull.active
+        NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+    }
+
+    // Presses that the content does not take (the handle, the title, the
+    // panel's margins) land here; lists and fields keep theirs.
+    background: Item {
+        objectName: "sheetDragArea"
+        DragHandler {
+            id: pull
+            target: null
+            xAxis.enabled: false
+            // Scene positions: the sheet moves under the finger while it drags.
+            readonly property real pulled: centroid.scenePosition.y - centroid.scenePressPosition.y
+            onPulledChanged: if (active) sheet.dragOffset = Math.max(0, pulled)
+            onActiveChanged: {
+                if (active)
+                    return
+                if (sheet.dragOffset > sheet.closeDistance || centroid.velocity.y > 1000)
+                    sheet.dismiss()
+                else
+                    sheet.dragOffset = 0
+            }
+        }
     }
 }

@@ -46,6 +46,7 @@ ColumnLayout {
             anchors.centerIn: parent
             text: frame.icon
             font.family: "Material Icons"
+            Accessible.ignored: true
             font.capitalization: Font.MixedCase
             font.pixelSize: 36
             color: frame.iconColor
@@ -91,6 +92,7 @@ ColumnLayout {
             model: frame.buttons
             delegate: Button {
                 id: button
+                Accessible.onPressAction: clicked()
                 required property int index
                 required property var modelData
                 objectName: "ctmDialogButton" + index

@@ -11,10 +11,12 @@ OverlayPopup {
     readonly property var content: MessageHost.dialog(dialogKey)
 
     title: content.title || ""
-    Accessible.name: title
 
     contentItem: ColumnLayout {
         spacing: 12
+        // A popup is no item: the dialog's name sits on its content.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
         Label {
             objectName: "messageDialogText"
             Layout.fillWidth: true
@@ -33,6 +35,7 @@ OverlayPopup {
         Repeater {
             model: dialog.content.buttons || []
             delegate: Button {
+                Accessible.onPressAction: clicked()
                 required property int index
                 required property string modelData
                 objectName: "dialogButton" + index

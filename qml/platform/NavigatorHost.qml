@@ -64,6 +64,12 @@ StackView {
             const copy = stack.overlays
             delete copy[id]
             stack.overlays = copy
+            // A popup that closed itself (a tap outside) has no closing left to wait for.
+            if (!popup.visible) {
+                Navigator.screenDestroyed(id)
+                popup.destroy()
+                return
+            }
             popup.closed.connect(function () {
                 Navigator.screenDestroyed(id)
                 popup.destroy()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import BusApp.Texts
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Platform
@@ -17,13 +18,14 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "backButton"
                 visible: Navigator.depth > 1
                 text: "arrow_back"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
-                Accessible.name: "Back"
+                Accessible.name: Strings.keyBack
                 onClicked: Navigator.back()
                 // Back arrows point the other way in Arabic.
                 transform: Scale {

@@ -36,6 +36,7 @@ Item {
                 visible: host.open && host.bar.icon !== ""
                 text: host.open ? host.bar.icon : ""
                 font.family: "Material Icons"
+                Accessible.ignored: true
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 color: host.open ? host.bar.textColor : "white"
@@ -61,6 +62,7 @@ Item {
                 }
             }
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "snackBarAction"
                 visible: host.open && host.bar.actionLabel !== ""
                 text: host.open ? host.bar.actionLabel : ""

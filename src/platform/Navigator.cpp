@@ -301,6 +301,10 @@ bool Navigator::close(int entryId, const QVariant &result)
 
 void Navigator::back(const QVariant &result)
 {
+    // The loading dialog stands for a payment step under way: back must not
+    // take away the page that step reports to.
+    if (MessageHost::instance().isLoadingVisible())
+        return;
     if (MessageHost::instance().isSnackBarOpen()) {
         MessageHost::instance().closeSnackBar();
         return;

@@ -72,7 +72,8 @@ public:
     void popUntilNamed(const QString &name);
     // Closes one entry wherever it stands (a dialog closing itself).
     bool close(int entryId, const QVariant &result = {});
-    // The system back step: closes a showing snack bar first; else closes the
+    // The system back step: does nothing while the loading dialog shows;
+    // closes a showing snack bar first; else closes the
     // top dialog or sheet when it allows, else pops the top page if one lies below.
     Q_INVOKABLE void back(const QVariant &result = {});
     Q_INVOKABLE bool canPop() const;

@@ -2,6 +2,7 @@
 
 #include "AppLifecycle.h"
 #include "ControllerRegistry.h"
+#include "KeyActivation.h"
 #include "MessageHost.h"
 #include "Navigator.h"
 
@@ -18,4 +19,5 @@ void QmlBridge::registerPlatformTypes()
     qmlRegisterSingletonInstance(uri, 1, 0, "MessageHost", &MessageHost::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "Controllers", &ControllerRegistry::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "Lifecycle", &AppLifecycle::instance());
+    qmlRegisterType<KeyActivation>(uri, 1, 0, "KeyActivation");
 }

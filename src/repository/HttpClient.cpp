@@ -157,11 +157,21 @@ void HttpClient::send(Request request, QObject *context, Callback done)
     req.setTransferTimeout(g_timeoutMs);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     const bool multipart = request.multipart != nullptr;
+    bool namesLanguage = false;
     for (const auto &[name, value] : std::as_const(request.headers)) {
         if (multipart && name.compare(u"content-type"_s, Qt::CaseInsensitive) == 0)
             continue;
+        if (name.compare(u"accept-language"_s, Qt::CaseInsensitive) == 0)
+            namesLanguage = true;
         req.setRawHeader(name.toUtf8(), value.toUtf8());
     }
+    // A request that names no language must carry none, or the service
+    // answers in the machine's language. Qt's HTTP layer writes its own
+    // "Accept-Language" (from the system locale) whenever the request's is
+    // missing or empty, so the header goes out with a blank value instead:
+    // no language tag at all.
+    if (!namesLanguage)
+        req.setRawHeader("Accept-Language", " ");
 
     QNetworkReply *reply = nullptr;
     if (multipart) {

@@ -28,6 +28,9 @@ using HttpResult = Result<HttpResponse>;
 // transfer that moves no byte for that long ends in "timed out", which the
 // passenger sees as the no-internet message, instead of waiting for ever.
 //
+// A request whose headers name no language carries none: its
+// "Accept-Language" goes out blank (see send()).
+//
 // HTTPS trusts the system's certificate authorities and those of the
 // deployment setting "ca_certificates"; certificates are always verified.
 class HttpClient : public QObject

@@ -162,7 +162,7 @@ private slots:
         QTest::newRow("offers not a list")
             << ScriptedReply::json(200, {{"success", "true"}, {"data", {{"offers", {{"id", 1}}}}}}) << u"Error"_s
             << u"Invalid data format received from server"_s << u"no data found!"_s;
-        QTest::newRow("connection dropped") << ScriptedReply::dropped() << u"Error"_s << QString()
+        QTest::newRow("connection dropped") << ScriptedReply::dropped() << u"Error"_s << u"Server"_s
                                             << u"no data found!"_s;
     }
 

@@ -7,7 +7,9 @@
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
 #include "ServiceEnvelope.h"
+#include "controllers/booking/TripCardModel.h"
 
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -132,6 +134,7 @@ private slots:
     void appSettings();
     void bothSettingsSpellingsServeOneRecord();
     void settingsLogoIsServed();
+    void defaultOperatorLogoIsServed();
     void textTable_data();
     void textTable();
     void textTablesAgree();
@@ -298,6 +301,18 @@ void TestDemoService::settingsLogoIsServed()
     QCOMPARE(logo.status, 200);
     QCOMPARE(logo.contentType, "image/svg+xml");
     QVERIFY(logo.body.startsWith("<svg"));
+}
+
+// Every trip card without a company logo asks for this address.
+void TestDemoService::defaultOperatorLogoIsServed()
+{
+    const QUrl address(m_service.origin() + QString::fromLatin1(TripCardModel::defaultOperatorLogoPath));
+    const Answer logo = waitForAnswer(send(u"GET"_s, address));
+    QCOMPARE(logo.status, 200);
+    QCOMPARE(logo.contentType, "image/png");
+    const QImage image = QImage::fromData(logo.body, "PNG");
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() >= 48 && image.height() == image.width());
 }
 
 void TestDemoService::textTable_data()
@@ -549,6 +564,11 @@ void TestDemoService::unknownRequestsAnswerNotFound_data()
                                           << u"Countries"_s;
     QTest::newRow("missing upload") << u"GET"_s << u"uploads/settings/missing.svg"_s
                                     << u"/uploads/settings/missing.svg"_s;
+    QTest::newRow("missing public image") << u"GET"_s << u"booking_service/public/image/websetting/missing.png"_s
+                                          << u"/booking_service/public/image/websetting/missing.png"_s;
+    QTest::newRow("public image, other method") << u"POST"_s
+                                                << u"booking_service/public/image/websetting/default_operator_logo.png"_s
+                                                << u"/booking_service/public/image/websetting/default_operator_logo.png"_s;
 }
 
 void TestDemoService::unknownRequestsAnswerNotFound()

@@ -135,6 +135,44 @@ private slots:
         QCOMPARE(nav.currentRoute(), u"/home"_s);
     }
 
+    // While the loading dialog shows, back touches nothing: not the snack bar,
+    // not a sheet, not the page that the running step reports to.
+    void backDoesNothingWhileLoadingShows_data()
+    {
+        QTest::addColumn<bool>("withSheet");
+        QTest::addColumn<bool>("withSnackBar");
+        QTest::newRow("page under it") << false << false;
+        QTest::newRow("sheet under it") << true << false;
+        QTest::newRow("snack bar showing") << false << true;
+    }
+    void backDoesNothingWhileLoadingShows()
+    {
+        QFETCH(bool, withSheet);
+        QFETCH(bool, withSnackBar);
+        nav.pushNamed(u"/home"_s);
+        nav.pushNamed(u"/check_out"_s);
+        if (withSheet)
+            nav.showBottomSheet(page(u"Methods"_s));
+        if (withSnackBar)
+            host.showSnackBar(snack(u"Paying"_s));
+        const int depth = nav.depth();
+        host.showLoading(u"Wait for a few seconds ..."_s);
+        nav.back();
+        nav.back();
+        QCOMPARE(nav.depth(), depth);
+        QCOMPARE(host.isSnackBarOpen(), withSnackBar);
+        QVERIFY(host.isLoadingVisible());
+
+        host.hideLoading();
+        nav.back();
+        if (withSnackBar) {
+            QVERIFY(!host.isSnackBarOpen());
+            QCOMPARE(nav.depth(), depth);
+        } else {
+            QCOMPARE(nav.depth(), depth - 1);
+        }
+    }
+
     void undismissibleDialogIgnoresBack()
     {
         nav.pushNamed(u"/home"_s);

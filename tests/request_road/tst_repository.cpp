@@ -82,8 +82,14 @@ QString checkHeaders(Headers kind, const RecordedRequest &r, const QByteArray &l
     const auto absent = [&r](QByteArrayView name) -> QString {
         return r.hasHeader(name) ? QString::fromLatin1(name) + u" must not be sent"_s : QString();
     };
+    // Qt writes the machine's language into a request that names none; such
+    // a request must go out with no language tag (a blank header at most).
+    const auto noLanguage = [&r]() -> QString {
+        const QByteArray value = r.header("Accept-Language").trimmed();
+        return value.isEmpty() ? QString() : u"Accept-Language carries "_s + QString::fromLatin1(value);
+    };
     const auto noAppHeaders = [&]() -> QString {
-        for (const auto &problem : {absent("Language"), absent("Authorization")}) {
+        for (const auto &problem : {absent("Language"), absent("Authorization"), noLanguage()}) {
             if (!problem.isEmpty())
                 return problem;
         }
@@ -120,13 +126,14 @@ QString checkHeaders(Headers kind, const RecordedRequest &r, const QByteArray &l
         break;
     case Headers::Profile:
         problems << expect("content-type", "application/json") << expect("Authorization", "Bearer " + token)
-                 << absent("Language");
+                 << absent("Language") << noLanguage();
         if (r.header("accept") == "application/json")
             problems << u"accept must not be sent"_s;
         break;
     case Headers::Stripe:
         problems << expect("Authorization", "Bearer sk_test_road")
-                 << expect("Content-Type", "application/x-www-form-urlencoded") << absent("Language");
+                 << expect("Content-Type", "application/x-www-form-urlencoded") << absent("Language")
+                 << noLanguage();
         break;
     }
     problems.removeAll(QString());

@@ -5,6 +5,8 @@
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
+#include "common/CtmColors.h"
+#include "common/CtmStrings.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
@@ -13,12 +15,14 @@
 #include "local_store/DBHelper.h"
 #include "models/Offer.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 #include "platform/SecureStore.h"
 
 #include <QtTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -256,6 +260,16 @@ private slots:
         QCOMPARE(Platform::preferences().getString(u"uId"_s), std::optional<QString>(u"42"_s));
         if (secureStoreFailure.isEmpty())
             QVERIFY(secureStore().values.isEmpty());
+        // A failure to clear the kept sign-in is told, over the sign-in page.
+        const auto &bars = MessageHost::instance().snackBarHistory();
+        const bool told = std::any_of(bars.begin(), bars.end(), [](const MessageHost::SnackBar &bar) {
+            return bar.message == CtmStrings::keySavedSignInNotRemoved();
+        });
+        QCOMPARE(told, !secureStoreFailure.isEmpty());
+        if (told) {
+            QCOMPARE(bars.constLast().title, CtmStrings::alert());
+            QCOMPARE(bars.constLast().background, CtmColors::appRedColor());
+        }
         // Signed out, the menu offers sign-in again.
         CustomDrawerWidget menu;
         QVERIFY(!menu.signedIn());

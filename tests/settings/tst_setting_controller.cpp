@@ -5,6 +5,7 @@
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "controllers/settings/SettingController.h"
+#include "models/LanguageModel.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
@@ -109,6 +110,52 @@ private slots:
         SettingController controller;
         controller.getLocalData();
         QCOMPARE(CtmStrings::keyNoInternet(), expected);
+    }
+
+    // A fresh text table that the app refuses leaves the good cached one,
+    // which the next start (and a language switch) still reads.
+    void refusedFreshTextsKeepTheCachedOnes_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("not an object") << QByteArray(R"(["en"])");
+        QTest::newRow("no entry for the language") << QByteArray(R"({"ar":{"key_no_internet":"x"}})");
+        QTest::newRow("entry not an object") << QByteArray(R"({"en":"texts"})");
+        QTest::newRow("a text of the wrong type") << QByteArray(R"({"en":{"key_no_internet":12}})");
+        QTest::newRow("other language unreadable")
+            << QByteArray(R"({"en":{"key_no_internet":"Fresh"},"ar":{"key_no_internet":[1]}})");
+    }
+    void refusedFreshTextsKeepTheCachedOnes()
+    {
+        QFETCH(QByteArray, data);
+        ServiceTestEnvironment env;
+        const QString cached = uR"({"en":{"key_no_internet":"Cached offline"},"ar":{"key_no_internet":"غير متصل"}})"_s;
+        Platform::preferences().setString(u"language"_s, cached);
+        env.service().script(u"GET"_s, u"localize/strings?app=true"_s,
+                             ScriptedReply::json(200, ServiceEnvelope::success(Json::parse(data), u"ok"_s)));
+        SettingController controller;
+        runLoad(controller);
+        QTRY_VERIFY(env.logContains(u"Language strings refused, the cached ones stay: "_s));
+        QCOMPARE(Platform::preferences().getString(u"language"_s), std::optional<QString>(cached));
+        QCOMPARE(CtmStrings::keyNoInternet(), u"Cached offline"_s);
+
+        // The next start reads the same cached table.
+        CtmStrings::setLanguageObject(LanguageModel());
+        SettingController next;
+        QVERIFY(next.getLocalData().isEmpty());
+        QCOMPARE(CtmStrings::keyNoInternet(), u"Cached offline"_s);
+    }
+
+    void acceptedFreshTextsReplaceTheCache()
+    {
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language"_s, uR"({"en":{"key_no_internet":"Cached offline"}})"_s);
+        const Json data = {{"en", {{"key_no_internet", "Fresh offline"}}}, {"ar", {{"key_no_internet", nullptr}}}};
+        env.service().script(u"GET"_s, u"localize/strings?app=true"_s,
+                             ScriptedReply::json(200, ServiceEnvelope::success(data, u"ok"_s)));
+        SettingController controller;
+        runLoad(controller);
+        QTRY_COMPARE(CtmStrings::keyNoInternet(), u"Fresh offline"_s);
+        QCOMPARE(Platform::preferences().getString(u"language"_s), std::optional<QString>(QString::fromStdString(data.dump())));
     }
 
     // A record of the wrong shape is neither applied nor cached.

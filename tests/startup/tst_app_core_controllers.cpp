@@ -4,7 +4,9 @@
 
 #include "AppMainPage.h"
 #include "common/AppGlobals.h"
+#include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "common/ThemeHelper.h"
 #include "controllers/NetworkController.h"
 #include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
@@ -18,8 +20,10 @@
 #include "platform/PreferencesStore.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -156,6 +160,41 @@ private slots:
         QCOMPARE(Navigator::instance().depth(), 1);
     }
 
+    // After a start with the service unreachable, the sheet opened on the
+    // empty list asks for the places again and shows them as they arrive,
+    // under the query already typed. A sheet with places asks for nothing.
+    void emptySheetLoadsThePlacesAgain()
+    {
+        ServiceTestEnvironment env;
+        useRoutes();
+        env.goOffline();
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 20000);
+        QTRY_VERIFY(env.logContains(u"Locations request failed: "_s));
+        QCOMPARE(settings->areaCount(), 0);
+        env.goOnline();
+        Navigator::instance().pushNamed(u"/find_ticket"_s);
+
+        QStringList picked;
+        SearchLocationSheet::show(u"From"_s, settings->areas(), [&](const CountryWiseAreaModel &a) { picked << *a.id; });
+        auto *sheet = qobject_cast<SearchLocationSheet *>(
+            Navigator::instance().top()->screen.properties.value(u"sheet"_s).value<QObject *>());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->rowCount(), 0);
+        sheet->filterItems(u"alex"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->rowCount(), 1, 20000);
+        QCOMPARE(sheet->filteredItems().constFirst().nameOrEmpty(), u"Alexandria"_s);
+        QVERIFY(settings->areaCount() > 10);
+        QCOMPARE(env.service().requestsTo(u"locations"_s).size(), 1);
+        sheet->select(0);
+        QCOMPARE(picked, QStringList{u"2"_s});
+
+        // Opened on a full list, the sheet sends nothing.
+        SearchLocationSheet::show(u"To"_s, settings->areas(), [](const CountryWiseAreaModel &) {});
+        QTest::qWait(100);
+        QCOMPARE(env.service().requestsTo(u"locations"_s).size(), 1);
+    }
+
     void languageSwitchSignedOutSendsNothing()
     {
         ServiceTestEnvironment env;
@@ -216,6 +255,93 @@ private slots:
         AppLocaleReset();
     }
 
+    // The tap on an option: the confirmation dialog; cancel changes nothing;
+    // confirm switches, loads the places again in the new language and starts
+    // over at the start screen, telling the passenger when the service could
+    // not be updated.
+    void languageConfirmRoad_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("alertShown");
+        const auto ok = ScriptedReply::json(200, ServiceEnvelope::success(Json::object(), u"ok"_s));
+        QTest::newRow("cancel") << 0 << true << ok << false;
+        QTest::newRow("confirm, signed out") << 1 << false << ok << false;
+        QTest::newRow("confirm, signed in") << 1 << true << ok << false;
+        QTest::newRow("confirm, update fails") << 1 << true << ScriptedReply::dropped() << true;
+    }
+    void languageConfirmRoad()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, signedIn);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, alertShown);
+        ServiceTestEnvironment env;
+        useRoutes();
+        env.service().script(u"POST"_s, u"passangers/user/language"_s, reply);
+        Platform::preferences().setString(u"uId"_s, u"77"_s);
+        if (signedIn)
+            DBHelper::setStore(u"token-1"_s);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+        const QString englishName = settings->areas().constFirst().nameOrEmpty();
+        const qsizetype placeLoads = env.service().requestsTo(u"locations"_s).size();
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        Navigator::instance().pushNamed(u"/language"_s);
+        MessageHost::instance().clearHistory();
+
+        LanguageController controller;
+        controller.confirmLanguage(1);
+        QVERIFY(Navigator::instance().top() && Navigator::instance().top()->kind == Navigator::Kind::Dialog);
+        const int dialog = Navigator::instance().topEntryId();
+        const QVariantMap shown = CtmAlertDialog::shownDialog(dialog);
+        QCOMPARE(shown.value(u"title"_s).toString(), CtmStrings::keyUpdateLanguage());
+        QCOMPARE(shown.value(u"message"_s).toString(), CtmStrings::keyChangeLangMsg());
+        QStringList labels;
+        for (const QVariant &b : shown.value(u"buttons"_s).toList())
+            labels << b.toMap().value(u"label"_s).toString();
+        QCOMPARE(labels, (QStringList{CtmStrings::keyNo(), CtmStrings::keyYes()}));
+        QVERIFY(CtmAlertDialog::pressButton(dialog, button));
+
+        if (button == 0) {
+            QTest::qWait(50);
+            QCOMPARE(controller.selectedIndex(), 0);
+            QCOMPARE(AppGlobals::currentLanguageCode(), u"en"_s);
+            QVERIFY(!Platform::preferences().getString(u"language_code"_s).has_value());
+            QCOMPARE(Navigator::instance().routeNames(), (QStringList{u"/find_ticket"_s, u"/language"_s}));
+            QVERIFY(!env.service().lastRequest(u"passangers/user/language"_s).has_value());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().routeNames(), QStringList{u"/splash_screen"_s}, 20000);
+        QCOMPARE(controller.selectedIndex(), 1);
+        QCOMPARE(AppGlobals::currentLanguageCode(), u"ar"_s);
+        QCOMPARE(Platform::preferences().getString(u"language_code"_s), std::optional<QString>(u"ar"_s));
+        QCOMPARE(env.service().lastRequest(u"passangers/user/language"_s).has_value(), signedIn);
+        const auto alerted = [] {
+            const auto &bars = MessageHost::instance().snackBarHistory();
+            return std::any_of(bars.begin(), bars.end(),
+                               [](const MessageHost::SnackBar &bar) {
+                                   // Offline (an earlier test's network state) it is the no-internet text.
+                                   return bar.title == CtmStrings::alert() || bar.title == CtmStrings::keyNoInternet();
+                               });
+        };
+        if (alertShown)
+            QTRY_VERIFY(alerted());
+        else
+            QVERIFY(!alerted());
+
+        // The places again, asked for in Arabic and named in Arabic.
+        QTRY_VERIFY_WITH_TIMEOUT(env.service().requestsTo(u"locations"_s).size() > placeLoads, 20000);
+        QCOMPARE(env.service().requestsTo(u"locations"_s).last().header("Language"), QByteArray("ar"));
+        QTRY_VERIFY(!settings->areas().isEmpty() && settings->areas().constFirst().nameOrEmpty() != englishName);
+        bool arabicNames = true;
+        for (const auto &a : settings->areas())
+            arabicNames = arabicNames && a.nameOrEmpty().contains(QRegularExpression(u"[\\x{0600}-\\x{06FF}]"_s));
+        QVERIFY(arabicNames);
+        AppLocaleReset();
+    }
+
     void savedLanguageMarksTheOption_data()
     {
         QTest::addColumn<QString>("saved");
@@ -261,11 +387,26 @@ private slots:
         QCOMPARE(root.title(), u"Bus "_s);
         QCOMPARE(root.fontFamily(), u"Roboto"_s);
         QCOMPARE(root.primaryColor(), QColor(0xFF3498DB));
+        QCOMPARE(ThemeHelper::themePrimaryColor(), QColor(0xFF3498DB));
         QSignalSpy changed(&root, &AppMainPage::changed);
         settings.setLoading(false);
         QVERIFY(changed.count() > 0);
         QCOMPARE(root.title(), u"Egypt Bus"_s);
         QCOMPARE(root.primaryColor(), primary);
+        // The styles the screens build follow the same colour.
+        QCOMPARE(ThemeHelper::themePrimaryColor(), primary);
+        QCOMPARE(ThemeHelper::instance().modernButtonStyle().value(u"background"_s).value<QColor>(), primary);
+        QCOMPARE(ThemeHelper::instance().buttonBoxDecoration().value(u"color1"_s).value<QColor>(), primary);
+        QCOMPARE(ThemeHelper::instance()
+                     .modernTextInputDecoration(u"Name"_s, QString())
+                     .value(u"focusedBorderColor"_s)
+                     .value<QColor>(),
+                 primary);
+        // Loading again (a language switch) shows the default until the settings return.
+        settings.setLoading(true);
+        QCOMPARE(ThemeHelper::themePrimaryColor(), QColor(0xFF3498DB));
+        settings.setLoading(false);
+        QCOMPARE(ThemeHelper::themePrimaryColor(), primary);
         AppGlobals::setCurrentLanguageCode(u"ar"_s);
         QVERIFY(root.rightToLeft());
         QCOMPARE(root.localeName().left(2), u"ar"_s);

@@ -1,6 +1,7 @@
 #include "ServiceTestEnvironment.h"
 
 #include "common/AppGlobals.h"
+#include "common/UserPreferences.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "local_store/DBHelper.h"
 #include "platform/Biometrics.h"
@@ -62,6 +63,12 @@ private slots:
         QFETCH(int, prompts);
         ServiceTestEnvironment env;
         prepare(env, optedIn, token, mode);
+        Platform::preferences().setString(u"uId"_s, u"77"_s);
+        bool saved = false;
+        UserPreferences::saveUser(u"ahmed@example.com"_s, u"pass-1234"_s, [&saved](const QString &e) {
+            saved = e.isEmpty();
+        });
+        QTRY_VERIFY(saved);
         SplashScreenState state;
         QSignalSpy went(&state, &SplashScreenState::navigated);
         state.start();
@@ -69,6 +76,24 @@ private slots:
         QCOMPARE(went.count(), 1);
         QCOMPARE(DBHelper::getToken().has_value(), tokenKept);
         QCOMPARE(int(biometrics->prompts.size()), prompts);
+
+        // A refused unlock ends the session only: the kept sign-in, the
+        // opt-in and the user id stay for the next biometric sign-in.
+        std::optional<QString> identifier, password;
+        bool read = false;
+        UserPreferences::getUserEmailOrPhone([&](std::optional<QString> value, QString) {
+            identifier = value;
+            UserPreferences::getUserPassword([&](std::optional<QString> secret, QString) {
+                password = secret;
+                read = true;
+            });
+        });
+        QTRY_VERIFY(read);
+        QCOMPARE(identifier, std::optional<QString>(u"ahmed@example.com"_s));
+        QCOMPARE(password, std::optional<QString>(u"pass-1234"_s));
+        QCOMPARE(Platform::preferences().getString(u"bioMetrics_available"_s),
+                 optedIn ? std::optional<QString>(u"true"_s) : std::nullopt);
+        QCOMPARE(Platform::preferences().getString(u"uId"_s), std::optional<QString>(u"77"_s));
     }
 
     // No time cap: the start screen waits for the passenger's answer.

@@ -64,3 +64,8 @@ void ServiceTestEnvironment::goOffline()
     probe.close();
     DeploymentSettings::instance().set(u"service_origin"_s, u"http://127.0.0.1:%1/"_s.arg(port));
 }
+
+void ServiceTestEnvironment::goOnline()
+{
+    DeploymentSettings::instance().set(u"service_origin"_s, m_service->origin());
+}

@@ -23,6 +23,8 @@ public:
 
     // Points the app at an address where nothing listens.
     void goOffline();
+    // Points it back at the local booking service.
+    void goOnline();
 
 private:
     std::unique_ptr<DemoBookingService> m_service;

@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(319));
-        QCOMPARE(names.size(), 319);
-        QCOMPARE(keys.size(), 317);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(327));
+        QCOMPARE(names.size(), 327);
+        QCOMPARE(keys.size(), 325);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));

@@ -80,6 +80,7 @@ Item {
                     Label {
                         text: "local_offer"
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 14
                         color: "#388E3C"
@@ -116,6 +117,7 @@ Item {
                         visible: logo.status !== Image.Ready
                         text: "directions_bus"
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 22
                         color: "#9E9E9E"
@@ -234,6 +236,7 @@ Item {
                                     anchors.centerIn: parent
                                     text: "directions_bus"
                                     font.family: "Material Icons"
+                                    Accessible.ignored: true
                                     font.capitalization: Font.MixedCase
                                     font.pixelSize: 14
                                     color: "#9E9E9E"
@@ -290,6 +293,7 @@ Item {
                         Label {
                             text: "star"
                             font.family: "Material Icons"
+                            Accessible.ignored: true
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 14
                             color: "#2E7D32"
@@ -330,6 +334,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: column.morning ? "wb_sunny" : "nightlight_round"
             font.family: "Material Icons"
+            Accessible.ignored: true
             font.capitalization: Font.MixedCase
             font.pixelSize: 16
             color: column.morning ? "#FB8C00" : "#3F51B5"
@@ -338,6 +343,7 @@ Item {
 
     component LinkButton: AbstractButton {
         id: link
+        Accessible.onPressAction: clicked()
         property string iconName
         property string label
         padding: 4
@@ -347,6 +353,7 @@ Item {
             Label {
                 text: link.iconName
                 font.family: "Material Icons"
+                Accessible.ignored: true
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 16
                 color: "#616161"

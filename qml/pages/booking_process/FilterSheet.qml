@@ -16,7 +16,6 @@ BottomSheet {
     property var companyOptions: []
 
     height: parent ? Math.min(parent.height, column.implicitHeight + 40) : 600
-    background: Item {}
 
     contentItem: Rectangle {
         color: "white"
@@ -51,6 +50,7 @@ BottomSheet {
                     font.bold: true
                 }
                 RoundButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "closeFilterSheetButton"
                     text: "close"
                     font.family: "Material Icons"
@@ -58,7 +58,7 @@ BottomSheet {
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 20
                     flat: true
-                    Accessible.name: "Close"
+                    Accessible.name: Strings.keyClose
                     onClicked: sheet.dismiss()
                 }
             }
@@ -112,13 +112,21 @@ BottomSheet {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
+                // Equal shares, and a label that wraps rather than being cut:
+                // the Arabic texts are about twice as long as the English.
                 Button {
+                    id: resetButton
                     objectName: "resetFiltersButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: Strings.keyResetFilters
                     flat: true
                     Accessible.name: text
+                    Accessible.onPressAction: clicked()
+                    contentItem: SheetButtonLabel {
+                        text: resetButton.text
+                        color: sheet.Material.primary
+                    }
                     background: Rectangle {
                         implicitHeight: 44
                         radius: 8
@@ -128,16 +136,30 @@ BottomSheet {
                     onClicked: sheet.filter.resetFilters()
                 }
                 Button {
+                    id: applyButton
                     objectName: "applyFiltersButton"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 2
+                    Layout.preferredWidth: 1
                     text: Strings.keyApplyFilters
                     highlighted: true
                     Accessible.name: text
+                    Accessible.onPressAction: clicked()
+                    contentItem: SheetButtonLabel {
+                        text: applyButton.text
+                        color: "white"
+                    }
                     onClicked: sheet.dismiss()
                 }
             }
         }
+    }
+
+    component SheetButtonLabel: Label {
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
     }
 
     component FilterSection: ColumnLayout {
@@ -156,6 +178,7 @@ BottomSheet {
             Label {
                 text: section.icon
                 font.family: "Material Icons"
+                Accessible.ignored: true
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 20
             }
@@ -172,6 +195,7 @@ BottomSheet {
                 model: section.options
                 delegate: AbstractButton {
                     id: chip
+                    Accessible.onPressAction: clicked()
                     required property string modelData
                     required property int index
                     readonly property bool chosen: section.selected.indexOf(modelData) >= 0
@@ -195,6 +219,7 @@ BottomSheet {
                             visible: chip.chosen
                             text: "check_circle"
                             font.family: "Material Icons"
+                            Accessible.ignored: true
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 16
                             color: "white"

@@ -43,12 +43,13 @@ AppPage {
             RowLayout {
                 Layout.fillWidth: true
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "drawerButton"
                     text: "menu"
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 24
-                    Accessible.name: "Menu"
+                    Accessible.name: Strings.keyMenu
                     onClicked: drawer.open()
                 }
                 Label {
@@ -70,12 +71,14 @@ AppPage {
                 Material.background: "transparent"
                 Material.accent: "white"
                 TabButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "busTicketTab"
                     text: Strings.keyBusTicket
                     width: implicitWidth + 24
                     Accessible.name: text
                 }
                 TabButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "privateBusTab"
                     text: Strings.keyPrivateBus
                     width: implicitWidth + 24
@@ -172,6 +175,7 @@ AppPage {
                     }
 
                     RoundButton {
+                        Accessible.onPressAction: clicked()
                         objectName: "swapButton"
                         width: 40
                         height: 40
@@ -179,7 +183,7 @@ AppPage {
                         anchors.right: parent.right
                         anchors.rightMargin: 32
                         anchors.verticalCenter: parent.verticalCenter
-                        Accessible.name: "Swap locations"
+                        Accessible.name: Strings.keySwapLocations
                         onClicked: state.swapLocations()
                         background: Rectangle {
                             radius: 20
@@ -189,6 +193,7 @@ AppPage {
                         contentItem: Label {
                             text: "swap_vert"
                             font.family: "Material Icons"
+                            Accessible.ignored: true
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 22
                             color: page.primary
@@ -255,6 +260,7 @@ AppPage {
 
                 Button {
                     id: findButton
+                    Accessible.onPressAction: clicked()
                     objectName: "findTicketsButton"
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
@@ -287,6 +293,7 @@ AppPage {
                             Label {
                                 text: "search"
                                 font.family: "Material Icons"
+                                Accessible.ignored: true
                                 font.capitalization: Font.MixedCase
                                 font.pixelSize: 22
                                 color: "white"
@@ -326,6 +333,7 @@ AppPage {
     // A location field: the chosen name, or the hint while none is chosen.
     component LocationField: AbstractButton {
         id: field
+        Accessible.onPressAction: clicked()
         property string name
         property string placeholder
         implicitHeight: 36
@@ -344,6 +352,7 @@ AppPage {
             Label {
                 text: "keyboard_arrow_down"
                 font.family: "Material Icons"
+                Accessible.ignored: true
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 color: "#9E9E9E"
@@ -378,6 +387,7 @@ AppPage {
             spacing: 8
 
             AbstractButton {
+                Accessible.onPressAction: clicked()
                 objectName: box.objectName + "Button"
                 Layout.fillWidth: true
                 Accessible.name: box.label + ": " + (box.dateText !== "" ? box.dateText : box.emptyText)
@@ -394,6 +404,7 @@ AppPage {
                         Label {
                             text: "calendar_today"
                             font.family: "Material Icons"
+                            Accessible.ignored: true
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 18
                             color: box.primary
@@ -423,6 +434,7 @@ AppPage {
         }
 
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "clearReturnButton"
             visible: box.showClear
             anchors.right: parent.right
@@ -436,7 +448,7 @@ AppPage {
             font.capitalization: Font.MixedCase
             font.pixelSize: 18
             Material.foreground: "#9E9E9E"
-            Accessible.name: "Clear return date"
+            Accessible.name: Strings.keyClearReturnDate
             onClicked: box.cleared()
         }
     }
@@ -444,6 +456,7 @@ AppPage {
     // A quick-date chip: primary tint when it is the departure's day.
     component QuickDateChip: AbstractButton {
         id: chip
+        Accessible.onPressAction: clicked()
         property bool selected: false
         property color primary
         implicitHeight: 30

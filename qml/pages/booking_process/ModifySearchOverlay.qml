@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import BusApp.Texts
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Platform
@@ -67,7 +68,8 @@ Popup {
             objectName: "overlayDismissArea"
             anchors.fill: parent
             Accessible.role: Accessible.Button
-            Accessible.name: "Dismiss"
+            Accessible.name: Strings.keyClose
+            Accessible.onPressAction: overlay.dismiss()
             onClicked: overlay.dismiss()
         }
 
@@ -112,13 +114,14 @@ Popup {
                         Layout.fillWidth: true
                         spacing: 8
                         ToolButton {
+                            Accessible.onPressAction: clicked()
                             objectName: "overlayBackButton"
                             text: "arrow_back"
                             font.family: "Material Icons"
                             // Material capitalises button texts; an icon name must stay as written.
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 24
-                            Accessible.name: "Back"
+                            Accessible.name: Strings.keyBack
                             onClicked: overlay.dismiss()
                             transform: Scale {
                                 origin.x: 24
@@ -159,6 +162,7 @@ Popup {
                             }
                         }
                         RoundButton {
+                            Accessible.onPressAction: clicked()
                             objectName: "overlaySwapButton"
                             // The right edge in both languages.
                             LayoutMirroring.enabled: false
@@ -174,7 +178,7 @@ Popup {
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 22
                             Material.foreground: Material.primary
-                            Accessible.name: "Swap"
+                            Accessible.name: Strings.keySwapLocations
                             background: Rectangle {
                                 radius: width / 2
                                 color: "white"
@@ -188,6 +192,8 @@ Popup {
                     // DATE, with the Today and Tomorrow chips.
                     ItemDelegate {
                         id: dateBox
+                        Accessible.onPressAction: clicked()
+                        focusPolicy: Qt.StrongFocus
                         objectName: "overlayDateBox"
                         Layout.fillWidth: true
                         Layout.topMargin: 12
@@ -205,6 +211,7 @@ Popup {
                                 Label {
                                     text: "calendar_today"
                                     font.family: "Material Icons"
+                                    Accessible.ignored: true
                                     font.capitalization: Font.MixedCase
                                     font.pixelSize: 22
                                     color: overlay.Material.primary
@@ -247,6 +254,7 @@ Popup {
                     }
 
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "modifySearchSubmit"
                         Layout.fillWidth: true
                         Layout.topMargin: 20
@@ -272,6 +280,8 @@ Popup {
 
     component PlaceBox: ItemDelegate {
         id: box
+        Accessible.onPressAction: clicked()
+        focusPolicy: Qt.StrongFocus
         property string label
         property string place
         padding: 12
@@ -286,6 +296,7 @@ Popup {
             Label {
                 text: "trip_origin"
                 font.family: "Material Icons"
+                Accessible.ignored: true
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 20
                 color: overlay.Material.primary
@@ -312,6 +323,7 @@ Popup {
 
     component DateChip: AbstractButton {
         id: chip
+        Accessible.onPressAction: clicked()
         property bool filled: false
         implicitHeight: 34
         Accessible.name: text

@@ -19,6 +19,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: "search_off"
             font.family: "Material Icons"
+            Accessible.ignored: true
             font.capitalization: Font.MixedCase
             font.pixelSize: 48
             color: "#9E9E9E"
@@ -30,6 +31,7 @@ Item {
             color: "#9E9E9E"
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "noMatchResetFilters"
             Layout.alignment: Qt.AlignHCenter
             flat: true

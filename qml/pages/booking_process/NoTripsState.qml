@@ -23,6 +23,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: "search_off"
             font.family: "Material Icons"
+            Accessible.ignored: true
             font.capitalization: Font.MixedCase
             font.pixelSize: 100
             color: "#BDBDBD"
@@ -46,6 +47,7 @@ Item {
             wrapMode: Text.Wrap
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "searchAnotherButton"
             Layout.fillWidth: true
             highlighted: true
@@ -57,6 +59,7 @@ Item {
             onClicked: root.searchAnotherClicked()
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "goToDashboardButton"
             Layout.fillWidth: true
             flat: true

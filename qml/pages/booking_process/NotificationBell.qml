@@ -8,6 +8,7 @@ import BusApp.Texts
 // count fresh (HomeBadgeController: a load now, then every 45 seconds).
 ToolButton {
     id: bell
+    Accessible.onPressAction: clicked()
     objectName: "notificationBell"
     property QtObject badge: Controllers.findByName("HomeBadgeController")
     property QtObject attachedTo: null

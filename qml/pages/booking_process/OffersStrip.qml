@@ -38,6 +38,7 @@ ColumnLayout {
             color: "#2C3E50"
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "offersViewAll"
             flat: true
             text: Strings.keyViewAll
@@ -58,6 +59,7 @@ ColumnLayout {
         model: root.source ? root.source.offers : []
         delegate: AbstractButton {
             id: offerCard
+            Accessible.onPressAction: clicked()
             required property var modelData
             required property int index
             objectName: "offerCard" + index

@@ -31,6 +31,8 @@ ColumnLayout {
         model: root.source ? root.source.rows : []
         delegate: ItemDelegate {
             id: row
+            Accessible.onPressAction: clicked()
+            focusPolicy: Qt.StrongFocus
             required property var modelData
             required property int index
             objectName: "recentSearchRow" + index
@@ -58,6 +60,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         text: "history"
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 20
                         color: row.Material.primary
@@ -82,6 +85,7 @@ ColumnLayout {
                 Label {
                     text: "chevron_right"
                     font.family: "Material Icons"
+                    Accessible.ignored: true
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 22
                     color: "#9E9E9E"

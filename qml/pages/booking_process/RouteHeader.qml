@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import BusApp.Texts
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
@@ -90,6 +91,7 @@ Item {
                 }
             }
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "modifySearchButton"
                 padding: 8
                 text: "edit"
@@ -98,7 +100,7 @@ Item {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 20
                 Material.foreground: Material.primary
-                Accessible.name: "Modify search"
+                Accessible.name: Strings.keyModifySearch
                 enabled: root.headerState !== null
                 onClicked: root.headerState.toggleModifyOverlay()
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import BusApp.Texts
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Platform
@@ -24,10 +25,11 @@ AppPage {
         Material.background: "white"
         Material.elevation: 0
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "seatPlanBackButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            Accessible.name: qsTr("Back")
+            Accessible.name: Strings.keyBack
             text: "arrow_back"
             font.family: "Material Icons"
             font.pixelSize: 24
@@ -125,6 +127,7 @@ AppPage {
             readonly property bool picked: page.pageState.pickedSeats.indexOf(label) >= 0
 
             AbstractButton {
+                Accessible.onPressAction: clicked()
                 objectName: "seatTile_" + cell.label
                 anchors.centerIn: parent
                 width: 52
@@ -198,6 +201,7 @@ AppPage {
                 anchors.centerIn: parent
                 text: fixture.kind === "wc" ? "wc" : "meeting_room"
                 font.family: "Material Icons"
+                Accessible.ignored: true
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 32
                 color: "#607D8B"

@@ -29,6 +29,7 @@ AppPage {
             spacing: 0
             ToolButton {
                 id: menuButton
+                Accessible.onPressAction: clicked()
                 objectName: "resultsMenuButton"
                 text: "menu"
                 font.family: "Material Icons"
@@ -36,7 +37,7 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
-                Accessible.name: "Menu"
+                Accessible.name: Strings.keyMenu
                 onClicked: drawer.open()
             }
             Label {
@@ -78,6 +79,8 @@ AppPage {
             }
             ItemDelegate {
                 id: filterBar
+                Accessible.onPressAction: clicked()
+                focusPolicy: Qt.StrongFocus
                 objectName: "filterBar"
                 visible: page.loaded && page.hasTrips
                 width: parent.width
@@ -93,6 +96,7 @@ AppPage {
                     Label {
                         text: "filter_list"
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 24
                     }

@@ -18,12 +18,13 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "languageBackButton"
                 text: "arrow_back"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
-                Accessible.name: "Back"
+                Accessible.name: Strings.keyBack
                 onClicked: Navigator.back()
                 transform: Scale {
                     origin.x: 24
@@ -48,6 +49,8 @@ AppPage {
             model: [{ name: "English", index: 0 }, { name: "العربية", index: 1 }]
             delegate: ItemDelegate {
                 id: option
+                Accessible.onPressAction: clicked()
+                focusPolicy: Qt.StrongFocus
                 required property var modelData
                 readonly property bool selected: screen.controller && screen.controller.selectedIndex === modelData.index
                 objectName: "languageOption" + modelData.index
@@ -77,6 +80,7 @@ AppPage {
                         visible: option.selected
                         text: "check_circle"
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 24
                         color: "#4CAF50"

@@ -53,6 +53,7 @@ Item {
             model: bar.tabs
             delegate: AbstractButton {
                 id: tab
+                Accessible.onPressAction: clicked()
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === bar.currentIndex
@@ -71,6 +72,7 @@ Item {
                         bottomPadding: 4
                         text: tab.selected ? tab.modelData.selectedIcon : tab.modelData.icon
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 24
                         color: tab.selected ? bar.selectedColor : bar.otherColor

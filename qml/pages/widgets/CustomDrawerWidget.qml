@@ -18,11 +18,18 @@ Drawer {
     property bool hidingForHost: false
     property bool reopenWhenShown: false
 
+    // Escape and the back key close the menu through the window's back
+    // step, which then does nothing else.
+    closePolicy: Popup.CloseOnPressOutside
+    onClosed: if (ApplicationWindow.window && ApplicationWindow.window.openDrawer === drawer) ApplicationWindow.window.openDrawer = null
+
     edge: rightToLeft ? Qt.RightEdge : Qt.LeftEdge
     width: Math.min(host.width * 0.8, 304)
     height: host.height
     padding: 0
     onAboutToShow: {
+        if (ApplicationWindow.window)
+            ApplicationWindow.window.openDrawer = drawer
         wanted = true
         menu.refresh()
     }

@@ -6,11 +6,13 @@ import QtQuick.Layouts
 // One row of the side menu: an icon in the theme colour and a title.
 ItemDelegate {
     id: row
+    focusPolicy: Qt.StrongFocus
     property string title
     property string iconName
     signal tapped()
 
     Accessible.name: title
+    Accessible.onPressAction: clicked()
     leftInset: 8
     rightInset: 8
     topInset: 2
@@ -30,6 +32,7 @@ ItemDelegate {
         Label {
             text: row.iconName
             font.family: "Material Icons"
+            Accessible.ignored: true
             font.capitalization: Font.MixedCase
             font.pixelSize: 24
             color: row.Material.primary

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import BusApp.Texts
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Screens
@@ -57,6 +58,7 @@ OverlayPopup {
         RowLayout {
             Layout.fillWidth: true
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "datePickerPrevious"
                 enabled: picker.canGoBack
                 // The icon font mirrors its arrows in right-to-left text.
@@ -64,7 +66,7 @@ OverlayPopup {
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
-                Accessible.name: "Previous month"
+                Accessible.name: Strings.keyPreviousMonth
                 onClicked: picker.shiftMonth(-1)
             }
             Label {
@@ -76,13 +78,14 @@ OverlayPopup {
                 font.weight: Font.Bold
             }
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "datePickerNext"
                 enabled: picker.canGoForward
                 text: "chevron_right"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
-                Accessible.name: "Next month"
+                Accessible.name: Strings.keyNextMonth
                 onClicked: picker.shiftMonth(1)
             }
         }
@@ -108,6 +111,7 @@ OverlayPopup {
             locale: picker.pickerLocale
             delegate: AbstractButton {
                 id: cell
+                Accessible.onPressAction: clicked()
                 required property int day
                 required property int month
                 required property int year
@@ -141,6 +145,7 @@ OverlayPopup {
         LayoutMirroring.enabled: picker.rightToLeft
         LayoutMirroring.childrenInherit: true
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "datePickerCancel"
             text: picker.cancelText
             flat: true
@@ -149,6 +154,7 @@ OverlayPopup {
             onClicked: picker.dismiss(undefined)
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "datePickerOk"
             text: picker.okText
             flat: true

@@ -9,7 +9,6 @@ BottomSheet {
     id: root
     objectName: "searchLocationSheet"
     required property QtObject sheet
-    background: Item {}
 
     onOpened: searchField.forceActiveFocus()
 
@@ -60,6 +59,7 @@ BottomSheet {
                         x: 10
                         text: "search"
                         font.family: "Material Icons"
+                        Accessible.ignored: true
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 22
                         color: "#9E9E9E"
@@ -85,6 +85,8 @@ BottomSheet {
                     model: root.sheet
                     delegate: ItemDelegate {
                         id: row
+                        Accessible.onPressAction: clicked()
+                        focusPolicy: Qt.StrongFocus
                         required property int index
                         required property string name
                         objectName: "locationRow" + index
@@ -95,6 +97,7 @@ BottomSheet {
                             Label {
                                 text: "location_on"
                                 font.family: "Material Icons"
+                                Accessible.ignored: true
                                 font.capitalization: Font.MixedCase
                                 font.pixelSize: 20
                                 color: Material.primary

@@ -693,7 +693,8 @@ void BookingController::applyOffers(const HttpResult &result)
     // A background load: whatever happens, the passenger stays where they are.
     if (!result) {
         debugPrint(u"[API] Offers failed: "_s + result.errorDescription());
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, failureText(result));
+        // Offline, the dialog itself gives the no-internet texts instead.
+        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, u"Server"_s);
         emit offersFinished(false);
         return;
     }

@@ -83,6 +83,9 @@ void LanguageController::finishLocally(const QString &code, const QString &servi
             const QString textsError = settings->getLocalData();
             if (!textsError.isEmpty())
                 debugPrint(u"Language strings could not be switched: "_s + textsError);
+            // The place names come in the request's language: without a new
+            // list the sheet would search names of the old one.
+            settings->countryWiseAreaLocationCTR();
         }
         AppLocale::apply(code);
         if (done)

@@ -21,7 +21,8 @@ public:
 
     // Applies the marked language: the process-wide code, the date locale,
     // the passenger's record on the service (only while signed in), the
-    // saved preference, the texts in use and the app locale. The local
+    // saved preference, the texts in use (and the place names, loaded again
+    // in the new language) and the app locale. The local
     // switch always completes; a failed update at the service is reported
     // through `done` after it.
     void applyLanguage(Done done = {});

@@ -264,6 +264,28 @@ QString SettingController::getLocalData()
     return {};
 }
 
+QString SettingController::textTableProblem(const Json &table, const QString &code)
+{
+    if (!table.is_object())
+        return u"the text table is not an object"_s;
+    const auto entry = table.find(code.toStdString());
+    if (entry == table.end())
+        return u"the text table has no entry for \""_s + code + u'"';
+    // Both languages are checked: the language screen switches to the other
+    // one from this same cache.
+    for (const char *language : {"en", "ar"}) {
+        const auto it = table.find(language);
+        if (it == table.end())
+            continue;
+        try {
+            LanguageModel::fromJson(*it);
+        } catch (const std::exception &e) {
+            return u"the text table's entry for \""_s + QLatin1StringView(language) + u"\": "_s + errorText(e);
+        }
+    }
+    return {};
+}
+
 void SettingController::appSettingsCTR(std::function<void()> done)
 {
     QPointer<SettingController> self(this);
@@ -323,9 +345,15 @@ void SettingController::appLanguagesSettingsCTR(std::function<void()> done)
             try {
                 const QByteArray bytes = reply->body;
                 const Json body = JsonRead::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-                if (RestApiStatus::isSuccessEnvelope(body) && body.contains("data"))
-                    Platform::preferences().setString(QLatin1StringView(languageKey),
-                                                      QString::fromStdString(body.at("data").dump()));
+                if (RestApiStatus::isSuccessEnvelope(body) && body.contains("data")) {
+                    // A table the app would refuse must not push the good cached one out.
+                    const QString problem = textTableProblem(body.at("data"), AppGlobals::currentLanguageCode());
+                    if (problem.isEmpty())
+                        Platform::preferences().setString(QLatin1StringView(languageKey),
+                                                          QString::fromStdString(body.at("data").dump()));
+                    else
+                        debugPrint(u"Language strings refused, the cached ones stay: "_s + problem);
+                }
             } catch (const std::exception &e) {
                 debugPrint(prefix + errorText(e));
             }

@@ -93,6 +93,10 @@ public:
     // texts in use. Returns the failure, empty when the texts were set or
     // there was nothing cached (the texts in use then stay).
     QString getLocalData();
+    // Why a fresh text table would be refused, empty when it is accepted: it
+    // must be an object with an entry for `code`, and its "en" and "ar"
+    // entries must read as text records. Only an accepted table is cached.
+    static QString textTableProblem(const Json &table, const QString &code);
     void appSettingsCTR(std::function<void()> done = {});
     void _fetchFreshDataInBackground(std::function<void()> done = {});
     void appLanguagesSettingsCTR(std::function<void()> done = {});

@@ -186,9 +186,13 @@ void CustomDrawerWidget::logout(std::function<void(const QString &error)> done)
             form->clearAll();
     }
     DBHelper::signOut([done = std::move(done)](const QString &error) {
-        if (!error.isEmpty())
-            debugPrint(u"Logout: a store could not be cleared: "_s + error);
         Navigator::instance().replaceAllNamed(u"/login"_s);
+        // The session has ended either way; what could not be removed is the
+        // passenger's to know, since biometric sign-in may still offer it.
+        if (!error.isEmpty()) {
+            debugPrint(u"Logout: a store could not be cleared: "_s + error);
+            CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), CtmStrings::keySavedSignInNotRemoved());
+        }
         if (done)
             done(error);
     });

@@ -72,7 +72,8 @@ public:
     // (when their controllers are registered), the kept credentials and the
     // token removed, then the sign-in page on a cleared stack. No request
     // goes to the service. The sign-in page opens even when a store fails,
-    // since the token is gone from memory either way; `done` hears the
+    // since the token is gone from memory either way, and the passenger is
+    // told that the saved sign-in could not be removed; `done` hears the
     // failure (empty on success).
     static void logout(std::function<void(const QString &error)> done = {});
 

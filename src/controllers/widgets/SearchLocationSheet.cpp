@@ -1,6 +1,8 @@
 #include "SearchLocationSheet.h"
 
 #include "common/CtmStrings.h"
+#include "controllers/settings/SettingController.h"
+#include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 
@@ -21,7 +23,21 @@ int SearchLocationSheet::show(const QString &title, const QList<CountryWiseAreaM
         {QUrl(u"qrc:/qml/pages/widgets/SearchLocationSheet.qml"_s),
          {{u"sheet"_s, QVariant::fromValue(static_cast<QObject *>(sheet.get()))}}});
     Navigator::instance().retainForTop(sheet);
+    if (items.isEmpty()) {
+        if (auto settings = ControllerRegistry::instance().find<SettingController>()) {
+            SearchLocationSheet *open = sheet.get();
+            QObject::connect(settings.get(), &SettingController::areasChanged, open,
+                             [open, settings = settings.get()] { open->setItems(settings->areas()); });
+            settings->countryWiseAreaLocationCTR();
+        }
+    }
     return id;
+}
+
+void SearchLocationSheet::setItems(QList<CountryWiseAreaModel> items)
+{
+    m_items = std::move(items);
+    filterItems(m_query);
 }
 
 QList<int> SearchLocationSheet::filter(const QList<CountryWiseAreaModel> &items, const QString &query)
@@ -52,6 +68,7 @@ QString SearchLocationSheet::hintText() const
 
 void SearchLocationSheet::filterItems(const QString &query)
 {
+    m_query = query;
     beginResetModel();
     m_filtered.clear();
     for (int row : filter(m_items, query))

@@ -24,7 +24,13 @@ public:
     SearchLocationSheet(QString title, QList<CountryWiseAreaModel> items, OnSelected onSelected);
 
     // Opens a sheet as a modal bottom sheet; returns the navigator entry id.
+    // Opened on an empty list (the places could not be loaded at start), it
+    // asks the settings controller for the places again and shows them once
+    // they arrive, filtered by whatever has been typed meanwhile.
     static int show(const QString &title, const QList<CountryWiseAreaModel> &items, OnSelected onSelected);
+
+    // Replaces the list offered, keeping the query.
+    void setItems(QList<CountryWiseAreaModel> items);
 
     // Every location whose lower-cased name contains the lower-cased query;
     // the query is taken as typed (not trimmed). Returns indexes into items.
@@ -49,5 +55,6 @@ private:
     QString m_title;
     QList<CountryWiseAreaModel> m_items;
     QList<CountryWiseAreaModel> m_filtered;
+    QString m_query;
     OnSelected m_onSelected;
 };

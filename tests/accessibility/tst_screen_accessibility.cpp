@@ -1,0 +1,501 @@
+#include "AccessibilityWalk.h"
+#include "QuickItems.h"
+#include "../results/ResultsTestSupport.h"
+#include "ServiceTestEnvironment.h"
+
+#include "AppMainPage.h"
+#include "AppQmlTypes.h"
+#include "RouteGenerator.h"
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
+#include "common/ThemeHelper.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/settings/SettingController.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/FrameScheduler.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace ResultsTestSupport;
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+// Every warning from the screens (QML files, bindings, attached objects).
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        const QString where = QString::fromUtf8(context.file ? context.file : "");
+        if (where.startsWith(u"qrc:/"_s) || message.contains(u"qrc:/"_s) || message.contains(u"QML"_s)
+            || QByteArrayView(context.category ? context.category : "").startsWith("qt.qml"))
+            g_warnings << message;
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+// The built screens as a screen reader and a keyboard user meet them, in
+// English and Arabic: every control named in the language shown, no icon
+// glyph read out, every button and list entry pressable and reachable by
+// Tab. Every dialog and sheet opens without a QML warning.
+class TestScreenAccessibility : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppMainPage> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+
+    bool settled()
+    {
+        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
+        QElapsedTimer waited;
+        waited.start();
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return frame.wait(5000) && !(stack && stack->property("busy").toBool());
+    }
+
+    // Waits for the popups' opening transitions too.
+    void waitStill()
+    {
+        QVERIFY(settled());
+        QTest::qWait(350);
+        QVERIFY(settled());
+    }
+
+    void expectAccessible(const QString &screen)
+    {
+        waitStill();
+        const QStringList problems = AccessibilityWalk::check(window);
+        QVERIFY2(problems.isEmpty(), qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)));
+    }
+
+    void expectNoWarnings(const QString &what)
+    {
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(what + u":\n  "_s + g_warnings.join(u"\n  "_s)));
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
+        QVERIFY(settled());
+        target = item(name);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void pressByAccessibility(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
+        AccessibilityWalk::activate();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+    void useLanguage(ServiceTestEnvironment &, const QString &language)
+    {
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(CtmStrings::keyNavLanguage() != u"Language"_s || language == u"en"_s, 20000);
+    }
+
+    std::shared_ptr<TripResultsPageState> openResults()
+    {
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.find<SettingController>();
+        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        const QString dateText = DateHelper::fullDateTimeText(form->departDate());
+        booking->setJourneyDate(dateText);
+        const Json body = form->requestBody(nullptr);
+        if (!search(*booking, body))
+            return nullptr;
+        return TripResultsPageState::open(form->fromName(), form->toName(), dateText, body);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
+            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
+        g_previous = qInstallMessageHandler(recordWarnings);
+        AppQmlTypes::registerAll();
+        root = std::make_unique<AppMainPage>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
+        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+        Navigator::instance().setViewAttached(true);
+        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        FrameScheduler::setWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void init() { g_warnings.clear(); }
+
+    void cleanup()
+    {
+        MessageHost::instance().hideLoading();
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        QTest::qWait(50);
+    }
+
+    void cleanupTestCase()
+    {
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        engine.reset();
+        Navigator::instance().setViewAttached(false);
+        qInstallMessageHandler(g_previous);
+    }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+
+    // The home page, its menu signed in and out, the location sheet, the
+    // date picker, the results page with its filter sheet and the modify
+    // overlay, and the language screen.
+    void everyScreenIsNamedAndPressable_data() { languages_data(); }
+    void everyScreenIsNamedAndPressable()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(env, language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        expectAccessible(u"home page"_s);
+
+        click(u"drawerButton"_s);
+        QTRY_VERIFY(item(u"drawerRows"_s));
+        expectAccessible(u"menu, signed out"_s);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"drawerRows"_s));
+        DBHelper::setStore(u"token"_s);
+        click(u"drawerButton"_s);
+        QTRY_VERIFY(item(u"drawerRow_logout"_s));
+        expectAccessible(u"menu, signed in"_s);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"drawerRows"_s));
+        DBHelper::object.logout();
+
+        click(u"fromField"_s);
+        QTRY_VERIFY(item(u"locationRow0"_s));
+        expectAccessible(u"location sheet"_s);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"searchLocationSheet"_s));
+
+        click(u"departDateBoxButton"_s);
+        QTRY_VERIFY(item(u"datePickerGrid"_s));
+        expectAccessible(u"date picker"_s);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+
+        const auto page = openResults();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tripCard0"_s), 10000);
+        expectAccessible(u"results page"_s);
+        click(u"filterBar"_s);
+        QTRY_VERIFY(item(u"applyFiltersButton"_s));
+        expectAccessible(u"filter sheet"_s);
+        // Both buttons show their whole text.
+        for (const auto &name : {u"resetFiltersButton"_s, u"applyFiltersButton"_s}) {
+            QQuickItem *label = item(name)->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(name + u" is cut"_s));
+            QVERIFY2(label->property("contentWidth").toReal() <= label->width() + 0.5, qPrintable(name));
+            QVERIFY2(label->property("contentHeight").toReal() <= label->height() + 0.5, qPrintable(name));
+        }
+        click(u"applyFiltersButton"_s);
+        QTRY_VERIFY(!item(u"filterSheet"_s));
+        click(u"modifySearchButton"_s);
+        QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
+        expectAccessible(u"modify search"_s);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"modifySearchPanel"_s));
+
+        Navigator::instance().pushNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        click(u"drawerButton"_s);
+        QTRY_VERIFY(item(u"drawerRow_language"_s));
+        click(u"drawerRow_language"_s);
+        QTRY_VERIFY(item(u"languageOption1"_s));
+        expectAccessible(u"language screen"_s);
+        expectNoWarnings(u"screens"_s);
+    }
+
+    // The icon-only controls are named in the language shown.
+    void iconButtonsAreNamedInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("swap");
+        QTest::newRow("English") << u"en"_s << u"Menu"_s << u"Swap locations"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"القائمة"_s << u"تبديل المواقع"_s;
+    }
+    void iconButtonsAreNamedInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, menu);
+        QFETCH(QString, swap);
+        ServiceTestEnvironment env;
+        useLanguage(env, language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        waitStill();
+        AccessibilityWalk::activate();
+        const auto nameOf = [this](const QString &objectName) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item(objectName));
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(nameOf(u"drawerButton"_s), menu);
+        QCOMPARE(nameOf(u"swapButton"_s), swap);
+        QCOMPARE(nameOf(u"findTicketsButton"_s), CtmStrings::buttonTextNameFindTickets());
+    }
+
+    // The press action, Enter and Space each press what they reach.
+    void pressActionEnterAndSpaceActivate()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(env, u"en"_s);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        waitStill();
+
+        pressByAccessibility(u"drawerButton"_s);
+        QTRY_VERIFY(item(u"drawerRows"_s));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"drawerRows"_s));
+
+        pressByAccessibility(u"fromField"_s);
+        QTRY_VERIFY(item(u"locationRow0"_s));
+        waitStill();
+        // Tab to the first place and pick it with Enter.
+        QQuickItem *row = item(u"locationRow0"_s);
+        const QString firstName = row->property("name").toString();
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(row->hasActiveFocus());
+        QQuickItem *ring = window->findChild<QQuickItem *>(u"focusRing"_s);
+        QVERIFY(ring);
+        QTRY_VERIFY(ring->isVisible());
+        QVERIFY(ring->width() >= row->width() && ring->height() >= row->height());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!item(u"searchLocationSheet"_s));
+        auto form = ControllerRegistry::instance().find<FindTicketController>();
+        QVERIFY(form);
+        QTRY_COMPARE(form->fromName(), firstName);
+
+        // Space on the swap button.
+        const QString from = form->fromName();
+        QQuickItem *swap = item(u"swapButton"_s);
+        swap->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(form->toName(), from);
+
+        // Enter on Find Tickets searches (the form lacks a destination now,
+        // so it says so instead of searching).
+        MessageHost::instance().clearHistory();
+        QQuickItem *find = item(u"findTicketsButton"_s);
+        find->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Enter);
+        QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty()
+                    || !env.service().requestsTo(u"triplist"_s).isEmpty());
+
+        // The bottom bar's tabs answer the press action.
+        pressByAccessibility(u"bottomTab_support"_s);
+        QTRY_VERIFY(Navigator::instance().depth() > 1);
+    }
+
+    // With the menu open on the results page, Escape closes the menu only;
+    // the next Escape leaves the page.
+    void oneBackStepDoesOneThing()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(env, u"en"_s);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        const auto page = openResults();
+        QVERIFY(page);
+        QTRY_VERIFY(item(u"tripResultsPage"_s));
+        const int depth = Navigator::instance().depth();
+        QCOMPARE(depth, 2);
+        click(u"resultsMenuButton"_s);
+        QTRY_VERIFY(item(u"drawerRows"_s));
+        waitStill();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"drawerRows"_s));
+        QTest::qWait(100);
+        QCOMPARE(Navigator::instance().depth(), depth);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance().depth(), depth - 1);
+    }
+
+    // While the loading dialog shows, Escape leaves the page where it is.
+    void backWaitsForTheLoadingDialog()
+    {
+        ServiceTestEnvironment env;
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        Navigator::instance().pushNamed(u"/support"_s);
+        QTRY_COMPARE(Navigator::instance().depth(), 2);
+        waitStill();
+        DBHelper::loadingDialog().show();
+        QTRY_VERIFY(item(u"loadingDialog"_s) || MessageHost::instance().isLoadingVisible());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(Navigator::instance().depth(), 2);
+        DBHelper::loadingDialog().hide();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance().depth(), 1);
+    }
+
+    // The location sheet closes when dragged down by its handle, picking
+    // nothing; a short pull springs back.
+    void locationSheetClosesOnADragDown()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(env, u"en"_s);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        click(u"fromField"_s);
+        QTRY_VERIFY(item(u"locationRow0"_s));
+        waitStill();
+        auto form = ControllerRegistry::instance().find<FindTicketController>();
+        QQuickItem *sheet = item(u"searchLocationSheet"_s);
+        QQuickItem *panel = item(u"locationSearchField"_s);
+        QVERIFY(panel);
+        // Just above the search field: the sheet's title row, which takes no press itself.
+        const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, -12)).toPoint();
+        const auto drag = [this, start](int distance) {
+            QTest::mousePress(window, Qt::LeftButton, {}, start);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(window, start + QPoint(0, distance * step / 10), 16);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, distance), 16);
+        };
+        drag(30);
+        QTest::qWait(300);
+        QVERIFY(item(u"locationRow0"_s));
+        QCOMPARE(Navigator::instance().top()->kind, Navigator::Kind::Sheet);
+        drag(window->height() / 3);
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+        QTRY_VERIFY(!item(u"locationRow0"_s));
+        QCOMPARE(form ? form->fromName() : QString(), QString());
+        Q_UNUSED(sheet);
+    }
+
+    // Every dialog and sheet of the app opens and closes without a warning.
+    void everyDialogAndSheetOpensWithoutWarnings_data() { languages_data(); }
+    void everyDialogAndSheetOpensWithoutWarnings()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(env, language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        waitStill();
+        const auto closeTop = [this] {
+            Navigator::instance().back();
+            QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+            // The closing popup's dimmed area takes taps until it has faded.
+            waitStill();
+        };
+
+        CtmAlertDialog::showConfirmationDialog(u"Update Language"_s, u"Are you sure?"_s, u"Yes"_s, [] {});
+        waitStill();
+        closeTop();
+        CtmAlertDialog::showInfoDialog(u"Sent"_s, u"Line one\nLine two"_s);
+        waitStill();
+        closeTop();
+        CtmAlertDialog::bioMetricDialog([] {}, [] {});
+        waitStill();
+        closeTop();
+        ThemeHelper::instance().showAlartDialog(u"Code sent"_s, u"Check your mail"_s);
+        waitStill();
+        closeTop();
+        CtmAlertDialog::successAlertDialog(u"Success"_s, u"Saved"_s);
+        CtmAlertDialog::fieldAlertDialog(u"Alert"_s, u"Please select the location"_s);
+        waitStill();
+        MessageHost::instance().closeSnackBar();
+        DBHelper::loadingDialog().show();
+        waitStill();
+        DBHelper::loadingDialog().hide();
+        waitStill();
+
+        click(u"fromField"_s);
+        QTRY_VERIFY(item(u"searchLocationSheet"_s));
+        waitStill();
+        closeTop();
+        click(u"departDateBoxButton"_s);
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Dialog);
+        waitStill();
+        closeTop();
+        click(u"drawerButton"_s);
+        QTRY_VERIFY(item(u"drawerRow_language"_s));
+        click(u"drawerRow_language"_s);
+        QTRY_VERIFY(item(u"languageOption1"_s));
+        waitStill();
+        click(u"languageOption1"_s);
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Dialog);
+        waitStill();
+        closeTop();
+
+        const auto page = openResults();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"filterBar"_s), 10000);
+        click(u"filterBar"_s);
+        QTRY_VERIFY(item(u"filterSheet"_s));
+        waitStill();
+        closeTop();
+        click(u"modifySearchButton"_s);
+        QTRY_VERIFY(item(u"modifySearchPanel"_s));
+        waitStill();
+        closeTop();
+        expectNoWarnings(u"dialogs and sheets"_s);
+    }
+};
+
+QTEST_MAIN(TestScreenAccessibility)
+#include "tst_screen_accessibility.moc"
