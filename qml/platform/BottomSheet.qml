@@ -11,7 +11,7 @@ Popup {
     property int entryId: -1
     // How far the passenger has pulled the sheet down.
     property real dragOffset: 0
-    // Pulled further than this (or flicked down), the sheet closes.
+    // Pulled further than this, the sheet closes.
     readonly property real closeDistance: Math.min(height * 0.25, 160)
 
     modal: true
@@ -46,7 +46,7 @@ Popup {
             onActiveChanged: {
                 if (active)
                     return
-                if (sheet.dragOffset > sheet.closeDistance || centroid.velocity.y > 1000)
+                if (sheet.dragOffset > sheet.closeDistance)
                     sheet.dismiss()
                 else
                     sheet.dragOffset = 0

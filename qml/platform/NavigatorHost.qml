@@ -64,16 +64,20 @@ StackView {
             const copy = stack.overlays
             delete copy[id]
             stack.overlays = copy
+            // destroy() takes effect on the next pass of the event loop; the
+            // navigator lets go of what the screen retained a while after
+            // being told, so the popup's bindings never see those objects vanish.
+            // (An attached Component.destruction connected from here never fires.)
+            const release = function () {
+                popup.destroy()
+                Navigator.screenDestroyed(id)
+            }
             // A popup that closed itself (a tap outside) has no closing left to wait for.
             if (!popup.visible) {
-                Navigator.screenDestroyed(id)
-                popup.destroy()
+                release()
                 return
             }
-            popup.closed.connect(function () {
-                Navigator.screenDestroyed(id)
-                popup.destroy()
-            })
+            popup.closed.connect(release)
             popup.close()
         }
     }

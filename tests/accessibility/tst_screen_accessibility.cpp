@@ -14,6 +14,7 @@
 #include "common/ThemeHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/TripResultsPageState.h"
+#include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
@@ -68,6 +69,17 @@ class TestScreenAccessibility : public QObject
 
     QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
 
+    // Dialogs and sheets are popups, not items: found by their own name.
+    QObject *shownPopup(const QString &name) const
+    {
+        const auto named = window->findChildren<QObject *>(name);
+        for (QObject *object : named) {
+            if (object->inherits("QQuickPopup") && object->property("visible").toBool())
+                return object;
+        }
+        return nullptr;
+    }
+
     bool settled()
     {
         QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
@@ -80,12 +92,25 @@ class TestScreenAccessibility : public QObject
         return frame.wait(5000) && !(stack && stack->property("busy").toBool());
     }
 
-    // Waits for the popups' opening transitions too.
+    // No popup (dialog, sheet, menu) between opening and open or between
+    // closing and gone: a closing popup's dimmed area still takes taps.
+    bool popupsStill() const
+    {
+        const auto objects = window->findChildren<QObject *>();
+        for (const QObject *object : objects) {
+            if (object->inherits("QQuickPopup") && object->property("visible").toBool()
+                && !object->property("opened").toBool())
+                return false;
+        }
+        return true;
+    }
+
+    // Waits for the page stack and the popups' transitions.
     void waitStill()
     {
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 5000);
         QVERIFY(settled());
-        QTest::qWait(350);
-        QVERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 5000);
     }
 
     void expectAccessible(const QString &screen)
@@ -104,8 +129,10 @@ class TestScreenAccessibility : public QObject
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
-        QVERIFY(settled());
+        // A sliding menu or a fading popup would take the tap, or move the control away.
+        waitStill();
         target = item(name);
+        QVERIFY2(target, qPrintable(u"no visible "_s + name));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
@@ -125,6 +152,8 @@ class TestScreenAccessibility : public QObject
         Platform::preferences().setString(u"language_code"_s, language);
         AppGlobals::setCurrentLanguageCode(language);
         AppLocale::apply(language);
+        // As the app registers it at start: the language screen finds it by name.
+        ControllerRegistry::instance().lazyPut<LanguageController>();
         auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
         root->follow(settings.get());
         QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
@@ -177,6 +206,12 @@ private slots:
     void cleanup()
     {
         MessageHost::instance().hideLoading();
+        MessageHost::instance().closeSnackBar();
+        // Dialogs and sheets close first, the way the view releases them (what
+        // they hold goes once they are gone); clearing drops it at once.
+        while (Navigator::instance().top() && Navigator::instance().top()->kind != Navigator::Kind::Page)
+            Navigator::instance().close(Navigator::instance().topEntryId());
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 5000);
         Navigator::instance().clear();
         ControllerRegistry::instance().clear();
         QTest::qWait(50);
@@ -228,7 +263,8 @@ private slots:
         QTRY_VERIFY(item(u"locationRow0"_s));
         expectAccessible(u"location sheet"_s);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!item(u"searchLocationSheet"_s));
+        QTRY_VERIFY(!shownPopup(u"searchLocationSheet"_s));
+        waitStill();
 
         click(u"departDateBoxButton"_s);
         QTRY_VERIFY(item(u"datePickerGrid"_s));
@@ -252,7 +288,7 @@ private slots:
             QVERIFY2(label->property("contentHeight").toReal() <= label->height() + 0.5, qPrintable(name));
         }
         click(u"applyFiltersButton"_s);
-        QTRY_VERIFY(!item(u"filterSheet"_s));
+        QTRY_VERIFY(!shownPopup(u"filterSheet"_s));
         click(u"modifySearchButton"_s);
         QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
         expectAccessible(u"modify search"_s);
@@ -325,7 +361,7 @@ private slots:
         QTRY_VERIFY(ring->isVisible());
         QVERIFY(ring->width() >= row->width() && ring->height() >= row->height());
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(!item(u"searchLocationSheet"_s));
+        QTRY_VERIFY(!shownPopup(u"searchLocationSheet"_s));
         auto form = ControllerRegistry::instance().find<FindTicketController>();
         QVERIFY(form);
         QTRY_COMPARE(form->fromName(), firstName);
@@ -383,7 +419,7 @@ private slots:
         QTRY_COMPARE(Navigator::instance().depth(), 2);
         waitStill();
         DBHelper::loadingDialog().show();
-        QTRY_VERIFY(item(u"loadingDialog"_s) || MessageHost::instance().isLoadingVisible());
+        QTRY_VERIFY(shownPopup(u"loadingDialog"_s) && MessageHost::instance().isLoadingVisible());
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::qWait(100);
         QCOMPARE(Navigator::instance().depth(), 2);
@@ -404,26 +440,34 @@ private slots:
         QTRY_VERIFY(item(u"locationRow0"_s));
         waitStill();
         auto form = ControllerRegistry::instance().find<FindTicketController>();
-        QQuickItem *sheet = item(u"searchLocationSheet"_s);
+        QPointer<QObject> sheet = shownPopup(u"searchLocationSheet"_s);
+        QVERIFY(sheet);
         QQuickItem *panel = item(u"locationSearchField"_s);
         QVERIFY(panel);
         // Just above the search field: the sheet's title row, which takes no press itself.
         const QPoint start = panel->mapToScene(QPointF(panel->width() / 2, -12)).toPoint();
-        const auto drag = [this, start](int distance) {
+        const auto pull = [this, start](int distance) {
             QTest::mousePress(window, Qt::LeftButton, {}, start);
             for (int step = 1; step <= 10; ++step)
                 QTest::mouseMove(window, start + QPoint(0, distance * step / 10), 16);
+        };
+        const auto letGo = [this, start](int distance) {
             QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, distance), 16);
         };
-        drag(30);
-        QTest::qWait(300);
+        // A short pull moves the sheet with the finger and springs back.
+        pull(40);
+        QTRY_VERIFY(sheet->property("dragOffset").toReal() > 20);
+        letGo(40);
+        QTRY_COMPARE(sheet->property("dragOffset").toReal(), 0.0);
+        QVERIFY(sheet->property("visible").toBool());
         QVERIFY(item(u"locationRow0"_s));
         QCOMPARE(Navigator::instance().top()->kind, Navigator::Kind::Sheet);
-        drag(window->height() / 3);
+        // A long one closes it, picking nothing.
+        pull(window->height() / 3);
+        letGo(window->height() / 3);
         QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
-        QTRY_VERIFY(!item(u"locationRow0"_s));
+        QTRY_VERIFY(!shownPopup(u"searchLocationSheet"_s));
         QCOMPARE(form ? form->fromName() : QString(), QString());
-        Q_UNUSED(sheet);
     }
 
     // Every dialog and sheet of the app opens and closes without a warning.
@@ -443,29 +487,39 @@ private slots:
             waitStill();
         };
 
+        const auto dialogShows = [this] {
+            QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Dialog);
+            waitStill();
+        };
+
         CtmAlertDialog::showConfirmationDialog(u"Update Language"_s, u"Are you sure?"_s, u"Yes"_s, [] {});
-        waitStill();
+        dialogShows();
         closeTop();
         CtmAlertDialog::showInfoDialog(u"Sent"_s, u"Line one\nLine two"_s);
-        waitStill();
+        dialogShows();
         closeTop();
         CtmAlertDialog::bioMetricDialog([] {}, [] {});
-        waitStill();
+        dialogShows();
         closeTop();
         ThemeHelper::instance().showAlartDialog(u"Code sent"_s, u"Check your mail"_s);
-        waitStill();
+        dialogShows();
         closeTop();
         CtmAlertDialog::successAlertDialog(u"Success"_s, u"Saved"_s);
+        QTRY_VERIFY(MessageHost::instance().isSnackBarOpen());
+        waitStill();
         CtmAlertDialog::fieldAlertDialog(u"Alert"_s, u"Please select the location"_s);
+        QTRY_VERIFY(MessageHost::instance().isSnackBarOpen());
         waitStill();
         MessageHost::instance().closeSnackBar();
         DBHelper::loadingDialog().show();
+        QTRY_VERIFY(shownPopup(u"loadingDialog"_s));
         waitStill();
         DBHelper::loadingDialog().hide();
+        QTRY_VERIFY(!shownPopup(u"loadingDialog"_s));
         waitStill();
 
         click(u"fromField"_s);
-        QTRY_VERIFY(item(u"searchLocationSheet"_s));
+        QTRY_VERIFY(shownPopup(u"searchLocationSheet"_s));
         waitStill();
         closeTop();
         click(u"departDateBoxButton"_s);
@@ -486,7 +540,7 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"filterBar"_s), 10000);
         click(u"filterBar"_s);
-        QTRY_VERIFY(item(u"filterSheet"_s));
+        QTRY_VERIFY(shownPopup(u"filterSheet"_s));
         waitStill();
         closeTop();
         click(u"modifySearchButton"_s);
