@@ -173,6 +173,8 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
             QFAIL("needs a display: run the tests under xvfb-run (see the README)");
         QmlBridge::registerPlatformTypes();
+        // The page names its controls with the app's texts.
+        CtmStrings::registerQmlTypes();
         engine = std::make_unique<QQmlEngine>();
     }
 
