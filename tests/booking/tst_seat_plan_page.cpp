@@ -1,4 +1,6 @@
+#include "AccessibilityWalk.h"
 #include "AppProcess.h"
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/SeatLayouts.h"
 #include "controllers/booking/SeatPlanPageState.h"
@@ -7,6 +9,7 @@
 #include "platform/MessageHost.h"
 #include "platform/QmlBridge.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -320,6 +323,35 @@ private slots:
         QQuickItem *back = named(u"seatPlanBackButton"_s);
         QVERIFY(back->mapToScene({}).x() > view->width() / 2);
         save(view->grabWindow(), u"arabic-2-2"_s);
+    }
+
+    // As a screen reader meets the page, in both languages: the back button
+    // named in the language shown, every seat by its label, no icon glyph read
+    // out, every control pressable and reachable by Tab.
+    void namedAndPressableInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("English") << u"en"_s << u"Back"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"رجوع"_s;
+    }
+    void namedAndPressableInBothLanguages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, back);
+        AppGlobals::setCurrentLanguageCode(language);
+        CtmStrings::setLanguageObject(LanguageModel());
+        showRows(u"layout_2x2.json"_s, 29);
+        const QStringList problems = AccessibilityWalk::check(view.get());
+        QAccessibleInterface *backButton = QAccessible::queryAccessibleInterface(named(u"seatPlanBackButton"_s));
+        QAccessibleInterface *seat = QAccessible::queryAccessibleInterface(tile(u"7"_s));
+        const QString backName = backButton ? backButton->text(QAccessible::Name) : QString();
+        const QString seatName = seat ? seat->text(QAccessible::Name) : QString();
+        AppGlobals::setCurrentLanguageCode(u"en"_s);
+        CtmStrings::setLanguageObject(LanguageModel());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
+        QCOMPARE(backName, back);
+        QCOMPARE(seatName, u"7"_s);
     }
 
     // The texts are the service's when it has them, read as the page is built.
