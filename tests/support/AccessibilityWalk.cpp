@@ -93,7 +93,11 @@ void walk(QAccessibleInterface *iface, const QSet<QString> &glyphs, QStringList 
     if (item && !item->isVisible())
         return;
     const QAccessible::Role role = iface->role();
-    const QString name = iface->text(QAccessible::Name).trimmed();
+    QString name = iface->text(QAccessible::Name).trimmed();
+    // Qt never gives out a password field's name (so its text cannot leak);
+    // a screen reader reads its description there instead.
+    if (name.isEmpty() && role == QAccessible::EditableText && iface->state().passwordEdit)
+        name = iface->text(QAccessible::Description).trimmed();
     const bool glyphName = glyphs.contains(name) || isGlyphName(name);
 
     if (item && usesIconFont(item) && role == QAccessible::StaticText)

@@ -21,6 +21,9 @@ AppPage {
                 objectName: "gatewayCloseButton"
                 text: "close"
                 font.family: "Material Icons"
+                // Material capitalises button texts; an icon name must stay as written.
+                font.capitalization: Font.MixedCase
+                Accessible.onPressAction: clicked()
                 font.pixelSize: 24
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
@@ -98,6 +101,8 @@ AppPage {
                         Layout.fillWidth: true
                         placeholderText: "CVC"
                         Accessible.name: page.t("Security code", "رمز الأمان")
+                        // Qt reads out no name for a password field: the description stands in.
+                        Accessible.description: Accessible.name
                         echoMode: TextInput.Password
                         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                         maximumLength: 4
@@ -113,6 +118,7 @@ AppPage {
                 }
                 Button {
                     objectName: "cardPayButton"
+                    Accessible.onPressAction: clicked()
                     Layout.fillWidth: true
                     enabled: !page.checkout.busy
                     highlighted: true
@@ -151,6 +157,7 @@ AppPage {
                 }
                 Button {
                     objectName: "challengeSubmitButton"
+                    Accessible.onPressAction: clicked()
                     Layout.fillWidth: true
                     enabled: !page.checkout.busy
                     highlighted: true

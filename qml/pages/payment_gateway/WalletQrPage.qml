@@ -21,6 +21,9 @@ AppPage {
                 objectName: "gatewayCloseButton"
                 text: "close"
                 font.family: "Material Icons"
+                // Material capitalises button texts; an icon name must stay as written.
+                font.capitalization: Font.MixedCase
+                Accessible.onPressAction: clicked()
                 font.pixelSize: 24
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
