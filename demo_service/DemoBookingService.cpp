@@ -1,6 +1,7 @@
 #include "DemoBookingService.h"
 
 #include "BookingStore.h"
+#include "AccountStore.h"
 #include "EndpointTable.h"
 #include "FakeCardGateway.h"
 #include "LoopbackHttpServer.h"
@@ -37,6 +38,7 @@ QString methodName(QHttpServerRequest::Method method)
 DemoBookingService::DemoBookingService(QObject *parent)
     : QObject(parent)
     , m_bookings(std::make_unique<BookingStore>())
+    , m_accounts(std::make_unique<AccountStore>())
     , m_gateway(std::make_unique<FakeCardGateway>())
     , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway))
 {
@@ -253,7 +255,8 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) c
 
     QString id;
     if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {
-        const EndpointReply reply = endpoint->handler(EndpointCall{request, id, origin(), m_bookings.get()});
+        const EndpointReply reply =
+            endpoint->handler(EndpointCall{request, id, origin(), m_bookings.get(), m_accounts.get()});
         return ScriptedReply::json(reply.status, reply.body);
     }
     return ScriptedReply::json(404, ServiceEnvelope::failure(404, u"Not found"_s));

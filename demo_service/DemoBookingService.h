@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AccountStore;
 class FakeCardGateway;
 class BookingStore;
 class LoopbackHttpServer;
@@ -69,6 +70,9 @@ public:
     // The bookings this service keeps (the sample ones and those made through it).
     BookingStore &bookings() { return *m_bookings; }
 
+    // The passengers the service knows and the sessions it has issued.
+    AccountStore &accounts() { return *m_accounts; }
+
 signals:
     void requestRecorded(const QString &method, const QString &path);
 
@@ -89,6 +93,7 @@ private:
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
 
     std::unique_ptr<BookingStore> m_bookings;
+    std::unique_ptr<AccountStore> m_accounts;
     QPointer<LoopbackHttpServer> m_server;
     QHostAddress m_address;
     quint16 m_port = 0;

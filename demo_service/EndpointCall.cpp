@@ -1,5 +1,7 @@
 #include "EndpointCall.h"
 
+#include "AccountStore.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,4 +31,14 @@ QString EndpointCall::language() const
 QString EndpointCall::text(const QString &english, const QString &arabic) const
 {
     return language() == u"ar" ? arabic : english;
+}
+
+AccountStore &EndpointCall::accountStore() const
+{
+    return accounts ? *accounts : AccountStore::shared();
+}
+
+const DemoAccount *EndpointCall::passenger() const
+{
+    return accountStore().accountForRequest(request);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 
 class BookingStore;
+class AccountStore;
+struct DemoAccount;
 
 // A request as a built-in handler sees it.
 struct EndpointCall
@@ -16,9 +18,16 @@ struct EndpointCall
     QString origin;
     // The service's bookings; null gives BookingStore::shared().
     BookingStore *bookings = nullptr;
+    // The service's accounts and sessions; null gives AccountStore::shared().
+    AccountStore *accounts = nullptr;
 
     // "ar" when the "Language" header, or failing that "Accept-Language", asks for Arabic; else "en".
     QString language() const;
     // The text of the request's language.
     QString text(const QString &english, const QString &arabic) const;
+
+    AccountStore &accountStore() const;
+    // The signed-in passenger: the owner of the request's bearer token, or
+    // null when it carries none the service issued.
+    const DemoAccount *passenger() const;
 };

@@ -1,5 +1,6 @@
 #include "EndpointTable.h"
 
+#include "AccountEndpoints.h"
 #include "BookingEndpoints.h"
 #include "CompanyEndpoints.h"
 #include "RequestRoadEndpoints.h"
@@ -29,6 +30,7 @@ const QList<Endpoint> &EndpointTable::rows()
         };
         all += CompanyEndpoints::rows();
         all += TicketEndpoints::rows();
+        all += AccountEndpoints::rows();
         all += RequestRoadEndpoints::rows();
         return all;
     }();

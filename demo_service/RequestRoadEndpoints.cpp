@@ -1,5 +1,7 @@
 #include "RequestRoadEndpoints.h"
 
+#include "AccountEndpoints.h"
+#include "AccountStore.h"
 #include "MultipartForm.h"
 
 #include <QDate>
@@ -10,15 +12,15 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// A token the service issued, of any passenger.
 bool hasSession(const EndpointCall &call)
 {
-    const QByteArray auth = call.request.header("Authorization").trimmed();
-    return auth.startsWith("Bearer ") && auth.mid(7).trimmed() == RequestRoadEndpoints::demoToken;
+    return call.passenger() != nullptr;
 }
 
 EndpointReply needsSession()
 {
-    return EndpointReply::failure(401, u"Unauthenticated."_s);
+    return AccountEndpoints::needsSession();
 }
 
 // Form fields of an "application/x-www-form-urlencoded" body.
@@ -228,24 +230,6 @@ EndpointReply ticketDetails(const EndpointCall &call)
     return EndpointReply::success(booking(call.id.toStdString().c_str(), "paid"), u"Ticket details"_s);
 }
 
-EndpointReply login(const EndpointCall &call)
-{
-    const json body = call.request.json();
-    if (!body.is_object())
-        return EndpointReply::failure(422, u"The request needs a JSON body."_s);
-    const std::string who = body.value("email", body.value("mobile", std::string()));
-    const std::string password = body.value("password", std::string());
-    if ((who != RequestRoadEndpoints::demoEmail && who != RequestRoadEndpoints::demoMobile)
-        || password != RequestRoadEndpoints::demoPassword) {
-        return EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s));
-    }
-    return EndpointReply::success({{"token", RequestRoadEndpoints::demoToken},
-                                   {"user_id", "58"},
-                                   {"name", "Demo Passenger"},
-                                   {"email", RequestRoadEndpoints::demoEmail}},
-                                  call.text(u"Login successful"_s, u"تم تسجيل الدخول"_s));
-}
-
 EndpointReply signup(const EndpointCall &call)
 {
     const json body = call.request.json();
@@ -254,41 +238,15 @@ EndpointReply signup(const EndpointCall &call)
     return {201, ServiceEnvelope::success({{"user_id", "59"}, {"email", body["email"]}}, u"Registered"_s)};
 }
 
-EndpointReply deviceRegister(const EndpointCall &call)
-{
-    const json body = call.request.json();
-    if (!body.is_object() || !body.contains("device_token"))
-        return EndpointReply::failure(422, u"The device_token field is required."_s);
-    return EndpointReply::success(nullptr, u"Device registered"_s);
-}
-
 EndpointReply userLanguage(const EndpointCall &call)
 {
     return tokenJsonEcho(call, u"Language updated"_s, nullptr);
 }
 
-json profile()
-{
-    return {{"id", "58"},
-            {"first_name", "Demo"},
-            {"last_name", "Passenger"},
-            {"login_email", RequestRoadEndpoints::demoEmail},
-            {"login_mobile", RequestRoadEndpoints::demoMobile},
-            {"country_id", "63"},
-            {"address", "12 Tahrir Square, Cairo"},
-            {"profile_picture", nullptr}};
-}
-
-EndpointReply profileInfo(const EndpointCall &call)
-{
-    if (!hasSession(call))
-        return needsSession();
-    return EndpointReply::success(profile(), u"Profile"_s);
-}
-
 EndpointReply profileUpdate(const EndpointCall &call)
 {
-    return tokenJsonEcho(call, u"Profile updated"_s, profile());
+    const DemoAccount *account = call.passenger();
+    return tokenJsonEcho(call, u"Profile updated"_s, account ? account->profileJson() : json());
 }
 
 EndpointReply picUpload(const EndpointCall &call)
@@ -302,16 +260,6 @@ EndpointReply picUpload(const EndpointCall &call)
     return EndpointReply::success({{"profile_picture", (call.origin + u"uploads/"_s + image->fileName).toStdString()},
                                    {"size", image->data.size()}},
                                   u"Picture uploaded"_s);
-}
-
-EndpointReply changePassword(const EndpointCall &call)
-{
-    if (!hasSession(call))
-        return needsSession();
-    const auto form = MultipartForm::parse(call.request.header("Content-Type"), call.request.body);
-    if (!form || form->parts.isEmpty())
-        return EndpointReply::failure(422, u"The password fields are required."_s);
-    return EndpointReply::success(nullptr, u"Password changed"_s);
 }
 
 EndpointReply deleteAccount(const EndpointCall &call)
@@ -415,14 +363,10 @@ const QList<Endpoint> &RequestRoadEndpoints::rows()
         {u"GET"_s, u"paymethods/razor"_s, [](const EndpointCall &) { return payMethod("razor"); }},
         {u"GET"_s, u"paymethods/flutterwave"_s, [](const EndpointCall &) { return payMethod("flutterwave"); }},
         {u"GET"_s, u"passangers/tickets"_s, &tickets},
-        {u"POST"_s, u"passangers/login"_s, &login},
         {u"POST"_s, u"passangers/signup"_s, &signup},
-        {u"POST"_s, u"passangers/devices/register"_s, &deviceRegister},
         {u"POST"_s, u"passangers/user/language"_s, &userLanguage},
-        {u"GET"_s, u"passangers/info"_s, &profileInfo},
         {u"POST"_s, u"passangers/profileinfo"_s, &profileUpdate},
         {u"POST"_s, u"passangers/picupload"_s, &picUpload},
-        {u"POST"_s, u"passangers/password"_s, &changePassword},
         {u"POST"_s, u"passangers/delete/"_s, &deleteAccount},
         {u"POST"_s, u"website/emails/check/email/pass"_s,
          [](const EndpointCall &c) { return formEndpoint(c, u"email"_s, u"Recovery code sent"_s); }},

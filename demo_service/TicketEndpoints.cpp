@@ -1,9 +1,9 @@
 #include "TicketEndpoints.h"
 
+#include "AccountStore.h"
 #include "BookingStore.h"
 #include "EndpointTable.h"
 #include "MultipartForm.h"
-#include "RequestRoadEndpoints.h"
 
 #include <QUrlQuery>
 
@@ -12,12 +12,12 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The passenger the request's bearer token belongs to.
+// The user id of the passenger the request's bearer token belongs to: the
+// standing sample session or any token a sign-in issued.
 std::optional<QString> passengerOf(const EndpointCall &call)
 {
-    const QByteArray auth = call.request.header("Authorization").trimmed();
-    if (auth.startsWith("Bearer ") && auth.mid(7).trimmed() == RequestRoadEndpoints::demoToken)
-        return u"58"_s;
+    if (const DemoAccount *account = call.passenger())
+        return account->userId;
     return std::nullopt;
 }
 

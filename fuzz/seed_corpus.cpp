@@ -50,6 +50,9 @@ const QList<FileSeeds> fileSeeds = {
     {u"stands.json"_s, {u"stand_location_model"_s}},
     {u"stand_points.json"_s, {u"stand_dropping_board_model"_s}},
     {u"company_info.json"_s, {u"company_info_model"_s}},
+    {u"ticket_list_reply.json"_s, {u"booking_history_model"_s}},
+    {u"booking_record.json"_s, {u"booking_history_model"_s}},
+    {u"ticket_cancel"_s, {u"ticket_cancel_preview"_s}},
 };
 
 struct EndpointSeeds

@@ -3,6 +3,9 @@
 #include "Utils/DateHelper.h"
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
+#include "controllers/auth/LoginPageState.h"
+#include "controllers/booking/AddMemberController.h"
+#include "controllers/booking/AddMemberScreenState.h"
 #include "controllers/booking/FindTicketPageState.h"
 #include "controllers/payment_method/PaymentMethodOptions.h"
 #include "controllers/splash/SplashScreenState.h"
@@ -27,6 +30,10 @@ void AppQmlTypes::registerAll()
     qmlRegisterUncreatableType<FindTicketController>(screens, 1, 0, "FindTicketController",
                                                      QStringLiteral("shared through the controller registry"));
     qmlRegisterType<CustomDrawerWidget>(screens, 1, 0, "CustomDrawerState");
+    qmlRegisterType<LoginPageState>(screens, 1, 0, "LoginPageState");
+    qmlRegisterType<AddMemberScreenState>(screens, 1, 0, "AddMemberScreenState");
+    qmlRegisterUncreatableType<AddMemberController>(screens, 1, 0, "AddMemberController",
+                                                    QStringLiteral("shared through the controller registry"));
     qmlRegisterSingletonInstance(screens, 1, 0, "ShapeClipper", &ShapeClipper::instance());
     qmlRegisterSingletonInstance(screens, 1, 0, "DateHelper", &DateHelper::instance());
     qmlRegisterType<PaymentMethodOptions>(screens, 1, 0, "PaymentMethodOptions");

@@ -225,6 +225,10 @@ private slots:
         QTest::newRow("data not an object")
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", "BK-2041"}}) << false
             << u"Invalid data format received from server"_s << QString();
+        QTest::newRow("booking of the wrong shape")
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                         {"data", {{"booking_id", "BK-2041"}, {"price", 360}}}})
+            << false << u"Invalid data format received from server"_s << QString();
         QTest::newRow("session ended") << ScriptedReply::json(401, {{"message", "Unauthenticated."}}) << false
                                        << QString() << u"/login"_s;
     }
@@ -247,7 +251,7 @@ private slots:
         QCOMPARE(controller.hasLastBooking(), paid);
         QCOMPARE(controller.hasSelectedOffer(), !paid);
         if (paid)
-            QCOMPARE(controller.lastBooking()->value("booking_id", ""), "BK-2041");
+            QCOMPARE(controller.lastBooking()->bookingId, u"BK-2041"_s);
         if (!route.isEmpty())
             QCOMPARE(Navigator::instance().currentRoute(), route);
 

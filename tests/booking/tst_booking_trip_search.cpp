@@ -305,7 +305,7 @@ private slots:
         controller->setSelectedOffer(controller->offerList().front());
         controller->setSelectedSeats({u"5"_s});
         controller->setPassengers({Member{u"1"_s, u"Mariam Adel"_s, u"01001234567"_s, {}, {}}});
-        controller->setLastBooking(Json{{"booking_id", "B-1"}});
+        controller->setLastBooking(BookingHistoryModel::fromJson(Json{{"booking_id", "B-1"}}));
         controller->startSessionTimer();
         QVERIFY(controller->seatHold()->isRunning());
 

@@ -3,6 +3,8 @@
 // offers and the card processor with their own shapes), and the token-only
 // rows refuse a request without the session token.
 
+#include "AccountEndpoints.h"
+#include "AccountStore.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceEnvelope.h"
 
@@ -32,10 +34,11 @@ QByteArray multipart(const QByteArray &parts)
 EndpointReply answer(const QString &method, const QString &path, const Headers &headers, const QByteArray &body)
 {
     QString id;
-    for (const auto &row : RequestRoadEndpoints::rows()) {
+    for (const auto &row : AccountEndpoints::rows() + RequestRoadEndpoints::rows()) {
         if (row.method == method && EndpointTable::matches(row.path, path, &id)) {
             const RecordedRequest request{method, path, headers, body};
-            return row.handler(EndpointCall{request, id, u"http://127.0.0.1:8478/"_s});
+            AccountStore accounts; // each call against the sample accounts as they start
+            return row.handler(EndpointCall{request, id, u"http://127.0.0.1:8478/"_s, nullptr, &accounts});
         }
     }
     return {0, nullptr};
@@ -90,11 +93,12 @@ private slots:
         row("flutterwave keys", "GET", "paymethods/flutterwave", plain, {}, 200, "/data/name");
         row("tickets", "GET", "passangers/tickets", signedIn, {}, 200, "/data/1/payment_status");
         row("login", "POST", "passangers/login", plain,
-            "{\"email\":\"passenger@example.com\",\"password\":\"secret123\"}", 200, "/data/token");
-        row("login refused", "POST", "passangers/login", plain, "{\"email\":\"x@y.z\",\"password\":\"no\"}", 401,
-            "/message");
+            "{\"userid\":\"passenger@example.com\",\"password\":\"secret123\",\"type\":\"email\"}", 200, "/user_id");
+        row("login refused", "POST", "passangers/login", plain,
+            "{\"userid\":\"x@y.z\",\"password\":\"no\",\"type\":\"email\"}", 401, "/message");
         row("signup", "POST", "passangers/signup", plain, "{\"email\":\"new@example.com\"}", 201, "/data/user_id");
-        row("device", "POST", "passangers/devices/register", signedIn, "{\"device_token\":\"t\"}", 200, "/message");
+        row("device", "POST", "passangers/devices/register", signedIn, "{\"user_id\":\"58\",\"device_token\":\"t\"}", 200,
+            "/message");
         row("language", "POST", "passangers/user/language", signedIn, "{\"language\":\"ar\"}", 200, "/message");
         row("profile", "GET", "passangers/info", {{"content-type", "application/json"}, {"Authorization", "Bearer " + token}},
             {}, 200, "/data/login_email");
@@ -106,7 +110,10 @@ private slots:
             200, "/data/profile_picture");
         row("picture missing", "POST", "passangers/picupload", parts, multipart("--B\r\n\r\n\r\n"), 422, "/message");
         row("password", "POST", "passangers/password", parts,
-            multipart("--B\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nx\r\n"), 200, "/message");
+            multipart("--B\r\nContent-Disposition: form-data; name=\"oldpassword\"\r\n\r\nsecret123\r\n"
+                      "--B\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nx\r\n"
+                      "--B\r\nContent-Disposition: form-data; name=\"repassword\"\r\n\r\nx\r\n"),
+            200, "/message");
         row("delete account", "POST", "passangers/delete/58", signedIn, "{\"reason_id\":3}", 200, "/message");
         row("recovery", "POST", "website/emails/check/email/pass", form, "email=a%40b.eg", 200, "/message");
         row("recovery as json", "POST", "website/emails/check/email/pass", plain, "{\"email\":\"a@b.eg\"}", 415,

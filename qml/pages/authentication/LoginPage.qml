@@ -1,8 +1,207 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Screens
+import BusApp.Texts
 import "../../platform"
 
-PlaceholderScreen {
+// The sign-in screen: e-mail or mobile number and password, the biometric
+// sign-in (face button) when the device has biometrics, and the ways to
+// recovery and registration. What it does is LoginPageState's.
+AppPage {
+    id: page
     objectName: "loginPage"
-    screenTitle: "Login"
+    background: Rectangle { color: "white" }
+
     property bool backFlag: true
+    property bool canGoBack: backFlag
+    readonly property color primary: Material.primary
+    readonly property bool hasPageBelow: canGoBack && Navigator.depth > 1
+
+    LoginPageState {
+        id: state
+    }
+
+    Component.onCompleted: Qt.callLater(state.start)
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 40
+        clip: true
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 20
+            y: 20
+            spacing: 14
+
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 250
+                Image {
+                    objectName: "loginLogo"
+                    anchors.centerIn: parent
+                    width: state.logoUrl === "" ? parent.width : Math.min(350, parent.width)
+                    height: 250
+                    fillMode: Image.PreserveAspectFit
+                    source: state.logoUrl === "" ? "qrc:/assets/images/bus_drawer.png" : state.logoUrl
+                    Accessible.ignored: true
+                }
+            }
+
+            Label {
+                objectName: "loginTitle"
+                text: Strings.login
+                color: page.primary
+                font.pixelSize: 30
+                font.bold: true
+                Layout.alignment: Qt.AlignHCenter
+            }
+
+            TextField {
+                id: identifierField
+                objectName: "identifierField"
+                Layout.fillWidth: true
+                placeholderText: Strings.keyEnterYourEmailOrPhone
+                inputMethodHints: Qt.ImhNoAutoUppercase
+                text: state.identifier
+                onTextEdited: state.identifier = text
+                Accessible.name: Strings.loginMail + " " + Strings.keyOr + " " + Strings.loginPhone
+                KeyNavigation.tab: passwordField
+                Keys.onReturnPressed: passwordField.forceActiveFocus()
+            }
+            Label {
+                objectName: "identifierError"
+                visible: state.identifierError !== ""
+                text: state.identifierError
+                color: "#D32F2F"
+                font.pixelSize: 12
+            }
+
+            TextField {
+                id: passwordField
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                placeholderText: Strings.enterYPassword
+                echoMode: TextInput.Password
+                text: state.password
+                onTextEdited: state.password = text
+                Accessible.name: Strings.loginPass
+                Keys.onReturnPressed: state.submitLogin()
+                Keys.onEnterPressed: state.submitLogin()
+            }
+            Label {
+                objectName: "passwordError"
+                visible: state.passwordError !== ""
+                text: state.passwordError
+                color: "#D32F2F"
+                font.pixelSize: 12
+            }
+
+            Button {
+                objectName: "forgotPasswordLink"
+                flat: true
+                Layout.alignment: Qt.AlignRight
+                text: Strings.forgetPassword
+                Material.foreground: "grey"
+                Accessible.name: text
+                onClicked: state.forgotPassword()
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Button {
+                    objectName: "signInButton"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 50
+                    enabled: !state.busy
+                    highlighted: true
+                    text: Strings.signIn
+                    font.pixelSize: 16
+                    font.bold: true
+                    Accessible.name: text
+                    onClicked: state.submitLogin()
+                    Keys.onReturnPressed: state.submitLogin()
+                }
+                Button {
+                    objectName: "faceButton"
+                    visible: state.faceButtonVisible
+                    Layout.preferredWidth: 48
+                    Layout.preferredHeight: 48
+                    Accessible.name: Strings.biometricLogin
+                    onClicked: state.biometricLogin()
+                    Keys.onReturnPressed: state.biometricLogin()
+                    background: Rectangle {
+                        radius: 11
+                        color: page.primary
+                        border.width: parent.activeFocus ? 2 : 0
+                        border.color: "#263238"
+                    }
+                    contentItem: Text {
+                        text: "face"
+                        font.family: "Material Icons"
+                        font.pixelSize: 32
+                        color: "white"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.ignored: true
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Label {
+                    text: Strings.loginHaveAccount
+                }
+                Button {
+                    objectName: "signUpLink"
+                    flat: true
+                    text: " " + Strings.signUp
+                    Material.foreground: page.primary
+                    Accessible.name: Strings.signUp
+                    onClicked: state.signUp()
+                }
+            }
+
+            RowLayout {
+                visible: page.hasPageBelow
+                Layout.alignment: Qt.AlignHCenter
+                Label {
+                    text: Strings.loginHaveAccount
+                }
+                Button {
+                    objectName: "backLink"
+                    flat: true
+                    text: " " + Strings.buttonTextNameBack
+                    Material.foreground: page.primary
+                    Accessible.name: Strings.buttonTextNameBack
+                    onClicked: Navigator.back()
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "backButton"
+        visible: page.hasPageBelow
+        x: 10
+        y: 10
+        text: "arrow_back"
+        font.family: "Material Icons"
+        font.pixelSize: 22
+        Material.background: Qt.rgba(1, 1, 1, 0.3)
+        Material.foreground: page.primary
+        Accessible.name: Strings.buttonTextNameBack
+        onClicked: Navigator.back()
+        transform: Scale {
+            origin.x: 20
+            xScale: page.LayoutMirroring.enabled ? -1 : 1
+        }
+    }
 }

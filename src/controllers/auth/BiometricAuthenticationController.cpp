@@ -1,8 +1,39 @@
 #include "BiometricAuthenticationController.h"
 
+#include "SignInRequest.h"
+#include "SignInSession.h"
+
+#include "common/UserPreferences.h"
+#include "local_store/DBHelper.h"
+#include "platform/DebugLog.h"
+#include "platform/Navigator.h"
 #include "platform/Platform.h"
+#include "platform/PushMessaging.h"
+#include "repository/Repository.h"
 
 #include <QTimer>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs `work` once: when the step answers, or when `ms` have passed with
+// `onTimeout` instead. The step itself is left to finish on its own.
+struct Deadline
+{
+    std::shared_ptr<bool> settled = std::make_shared<bool>(false);
+
+    bool settle() const
+    {
+        if (*settled)
+            return false;
+        *settled = true;
+        return true;
+    }
+};
+
+} // namespace
 
 BiometricAuthenticationController::BiometricAuthenticationController()
     : m_device(&Platform::biometrics())
@@ -31,6 +62,13 @@ AuthenticationOptions BiometricAuthenticationController::enrollmentOptions(bool 
 {
     AuthenticationOptions options = unlockOptions();
     options.biometricOnly = biometricOnly;
+    return options;
+}
+
+AuthenticationOptions BiometricAuthenticationController::loginOptions()
+{
+    AuthenticationOptions options = unlockOptions();
+    options.biometricOnly = true;
     return options;
 }
 
@@ -239,6 +277,158 @@ void BiometricAuthenticationController::endEnrollment(bool ok, const std::option
         setAuthStatus(ok ? authorizedText() : notAuthorizedText());
     if (done)
         done(ok && !error);
+}
+
+void BiometricAuthenticationController::performBiometricLogin(BoolDone done)
+{
+    setAuthStatus(authenticatingText());
+    promptOpened();
+    QPointer self(this);
+    device().authenticate(loginReason(), loginOptions(), [self, done](bool ok, std::optional<BiometricError> error) {
+        if (!self)
+            return;
+        self->promptClosed();
+        if (error) {
+            const bool platform = error->kind == BiometricError::Kind::Platform;
+            return self->endBiometricLogin(platform ? errorPrefix() + error->text() : errorOccurredText(), false,
+                                           done);
+        }
+        if (!ok)
+            return self->endBiometricLogin(notAuthorizedText(), false, done);
+        self->setAuthStatus(authorizedText());
+        self->signInWithKeptCredentials(done);
+    });
+}
+
+void BiometricAuthenticationController::signInWithKeptCredentials(BoolDone done)
+{
+    QPointer self(this);
+    UserPreferences::getUserEmailOrPhone([self, done](std::optional<QString> identifier, QString error) {
+        if (!self)
+            return;
+        if (!error.isEmpty()) {
+            debugPrint(u"Biometric sign-in: the kept identifier could not be read: "_s + error);
+            return self->endBiometricLogin(errorOccurredText(), false, done);
+        }
+        UserPreferences::getUserPassword([self, done, identifier](std::optional<QString> password, QString error) {
+            if (!self)
+                return;
+            if (!error.isEmpty()) {
+                debugPrint(u"Biometric sign-in: the kept password could not be read: "_s + error);
+                return self->endBiometricLogin(errorOccurredText(), false, done);
+            }
+            // The identifier is trimmed as at sign-in; the password is kept as typed.
+            const QString who = identifier.value_or(QString()).trimmed();
+            if (who.isEmpty() || !password || password->isEmpty())
+                return self->endBiometricLogin(noCredentialsText(), false, done);
+            Repository::loginRep(SignInRequest::body(who, *password), self,
+                                 [self, done](HttpResult result) {
+                                     if (!self)
+                                         return;
+                                     const auto reply = SignInRequest::read(result);
+                                     using Kind = SignInRequest::Reply::Kind;
+                                     switch (reply.kind) {
+                                     case Kind::Accepted:
+                                         SignInSession::start(reply.token, reply.userId);
+                                         self->completePostLogin(false);
+                                         return self->endBiometricLogin(authorizedText(), true, done);
+                                     case Kind::Refused:
+                                     case Kind::NoToken:
+                                         return self->endBiometricLogin(loginFailedText(), false, done);
+                                     case Kind::Unreadable:
+                                         debugPrint(u"Biometric sign-in failed: "_s + reply.message);
+                                         return self->endBiometricLogin(errorOccurredText(), false, done);
+                                     }
+                                 });
+        });
+    });
+}
+
+void BiometricAuthenticationController::endBiometricLogin(const QString &status, bool signedIn, const BoolDone &done)
+{
+    setAuthStatus(status);
+    emit biometricLoginFinished(signedIn);
+    if (done)
+        done(signedIn);
+}
+
+void BiometricAuthenticationController::completePostLogin(bool navigate)
+{
+    if (navigate && DBHelper::getToken())
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+    registerFcmTokenInBackground();
+}
+
+void BiometricAuthenticationController::registerFcmTokenInBackground()
+{
+    QPointer self(this);
+    requestNotificationPermission([self] {
+        if (!self)
+            return;
+        UserPreferences::getUserId([self](std::optional<QString> userId, QString error) {
+            if (!self)
+                return;
+            if (!error.isEmpty() || !userId || userId->isEmpty())
+                return self->endRegistration(Registration::NoUserId);
+            self->registerDeviceToken(*userId);
+        });
+    });
+}
+
+void BiometricAuthenticationController::requestNotificationPermission(std::function<void()> then)
+{
+    // Running out of time here is no failure: the registration goes on.
+    const Deadline deadline;
+    QPointer self(this);
+    QTimer::singleShot(m_limits.permissionMs, this, [deadline, then] {
+        if (deadline.settle())
+            then();
+    });
+    Platform::pushMessaging().requestPermission([self, deadline, then](PushMessaging::Permission, QString) {
+        if (self && deadline.settle())
+            then();
+    });
+}
+
+void BiometricAuthenticationController::registerDeviceToken(const QString &userId)
+{
+    const Deadline deadline;
+    QPointer self(this);
+    QTimer::singleShot(m_limits.tokenMs, this, [self, deadline] {
+        if (deadline.settle())
+            self->endRegistration(Registration::TokenTimedOut);
+    });
+    Platform::pushMessaging().getToken([self, deadline, userId](std::optional<QString> token, QString error) {
+        if (!self || !deadline.settle())
+            return;
+        if (!error.isEmpty() || !token || token->isEmpty())
+            return self->endRegistration(Registration::NoDeviceToken);
+        self->sendDeviceRegistration(userId, *token);
+    });
+}
+
+void BiometricAuthenticationController::sendDeviceRegistration(const QString &userId, const QString &deviceToken)
+{
+    const Deadline deadline;
+    QPointer self(this);
+    QTimer::singleShot(m_limits.requestMs, this, [self, deadline] {
+        if (deadline.settle())
+            self->endRegistration(Registration::RequestTimedOut);
+    });
+    const nlohmann::ordered_json device{{"user_id", userId.toStdString()},
+                                        {"device_token", deviceToken.toStdString()},
+                                        {"device_type", "android"}};
+    Repository::registerTokenRep(device, this, [self, deadline](HttpResult result) {
+        if (!self || !deadline.settle())
+            return;
+        // The reply is not read: a registration never fails a sign-in.
+        self->endRegistration(result ? Registration::Sent : Registration::Failed);
+    });
+}
+
+void BiometricAuthenticationController::endRegistration(Registration how)
+{
+    emit deviceRegistrationEnded(how);
 }
 
 void BiometricAuthenticationController::onClose()

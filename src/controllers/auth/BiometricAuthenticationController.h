@@ -10,8 +10,11 @@
 #include <optional>
 #include <vector>
 
-// The device's biometrics for the start-up unlock and for enrolling after a
-// password sign-in.
+// The device's biometrics for the start-up unlock, for enrolling after a
+// password sign-in and for the biometric sign-in with the credentials kept
+// from the last password sign-in; and the step that ends every sign-in
+// (completePostLogin): home, then the device's push registration in the
+// background.
 //
 // Waiting for a prompt: authenticate() returns at once with authStatus
 // "Authenticating" and authenticating true. When the prompt ends, the
@@ -51,10 +54,31 @@ public:
     static QString authorizedText() { return QStringLiteral("Authorized"); }
     static QString errorPrefix() { return QStringLiteral("Error - "); }
 
+    static QString loginFailedText() { return QStringLiteral("Login failed"); }
+    static QString noCredentialsText() { return QStringLiteral("No stored credentials"); }
+    static QString errorOccurredText() { return QStringLiteral("Error occurred"); }
+
     static QString unlockReason() { return QStringLiteral("Let OS determine authentication method"); }
+    static QString loginReason() { return QStringLiteral("Scan your fingerprint or face to login"); }
     static QString enrollmentReason() { return QStringLiteral("Scan your fingerprint or face to enable quick login"); }
     static AuthenticationOptions unlockOptions();
     static AuthenticationOptions enrollmentOptions(bool biometricOnly);
+    static AuthenticationOptions loginOptions();
+
+    // How long the background registration after a sign-in waits for each
+    // step; a step that runs out is left running and its answer ignored.
+    struct PostLoginLimits
+    {
+        int permissionMs = 4000;
+        int tokenMs = 8000;
+        int requestMs = 15000;
+    };
+    void setPostLoginLimits(const PostLoginLimits &limits) { m_limits = limits; }
+    const PostLoginLimits &postLoginLimits() const { return m_limits; }
+
+    // How a background registration ended.
+    enum class Registration { Sent, NoUserId, NoDeviceToken, TokenTimedOut, RequestTimedOut, Failed };
+    Q_ENUM(Registration)
 
     QString authStatus() const { return m_authStatus; }
     // A prompt (unlock or enrolment) is open.
@@ -82,11 +106,24 @@ public:
     // pattern or password. True when the passenger proved who they are.
     void enrollBiometric(BoolDone done);
 
+    // Signs in again with the kept identifier and password after a
+    // biometric-only prompt. True when a session token was stored; the
+    // outcome's text is in authStatus. The session is untouched unless it
+    // succeeds.
+    void performBiometricLogin(BoolDone done);
+
+    // Ends a sign-in: with `navigate` and a stored session the stack becomes
+    // the home page; then the device's push registration starts in the
+    // background (never awaited, never failing the sign-in).
+    Q_INVOKABLE void completePostLogin(bool navigate = true);
+
 signals:
     void authStatusChanged();
     void authenticatingChanged();
     void biometricsAvailableChanged();
     void authenticationFinished(BiometricAuthenticationController::Outcome outcome, const QString &message);
+    void biometricLoginFinished(bool signedIn);
+    void deviceRegistrationEnded(BiometricAuthenticationController::Registration how);
 
 protected:
     void onClose() override;
@@ -101,6 +138,13 @@ private:
     void authenticateForEnrollment(bool biometricOnly, Biometrics::BoolAnswer answer);
     void enrollWith(const QList<BiometricKind> &kinds, BoolDone done);
     void endEnrollment(bool ok, const std::optional<BiometricError> &error, const BoolDone &done);
+    void signInWithKeptCredentials(BoolDone done);
+    void endBiometricLogin(const QString &status, bool signedIn, const BoolDone &done);
+    void registerFcmTokenInBackground();
+    void requestNotificationPermission(std::function<void()> then);
+    void registerDeviceToken(const QString &userId);
+    void sendDeviceRegistration(const QString &userId, const QString &deviceToken);
+    void endRegistration(Registration how);
 
     QPointer<Biometrics> m_device;
     QString m_authStatus;
@@ -111,4 +155,5 @@ private:
     // Identifies the open unlock prompt, so an answer to one that was
     // cancelled cannot end a later one.
     int m_generation = 0;
+    PostLoginLimits m_limits;
 };

@@ -940,12 +940,21 @@ void BookingController::applyPayLater(const HttpResult &result)
         emit payLaterFinished(false);
         return;
     }
-    setLastBooking(data);
+    std::optional<BookingHistoryModel> booking;
+    try {
+        booking = BookingHistoryModel::fromJson(data);
+    } catch (const Json::exception &e) {
+        debugPrint(u"[API] Pay later: unreadable booking: "_s + QString::fromStdString(JsonRead::reason(e)));
+        CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
+        emit payLaterFinished(false);
+        return;
+    }
+    setLastBooking(std::move(booking));
     setSelectedOffer(std::nullopt);
     emit payLaterFinished(true);
 }
 
-void BookingController::setLastBooking(std::optional<Json> booking)
+void BookingController::setLastBooking(std::optional<BookingHistoryModel> booking)
 {
     if (booking == m_lastBooking)
         return;
@@ -955,7 +964,7 @@ void BookingController::setLastBooking(std::optional<Json> booking)
 
 QVariant BookingController::lastBookingVariant() const
 {
-    return m_lastBooking ? SeatRowsModel::toVariant(*m_lastBooking) : QVariant();
+    return m_lastBooking ? SeatRowsModel::toVariant(m_lastBooking->toJson()) : QVariant();
 }
 
 // --- Sign-out ------------------------------------------------------------------------------------

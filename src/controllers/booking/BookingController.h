@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/BookingHistoryModel.h"
 #include "models/Company.h"
 #include "models/FindTicketListModel.h"
 #include "models/Member.h"
@@ -229,9 +230,8 @@ public:
     // Reports a paid unpaid booking. On the service's success the booking
     // record of the reply becomes lastBooking and the applied offer goes.
     void payLaterTicketBookingCTR(const PayLaterModel &payment);
-    // The booking record as the service sent it.
-    const std::optional<Json> &lastBooking() const { return m_lastBooking; }
-    void setLastBooking(std::optional<Json> booking);
+    const std::optional<BookingHistoryModel> &lastBooking() const { return m_lastBooking; }
+    void setLastBooking(std::optional<BookingHistoryModel> booking);
     bool hasLastBooking() const { return m_lastBooking.has_value(); }
     QVariant lastBookingVariant() const;
 
@@ -338,7 +338,7 @@ private:
     std::optional<Offer> m_selectedOffer;
     bool m_offersLoading = false;
 
-    std::optional<Json> m_lastBooking;
+    std::optional<BookingHistoryModel> m_lastBooking;
 
     // The latest call of each request; a reply carrying an older number is stale.
     quint64 m_searchSeq = 0;

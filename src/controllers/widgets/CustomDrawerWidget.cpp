@@ -3,6 +3,7 @@
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "controllers/auth/SignInSession.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "local_store/DBHelper.h"
@@ -185,6 +186,8 @@ void CustomDrawerWidget::logout(std::function<void(const QString &error)> done)
         if (auto form = registry.find<FindTicketController>())
             form->clearAll();
     }
+    // Nothing of the passenger who leaves stays on show: profile, saved passengers.
+    SignInSession::forgetPassenger();
     DBHelper::signOut([done = std::move(done)](const QString &error) {
         Navigator::instance().replaceAllNamed(u"/login"_s);
         // The session has ended either way; what could not be removed is the

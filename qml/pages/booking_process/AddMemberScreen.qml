@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Screens
+import BusApp.Texts
+import "../../platform"
+
+// The passenger entry of a booking: one form per seat; its button keeps the
+// form and moves on, and on the last seat completes the booking's list.
+AppPage {
+    id: page
+    objectName: "addMemberScreen"
+
+    property int ticketCount: 1
+    readonly property var controller: screenState.controller
+
+    AddMemberScreenState {
+        id: screenState
+    }
+
+    Component.onCompleted: {
+        controller.initialize(ticketCount)
+        screenState.firstFrame()
+    }
+    onTicketCountChanged: controller.initialize(ticketCount)
+
+    header: ToolBar {
+        Material.background: Material.primary
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "backButton"
+                text: "arrow_back"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Material.foreground: "white"
+                Accessible.name: Strings.buttonTextNameBack
+                onClicked: Navigator.back()
+                transform: Scale {
+                    origin.x: 24
+                    xScale: page.LayoutMirroring.enabled ? -1 : 1
+                }
+            }
+            Label {
+                objectName: "addMemberTitle"
+                Layout.fillWidth: true
+                text: Strings.addMember + " "
+                color: "white"
+                font.pixelSize: 20
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 16
+            y: 16
+            spacing: 12
+
+            Label {
+                objectName: "memberHeading"
+                text: page.controller.formHeading
+                font.pixelSize: 18
+                font.bold: true
+            }
+            TextField {
+                id: nameField
+                objectName: "memberNameField"
+                Layout.fillWidth: true
+                placeholderText: Strings.keyFullName
+                text: page.controller.name
+                onTextEdited: page.controller.name = text
+                Accessible.name: Strings.keyFullName
+                KeyNavigation.tab: mobileField
+            }
+            TextField {
+                id: mobileField
+                objectName: "memberMobileField"
+                Layout.fillWidth: true
+                placeholderText: Strings.keyMobileNumber
+                inputMethodHints: Qt.ImhDialableCharactersOnly
+                text: page.controller.mobile
+                onTextEdited: page.controller.mobile = text
+                Accessible.name: Strings.keyMobileNumber
+                KeyNavigation.tab: saveButton
+                Keys.onReturnPressed: page.controller.saveCurrentMember()
+            }
+            Button {
+                id: saveButton
+                objectName: "saveMemberButton"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 50
+                highlighted: true
+                text: page.controller.buttonLabel
+                Accessible.name: text
+                onClicked: page.controller.saveCurrentMember()
+                Keys.onReturnPressed: page.controller.saveCurrentMember()
+            }
+        }
+    }
+}

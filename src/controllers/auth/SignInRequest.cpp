@@ -1,0 +1,78 @@
+#include "SignInRequest.h"
+
+#include "common/RestApiStatus.h"
+#include "models/JsonRead.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const Json &member(const Json &object, const char *key)
+{
+    static const Json none;
+    const auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
+} // namespace
+
+bool SignInRequest::isEmail(const QString &identifier)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        uR"((([^<>()[\]\\.,;:\s@"]+(\.[^<>()[\]\\.,;:\s@"]+)*)|(".+"))@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\])|(([a-zA-Z\-0-9]+\.)+[a-zA-Z]{2,})))"_s));
+    return pattern.match(identifier).hasMatch();
+}
+
+SignInRequest::Json SignInRequest::body(const QString &identifier, const QString &password)
+{
+    const QString userid = identifier.trimmed();
+    return {{"userid", userid.toStdString()},
+            {"password", password.toStdString()},
+            {"type", isEmail(userid) ? "email" : "mobile"}};
+}
+
+SignInRequest::Reply SignInRequest::read(const HttpResult &result)
+{
+    Reply reply;
+    if (!result) {
+        reply.message = result.errorDescription();
+        return reply;
+    }
+    const QByteArray text = result->body.trimmed();
+    Json json;
+    try {
+        json = JsonRead::parse(std::string_view(text.constData(), std::size_t(text.size())));
+    } catch (const Json::exception &e) {
+        reply.message = QString::fromStdString(JsonRead::reason(e));
+        return reply;
+    }
+    if (!json.is_object()) {
+        reply.message = u"The sign-in reply is not a JSON object"_s;
+        return reply;
+    }
+    const int code = result->statusCode;
+    const Json &status = member(json, "status");
+    const Json &response = member(json, "response");
+    const bool accepted = code >= 200 && code <= 202 && status.is_string() && status.get<std::string>() == "success"
+                          && response.is_number() && response.get<double>() == 200.0;
+    if (!accepted) {
+        const Json &message = member(json, "message");
+        reply.kind = Reply::Kind::Refused;
+        reply.message = message.is_string() ? QString::fromStdString(message.get<std::string>()) : QString();
+        return reply;
+    }
+    const Json &data = member(json, "data");
+    if (!data.is_string() || data.get<std::string>().empty()) {
+        reply.kind = Reply::Kind::NoToken;
+        return reply;
+    }
+    reply.kind = Reply::Kind::Accepted;
+    reply.token = QString::fromStdString(data.get<std::string>());
+    const Json &userId = member(json, "user_id");
+    reply.userId = userId.is_null() ? QString() : JsonRead::textForm(userId);
+    return reply;
+}

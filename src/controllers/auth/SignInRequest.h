@@ -1,0 +1,37 @@
+#pragma once
+
+#include "repository/HttpClient.h"
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+// The sign-in request and the reading of its reply, shared by the password
+// sign-in of the sign-in screen and the biometric sign-in.
+class SignInRequest
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    // Whether the identifier is an e-mail address (else a mobile number).
+    static bool isEmail(const QString &identifier);
+    // {"userid", "password", "type"}: the identifier trimmed, the password
+    // exactly as typed (blanks at either end are part of it).
+    static Json body(const QString &identifier, const QString &password);
+
+    struct Reply
+    {
+        enum class Kind {
+            Accepted,   // a token came: `token`, `userId` ("" when the reply named none)
+            NoToken,    // accepted without a usable token ("data" absent, or not a text)
+            Refused,    // the service said no: `message` ("" when it gave none)
+            Unreadable  // no reply, or a body that is not a JSON object: `message` says why
+        };
+        Kind kind = Kind::Unreadable;
+        QString token;
+        QString userId;
+        QString message;
+    };
+    // Accepted only with status 200, 201 or 202, "status" "success" and
+    // "response" the number 200.
+    static Reply read(const HttpResult &result);
+};
