@@ -40,7 +40,7 @@ DemoBookingService::DemoBookingService(QObject *parent)
     , m_bookings(std::make_unique<BookingStore>())
     , m_accounts(std::make_unique<AccountStore>())
     , m_gateway(std::make_unique<FakeCardGateway>())
-    , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway))
+    , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway, *m_accounts))
 {
     // A booking paid through the app joins the passenger's tickets.
     m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {

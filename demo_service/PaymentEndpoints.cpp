@@ -1,8 +1,8 @@
 #include "PaymentEndpoints.h"
 
+#include "AccountStore.h"
 #include "BookingEndpoints.h"
 #include "FakeCardGateway.h"
-#include "RequestRoadEndpoints.h"
 #include "SampleData.h"
 
 #include <QDate>
@@ -136,19 +136,16 @@ EndpointReply refused(int status, const QString &message)
 
 } // namespace
 
-PaymentEndpoints::PaymentEndpoints(FakeCardGateway &gateway)
+PaymentEndpoints::PaymentEndpoints(FakeCardGateway &gateway, const AccountStore &accounts)
     : m_gateway(gateway)
+    , m_accounts(accounts)
 {
 }
 
-QString PaymentEndpoints::passengerOf(const RecordedRequest &request)
+QString PaymentEndpoints::passengerOf(const RecordedRequest &request) const
 {
-    const QByteArray auth = request.header("Authorization").trimmed();
-    if (!auth.startsWith("Bearer "))
-        return {};
-    if (auth.mid(7).trimmed() == RequestRoadEndpoints::demoToken)
-        return u"58"_s;
-    return {};
+    const DemoAccount *account = m_accounts.accountForRequest(request);
+    return account ? account->userId : QString();
 }
 
 std::optional<PaymentEndpoints::Session> PaymentEndpoints::session(const QString &id) const

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class AccountStore;
 class FakeCardGateway;
 
 // The paying side of the local booking service, which is the authority on
@@ -55,15 +56,18 @@ public:
         QString bookingId; // the booking it became
     };
 
-    explicit PaymentEndpoints(FakeCardGateway &gateway);
+    // `accounts` knows which passenger a session token belongs to: the
+    // standing demo session and every token a sign-in issued.
+    PaymentEndpoints(FakeCardGateway &gateway, const AccountStore &accounts);
 
     // Answers "tickets/checkseats/client", "tickets/payment-process",
     // "tickets/round-trip-payment-process", "tickets/payment-sucess-static" and
     // "tickets/deleteHoldSeat/<trip id>"; none for any other request.
     std::optional<EndpointReply> answer(const RecordedRequest &request);
 
-    // The passenger signed in with the request's bearer token, or "".
-    static QString passengerOf(const RecordedRequest &request);
+    // The user id of the passenger signed in with the request's bearer
+    // token, or "" when the token is missing or was never issued.
+    QString passengerOf(const RecordedRequest &request) const;
 
     QList<Session> sessions() const { return m_sessions; }
     std::optional<Session> session(const QString &id) const;
@@ -106,6 +110,7 @@ private:
     QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }
 
     FakeCardGateway &m_gateway;
+    const AccountStore &m_accounts;
     QMap<QString, QMap<QString, Hold>> m_holds; // trip|date -> seat -> hold
     QMap<QString, QStringList> m_booked;        // trip|date -> seats
     QList<Session> m_sessions;

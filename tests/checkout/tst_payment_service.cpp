@@ -4,6 +4,7 @@
 // only, once, and the release of held seats.
 
 #include "DemoBookingService.h"
+#include "AccountStore.h"
 #include "BookingEndpoints.h"
 #include "BookingStore.h"
 #include "FakeCardGateway.h"
@@ -112,9 +113,9 @@ class TestPaymentService : public QObject
                 {"return_journeyDate", returnDay.toStdString()}};
     }
 
-    QString openSession(const QString &seats, qint64 amount)
+    QString openSession(const QString &seats, qint64 amount, const QByteArray &authorization = token)
     {
-        const Reply opened = send(u"tickets/payment-process"_s, oneWay(seats, amount));
+        const Reply opened = send(u"tickets/payment-process"_s, oneWay(seats, amount), authorization);
         if (opened.status != 200)
             return {};
         return QString::fromStdString(opened.body["data"]["sessionId"].value("id", std::string()));
@@ -222,6 +223,61 @@ private slots:
                 QCOMPARE(holder, u"58"_s);
             else
                 QVERIFY2(holder != u"58", qPrintable(seat));
+        }
+    }
+
+    // Whoever signed in pays as themselves: the standing demo session, a
+    // token the service's sign-in issued, never a revoked or made-up one.
+    void theTokensPassengerHolds_data()
+    {
+        QTest::addColumn<QString>("identifier"); // signs in first; null: the demo session
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("revoke");
+        QTest::addColumn<QString>("holder"); // empty: refused
+
+        QTest::newRow("demo session") << QString() << QString() << false << u"58"_s;
+        QTest::newRow("sample passenger signed in")
+            << QString::fromLatin1(RequestRoadEndpoints::demoEmail) << QString::fromLatin1(RequestRoadEndpoints::demoPassword)
+            << false << u"58"_s;
+        QTest::newRow("second passenger signed in")
+            << QString::fromLatin1(AccountStore::secondMobile) << QString::fromLatin1(AccountStore::secondPassword)
+            << false << QString::fromLatin1(AccountStore::secondUserId);
+        QTest::newRow("signed in, then revoked")
+            << QString::fromLatin1(AccountStore::secondEmail) << QString::fromLatin1(AccountStore::secondPassword)
+            << true << QString();
+        QTest::newRow("made-up token") << u"-"_s << QString() << false << QString();
+    }
+    void theTokensPassengerHolds()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, password);
+        QFETCH(bool, revoke);
+        QFETCH(QString, holder);
+
+        QByteArray authorization = token;
+        if (identifier == u"-") {
+            authorization = "Bearer not-a-token-it-issued";
+        } else if (!identifier.isNull()) {
+            const Reply signedIn = send(u"passangers/login"_s,
+                                        {{"userid", identifier.toStdString()},
+                                         {"password", password.toStdString()},
+                                         {"type", identifier.contains(u'@') ? "email" : "mobile"}},
+                                        QByteArray());
+            QCOMPARE(signedIn.status, 200);
+            const QString issued = QString::fromStdString(signedIn.body.value("data", std::string()));
+            QVERIFY(!issued.isEmpty());
+            QVERIFY(issued != QString::fromLatin1(RequestRoadEndpoints::demoToken));
+            if (revoke)
+                service->accounts().revokeToken(issued);
+            authorization = "Bearer " + issued.toLatin1();
+        }
+        const Reply reply = send(u"tickets/checkseats/client"_s, seatCheck(u"5"_s), authorization);
+        QCOMPARE(reply.status, holder.isEmpty() ? 401 : 200);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), holder);
+        if (!holder.isEmpty()) {
+            const QString session = openSession(u"5"_s, 215, authorization);
+            QVERIFY(!session.isEmpty());
+            QCOMPARE(service->payments().session(session)->passenger, holder);
         }
     }
 
