@@ -86,6 +86,17 @@ std::optional<QString> secret(const char *key)
     return value;
 }
 
+// A text of the dialog on top of the stack ("title", "message"); the app's
+// dialogs carry their texts in their frame's properties, not in the host
+// dialog's own fields.
+QString topDialogText(const QString &key)
+{
+    const auto *top = Navigator::instance().top();
+    if (!top || top->kind != Navigator::Kind::Dialog)
+        return {};
+    return CtmAlertDialog::shownDialog(Navigator::instance().topEntryId()).value(key).toString();
+}
+
 void keepCredentials(const QString &identifier, const QString &password)
 {
     bool saved = false;
@@ -326,9 +337,7 @@ private slots:
         LoginPageState state;
         QVERIFY(submit(state, demoEmail, demoPassword));
         if (press >= 0) {
-            QTRY_VERIFY(Navigator::instance().top() && Navigator::instance().top()->kind == Navigator::Kind::Dialog);
-            const auto &dialog = MessageHost::instance().dialogHistory().last();
-            QCOMPARE(dialog.title, u"Biometric Authentication"_s);
+            QTRY_COMPARE(topDialogText(u"title"_s), u"Biometric Authentication"_s);
             QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), press));
         }
         QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
@@ -374,11 +383,11 @@ private slots:
         QTRY_VERIFY(Navigator::instance().top() && Navigator::instance().top()->kind == Navigator::Kind::Dialog);
         QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 1));
         // The information dialog, then the offer once more.
-        QTRY_COMPARE(MessageHost::instance().dialogHistory().last().message,
-                     QString::fromLatin1(LoginPageState::offerAgainText));
+        QTRY_COMPARE(topDialogText(u"message"_s), QString::fromLatin1(LoginPageState::offerAgainText));
+        QCOMPARE(topDialogText(u"title"_s), u"Biometric Authentication"_s);
         QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 0));
-        QTRY_COMPARE(MessageHost::instance().dialogHistory().last().title, u"Biometric Authentication"_s);
-        QTRY_VERIFY(Navigator::instance().top()->kind == Navigator::Kind::Dialog);
+        QTRY_VERIFY(topDialogText(u"message"_s).startsWith(u"Do you want add Fingerprint"_s));
+        QCOMPARE(topDialogText(u"title"_s), u"Biometric Authentication"_s);
         QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 0));
         QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
         QCOMPARE(preference(UserPreferences::bioMetricsKey), std::optional<QString>(u"false"_s));
@@ -481,9 +490,8 @@ private slots:
             QVERIFY(!state.isBusy());
             return;
         }
-        QTRY_VERIFY(!MessageHost::instance().dialogHistory().isEmpty());
-        QCOMPARE(MessageHost::instance().dialogHistory().last().title, u"Biometric Login"_s);
-        QCOMPARE(MessageHost::instance().dialogHistory().last().message, dialog);
+        QTRY_COMPARE(topDialogText(u"message"_s), dialog);
+        QCOMPARE(topDialogText(u"title"_s), u"Biometric Login"_s);
         QVERIFY(fake->prompts.isEmpty());
         QVERIFY(!DBHelper::getToken().has_value());
     }
