@@ -190,10 +190,14 @@ AppPage {
     RoundButton {
         objectName: "backButton"
         visible: page.hasPageBelow
-        x: 10
+        // At the leading edge: the anchors follow the mirroring in Arabic.
+        anchors.left: parent.left
+        anchors.leftMargin: 10
         y: 10
         text: "arrow_back"
         font.family: "Material Icons"
+        // The style's capitals would break the icon font's ligature.
+        font.capitalization: Font.MixedCase
         font.pixelSize: 22
         Material.background: Qt.rgba(1, 1, 1, 0.3)
         Material.foreground: page.primary

@@ -1,0 +1,388 @@
+// The sign-in page on "/login" in the app's own window against the local
+// booking service, in English and Arabic: its controls and their names in
+// the language of the moment, a sign-in typed from the keyboard that ends on
+// the home page after the biometric offer, the messages for bad input, and
+// the face button of a passenger who never opted in.
+
+#include "AppProcess.h"
+#include "QuickItems.h"
+#include "ServiceTestEnvironment.h"
+
+#include "AppMainPage.h"
+#include "AppQmlTypes.h"
+#include "RequestRoadEndpoints.h"
+#include "RouteGenerator.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "common/UserPreferences.h"
+#include "controllers/auth/BiometricAuthenticationController.h"
+#include "controllers/auth/LoginPageState.h"
+#include "controllers/settings/SettingController.h"
+#include "local_store/DBHelper.h"
+#include "platform/Biometrics.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/FrameScheduler.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+#include "platform/PushMessaging.h"
+
+#include <QAccessible>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString demoEmail = QString::fromLatin1(RequestRoadEndpoints::demoEmail);
+const QString demoPassword = QString::fromLatin1(RequestRoadEndpoints::demoPassword);
+
+// What a screen reader is told the control is.
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+std::optional<QString> preference(const char *key)
+{
+    return Platform::preferences().getString(QString::fromLatin1(key));
+}
+
+} // namespace
+
+class TestLoginPage : public QObject
+{
+    Q_OBJECT
+
+    // One engine for both languages: the platform singletons belong to one engine.
+    std::unique_ptr<AppMainPage> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<ServiceTestEnvironment> env;
+    FakeBiometrics *fake = nullptr;
+
+    // Pages, and the dialogs and snack bars of the window's overlay.
+    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    bool settled()
+    {
+        QQuickItem *stack = item(u"navigatorHost"_s);
+        if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 5000))
+            return false;
+        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return frame.wait(5000);
+    }
+
+    void click(const QString &name)
+    {
+        QTRY_VERIFY2(item(name), qPrintable(u"no visible "_s + name));
+        QVERIFY(settled());
+        QQuickItem *target = item(name);
+        QVERIFY(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void screenshot(const QString &name)
+    {
+        QVERIFY(settled());
+        const QString path = testOutputDir(u"screenshots"_s) + u'/' + name;
+        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+    }
+
+    // A fresh service and app state in `language`, the home page below and
+    // the sign-in page on top, its saved credentials read.
+    void openIn(const QString &language)
+    {
+        env.reset();
+        env = std::make_unique<ServiceTestEnvironment>();
+        auto device = std::make_unique<FakeBiometrics>();
+        fake = device.get();
+        Platform::setBiometrics(std::move(device));
+        Platform::setPushMessaging(std::make_unique<LocalPushMessaging>());
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        Navigator::instance().pushNamed(u"/login"_s);
+        QTRY_VERIFY(item(u"loginPage"_s));
+        // The face button shows once the biometrics check has answered.
+        QTRY_VERIFY(item(u"faceButton"_s));
+        pageState()->biometric()->setPostLoginLimits({40, 40, 300});
+        QVERIFY(settled());
+        MessageHost::instance().closeSnackBar();
+        MessageHost::instance().clearHistory();
+        env->service().clearRequests();
+    }
+
+    LoginPageState *pageState() const
+    {
+        QQuickItem *page = item(u"loginPage"_s);
+        return page ? page->findChild<LoginPageState *>() : nullptr;
+    }
+
+    // Types into the control that has the keyboard focus.
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window, &release);
+        }
+    }
+
+    static void languages()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
+            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
+        AppQmlTypes::registerAll();
+        root = std::make_unique<AppMainPage>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
+        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+        Navigator::instance().setViewAttached(true);
+        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        FrameScheduler::setWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        FrameScheduler::setWindow(nullptr);
+        engine.reset();
+        Navigator::instance().setViewAttached(false);
+        env.reset();
+        AppGlobals::setCurrentLanguageCode(u"en"_s);
+        AppLocale::apply(u"en"_s);
+    }
+
+    void cleanup() { MessageHost::instance().closeSnackBar(); }
+
+    // Every control by its name, named in the language of the moment, laid
+    // out in its reading direction.
+    void controlsAndTheirNames_data() { languages(); }
+    void controlsAndTheirNames()
+    {
+        QFETCH(QString, language);
+        openIn(language);
+        // The texts are the service's for this language, not the defaults.
+        QCOMPARE(CtmStrings::signIn() == u"Sign In"_s, language == u"en");
+
+        const QList<std::pair<QString, QString>> names = {
+            {u"identifierField"_s,
+             CtmStrings::loginMail() + u' ' + CtmStrings::keyOr() + u' ' + CtmStrings::loginPhone()},
+            {u"passwordField"_s, CtmStrings::loginPass()},
+            {u"forgotPasswordLink"_s, CtmStrings::forgetPassword()},
+            {u"signInButton"_s, CtmStrings::signIn()},
+            {u"faceButton"_s, CtmStrings::biometricLogin()},
+            {u"signUpLink"_s, CtmStrings::signUp()},
+            {u"backLink"_s, CtmStrings::buttonTextNameBack()},
+            {u"backButton"_s, CtmStrings::buttonTextNameBack()},
+        };
+        for (const auto &[name, expected] : names) {
+            QQuickItem *control = item(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(!expected.trimmed().isEmpty(), qPrintable(name));
+            QCOMPARE(accessibleName(control), expected);
+            QVERIFY2(control->isEnabled(), qPrintable(name));
+            QVERIFY2(control->property("activeFocusOnTab").toBool(), qPrintable(name));
+        }
+        QCOMPARE(item(u"loginTitle"_s)->property("text").toString(), CtmStrings::login());
+        QCOMPARE(item(u"identifierField"_s)->property("placeholderText").toString(),
+                 CtmStrings::keyEnterYourEmailOrPhone());
+        QCOMPARE(item(u"passwordField"_s)->property("placeholderText").toString(), CtmStrings::enterYPassword());
+        // The password is never shown as typed.
+        QCOMPARE(item(u"passwordField"_s)->property("echoMode").toInt(), 2);
+        QVERIFY(!item(u"identifierError"_s));
+        QVERIFY(!item(u"passwordError"_s));
+
+        // The back arrow is one icon glyph at the leading top corner.
+        QQuickItem *back = item(u"backButton"_s);
+        QVERIFY2(back->width() < 64, qPrintable(QString::number(back->width())));
+        const qreal backCentre = back->mapToScene({back->width() / 2, 0}).x();
+        QCOMPARE(backCentre < window->width() / 2, language == u"en");
+        // The face button follows the Sign In button in reading order.
+        const qreal signInX = item(u"signInButton"_s)->mapToScene({0, 0}).x();
+        const qreal faceX = item(u"faceButton"_s)->mapToScene({0, 0}).x();
+        QCOMPARE(faceX > signInX, language == u"en");
+        screenshot(u"login-"_s + language + u".png"_s);
+    }
+
+    // Typed and sent from the keyboard alone; the offer's Cancel ends on
+    // the home page with the session stored and the opt-in "false".
+    void keyboardSignIn_data() { languages(); }
+    void keyboardSignIn()
+    {
+        QFETCH(QString, language);
+        openIn(language);
+        QQuickItem *identifier = item(u"identifierField"_s);
+        identifier->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(identifier->hasActiveFocus());
+        type(u" "_s + demoEmail);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"passwordField"_s)->hasActiveFocus());
+        type(demoPassword);
+        QCOMPARE(pageState()->identifier(), u" "_s + demoEmail);
+        QCOMPARE(pageState()->password(), demoPassword);
+        QTest::keyClick(window, Qt::Key_Return);
+
+        QTRY_COMPARE(env->service().requestsTo(u"passangers/login"_s).size(), 1);
+        const Json sent = env->service().requestsTo(u"passangers/login"_s).first().json();
+        QCOMPARE(QString::fromStdString(sent.value("userid", std::string())), demoEmail);
+        QCOMPARE(QString::fromStdString(sent.value("type", std::string())), u"email"_s);
+
+        // The biometric offer, its buttons in reading order.
+        QTRY_COMPARE(textOf(u"ctmDialogTitle"_s), u"Biometric Authentication"_s);
+        QCOMPARE(accessibleName(item(u"ctmDialogButton0"_s)), u"Cancel"_s);
+        QCOMPARE(accessibleName(item(u"ctmDialogButton1"_s)), u"Add"_s);
+        const qreal cancelX = item(u"ctmDialogButton0"_s)->mapToScene({0, 0}).x();
+        const qreal addX = item(u"ctmDialogButton1"_s)->mapToScene({0, 0}).x();
+        QCOMPARE(addX > cancelX, language == u"en");
+        screenshot(u"login-offer-"_s + language + u".png"_s);
+        QVERIFY(DBHelper::getToken().has_value());
+
+        click(u"ctmDialogButton0"_s);
+        QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+        QCOMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(preference(UserPreferences::bioMetricsKey), std::optional<QString>(u"false"_s));
+        QCOMPARE(preference(UserPreferences::userIdKey), std::optional<QString>(u"58"_s));
+        QVERIFY(fake->prompts.isEmpty());
+    }
+
+    // What the passenger sees for bad input, in the screen's language where
+    // the text is the service's; the session stays as it was.
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<ScriptedReply>("reply"); // an empty body: the service's own answer
+        QTest::addColumn<bool>("identifierRefused");
+        QTest::addColumn<bool>("passwordRefused");
+        QTest::addColumn<QString>("snackTitle"); // null: no request is sent
+        QTest::addColumn<QString>("snackMessage");
+
+        const ScriptedReply own;
+        for (const QString &language : {u"en"_s, u"ar"_s}) {
+            const QByteArray tag = language.toLatin1() + ": ";
+            const QString refusal = language == u"ar" ? u"بيانات الدخول غير صحيحة"_s : u"Invalid credentials"_s;
+            QTest::newRow(tag + "both empty") << language << QString() << QString() << own << true << true
+                                              << QString() << QString();
+            QTest::newRow(tag + "blank identifier") << language << u"   "_s << demoPassword << own << true << false
+                                                    << QString() << QString();
+            QTest::newRow(tag + "no password") << language << demoEmail << QString() << own << false << true
+                                               << QString() << QString();
+            QTest::newRow(tag + "refused password") << language << demoEmail << u"wrong"_s << own << false << false
+                                                    << u"Server Error :"_s << refusal;
+            QTest::newRow(tag + "accepted without a token")
+                << language << demoEmail << demoPassword
+                << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}}) << false << false
+                << u"Server Error :"_s << QString();
+            QTest::newRow(tag + "not JSON") << language << demoEmail << demoPassword << ScriptedReply::html(200)
+                                            << false << false << u"Alert"_s
+                                            << QString::fromLatin1(LoginPageState::connectionFailedText);
+        }
+    }
+    void badInput()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, identifier);
+        QFETCH(QString, password);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, identifierRefused);
+        QFETCH(bool, passwordRefused);
+        QFETCH(QString, snackTitle);
+        QFETCH(QString, snackMessage);
+
+        openIn(language);
+        if (!reply.body.isEmpty())
+            env->service().script(u"POST"_s, u"passangers/login"_s, reply);
+        pageState()->setIdentifier(identifier);
+        pageState()->setPassword(password);
+        item(u"signInButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+
+        if (snackTitle.isNull()) {
+            QTRY_VERIFY(identifierRefused ? item(u"identifierError"_s) != nullptr : item(u"passwordError"_s) != nullptr);
+            QCOMPARE(item(u"identifierError"_s) != nullptr, identifierRefused);
+            QCOMPARE(item(u"passwordError"_s) != nullptr, passwordRefused);
+            if (identifierRefused)
+                QCOMPARE(textOf(u"identifierError"_s), CtmStrings::keyPleaseEnterYourMailOrPhone());
+            if (passwordRefused)
+                QCOMPARE(textOf(u"passwordError"_s), CtmStrings::plzEnterYPassword());
+            if (language == u"ar")
+                QVERIFY(!CtmStrings::plzEnterYPassword().startsWith(u"Please"_s));
+            if (identifierRefused && passwordRefused)
+                screenshot(u"login-refused-"_s + language + u".png"_s);
+            QVERIFY(env->service().requestsTo(u"passangers/login"_s).isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"snackBar"_s), 10000);
+            QTRY_COMPARE(textOf(u"snackBarTitle"_s), snackTitle);
+            QCOMPARE(textOf(u"snackBarMessage"_s), snackMessage);
+            QVERIFY(!item(u"identifierError"_s));
+            QVERIFY(!item(u"passwordError"_s));
+            QCOMPARE(env->service().requestsTo(u"passangers/login"_s).size(), 1);
+        }
+        // Still here, nothing stored, ready for another try.
+        QTRY_VERIFY(!pageState()->isBusy());
+        QVERIFY(item(u"signInButton"_s)->isEnabled());
+        QCOMPARE(Navigator::instance().currentRoute(), u"/login"_s);
+        QVERIFY(!DBHelper::getToken().has_value());
+        QVERIFY(!preference(UserPreferences::userIdKey));
+    }
+
+    // The face button from the keyboard, for a passenger who never answered
+    // the offer: the information dialog in the screen's language, no prompt.
+    void faceButtonBeforeOptingIn_data() { languages(); }
+    void faceButtonBeforeOptingIn()
+    {
+        QFETCH(QString, language);
+        openIn(language);
+        item(u"faceButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(textOf(u"ctmDialogMessage"_s), QString::fromLatin1(LoginPageState::notOptedInText));
+        QCOMPARE(textOf(u"ctmDialogTitle"_s), CtmStrings::biometricLogin());
+        QCOMPARE(CtmStrings::biometricLogin() == u"Biometric Login"_s, language == u"en");
+        click(u"ctmDialogButton0"_s);
+        QTRY_VERIFY(!item(u"ctmDialogFrame"_s));
+        QCOMPARE(Navigator::instance().currentRoute(), u"/login"_s);
+        QVERIFY(fake->prompts.isEmpty());
+        QVERIFY(env->service().requestsTo(u"passangers/login"_s).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"
