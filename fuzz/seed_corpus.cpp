@@ -83,6 +83,11 @@ const QList<EndpointSeeds> endpointSeeds = {
     {u"GET"_s, u"pages/aboutpage"_s, {}, {u"company_info_model"_s}},
     {u"GET"_s, u"pages/faqpage"_s, {}, {u"company_info_model"_s}},
     {u"GET"_s, u"pages/question"_s, {}, {u"company_info_model"_s}},
+    {u"GET"_s, u"passangers/info"_s, {}, {u"profile_info_model"_s}},
+    {u"POST"_s, u"passangers/login"_s, R"({"userid":"passenger@example.com","password":"secret123","type":"email"})",
+     {u"sign_in_reply"_s}},
+    {u"POST"_s, u"passangers/login"_s, R"({"userid":"01000000001","password":"wrong","type":"mobile"})",
+     {u"sign_in_reply"_s}},
 };
 
 // Bodies that only the reply decoder sees: pages, blanks, other charsets.
