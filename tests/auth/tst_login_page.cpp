@@ -271,6 +271,12 @@ private slots:
         const qreal cancelX = item(u"ctmDialogButton0"_s)->mapToScene({0, 0}).x();
         const qreal addX = item(u"ctmDialogButton1"_s)->mapToScene({0, 0}).x();
         QCOMPARE(addX > cancelX, language == u"en");
+        // The progress dialog is gone before the offer is made.
+        QObject *loading = window->findChild<QObject *>(u"loadingDialog"_s);
+        QVERIFY(loading);
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+        QTRY_VERIFY(!loading->property("opened").toBool() && !loading->property("visible").toBool());
+        QTRY_COMPARE(item(u"ctmDialogFrame"_s)->opacity(), 1.0);
         screenshot(u"login-offer-"_s + language + u".png"_s);
         QVERIFY(DBHelper::getToken().has_value());
 
