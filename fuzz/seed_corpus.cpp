@@ -53,6 +53,7 @@ const QList<FileSeeds> fileSeeds = {
     {u"ticket_list_reply.json"_s, {u"booking_history_model"_s}},
     {u"booking_record.json"_s, {u"booking_history_model"_s}},
     {u"ticket_cancel"_s, {u"ticket_cancel_preview"_s}},
+    {u"bookings.json"_s, {u"booking_history_model"_s}},
 };
 
 struct EndpointSeeds
@@ -80,6 +81,8 @@ const QList<EndpointSeeds> endpointSeeds = {
     {u"GET"_s, u"triplist/boardings/501"_s, {}, {u"stand_dropping_board_model"_s}},
     {u"GET"_s, u"triplist/droppings/501"_s, {}, {u"stand_dropping_board_model"_s}},
     {u"GET"_s, u"notifications/user/1"_s, {}, {u"notification_response"_s}},
+    {u"GET"_s, u"passangers/tickets?include_cancellation_preview=1"_s, {}, {u"booking_history_model"_s}},
+    {u"GET"_s, u"tickets/bookingid/BK-1001"_s, {}, {u"booking_history_model"_s}},
     {u"GET"_s, u"pages/aboutpage"_s, {}, {u"company_info_model"_s}},
     {u"GET"_s, u"pages/faqpage"_s, {}, {u"company_info_model"_s}},
     {u"GET"_s, u"pages/question"_s, {}, {u"company_info_model"_s}},
@@ -89,6 +92,11 @@ const QList<EndpointSeeds> endpointSeeds = {
     {u"POST"_s, u"passangers/login"_s, R"({"userid":"01000000001","password":"wrong","type":"mobile"})",
      {u"sign_in_reply"_s}},
 };
+
+// The tickets client's replies, each under the statuses it is read with.
+const QStringList ticketReplyFiles = {u"models/ticket_list_reply.json"_s, u"models/ticket_cancel_preview_reply.json"_s,
+                                      u"models/ticket_cancel_result_reply.json"_s};
+const QList<int> ticketReplyStatuses = {200, 401, 404, 422};
 
 // Bodies that only the reply decoder sees: pages, blanks, other charsets.
 const QList<QPair<QByteArray, QByteArray>> decodeBodyExtras = {
@@ -227,6 +235,29 @@ QList<EndpointSeeds> datedSeeds()
     return all;
 }
 
+// Input of the tickets replies target: two bytes of status, then the body.
+QByteArray withStatus(int status, const QByteArray &body)
+{
+    QByteArray input;
+    input.append(char(status & 0xff)).append(char(status >> 8));
+    return input + body;
+}
+
+bool seedTicketReplies(const QString &testData, SeedWriter &writer)
+{
+    for (const QString &name : ticketReplyFiles) {
+        QFile file(testData + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray body = file.readAll();
+        for (const int status : ticketReplyStatuses) {
+            if (!writer.write(u"ticket_replies"_s, withStatus(status, body)))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool seedFromEndpoints(SeedWriter &writer)
 {
     const QString origin = u"http://127.0.0.1:8478/"_s;
@@ -280,7 +311,7 @@ int main(int argc, char **argv)
 
     SeedWriter writer(seeds);
     bool ok = seedFromFiles(source + u"/demo_service/data"_s, writer) && seedFromFiles(source + u"/tests/data"_s, writer)
-        && seedFromEndpoints(writer);
+        && seedFromEndpoints(writer) && seedTicketReplies(source + u"/tests/data"_s, writer);
     for (const auto &[contentType, body] : decodeBodyExtras) {
         ok = ok && writer.write(u"decode_body"_s, SeedWriter::replyInput(200, contentType, body))
             && writer.write(u"decode_body"_s, SeedWriter::replyInput(502, contentType, body));

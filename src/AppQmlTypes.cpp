@@ -9,6 +9,11 @@
 #include "controllers/booking/FindTicketPageState.h"
 #include "controllers/payment_method/PaymentMethodOptions.h"
 #include "controllers/splash/SplashScreenState.h"
+#include "controllers/tickets/BookingDetailsPageState.h"
+#include "controllers/tickets/BookingHistoryPageState.h"
+#include "controllers/tickets/SuccessFulPageState.h"
+#include "controllers/tickets/TicketCancellationSheet.h"
+#include "controllers/tickets/TicketInvoiceState.h"
 #include "controllers/widgets/CustomDrawerWidget.h"
 #include "controllers/widgets/ShapeClipper.h"
 #include "platform/QmlBridge.h"
@@ -36,5 +41,11 @@ void AppQmlTypes::registerAll()
                                                     QStringLiteral("shared through the controller registry"));
     qmlRegisterSingletonInstance(screens, 1, 0, "ShapeClipper", &ShapeClipper::instance());
     qmlRegisterSingletonInstance(screens, 1, 0, "DateHelper", &DateHelper::instance());
+    qmlRegisterType<BookingHistoryPageState>(screens, 1, 0, "BookingHistoryPageState");
+    qmlRegisterType<SuccessFulPageState>(screens, 1, 0, "SuccessFulPageState");
+    const QString shownByC = QStringLiteral("made for its screen in C++");
+    qmlRegisterUncreatableType<BookingDetailsPageState>(screens, 1, 0, "BookingDetailsPageState", shownByC);
+    qmlRegisterUncreatableType<TicketInvoiceState>(screens, 1, 0, "TicketInvoiceState", shownByC);
+    qmlRegisterUncreatableType<TicketCancellationSheet>(screens, 1, 0, "TicketCancellationSheetState", shownByC);
     qmlRegisterType<PaymentMethodOptions>(screens, 1, 0, "PaymentMethodOptions");
 }

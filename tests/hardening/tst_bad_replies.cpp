@@ -1,11 +1,13 @@
-// Every service call of the repository against every kind of bad reply, over
-// real HTTP: an HTML error page, an empty body, a body cut short, an
-// envelope of the wrong types, status 500 with a JSON refusal, a dropped
-// connection and no answer at all. Each ends in something the caller can
-// show the passenger, and the same call answers normally right after.
+// Every service call of the repository, and every call of the passenger's
+// tickets client, against every kind of bad reply, over real HTTP: an HTML
+// error page, an empty body, a body cut short, an envelope of the wrong
+// types, status 500 with a JSON refusal, a dropped connection and no answer
+// at all. Each ends in something the caller can show the passenger, and the
+// same call answers normally right after.
 
 #include "../request_road/RequestRoadFixture.h"
 
+#include "BookingStore.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
 #include "ServiceEnvelope.h"
@@ -14,6 +16,7 @@
 #include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "models/PayLaterModel.h"
+#include "services/PassengerTicketsApi.h"
 #include "repository/TransportException.h"
 
 #include <QDate>
@@ -88,6 +91,70 @@ ScriptedReply scripted(Bad bad)
 QString noInternet()
 {
     return CtmStrings::keyNoInternet() + u". "_s + CtmStrings::keyCheckInternet();
+}
+
+// How a call of the tickets client ended: its answer, or the text the
+// passenger is shown and whether the connection failed.
+struct TicketOutcome
+{
+    bool ok = false;
+    bool transport = false;
+    QString text;
+};
+
+using TicketOp = std::function<void(QObject *, std::function<void(TicketOutcome)>)>;
+
+struct TicketCall
+{
+    const char *name;
+    TicketOp op;
+    QString method;
+    QStringList paths; // patterns of the service's endpoint table
+};
+
+template<typename T>
+TicketOutcome outcomeOf(const Result<T> &result)
+{
+    if (result)
+        return {true, false, {}};
+    return {false, result.template errorAs<TransportException>().has_value(),
+            RestApiStatus::friendlyError(result.error())};
+}
+
+std::optional<TicketOutcome> awaitTicket(const TicketOp &op)
+{
+    QObject context;
+    std::optional<TicketOutcome> got;
+    op(&context, [&got](TicketOutcome outcome) { got = std::move(outcome); });
+    (void)QTest::qWaitFor([&got] { return got.has_value(); }, 10000);
+    return got;
+}
+
+QList<TicketCall> ticketCalls()
+{
+    using Api = PassengerTicketsApi;
+    return {
+        {"ticket list",
+         [](QObject *c, std::function<void(TicketOutcome)> done) {
+             Api::fetchPassengerTickets(c, [done](Result<Api::Tickets> r) {
+                 // An answer without the sample tickets is no answer.
+                 done(r && r->empty() ? TicketOutcome{false, false, u"no tickets"_s} : outcomeOf(r));
+             });
+         },
+         u"GET"_s, {u"passangers/tickets?include_cancellation_preview=1"_s, u"passangers/tickets"_s}},
+        {"cancellation preview",
+         [](QObject *c, std::function<void(TicketOutcome)> done) {
+             Api::fetchTicketCancelPreview(u"BK-1001"_s, u"1001"_s, c,
+                                           [done](Result<TicketCancelPreviewData> r) { done(outcomeOf(r)); });
+         },
+         u"GET"_s, {u"passangers/tickets/"_s}},
+        {"cancellation",
+         [](QObject *c, std::function<void(TicketOutcome)> done) {
+             Api::cancelPassengerTicket(u"BK-1002"_s, u"plans changed"_s, u"1002"_s, c,
+                                        [done](Result<TicketCancelResultData> r) { done(outcomeOf(r)); });
+         },
+         u"POST"_s, {u"passangers/tickets/"_s}},
+    };
 }
 
 } // namespace
@@ -317,6 +384,78 @@ private slots:
     {
         HttpClient::setTransferTimeoutMs(0);
         env.service.clearScripts();
+    }
+
+    void everyTicketCallEndsInAMessageAndRecovers_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("bad");
+        const QList<QPair<Bad, const char *>> kinds = {
+            {Bad::Html, "HTML page"},           {Bad::Empty, "empty"},     {Bad::Truncated, "truncated"},
+            {Bad::WrongTypes, "wrong types"},   {Bad::ServerErrorJson, "500 with JSON"},
+            {Bad::Dropped, "dropped"},          {Bad::NoAnswer, "no answer"},
+        };
+        const auto all = ticketCalls();
+        for (int i = 0; i < all.size(); ++i) {
+            for (const auto &[bad, label] : kinds)
+                QTest::addRow("%s / %s", all[i].name, label) << i << int(bad);
+        }
+    }
+
+    void everyTicketCallEndsInAMessageAndRecovers()
+    {
+        QFETCH(int, call);
+        QFETCH(int, bad);
+        const TicketCall c = ticketCalls().at(call);
+        const auto kind = Bad(bad);
+        // Each row starts from the sample tickets, none cancelled yet.
+        env.service.bookings() = BookingStore();
+
+        for (const QString &path : c.paths)
+            env.service.script(c.method, path, scripted(kind));
+        if (kind == Bad::NoAnswer)
+            HttpClient::setTransferTimeoutMs(300);
+
+        const auto outcome = awaitTicket(c.op);
+        QVERIFY2(outcome.has_value(), "the call never came back");
+        QVERIFY(!env.service.requests().isEmpty());
+        QVERIFY2(!outcome->ok, "a bad reply was taken for an answer");
+        QVERIFY(!outcome->text.trimmed().isEmpty());
+        QCOMPARE(outcome->transport, kind == Bad::Dropped || kind == Bad::NoAnswer);
+        switch (kind) {
+        case Bad::Dropped:
+        case Bad::NoAnswer:
+            QCOMPARE(outcome->text, noInternet());
+            break;
+        case Bad::Html:
+            QCOMPARE(outcome->text,
+                     u"Server returned an unexpected page (HTTP 502). Please check your connection and try again."_s);
+            break;
+        case Bad::Empty:
+            QVERIFY2(outcome->text.startsWith(u"Empty response from server ("_s), qPrintable(outcome->text));
+            break;
+        case Bad::Truncated:
+            QCOMPARE(outcome->text, u"Could not read server response (HTTP 200). Please try again."_s);
+            break;
+        case Bad::WrongTypes:
+            // A refusal, whatever text it carries (checked above).
+            break;
+        case Bad::ServerErrorJson:
+            QCOMPARE(outcome->text, u"Internal server error"_s);
+            break;
+        }
+        // Nothing was cancelled by a reply the app could not read.
+        for (const auto &booking : env.service.bookings().forPassenger(u"58"_s)) {
+            if (booking.value("booking_id", std::string()) == "BK-1002")
+                QVERIFY(booking.value("cancel_status", Json()) == "0");
+        }
+
+        // The app is still usable: the same call, answered by the service.
+        env.service.clearScripts();
+        HttpClient::setTransferTimeoutMs(0);
+        const auto again = awaitTicket(c.op);
+        QVERIFY2(again.has_value(), "the call never came back");
+        QVERIFY2(again->ok, qPrintable(again->text));
     }
 
     void everyCallEndsInAMessageAndRecovers_data()

@@ -15,6 +15,8 @@
 #include "platform/Navigator.h"
 #include "repository/FormatException.h"
 #include "repository/Repository.h"
+#include "services/PassengerTicketsApi.h"
+#include "common/CtmStrings.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -885,30 +887,35 @@ bool BookingController::selectOfferById(const QString &offerId)
 
 // --- The booking just made -------------------------------------------------------------------
 
-void BookingController::payLaterTicketBookingCTR(const PayLaterModel &payment)
+void BookingController::payLaterTicketBookingCTR(const PayLaterModel &payment, std::function<void(bool)> done)
 {
     const quint64 call = ++m_payLaterSeq;
-    Repository::payLaterBookingRep(payment, this, [this, call](HttpResult result) {
-        if (call != m_payLaterSeq)
+    Repository::payLaterBookingRep(payment, this, [this, call, done](HttpResult result) {
+        if (call != m_payLaterSeq) {
+            if (done)
+                done(false);
             return;
-        applyPayLater(result);
+        }
+        const bool recorded = applyPayLater(result);
+        if (done)
+            done(recorded);
     });
 }
 
-void BookingController::applyPayLater(const HttpResult &result)
+bool BookingController::applyPayLater(const HttpResult &result)
 {
     const QString title = QString::fromLatin1(serverErrorTitle);
     if (!result) {
         debugPrint(u"[API] Pay later failed: "_s + result.errorDescription());
         CtmAlertDialog::apiServerErrorAlertDialog(title, failureText(result));
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     if (result->statusCode == 401) {
         debugPrint(u"[API] Pay later: the session has ended (401)"_s);
         Navigator::instance().pushNamed(u"/login"_s);
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     Json reply;
     try {
@@ -916,29 +923,29 @@ void BookingController::applyPayLater(const HttpResult &result)
     } catch (const ApiResponseException &e) {
         CtmAlertDialog::apiServerErrorAlertDialog(title, e.message());
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     const Json &status = member(reply, "status");
     if (!status.is_string()) {
         CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     const QString statusText = QString::fromStdString(status.get<std::string>());
     if (statusText != u"success") {
         CtmAlertDialog::apiServerErrorAlertDialog(title, statusText);
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     const Json &data = member(reply, "data");
     if (!isNumber200(member(reply, "response")) || data.is_null()) {
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     if (!data.is_object()) {
         CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     std::optional<BookingHistoryModel> booking;
     try {
@@ -947,11 +954,12 @@ void BookingController::applyPayLater(const HttpResult &result)
         debugPrint(u"[API] Pay later: unreadable booking: "_s + QString::fromStdString(JsonRead::reason(e)));
         CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
         emit payLaterFinished(false);
-        return;
+        return false;
     }
     setLastBooking(std::move(booking));
     setSelectedOffer(std::nullopt);
     emit payLaterFinished(true);
+    return true;
 }
 
 void BookingController::setLastBooking(std::optional<BookingHistoryModel> booking)
@@ -979,10 +987,12 @@ void BookingController::reset()
         ++seq;
     ++m_offersSeq;
     ++m_payLaterSeq;
+    ++m_historySeq;
 
     setSelectedOffer(std::nullopt);
     setTripList({});
     setMessage(QString::fromLatin1(initialMessage));
+    setBookingHistoryList({});
     clearSelectedSeats();
     setStandSubtripId(QString());
     setJourneyDate(QString::fromLatin1(emptyDateText));
@@ -1001,4 +1011,48 @@ void BookingController::reset()
     setLastBooking(std::nullopt);
     setPassengers({});
     installSeatHold();
+}
+
+// --- The passenger's tickets ----------------------------------------------------------------------
+
+void BookingController::bookingHistoryCTR(std::function<void(bool)> done)
+{
+    const quint64 call = ++m_historySeq;
+    PassengerTicketsApi::fetchPassengerTickets(this, [this, call, done](Result<PassengerTicketsApi::Tickets> r) {
+        const auto finish = [this, &done](bool loaded) {
+            emit bookingHistoryFinished(loaded);
+            if (done)
+                done(loaded);
+        };
+        if (call != m_historySeq)
+            return finish(false);
+        if (r) {
+            setBookingHistoryList(*r);
+            return finish(true);
+        }
+        if (const auto refusal = r.errorAs<ApiResponseException>()) {
+            if (refusal->message() == CtmStrings::ticketsCancelLoginRequired()) {
+                Navigator::instance().pushNamed(u"/login"_s);
+                return finish(false);
+            }
+            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, refusal->message());
+            return finish(false);
+        }
+        debugPrint(u"[API] Ticket list failed: "_s + r.errorDescription());
+        CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, RestApiStatus::friendlyError(r.error()));
+        finish(false);
+    });
+}
+
+void BookingController::setBookingHistoryList(std::vector<BookingHistoryModel> tickets)
+{
+    if (tickets == m_bookingHistoryList)
+        return;
+    m_bookingHistoryList = std::move(tickets);
+    emit bookingHistoryListChanged();
+}
+
+QVariantList BookingController::bookingHistoryVariant() const
+{
+    return variantList(m_bookingHistoryList);
 }

@@ -82,6 +82,9 @@ class BookingController : public Controller
     // The booking just made.
     Q_PROPERTY(bool hasLastBooking READ hasLastBooking NOTIFY lastBookingChanged)
     Q_PROPERTY(QVariant lastBooking READ lastBookingVariant NOTIFY lastBookingChanged)
+    // The passenger's tickets, each entry the record's JSON map.
+    Q_PROPERTY(QVariantList bookingHistoryList READ bookingHistoryVariant NOTIFY bookingHistoryListChanged)
+    Q_PROPERTY(int bookingHistoryCount READ bookingHistoryCount NOTIFY bookingHistoryListChanged)
 
 public:
     using Json = nlohmann::ordered_json;
@@ -229,11 +232,27 @@ public:
     // --- The booking just made ------------------------------------------------------
     // Reports a paid unpaid booking. On the service's success the booking
     // record of the reply becomes lastBooking and the applied offer goes.
-    void payLaterTicketBookingCTR(const PayLaterModel &payment);
+    // `done` (also payLaterFinished) tells whether the service recorded the
+    // payment: false for any refusal or failure, and for a reply made moot by
+    // a newer request or a reset.
+    void payLaterTicketBookingCTR(const PayLaterModel &payment, std::function<void(bool recorded)> done = {});
     const std::optional<BookingHistoryModel> &lastBooking() const { return m_lastBooking; }
     void setLastBooking(std::optional<BookingHistoryModel> booking);
     bool hasLastBooking() const { return m_lastBooking.has_value(); }
     QVariant lastBookingVariant() const;
+
+    // --- The passenger's tickets ---------------------------------------------------
+    // Loads the ticket list (PassengerTicketsApi). On success it replaces
+    // bookingHistoryList and `done` gets true; on failure the list stays as
+    // it was, the sign-in page opens for an ended session and any other
+    // failure shows the "Alert" snack bar; `done` gets false. A reply that
+    // arrives after reset() is dropped (and `done` gets false).
+    void bookingHistoryCTR(std::function<void(bool loaded)> done = {});
+    Q_INVOKABLE void loadBookingHistory() { bookingHistoryCTR(); }
+    const std::vector<BookingHistoryModel> &bookingHistoryList() const { return m_bookingHistoryList; }
+    void setBookingHistoryList(std::vector<BookingHistoryModel> tickets);
+    QVariantList bookingHistoryVariant() const;
+    int bookingHistoryCount() const { return int(m_bookingHistoryList.size()); }
 
     // --- Sign-out -------------------------------------------------------------------
     // Empties the booking state of the passenger who signs out: trips,
@@ -282,6 +301,9 @@ signals:
     void offersFinished(bool loaded);
     void lastBookingChanged();
     void payLaterFinished(bool paid);
+    void bookingHistoryListChanged();
+    // A ticket-list load has ended, its list applied or not.
+    void bookingHistoryFinished(bool loaded);
 
 protected:
     void onInit() override;
@@ -298,7 +320,7 @@ private:
     void requestStandList(StandList list);
     void applyStandList(StandList list, const HttpResult &result);
     void applyOffers(const HttpResult &result);
-    void applyPayLater(const HttpResult &result);
+    bool applyPayLater(const HttpResult &result);
     void setOffersLoading(bool loading);
     void setOfferCompanies(std::vector<Company> companies);
     void setSelectedCompany(std::optional<Company> company);
@@ -339,6 +361,7 @@ private:
     bool m_offersLoading = false;
 
     std::optional<BookingHistoryModel> m_lastBooking;
+    std::vector<BookingHistoryModel> m_bookingHistoryList;
 
     // The latest call of each request; a reply carrying an older number is stale.
     quint64 m_searchSeq = 0;
@@ -346,4 +369,5 @@ private:
     quint64 m_standSeq[3] = {0, 0, 0};
     quint64 m_offersSeq = 0;
     quint64 m_payLaterSeq = 0;
+    quint64 m_historySeq = 0;
 };

@@ -1,0 +1,152 @@
+// The booking history page with 500 bookings: the list loaded through the
+// tickets client, the tabs built, the page's first frame, and the Upcoming
+// tab scrolled to the end one screen at a time, with the longest frame.
+//
+// Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_history_page
+
+#include "AppQmlTypes.h"
+#include "DemoBookingService.h"
+#include "RequestRoadEndpoints.h"
+#include "RouteGenerator.h"
+#include "controllers/booking/BookingController.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+#include "platform/SecureStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 15000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        QTest::qWait(5);
+    return done();
+}
+
+// Delegates of a Repeater are found through the item tree, not the object tree.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+Json booking(int i)
+{
+    const QDate day = QDate::currentDate().addDays(i % 3 == 0 ? -(i % 90) - 1 : (i % 120));
+    return {{"id", std::to_string(10000 + i)},
+            {"booking_id", "BK-" + std::to_string(10000 + i)},
+            {"pick_location_name", i % 2 ? "Cairo" : "القاهرة"},
+            {"drop_location_name", i % 2 ? "Alexandria" : "الإسكندرية"},
+            {"paidamount", "250.00"},
+            {"price", "250.00"},
+            {"journeydata", day.toString(u"yyyy-MM-dd"_s).toStdString()},
+            {"startime", "8:30 AM"},
+            {"payment_status", "paid"},
+            {"cancel_status", i % 7 == 0 ? "1" : "0"},
+            {"company_name", "Nile Express"},
+            {"cancellation_preview", {{"can_cancel", i % 2 == 0}}}};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    DemoBookingService service;
+    if (!service.listen())
+        return 1;
+    DeploymentSettings::instance().set(u"service_origin"_s, service.origin());
+    Platform::setPreferences(std::make_unique<MemoryPreferencesStore>());
+    Platform::setSecureStore(std::make_unique<MemorySecureStore>());
+    DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+    Json tickets = Json::array();
+    for (int i = 0; i < 500; ++i)
+        tickets.push_back(booking(i));
+    service.script(u"GET"_s, u"passangers/tickets?include_cancellation_preview=1"_s,
+                   ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", tickets}}));
+
+    AppQmlTypes::registerAll();
+    Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+    auto controller = ControllerRegistry::instance().put(std::make_shared<BookingController>(), true);
+
+    QElapsedTimer timer;
+    timer.start();
+    QSignalSpy loaded(controller.get(), &BookingController::bookingHistoryFinished);
+    controller->bookingHistoryCTR();
+    if (!loaded.wait(15000) || controller->bookingHistoryCount() != 500) {
+        std::printf("The 500 bookings did not arrive\n");
+        return 1;
+    }
+    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+
+    const QUrl page(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s);
+    Navigator::instance().push(RouteSpec{page, {}});
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(400, 800);
+    timer.restart();
+    view.setSource(page);
+    view.show();
+    QQuickItem *list = nullptr;
+    if (!waitFor([&] {
+            list = findItem(view.rootObject(), u"historyList0"_s);
+            return list && list->isVisible() && list->property("count").toInt() > 0;
+        })) {
+        std::printf("The history list was never shown\n");
+        return 1;
+    }
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
+
+    int frames = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; });
+    // A frame's time: from the scroll step to its frame on screen.
+    QElapsedTimer update;
+    double longestUpdate = 0;
+    timer.restart();
+    while (!list->property("atYEnd").toBool()) {
+        update.restart();
+        list->setProperty("contentY", list->property("contentY").toDouble() + list->height() / 2);
+        const int before = frames;
+        view.update();
+        waitFor([&] { return frames > before; }, 5000);
+        longestUpdate = std::max(longestUpdate, double(update.nsecsElapsed()) / 1e6);
+    }
+    const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
+
+    std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(),
+                list->property("count").toInt());
+    std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
+    std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
+    std::printf("  %-30s %8.2f ms (%d frames, %.2f ms a frame)\n", "scrolled to the end", scrollMs, frames,
+                frames ? scrollMs / frames : 0.0);
+    std::printf("  %-30s %8.2f ms (goal: none over 16 ms)\n", "longest frame, change to swap", longestUpdate);
+    Navigator::instance().clear();
+    ControllerRegistry::instance().clear();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// The PDF ticket's cost: one ticket built in English and in Arabic, beside a
+// bare QPdfWriter page with one line of text in the same run. The fonts and
+// the logo are loaded once, before the timed builds, as the app keeps them.
+//
+// Run: build/bench/bench_ticket_pdf [repetitions]
+
+#include "common/AppGlobals.h"
+#include "controllers/tickets/TicketInvoice.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+BookingHistoryModel sample(bool arabic)
+{
+    return BookingHistoryModel::fromJson(
+        {{"id", "1001"}, {"booking_id", "BK-1001"},
+         {"pick_location_name", arabic ? "القاهرة" : "Cairo"}, {"drop_location_name", arabic ? "أسوان" : "Aswan"},
+         {"pick_stand_name", arabic ? "رمسيس" : "Ramses"}, {"pick_stand_time", "10:00 PM"},
+         {"drop_stand_name", arabic ? "محطة أسوان" : "Aswan station"}, {"drop_stand_time", "5:00 AM"},
+         {"price", "300.00"}, {"discount", "0"}, {"paidamount", "300.00"}, {"seatnumber", "B3"}, {"totalseat", "1"},
+         {"journeydata", "2025-03-10"}, {"payment_status", "paid"}, {"booking_date", "2025-03-09 14:05:00"},
+         {"facility", "WiFi, AC"}, {"company_name", arabic ? "دلتا لاينز" : "Delta Lines"},
+         {"fullName", "Mona Adel"}, {"mobile", "01001234567"},
+         {"seatwithClass", Json::array({{{"seatnumber", "B3"}, {"seatclass", "Standard"}}})}});
+}
+
+QByteArray barePage()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(20, 40), u"e-Ticket BK-1001"_s);
+    painter.end();
+    return bytes;
+}
+
+double medianMs(int repetitions, const std::function<void()> &work)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < repetitions; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        runs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    TicketInvoice::initPdfResources();
+    // Warm the text engine and the writer once.
+    (void)TicketInvoice::generatePdf(sample(false));
+    (void)barePage();
+
+    const double bare = medianMs(repetitions, [] { (void)barePage(); });
+    AppGlobals::setCurrentLanguageCode(u"en"_s);
+    const double english = medianMs(repetitions, [] { (void)TicketInvoice::generatePdf(sample(false)); });
+    AppGlobals::setCurrentLanguageCode(u"ar"_s);
+    const double arabic = medianMs(repetitions, [] { (void)TicketInvoice::generatePdf(sample(true)); });
+    const auto size = TicketInvoice::generatePdf(sample(true))->size();
+
+    std::printf("bare QPdfWriter page, one line     %8.2f ms\n", bare);
+    std::printf("ticket, English values              %8.2f ms (%.1fx the bare page)\n", english, english / bare);
+    std::printf("ticket, Arabic values               %8.2f ms (%.1fx the bare page), %lld bytes\n", arabic,
+                arabic / bare, static_cast<long long>(size));
+    std::printf("goal: under 50 ms and within 5x the bare page: %s\n",
+                english < 50 && arabic < 50 && english <= 5 * bare && arabic <= 5 * bare ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,249 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Texts
+import "../../platform"
+
+// One booking in full. BookingDetailsPageState fetches its current record,
+// prepares its PDF ticket and holds every rule; this file draws it.
+AppPage {
+    id: page
+    objectName: "bookingHistoryDetailsPage"
+    required property QtObject pageState
+    readonly property QtObject s: pageState
+
+    header: ToolBar {
+        Material.background: Material.primary
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "backButton"
+                text: "arrow_back"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Material.foreground: "white"
+                Accessible.name: "Back"
+                onClicked: Navigator.back()
+                transform: Scale { origin.x: 24; xScale: page.LayoutMirroring.enabled ? -1 : 1 }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Strings.bookingDetailsTitle
+                color: "white"
+                font.bold: true
+                font.pixelSize: 20
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    component DetailRow: RowLayout {
+        property string label
+        property string value
+        Layout.fillWidth: true
+        Label { text: parent.label; color: "#757575"; font.weight: Font.Medium }
+        Item { Layout.fillWidth: true }
+        Label { text: parent.value; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignRight; Layout.maximumWidth: page.width * 0.55 }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 5
+        contentHeight: column.implicitHeight + 24
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: parent.width
+            spacing: 0
+
+            // Header on the primary colour.
+            Rectangle {
+                Layout.fillWidth: true
+                color: Material.primary
+                radius: 10
+                implicitHeight: headerColumn.implicitHeight + 32
+                ColumnLayout {
+                    id: headerColumn
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                    spacing: 8
+                    ProgressBar {
+                        objectName: "detailsLoading"
+                        Layout.fillWidth: true
+                        visible: page.s.loading
+                        indeterminate: true
+                        Material.accent: "white"
+                    }
+                    RowLayout {
+                        Label {
+                            objectName: "detailsBookingId"
+                            Layout.fillWidth: true
+                            text: Strings.keyBookingID + ": " + page.s.bookingId
+                            color: "white"
+                            font.pixelSize: 16
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "statusChip"
+                            text: page.s.statusText
+                            color: "white"
+                            font.bold: true
+                            padding: 6
+                            background: Rectangle {
+                                radius: 12
+                                color: Qt.rgba(page.s.statusColor.r, page.s.statusColor.g, page.s.statusColor.b,
+                                               page.s.statusStrong ? 0.8 : 0.2)
+                            }
+                        }
+                    }
+                    RowLayout {
+                        Layout.topMargin: 8
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Label { text: Strings.bAmount; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }
+                            Label {
+                                objectName: "detailsPrice"
+                                visible: page.s.amountsDiffer
+                                text: page.s.priceText
+                                color: Qt.rgba(1, 1, 1, 0.7)
+                                font.pixelSize: 12
+                                font.strikeout: true
+                            }
+                            Label {
+                                objectName: "detailsPaid"
+                                text: page.s.paidText
+                                color: "white"
+                                font.pixelSize: 20
+                                font.bold: true
+                            }
+                        }
+                        ColumnLayout {
+                            Label { text: Strings.keyJourneyDate; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }
+                            Label {
+                                objectName: "detailsJourneyDate"
+                                text: page.s.journeyDateText
+                                color: "white"
+                                font.pixelSize: 16
+                                font.bold: true
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Body.
+            Pane {
+                Layout.fillWidth: true
+                padding: 16
+                background: Rectangle { color: "white"; radius: 10 }
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 8
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 16
+                        ColumnLayout {
+                            spacing: 0
+                            Layout.fillHeight: true
+                            Rectangle { width: 12; height: 12; radius: 6; color: Material.primary; Layout.alignment: Qt.AlignHCenter }
+                            Rectangle { width: 2; Layout.fillHeight: true; color: "#E0E0E0"; Layout.alignment: Qt.AlignHCenter }
+                            Label {
+                                text: "location_on"
+                                font.family: "Material Icons"
+                                font.pixelSize: 16
+                                color: Material.primary
+                                Accessible.ignored: true
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label { objectName: "detailsPickName"; text: page.s.pickName; color: Material.primary; font.pixelSize: 18; font.bold: true }
+                            Label { visible: text !== ""; text: page.s.pickStand; font.pixelSize: 15; font.weight: Font.Medium }
+                            Label { objectName: "detailsPickTime"; visible: text !== ""; text: page.s.pickTime; color: "#757575"; font.pixelSize: 13 }
+                            Item { height: 24 }
+                            Label { objectName: "detailsDropName"; text: page.s.dropName; color: Material.primary; font.pixelSize: 18; font.bold: true }
+                            Label { visible: text !== ""; text: page.s.dropStand; font.pixelSize: 15; font.weight: Font.Medium }
+                            Label { visible: text !== ""; text: page.s.dropTime; color: "#757575"; font.pixelSize: 13 }
+                        }
+                    }
+                    Rectangle { Layout.fillWidth: true; Layout.topMargin: 16; Layout.bottomMargin: 16; height: 1; color: "#EEEEEE" }
+                    DetailRow { objectName: "detailsCompany"; label: Strings.keyCompanyName; value: page.s.companyName }
+                    Rectangle { Layout.fillWidth: true; Layout.topMargin: 16; Layout.bottomMargin: 16; height: 1; color: "#EEEEEE" }
+                    DetailRow { label: Strings.facilities; value: page.s.facility }
+                    Label { Layout.topMargin: 16; text: Strings.seatNumber; color: "#757575"; font.weight: Font.Medium }
+                    Flow {
+                        objectName: "seatChips"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        visible: page.s.seatChips.length > 0
+                        Repeater {
+                            model: page.s.seatChips
+                            Label {
+                                required property string modelData
+                                text: modelData
+                                color: Material.primary
+                                font.pixelSize: 14
+                                font.bold: true
+                                leftPadding: 12; rightPadding: 12; topPadding: 6; bottomPadding: 6
+                                background: Rectangle {
+                                    radius: 20
+                                    color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.1)
+                                    border.color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
+                                }
+                            }
+                        }
+                    }
+                    Label {
+                        visible: page.s.seatChips.length === 0
+                        text: page.s.seatNumbers
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    DetailRow { Layout.topMargin: 8; label: Strings.totalSeat; value: page.s.totalSeat }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 24
+                        spacing: 10
+                        Button {
+                            objectName: "shareTicketButton"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 2
+                            highlighted: true
+                            text: "Share"
+                            icon.name: "share"
+                            Accessible.name: text
+                            onClicked: page.s.sharePdf()
+                        }
+                        Button {
+                            objectName: "viewPdfButton"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 3
+                            highlighted: true
+                            text: Strings.keyViewPDFFile.trim()
+                            Accessible.name: text
+                            onClicked: page.s.viewPdf()
+                        }
+                    }
+                    Button {
+                        objectName: "detailsCancelButton"
+                        visible: page.s.showCancel
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12
+                        flat: true
+                        text: Strings.ticketsPageCancelBtn
+                        Accessible.name: text
+                        Material.foreground: "#F44336"
+                        background: Rectangle { radius: 6; border.color: "#F44336"; border.width: 1; color: "transparent" }
+                        onClicked: page.s.openCancelTicket()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Texts
+import "../../platform"
+
+// Cancels one ticket: the fee and refund preview, a note, the confirmation
+// (checked again by the service before it is sent) and the result. Every
+// step and rule is TicketCancellationSheet's in C++; this file draws it.
+BottomSheet {
+    id: root
+    objectName: "ticketCancellationSheet"
+    required property QtObject sheet
+    // A tap outside does not close it; only its buttons and back do.
+    closePolicy: Popup.NoAutoClose
+    height: parent ? parent.height * 0.88 : 600
+    background: Item {}
+
+    readonly property int step: sheet ? sheet.step : 0
+    readonly property bool busy: sheet !== null && sheet.submitting
+
+    component AmountRow: RowLayout {
+        property string label
+        property string value
+        Layout.fillWidth: true
+        Label { text: parent.label; color: "#616161"; Layout.fillWidth: true; wrapMode: Text.Wrap }
+        Label { text: parent.value; font.bold: true }
+    }
+
+    contentItem: Rectangle {
+        color: "white"
+        radius: 20
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 20
+            color: "white"
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 8
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 40; height: 4; radius: 2
+                color: "#BDBDBD"
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "cancelSheetTitle"
+                    Layout.fillWidth: true
+                    text: Strings.ticketsCancelTitle
+                    font.bold: true
+                    font.pixelSize: 18
+                }
+                ToolButton {
+                    objectName: "cancelSheetClose"
+                    visible: root.step !== 0 && root.step !== 3
+                    text: "close"
+                    font.family: "Material Icons"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 22
+                    Accessible.name: Strings.ticketsCancelKeepBooking
+                    onClicked: root.sheet.close()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: "#E0E0E0" }
+
+            // Loading.
+            BusyIndicator {
+                objectName: "cancelSheetLoading"
+                visible: root.step === 0
+                running: visible
+                Layout.alignment: Qt.AlignCenter
+                Layout.fillHeight: true
+            }
+
+            // Preview and fee updated.
+            ScrollView {
+                objectName: "cancelSheetPreview"
+                visible: root.step === 1 || root.step === 2
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 10
+                    Label {
+                        objectName: "feeUpdatedTitle"
+                        visible: root.step === 2
+                        text: Strings.ticketsCancelFeeUpdatedTitle
+                        font.bold: true
+                        font.pixelSize: 16
+                        color: "#D32F2F"
+                    }
+                    Label {
+                        visible: root.step === 2
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: Strings.ticketsCancelFeeUpdatedBody
+                    }
+                    AmountRow { objectName: "amountPaidRow"; label: Strings.ticketsCancelAmountPaid; value: root.sheet ? root.sheet.ticketAmount : "" }
+                    AmountRow { objectName: "cancelFeeRow"; label: Strings.ticketsCancelFee; value: root.sheet ? root.sheet.cancelFee : "" }
+                    AmountRow { objectName: "refundRow"; label: Strings.ticketsCancelRefund; value: root.sheet ? root.sheet.refundAmount : "" }
+                    Label {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: Strings.ticketsCancelDisclaimer
+                        color: "#9E9E9E"
+                        font.pixelSize: 12
+                    }
+                    Label {
+                        visible: root.sheet !== null && root.sheet.policyText !== ""
+                        text: Strings.keyPolicy
+                        font.bold: true
+                    }
+                    Label {
+                        objectName: "cancelPolicyText"
+                        visible: root.sheet !== null && root.sheet.policyText !== ""
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: root.sheet ? root.sheet.policyText : ""
+                    }
+                    TextArea {
+                        id: note
+                        objectName: "cancelNote"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 72
+                        placeholderText: Strings.ticketsCancelDetailHint
+                        Accessible.name: Strings.ticketsCancelDetailHint
+                        wrapMode: TextEdit.Wrap
+                    }
+                    Button {
+                        objectName: "keepBookingButton"
+                        Layout.fillWidth: true
+                        flat: true
+                        enabled: !root.busy
+                        text: Strings.ticketsCancelKeepBooking
+                        Accessible.name: text
+                        onClicked: root.sheet.close()
+                    }
+                    Button {
+                        objectName: "confirmCancelButton"
+                        Layout.fillWidth: true
+                        enabled: !root.busy
+                        Material.background: "#D32F2F"
+                        Material.foreground: "white"
+                        text: root.busy ? "" : (root.step === 2 ? Strings.ticketsCancelConfirmFinal : Strings.ticketsCancelConfirmBtn)
+                        Accessible.name: root.step === 2 ? Strings.ticketsCancelConfirmFinal : Strings.ticketsCancelConfirmBtn
+                        onClicked: root.sheet.confirm(note.text)
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 24; height: 24
+                            visible: root.busy
+                            running: visible
+                            Material.accent: "white"
+                        }
+                    }
+                }
+            }
+
+            // Success.
+            ColumnLayout {
+                objectName: "cancelSheetSuccess"
+                visible: root.step === 3
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 10
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "check_circle"
+                    font.family: "Material Icons"
+                    font.pixelSize: 56
+                    color: "#4CAF50"
+                    Accessible.ignored: true
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Strings.ticketsCancelSuccessTitle
+                    font.bold: true
+                    font.pixelSize: 18
+                }
+                AmountRow { objectName: "resultFeeRow"; label: Strings.ticketsCancelFee; value: root.sheet ? root.sheet.resultFee : "" }
+                AmountRow { objectName: "resultRefundRow"; label: Strings.ticketsCancelRefund; value: root.sheet ? root.sheet.resultRefund : "" }
+                AmountRow {
+                    objectName: "resultRefundStatusRow"
+                    visible: root.sheet !== null && root.sheet.resultRefundStatus !== ""
+                    label: Strings.ticketsCancelRefundStatus
+                    value: root.sheet ? root.sheet.resultRefundStatus : ""
+                }
+                Item { Layout.fillHeight: true }
+                Button {
+                    objectName: "cancelSuccessDone"
+                    Layout.fillWidth: true
+                    highlighted: true
+                    text: Strings.ticketsCancelDone
+                    Accessible.name: text
+                    onClicked: root.sheet.done()
+                }
+            }
+
+            // Error.
+            ColumnLayout {
+                objectName: "cancelSheetError"
+                visible: root.step === 4
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 10
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "error"
+                    font.family: "Material Icons"
+                    font.pixelSize: 56
+                    color: "#F44336"
+                    Accessible.ignored: true
+                }
+                Label {
+                    objectName: "cancelErrorText"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: root.sheet ? root.sheet.errorMessage : ""
+                }
+                Item { Layout.fillHeight: true }
+                Button {
+                    objectName: "cancelErrorDone"
+                    Layout.fillWidth: true
+                    text: Strings.ticketsCancelDone
+                    Accessible.name: text
+                    onClicked: root.sheet.close()
+                }
+            }
+        }
+    }
+}

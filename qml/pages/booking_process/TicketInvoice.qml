@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import QtQuick.Pdf
+import BusApp.Platform
+import BusApp.Texts
+import "../../platform"
+
+// The PDF ticket of one booking: previewed with QtPdf, printed and shared.
+// TicketInvoiceState builds (or takes) the document; this file shows it.
+AppPage {
+    id: page
+    objectName: "ticketInvoicePage"
+    required property QtObject pageState
+    property QtObject companyInfo: null
+
+    header: ToolBar {
+        Material.background: Material.primary
+        Material.elevation: 4
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "backButton"
+                text: "arrow_back"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Material.foreground: "white"
+                Accessible.name: "Back"
+                onClicked: Navigator.back()
+                transform: Scale { origin.x: 24; xScale: page.LayoutMirroring.enabled ? -1 : 1 }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Strings.ticketBookingPdfFile
+                color: "white"
+                font.bold: true
+                font.pixelSize: 20
+                elide: Text.ElideRight
+            }
+            ToolButton {
+                objectName: "printTicketButton"
+                enabled: page.pageState.pdfUrl.toString() !== ""
+                text: "print"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Material.foreground: "white"
+                Accessible.name: "Print"
+                onClicked: page.pageState.print()
+            }
+            ToolButton {
+                objectName: "shareTicketPdfButton"
+                enabled: page.pageState.pdfUrl.toString() !== ""
+                text: "share"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Material.foreground: "white"
+                Accessible.name: "Share"
+                onClicked: page.pageState.share()
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "ticketLoading"
+        anchors.centerIn: parent
+        visible: page.pageState.loading
+        running: visible
+    }
+
+    ColumnLayout {
+        objectName: "ticketError"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: !page.pageState.loading && page.pageState.errorText !== ""
+        spacing: 12
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: page.pageState.errorText
+        }
+        Button {
+            objectName: "ticketRetryButton"
+            Layout.alignment: Qt.AlignHCenter
+            highlighted: true
+            // No service text exists for it yet.
+            text: "Try again"
+            Accessible.name: text
+            onClicked: page.pageState.retry()
+        }
+    }
+
+    PdfDocument {
+        id: document
+        source: page.pageState.pdfUrl
+    }
+
+    PdfMultiPageView {
+        id: pages
+        objectName: "ticketPages"
+        anchors.fill: parent
+        visible: !page.pageState.loading && page.pageState.errorText === "" && document.status === PdfDocument.Ready
+        document: document
+    }
+}

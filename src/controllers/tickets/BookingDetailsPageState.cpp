@@ -1,0 +1,295 @@
+#include "BookingDetailsPageState.h"
+
+#include "TicketCancellationSheet.h"
+#include "TicketFile.h"
+#include "TicketInvoice.h"
+#include "TicketInvoiceState.h"
+
+#include "common/AppGlobals.h"
+#include "common/CtmStrings.h"
+#include "common/RestApiStatus.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/company_info/CompanyInfoController.h"
+#include "models/JsonRead.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/ShareSheet.h"
+#include "repository/Repository.h"
+#include "services/PassengerTicketFilters.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString orText(const std::optional<QString> &value, const QString &fallback)
+{
+    return value && !value->isEmpty() ? *value : fallback;
+}
+
+double amountOf(const std::optional<QString> &text)
+{
+    bool ok = false;
+    const double value = text.value_or(QString()).trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+void snack(const QString &message, const QColor &background, int ms = 3000)
+{
+    MessageHost::SnackBar bar;
+    bar.kind = MessageHost::SnackBar::Kind::Plain;
+    bar.message = message;
+    bar.background = background;
+    bar.durationMs = ms;
+    MessageHost::instance().showSnackBar(bar);
+}
+
+} // namespace
+
+BookingDetailsPageState::BookingDetailsPageState(BookingHistoryModel opened, QObject *parent)
+    : QObject(parent)
+    , m_opened(std::move(opened))
+{
+    auto &registry = ControllerRegistry::instance();
+    m_companyInfo = registry.putIfAbsent<CompanyInfoController>([] { return std::make_shared<CompanyInfoController>(); });
+    m_booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+    connect(m_booking.get(), &BookingController::updated, this, &BookingDetailsPageState::changed);
+    fetchTicketDetails();
+}
+
+BookingDetailsPageState::~BookingDetailsPageState() = default;
+
+void BookingDetailsPageState::fetchTicketDetails()
+{
+    const QString id = m_opened.bookingId.value_or(QString());
+    if (id.isEmpty()) {
+        m_loading = false;
+        emit changed();
+        return;
+    }
+    QPointer<BookingDetailsPageState> self(this);
+    Repository::getTicketDetailsRep(id, this, [self](HttpResult r) {
+        if (!self)
+            return;
+        const auto finish = [&self] {
+            self->m_loading = false;
+            emit self->changed();
+        };
+        if (!r || r->statusCode != 200)
+            return finish();
+        nlohmann::ordered_json body;
+        try {
+            body = RestApiStatus::decodeBody(*r, u"ticket details"_s);
+        } catch (...) {
+            return finish();
+        }
+        if (!body.is_object() || body.value("status", nlohmann::ordered_json()) != "success" || !body.contains("data")
+            || body["data"].is_null())
+            return finish();
+        try {
+            self->m_fetched = BookingHistoryModel::fromJson(body["data"]);
+        } catch (const std::exception &e) {
+            snack(u"Data parsing error: "_s + QString::fromStdString(JsonRead::reason(e)), QColor(0xF44336));
+            return finish();
+        }
+        finish();
+        self->preGeneratePdf();
+    });
+}
+
+void BookingDetailsPageState::preGeneratePdf()
+{
+    // Later on the event loop, so the details show before the ticket is drawn.
+    QPointer<BookingDetailsPageState> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        auto pdf = TicketInvoice::generatePdf(self->current());
+        if (!pdf)
+            return;
+        self->m_pdf = *pdf;
+        emit self->changed();
+    });
+}
+
+void BookingDetailsPageState::viewPdf()
+{
+    TicketInvoiceState::open(current(), m_pdf);
+}
+
+void BookingDetailsPageState::sharePdf()
+{
+    if (m_sharing)
+        return;
+    m_sharing = true;
+    MessageHost::instance().showLoading(u"Preparing PDF..."_s);
+    const auto fail = [this] {
+        MessageHost::instance().hideLoading();
+        m_sharing = false;
+        snack(u"Error sharing PDF"_s, QColor(0x323232), 4000);
+        emit shareFinished(false);
+    };
+    QByteArray bytes;
+    if (m_pdf) {
+        bytes = *m_pdf;
+    } else {
+        auto built = TicketInvoice::generatePdf(current());
+        if (!built)
+            return fail();
+        bytes = *built;
+    }
+    const QString id = current().bookingId.value_or(QString());
+    const auto path = TicketFile::write(id, bytes);
+    if (!path)
+        return fail();
+    MessageHost::instance().hideLoading();
+    QPointer<BookingDetailsPageState> self(this);
+    const QString subject = u"Booking Ticket - "_s + id;
+    ShareSheet::current().share({*path, QFileInfo(*path).fileName(), subject, subject},
+                                [self, fail](bool shared, const QString &) {
+                                    if (!self)
+                                        return;
+                                    if (!shared)
+                                        return fail();
+                                    self->m_sharing = false;
+                                    snack(CtmStrings::documentSharedSuccessfully(), QColor(0x4CAF50));
+                                    emit self->shareFinished(true);
+                                });
+}
+
+void BookingDetailsPageState::openCancelTicket()
+{
+    QPointer<BookingDetailsPageState> self(this);
+    const auto reload = [self] {
+        if (!self)
+            return;
+        self->fetchTicketDetails();
+        if (auto booking = ControllerRegistry::instance().find<BookingController>())
+            booking->bookingHistoryCTR();
+    };
+    TicketCancellationSheet::show(reload, current(), reload);
+}
+
+QString BookingDetailsPageState::statusText() const
+{
+    const auto &b = current();
+    if (b.refund == u"1"_s)
+        return CtmStrings::keyRefunded();
+    if (b.cancel_status == u"1"_s)
+        return CtmStrings::keyCancelled();
+    const QString payment = b.payment_status.value_or(QString()).toUpper();
+    if (payment == u"PAID")
+        return CtmStrings::keyPaid();
+    return b.payment_status ? payment : u"UNKNOWN"_s;
+}
+
+QColor BookingDetailsPageState::statusColor() const
+{
+    const auto &b = current();
+    if (b.refund == u"1"_s)
+        return QColor(0xFF9800);
+    if (b.cancel_status == u"1"_s)
+        return QColor(0xF44336);
+    if (b.payment_status.value_or(QString()).toUpper() == u"PAID")
+        return QColor(0x4CAF50);
+    return Qt::white;
+}
+
+bool BookingDetailsPageState::statusStrong() const
+{
+    const QString text = statusText();
+    return text == CtmStrings::keyRefunded() || text == CtmStrings::keyCancelled() || text == CtmStrings::keyPaid();
+}
+
+bool BookingDetailsPageState::amountsDiffer() const
+{
+    return amountOf(current().price) != amountOf(current().paidamount);
+}
+
+QString BookingDetailsPageState::priceText() const
+{
+    return CtmStrings::keyCurrencyEGP() + u' ' + orText(current().price, u"0.00"_s);
+}
+
+QString BookingDetailsPageState::paidText() const
+{
+    return CtmStrings::keyCurrencyEGP() + u' ' + orText(current().paidamount, u"0.00"_s);
+}
+
+QString BookingDetailsPageState::journeyDateText() const
+{
+    const auto &journey = current().journeydata;
+    if (!journey || journey->trimmed().isEmpty())
+        return u"N/A"_s;
+    QString iso = journey->trimmed();
+    if (const qsizetype blank = iso.indexOf(u' '); blank >= 0)
+        iso[blank] = u'T';
+    QDate day = QDateTime::fromString(iso, Qt::ISODateWithMs).date();
+    if (!day.isValid())
+        day = QDate::fromString(journey->trimmed(), Qt::ISODate);
+    return day.isValid() ? QLocale::c().toString(day, u"dd/MM/yyyy"_s) : journey->trimmed();
+}
+
+QString BookingDetailsPageState::pickName() const
+{
+    return orText(current().pickLocationName, u"Pick Location"_s);
+}
+
+QString BookingDetailsPageState::dropName() const
+{
+    return orText(current().dropLocationName, u"Drop Location"_s);
+}
+
+QString BookingDetailsPageState::companyName() const
+{
+    return orText(current().companyName, u"N/A"_s);
+}
+
+QString BookingDetailsPageState::facility() const
+{
+    return orText(current().facility, u"N/A"_s);
+}
+
+QStringList BookingDetailsPageState::seatChips() const
+{
+    QStringList chips;
+    if (const auto &seats = current().seatWithClass) {
+        for (const auto &seat : *seats) {
+            const QString number = seat.seatnumber.value_or(QString());
+            chips << (seat.seatclass && !seat.seatclass->isEmpty() ? number + u" ("_s + *seat.seatclass + u")"_s
+                                                                   : number);
+        }
+    }
+    return chips;
+}
+
+QString BookingDetailsPageState::seatNumbers() const
+{
+    return orText(current().seatnumber, u"N/A"_s);
+}
+
+QString BookingDetailsPageState::totalSeat() const
+{
+    return orText(current().totalseat, u"N/A"_s);
+}
+
+bool BookingDetailsPageState::showCancel() const
+{
+    return PassengerTicketFilters::showCancelButton(current());
+}
+
+QString BookingDetailsPageState::localizeTime(const QString &time)
+{
+    static const QRegularExpression am(u"am"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pm(u"pm"_s, QRegularExpression::CaseInsensitiveOption);
+    QString text = time;
+    text.replace(am, CtmStrings::keyAM());
+    text.replace(pm, CtmStrings::keyPM());
+    return text;
+}

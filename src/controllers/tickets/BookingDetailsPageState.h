@@ -1,0 +1,101 @@
+#pragma once
+
+#include "models/BookingHistoryModel.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+class BookingController;
+class CompanyInfoController;
+
+// The booking details screen of one booking: the booking it was opened
+// with is shown at once; its current record is fetched from the service
+// (by the booking id it was opened with) and replaces it; the PDF ticket is
+// prepared as soon as the details arrive. From here the ticket is viewed,
+// shared, or cancelled while it is upcoming and active.
+class BookingDetailsPageState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString bookingId READ bookingId NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QColor statusColor READ statusColor NOTIFY changed)
+    Q_PROPERTY(bool statusStrong READ statusStrong NOTIFY changed)
+    Q_PROPERTY(bool amountsDiffer READ amountsDiffer NOTIFY changed)
+    Q_PROPERTY(QString priceText READ priceText NOTIFY changed)
+    Q_PROPERTY(QString paidText READ paidText NOTIFY changed)
+    Q_PROPERTY(QString journeyDateText READ journeyDateText NOTIFY changed)
+    Q_PROPERTY(QString pickName READ pickName NOTIFY changed)
+    Q_PROPERTY(QString pickStand READ pickStand NOTIFY changed)
+    Q_PROPERTY(QString pickTime READ pickTime NOTIFY changed)
+    Q_PROPERTY(QString dropName READ dropName NOTIFY changed)
+    Q_PROPERTY(QString dropStand READ dropStand NOTIFY changed)
+    Q_PROPERTY(QString dropTime READ dropTime NOTIFY changed)
+    Q_PROPERTY(QString companyName READ companyName NOTIFY changed)
+    Q_PROPERTY(QString facility READ facility NOTIFY changed)
+    Q_PROPERTY(QStringList seatChips READ seatChips NOTIFY changed)
+    Q_PROPERTY(QString seatNumbers READ seatNumbers NOTIFY changed)
+    Q_PROPERTY(QString totalSeat READ totalSeat NOTIFY changed)
+    Q_PROPERTY(bool showCancel READ showCancel NOTIFY changed)
+    Q_PROPERTY(bool showPaySection READ showPaySection NOTIFY changed)
+    Q_PROPERTY(bool pdfReady READ pdfReady NOTIFY changed)
+
+public:
+    explicit BookingDetailsPageState(BookingHistoryModel opened, QObject *parent = nullptr);
+    ~BookingDetailsPageState() override;
+
+    const BookingHistoryModel &current() const { return m_fetched ? *m_fetched : m_opened; }
+    const std::optional<QByteArray> &preparedPdf() const { return m_pdf; }
+
+    Q_INVOKABLE void fetchTicketDetails();
+    Q_INVOKABLE void viewPdf();
+    Q_INVOKABLE void sharePdf();
+    Q_INVOKABLE void openCancelTicket();
+
+    bool loading() const { return m_loading; }
+    QString bookingId() const { return current().bookingId.value_or(QString()); }
+    QString statusText() const;
+    QColor statusColor() const;
+    bool statusStrong() const;
+    bool amountsDiffer() const;
+    QString priceText() const;
+    QString paidText() const;
+    QString journeyDateText() const;
+    QString pickName() const;
+    QString pickStand() const { return current().pickStandName.value_or(QString()); }
+    QString pickTime() const { return localizeTime(current().pickStandTime.value_or(QString())); }
+    QString dropName() const;
+    QString dropStand() const { return current().dropStandName.value_or(QString()); }
+    QString dropTime() const { return localizeTime(current().dropStandTime.value_or(QString())); }
+    QString companyName() const;
+    QString facility() const;
+    QStringList seatChips() const;
+    QString seatNumbers() const;
+    QString totalSeat() const;
+    bool showCancel() const;
+    bool showPaySection() const { return current().payment_status == u"unpaid"; }
+    bool pdfReady() const { return m_pdf.has_value(); }
+
+    // Every "AM" and "PM", in any letter case, in the app's words for them.
+    static QString localizeTime(const QString &time);
+
+signals:
+    void changed();
+    // A share ended; `shared` false with the text shown.
+    void shareFinished(bool shared);
+
+private:
+    void preGeneratePdf();
+
+    BookingHistoryModel m_opened;
+    std::optional<BookingHistoryModel> m_fetched;
+    std::optional<QByteArray> m_pdf;
+    bool m_loading = true;
+    bool m_sharing = false;
+    std::shared_ptr<CompanyInfoController> m_companyInfo;
+    std::shared_ptr<BookingController> m_booking;
+};

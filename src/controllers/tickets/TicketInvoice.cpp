@@ -1,0 +1,564 @@
+#include "TicketInvoice.h"
+
+#include "common/ApiResponseException.h"
+#include "common/AppGlobals.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextOption>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Loaded
+{
+    TicketInvoice::Resources paths = TicketInvoice::defaultResources();
+    QString regularFamily;
+    QString boldFamily;
+    QImage logo;
+    bool fontsLoaded() const { return !regularFamily.isEmpty() && !boldFamily.isEmpty(); }
+};
+
+Loaded &loaded()
+{
+    static Loaded state;
+    return state;
+}
+
+QString loadFont(const QString &path)
+{
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return {};
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+const QColor accent(0xD3, 0x2F, 0x2F);
+const QColor labelGrey(0x61, 0x61, 0x61);
+const QColor boxGrey(0xF5, 0xF5, 0xF5);
+const QColor lightRule(0xE0, 0xE0, 0xE0);
+const QColor sectionRule(0xEE, 0xEE, 0xEE);
+const QColor amberRule(0xFF, 0xC1, 0x07);
+
+QString orText(const std::optional<QString> &value, const QString &fallback)
+{
+    return value && !value->isEmpty() ? *value : fallback;
+}
+
+std::optional<QDateTime> readIso(const QString &text)
+{
+    QString t = text.trimmed();
+    const qsizetype blank = t.indexOf(u' ');
+    if (blank >= 0)
+        t[blank] = u'T';
+    QDateTime moment = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (moment.isValid())
+        return moment;
+    const QDate day = QDate::fromString(t, Qt::ISODate);
+    if (day.isValid())
+        return QDateTime(day, QTime(0, 0));
+    return std::nullopt;
+}
+
+// Draws the page top to bottom in points, inside the margins, onto as
+// many pages as it takes. The page runs right to left: a row starts at the
+// right edge.
+class PageWriter
+{
+public:
+    PageWriter(QPdfWriter &writer, QPainter &painter, const Loaded &res)
+        : m_writer(writer), m_painter(painter), m_res(res)
+    {
+        const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
+        m_width = page.width();
+        m_height = page.height();
+    }
+
+    double width() const { return m_width; }
+    double y() const { return m_y; }
+
+    QFont font(bool bold, double size, bool italic = false) const
+    {
+        QFont f(bold ? m_res.boldFamily : m_res.regularFamily);
+        f.setFamilies({bold ? m_res.boldFamily : m_res.regularFamily, u"Noto Naskh Arabic"_s, u"Noto Sans Arabic"_s});
+        f.setPointSizeF(size);
+        f.setBold(bold);
+        f.setItalic(italic);
+        return f;
+    }
+
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &m_writer).height(); }
+    double textWidth(const QFont &f, const QString &text) const
+    {
+        return QFontMetricsF(f, &m_writer).horizontalAdvance(text);
+    }
+    // The height of a text wrapped into `w`.
+    double wrappedHeight(const QFont &f, const QString &text, double w) const
+    {
+        return QFontMetricsF(f, &m_writer)
+            .boundingRect(QRectF(0, 0, w, 10000), Qt::TextWordWrap | Qt::AlignLeft, text)
+            .height();
+    }
+
+    // Makes room for `h` points, on a new page when this one is full.
+    void need(double h)
+    {
+        if (m_y + h <= m_height || m_y == 0)
+            return;
+        m_writer.newPage();
+        m_y = 0;
+    }
+
+    // One text in a box; `align` is absolute (left stays left).
+    void text(const QRectF &box, const QString &text, const QFont &f, const QColor &colour, Qt::Alignment align,
+              bool rightToLeft = false, bool wrap = false)
+    {
+        m_painter.setFont(f);
+        m_painter.setPen(colour);
+        QTextOption option(align | Qt::AlignAbsolute);
+        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        m_painter.drawText(box, text, option);
+    }
+
+    void gap(double h) { m_y += h; }
+
+    void rule(const QColor &colour, double thickness = 1.0)
+    {
+        need(16);
+        m_painter.setPen(QPen(colour, thickness));
+        m_painter.drawLine(QPointF(0, m_y + 8), QPointF(m_width, m_y + 8));
+        m_y += 16;
+    }
+
+    QPainter &painter() { return m_painter; }
+    const QImage &logo() const { return m_res.logo; }
+
+private:
+    QPdfWriter &m_writer;
+    QPainter &m_painter;
+    const Loaded &m_res;
+    double m_width = 0;
+    double m_height = 0;
+    double m_y = 0;
+};
+
+struct Line
+{
+    QString text;
+    QFont font;
+    QColor colour = Qt::black;
+    bool rightToLeft = false;
+};
+
+// A column of lines at the right (start) or left (end) edge of `box`.
+double columnHeight(const PageWriter &page, const QList<Line> &lines, double gapAfterFirst = 0)
+{
+    double h = 0;
+    for (const auto &line : lines)
+        h += page.lineHeight(line.font);
+    return h + gapAfterFirst;
+}
+
+void drawColumn(PageWriter &page, double x, double top, double w, const QList<Line> &lines, Qt::Alignment align,
+                double gapAfterFirst = 0)
+{
+    double y = top;
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto &line = lines[i];
+        const double h = page.lineHeight(line.font);
+        page.text(QRectF(x, y, w, h), line.text, line.font, line.colour, align | Qt::AlignVCenter, line.rightToLeft);
+        y += h + (i == 0 ? gapAfterFirst : 0);
+    }
+}
+
+void footerRow(PageWriter &page, double x, double w, const QString &label, const QString &value)
+{
+    const QFont plain = page.font(false, 10);
+    const QFont bold = page.font(true, 10);
+    const double h = std::max(page.lineHeight(plain), page.lineHeight(bold)) + 4;
+    page.text(QRectF(x, page.y() + 2, w, h - 4), label, plain, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
+    page.text(QRectF(x, page.y() + 2, w, h - 4), value, bold, Qt::black, Qt::AlignLeft | Qt::AlignVCenter,
+              TicketInvoice::hasArabic(value));
+    page.gap(h);
+}
+
+void drawTicket(PageWriter &page, const BookingHistoryModel &b)
+{
+    const double W = page.width();
+    const QFont label8 = page.font(false, 8);
+    const QFont labelBold8 = page.font(true, 8);
+
+    // 0: header row.
+    {
+        const QList<Line> right = {{TicketInvoice::appDisplayName(), page.font(true, 18), accent}};
+        const QList<Line> left = {{u"Book Date"_s, label8, labelGrey},
+                                  {TicketInvoice::formatDateTime(b.bookingDate), page.font(true, 10)}};
+        const double hRight = columnHeight(page, right) + 4 + 40;
+        const double hCentre = page.lineHeight(page.font(true, 18));
+        const double hLeft = columnHeight(page, left);
+        const double h = std::max({hRight, hCentre, hLeft});
+        page.need(h);
+        const double top = page.y();
+        const double third = W / 3;
+        drawColumn(page, 2 * third, top + (h - hRight) / 2, third, right, Qt::AlignRight);
+        const QRectF logoBox(W - 80, top + (h - hRight) / 2 + columnHeight(page, right) + 4, 80, 40);
+        if (!page.logo().isNull()) {
+            QSizeF size = page.logo().size();
+            size.scale(logoBox.size(), Qt::KeepAspectRatio);
+            const QRectF fitted(logoBox.center().x() - size.width() / 2, logoBox.center().y() - size.height() / 2,
+                                size.width(), size.height());
+            page.painter().drawImage(fitted, page.logo());
+        }
+        page.text(QRectF(third, top, third, h), u"e-TICKET"_s, page.font(true, 18), Qt::black, Qt::AlignCenter);
+        drawColumn(page, 0, top + (h - hLeft) / 2, third, left, Qt::AlignLeft);
+        page.gap(h);
+    }
+    page.gap(8);
+    page.rule(lightRule);
+    page.gap(8);
+
+    // 4: journey row.
+    {
+        const QFont name = page.font(true, 14);
+        const QString from = TicketInvoice::fixArabic(b.pickLocationName);
+        const QString to = TicketInvoice::fixArabic(b.dropLocationName);
+        const QList<Line> left = {{u"TICKET ID"_s, labelBold8, labelGrey},
+                                  {u"#"_s + b.bookingId.value_or(QString()), page.font(true, 12), accent}};
+        const double leftW = std::max(page.textWidth(labelBold8, u"TICKET ID"_s),
+                                      page.textWidth(page.font(true, 12), left[1].text)) + 4;
+        const double nameH = page.lineHeight(name);
+        const double hRight = page.lineHeight(labelBold8) + 2 + nameH;
+        const double h = std::max(hRight, columnHeight(page, left));
+        page.need(h);
+        const double top = page.y();
+        const double rightW = W - leftW - 8;
+        const double x0 = leftW + 8;
+        page.text(QRectF(x0, top + (h - hRight) / 2, rightW, page.lineHeight(labelBold8)), u"Journey From -> To"_s,
+                  labelBold8, labelGrey, Qt::AlignRight | Qt::AlignVCenter);
+        // From the right: the boarding place, the arrow, the dropping place.
+        const double rowTop = top + (h - hRight) / 2 + page.lineHeight(labelBold8) + 2;
+        double edge = W;
+        const double fromW = std::min(page.textWidth(name, from) + 1, rightW / 2 - 15);
+        page.text(QRectF(edge - fromW, rowTop, fromW, nameH), from, name, Qt::black,
+                  Qt::AlignRight | Qt::AlignVCenter, true);
+        edge -= fromW + 8;
+        QFont icons(u"Material Icons"_s);
+        icons.setPointSizeF(14);
+        // The arrow points from the boarding place to the dropping place,
+        // that is towards the left on this right-to-left page.
+        page.painter().save();
+        page.painter().translate(edge - 7, rowTop + nameH / 2);
+        page.painter().scale(-1, 1);
+        page.text(QRectF(-7, -nameH / 2, 14, nameH), QString(QChar(0xE5C8)), icons, accent, Qt::AlignCenter);
+        page.painter().restore();
+        edge -= 14 + 8;
+        page.text(QRectF(x0, rowTop, edge - x0, nameH), to, name, Qt::black, Qt::AlignRight | Qt::AlignVCenter, true);
+        drawColumn(page, 0, top + (h - columnHeight(page, left)) / 2, leftW, left, Qt::AlignLeft);
+        page.gap(h);
+    }
+    page.gap(8);
+
+    // 6: date and company box.
+    {
+        const QList<Line> right = {{u"DEPARTURE DATE"_s, label8, labelGrey},
+                                   {TicketInvoice::formatDate(b.journeydata), page.font(true, 12)}};
+        const QList<Line> left = {{u"COMPANY"_s, label8, labelGrey},
+                                  {TicketInvoice::fixArabic(b.companyName), page.font(true, 12), accent, true}};
+        const double h = std::max(columnHeight(page, right), columnHeight(page, left)) + 16;
+        page.need(h);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0, page.y(), W, h), 4, 4);
+        page.painter().fillPath(box, boxGrey);
+        drawColumn(page, W / 2, page.y() + 8, W / 2 - 8, right, Qt::AlignRight);
+        drawColumn(page, 8, page.y() + 8, W / 2 - 8, left, Qt::AlignLeft);
+        page.gap(h);
+    }
+    page.gap(10);
+    page.rule(amberRule, 0.5);
+    page.gap(8);
+
+    // 10: service row, widths 4 : 3 : 3 from the right.
+    {
+        const QFont value = page.font(true, 10);
+        const struct
+        {
+            QString heading;
+            QString text;
+            double share;
+        } columns[] = {
+            {u"SERVICE DETAILS"_s, u"Facility: "_s + orText(b.facility, u"N/A"_s), 0.4},
+            {u"SEATS"_s, orText(b.totalseat, u"0"_s), 0.3},
+            {u"SEAT NUMBERS"_s, TicketInvoice::seatsText(b), 0.3},
+        };
+        double h = 0;
+        for (const auto &c : columns)
+            h = std::max(h, page.lineHeight(labelBold8) + 2 + page.wrappedHeight(value, c.text, W * c.share - 6));
+        page.need(h);
+        double edge = W;
+        for (const auto &c : columns) {
+            const double w = W * c.share;
+            page.text(QRectF(edge - w, page.y(), w - 6, page.lineHeight(labelBold8)), c.heading, labelBold8, labelGrey,
+                      Qt::AlignRight | Qt::AlignTop);
+            page.text(QRectF(edge - w, page.y() + page.lineHeight(labelBold8) + 2, w - 6, h), c.text, value, Qt::black,
+                      Qt::AlignRight | Qt::AlignTop, TicketInvoice::hasArabic(c.text), true);
+            edge -= w;
+        }
+        page.gap(h);
+    }
+    page.gap(8);
+    page.rule(sectionRule);
+    page.gap(8);
+
+    // 14: boarding (left) and dropping (right), left to right whatever the page.
+    {
+        const QFont bold = page.font(true, 10);
+        const QFont plain = page.font(false, 10);
+        const auto cell = [&](const std::optional<QString> &place, const std::optional<QString> &stand,
+                              const std::optional<QString> &time) {
+            return QList<Line>{{TicketInvoice::fixArabic(place), bold, Qt::black, true},
+                               {u"Stand: "_s + TicketInvoice::fixArabic(stand), plain, Qt::black, true},
+                               {u"Time: "_s + time.value_or(QString()), bold, accent}};
+        };
+        const QList<Line> boarding = cell(b.pickLocationName, b.pickStandName, b.pickStandTime);
+        const QList<Line> dropping = cell(b.dropLocationName, b.dropStandName, b.dropStandTime);
+        const double h = page.lineHeight(bold) + 4 + columnHeight(page, boarding);
+        page.need(h);
+        const double half = W / 2;
+        page.text(QRectF(0, page.y(), half, page.lineHeight(bold)), u"Boarding Details"_s, bold, Qt::black,
+                  Qt::AlignLeft | Qt::AlignTop);
+        page.text(QRectF(half, page.y(), half, page.lineHeight(bold)), u"Dropping Details"_s, bold, Qt::black,
+                  Qt::AlignLeft | Qt::AlignTop);
+        const double top = page.y() + page.lineHeight(bold) + 4;
+        drawColumn(page, 0, top, half - 6, boarding, Qt::AlignLeft);
+        drawColumn(page, half, top, half - 6, dropping, Qt::AlignLeft);
+        page.gap(h);
+    }
+    page.gap(8);
+    page.rule(sectionRule);
+    page.gap(8);
+
+    // 18-20: passenger.
+    {
+        const QFont bold = page.font(true, 10);
+        const double h = page.lineHeight(bold);
+        page.need(h * 2 + 4);
+        page.text(QRectF(0, page.y(), W, h), u"Passenger Details"_s, bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
+        page.gap(h + 4);
+        const QString mobile = u"Mobile: "_s + orText(b.mobile, u"N/A"_s);
+        const double mobileW = page.textWidth(bold, mobile) + 2;
+        page.text(QRectF(mobileW + 8, page.y(), W - mobileW - 8, h), u"Name: "_s + orText(b.fullName, u"Guest"_s),
+                  bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), mobileW, h), mobile, bold, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
+        page.gap(h);
+    }
+    page.gap(8);
+    page.rule(lightRule);
+    page.gap(8);
+
+    // 24: amounts, in the left half.
+    {
+        const double w = W / 2;
+        page.need(140);
+        footerRow(page, 0, w, u"Amount"_s, orText(b.price, u"0.00"_s));
+        footerRow(page, 0, w, u"Discount"_s, orText(b.discount, u"0"_s));
+        const QString roundTrip = b.roundtrip_discount.value_or(QString());
+        if (b.roundtrip_discount && roundTrip != u"null" && roundTrip != u"0")
+            footerRow(page, 0, w, u"RoundTrip Discount"_s, roundTrip);
+        if (b.offerer && !b.offerer->isEmpty())
+            footerRow(page, 0, w, u"Offer"_s, *b.offerer);
+        page.painter().setPen(QPen(lightRule, 1));
+        page.painter().drawLine(QPointF(0, page.y() + 8), QPointF(w, page.y() + 8));
+        page.gap(16);
+        const QFont paidLabel = page.font(true, 12);
+        const QFont paid = page.font(true, 14);
+        const double h = std::max(page.lineHeight(paidLabel), page.lineHeight(paid));
+        page.text(QRectF(0, page.y(), w, h), u"Paid Amount :"_s, paidLabel, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), w, h), orText(b.paidamount, u"0.00"_s), paid, accent,
+                  Qt::AlignLeft | Qt::AlignVCenter);
+        page.gap(h + 2);
+        page.text(QRectF(0, page.y(), w, page.lineHeight(labelBold8)), u"(Inclusive of all taxes)"_s, labelBold8,
+                  labelGrey, Qt::AlignRight | Qt::AlignVCenter);
+        page.gap(page.lineHeight(labelBold8) + 4);
+        const QFont statusFont = page.font(true, 10);
+        const QString status = TicketInvoice::statusText(b);
+        const double statusW = page.textWidth(statusFont, status) + 1;
+        const double sh = page.lineHeight(statusFont);
+        page.text(QRectF(w - statusW, page.y(), statusW, sh), status, statusFont, TicketInvoice::statusColor(b),
+                  Qt::AlignRight | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), w - statusW, sh), u"Status: "_s, statusFont, Qt::black,
+                  Qt::AlignRight | Qt::AlignVCenter);
+        page.gap(sh);
+    }
+    page.gap(10);
+    page.rule(lightRule);
+    page.gap(4);
+
+    // 28: note.
+    {
+        const QFont note = page.font(true, 8, true);
+        const QString text = u"Note: Please keep this ticket during the journey. Report any issues to the bus company."_s;
+        const double h = page.wrappedHeight(note, text, W);
+        page.need(h);
+        page.text(QRectF(0, page.y(), W, h), text, note, labelGrey, Qt::AlignRight | Qt::AlignTop, false, true);
+        page.gap(h);
+    }
+    page.gap(10);
+}
+
+} // namespace
+
+TicketInvoice::Resources TicketInvoice::defaultResources()
+{
+    return {u"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"_s,
+            u"/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"_s, u":/assets/images/bus_drawer.png"_s};
+}
+
+void TicketInvoice::setResources(const Resources &resources)
+{
+    auto &state = loaded();
+    state = Loaded{};
+    state.paths = resources;
+}
+
+bool TicketInvoice::resourcesLoaded()
+{
+    return loaded().fontsLoaded() && !loaded().logo.isNull();
+}
+
+void TicketInvoice::initPdfResources()
+{
+    auto &state = loaded();
+    if (state.regularFamily.isEmpty()) {
+        state.regularFamily = loadFont(state.paths.regularFont);
+        if (state.regularFamily.isEmpty())
+            throw ApiResponseException(u"The ticket's font could not be loaded."_s);
+    }
+    if (state.boldFamily.isEmpty()) {
+        state.boldFamily = loadFont(state.paths.boldFont);
+        if (state.boldFamily.isEmpty())
+            throw ApiResponseException(u"The ticket's bold font could not be loaded."_s);
+    }
+    if (state.logo.isNull()) {
+        QImage logo(state.paths.logo);
+        if (logo.isNull())
+            throw ApiResponseException(u"The operator logo could not be loaded."_s);
+        state.logo = logo;
+    }
+}
+
+Result<QByteArray> TicketInvoice::generatePdf(const BookingHistoryModel &booking)
+{
+    try {
+        initPdfResources();
+    } catch (...) {
+        return Result<QByteArray>::failure(std::current_exception());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setTitle(documentTitle(booking));
+        writer.setCreator(appDisplayName());
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(16, 16, 16, 16),
+                                         QPageLayout::Point));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return Result<QByteArray>::failure(ApiResponseException(u"The ticket could not be drawn."_s));
+        painter.setRenderHint(QPainter::Antialiasing);
+        PageWriter page(writer, painter, loaded());
+        drawTicket(page, booking);
+        painter.end();
+    }
+    return Result<QByteArray>::success(bytes);
+}
+
+QString TicketInvoice::documentTitle(const BookingHistoryModel &booking)
+{
+    return u"e-Ticket "_s + booking.bookingId.value_or(QString());
+}
+
+bool TicketInvoice::hasArabic(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
+            return true;
+    }
+    return false;
+}
+
+QString TicketInvoice::fixArabic(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+QString TicketInvoice::formatDate(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return u"N/A"_s;
+    const auto moment = readIso(*text);
+    return moment ? QLocale::c().toString(moment->date(), u"dd-MM-yyyy"_s) : *text;
+}
+
+QString TicketInvoice::formatDateTime(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return u"N/A"_s;
+    const auto moment = readIso(*text);
+    return moment ? QLocale(QLocale::English, QLocale::UnitedStates).toString(*moment, u"dd-MM-yyyy hh:mm AP"_s)
+                  : *text;
+}
+
+QString TicketInvoice::statusText(const BookingHistoryModel &booking)
+{
+    if (booking.refund == u"1"_s)
+        return u"REFUNDED"_s;
+    if (booking.cancel_status == u"1"_s)
+        return u"CANCELLED"_s;
+    const QString payment = booking.payment_status.value_or(QString()).toUpper();
+    if (payment == u"PAID")
+        return u"PAID"_s;
+    return booking.payment_status ? payment : u"UNKNOWN"_s;
+}
+
+QColor TicketInvoice::statusColor(const BookingHistoryModel &booking)
+{
+    const QString status = statusText(booking);
+    if (status == u"REFUNDED" && booking.refund == u"1"_s)
+        return QColor(0xFF, 0x98, 0x00);
+    if (status == u"CANCELLED" && booking.cancel_status == u"1"_s)
+        return QColor(0xF4, 0x43, 0x36);
+    if (status == u"PAID")
+        return QColor(0x4C, 0xAF, 0x50);
+    return Qt::black;
+}
+
+QString TicketInvoice::seatsText(const BookingHistoryModel &booking)
+{
+    if (booking.seatWithClass && !booking.seatWithClass->empty()) {
+        QStringList seats;
+        for (const auto &seat : *booking.seatWithClass)
+            seats << seat.seatnumber.value_or(QString()) + u" ("_s + seat.seatclass.value_or(QString()) + u")"_s;
+        return seats.join(u", "_s);
+    }
+    return orText(booking.seatnumber, u"N/A"_s);
+}
+
+QString TicketInvoice::appDisplayName()
+{
+    return AppGlobals::appDisplayName().trimmed();
+}

@@ -1,0 +1,131 @@
+#include "TicketInvoiceState.h"
+
+#include "TicketFile.h"
+#include "TicketInvoice.h"
+
+#include "common/CtmStrings.h"
+#include "controllers/company_info/CompanyInfoController.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/ShareSheet.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+TicketInvoiceState::TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent)
+    : QObject(parent)
+    , m_booking(std::move(booking))
+{
+    if (ready) {
+        keep(std::move(*ready));
+        return;
+    }
+    // Built on the next turn, so the spinner is drawn first.
+    QTimer::singleShot(0, this, &TicketInvoiceState::load);
+}
+
+void TicketInvoiceState::open(const BookingHistoryModel &booking, const std::optional<QByteArray> &ready)
+{
+    auto info = ControllerRegistry::instance().putIfAbsent<CompanyInfoController>(
+        [] { return std::make_shared<CompanyInfoController>(); });
+    auto state = std::make_shared<TicketInvoiceState>(booking, ready);
+    Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/TicketInvoice.qml"_s),
+                                {{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())},
+                                 {u"companyInfo"_s, QVariant::fromValue<QObject *>(info.get())}},
+                                {state, info}});
+}
+
+void TicketInvoiceState::load()
+{
+    m_loading = true;
+    m_error.clear();
+    emit changed();
+    auto built = TicketInvoice::generatePdf(m_booking);
+    if (!built) {
+        m_loading = false;
+        m_error = u"The ticket could not be prepared: "_s + built.errorDescription();
+        emit changed();
+        return;
+    }
+    keep(*built);
+}
+
+void TicketInvoiceState::keep(QByteArray bytes)
+{
+    QString error;
+    const auto path = TicketFile::write(m_booking.bookingId.value_or(QString()), bytes, &error);
+    m_bytes = std::move(bytes);
+    m_loading = false;
+    if (path)
+        m_file = *path;
+    else
+        m_error = u"The ticket could not be prepared: "_s + error;
+    emit changed();
+}
+
+void TicketInvoiceState::retry()
+{
+    if (m_loading)
+        return;
+    load();
+}
+
+bool TicketInvoiceState::printTo(QPrinter &printer)
+{
+    if (!m_bytes)
+        return false;
+    QBuffer buffer;
+    buffer.setData(*m_bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
+        return false;
+    printer.setDocName(u"Document"_s);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        const QRect target = painter.viewport();
+        const QImage page = document.render(i, target.size());
+        painter.drawImage(target, page);
+    }
+    painter.end();
+    return true;
+}
+
+void TicketInvoiceState::print()
+{
+    if (!m_bytes || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(u"Document"_s);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!printTo(printer))
+        return;
+    MessageHost::SnackBar bar;
+    bar.message = CtmStrings::documentPrintedSuccessfully();
+    MessageHost::instance().showSnackBar(bar);
+    emit printed();
+}
+
+void TicketInvoiceState::share()
+{
+    if (m_file.isEmpty())
+        return;
+    ShareSheet::current().share({m_file, u"document.pdf"_s, CtmStrings::ticketBookingPdfFile(), QString()},
+                                [](bool, const QString &) {});
+}

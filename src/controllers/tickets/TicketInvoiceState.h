@@ -1,0 +1,60 @@
+#pragma once
+
+#include "models/BookingHistoryModel.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QPrinter;
+
+// The PDF ticket screen of one booking: takes ready bytes when it is given
+// them, else builds the ticket; shows it (QtPdf, from the ticket's file in
+// the app's temporary folder), prints it (QtPrintSupport) and shares it. A
+// ticket that cannot be built shows its error and a retry, never an endless
+// spinner.
+class TicketInvoiceState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QUrl pdfUrl READ pdfUrl NOTIFY changed)
+    Q_PROPERTY(QString bookingId READ bookingId CONSTANT)
+
+public:
+    TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent = nullptr);
+
+    // Pushes the screen (a company-information controller is registered
+    // first when none is).
+    static void open(const BookingHistoryModel &booking, const std::optional<QByteArray> &ready = std::nullopt);
+
+    Q_INVOKABLE void retry();
+    // The platform's print dialog ("Document"); the notice follows a print.
+    Q_INVOKABLE void print();
+    // Prints every page onto `printer` as it is set up; false when there is
+    // nothing to print or the printer refuses.
+    bool printTo(QPrinter &printer);
+    Q_INVOKABLE void share();
+
+    bool loading() const { return m_loading; }
+    QString errorText() const { return m_error; }
+    QUrl pdfUrl() const { return m_file.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_file); }
+    QString bookingId() const { return m_booking.bookingId.value_or(QString()); }
+    const std::optional<QByteArray> &bytes() const { return m_bytes; }
+
+signals:
+    void changed();
+    void printed();
+
+private:
+    void load();
+    void keep(QByteArray bytes);
+
+    BookingHistoryModel m_booking;
+    std::optional<QByteArray> m_bytes;
+    QString m_file;
+    QString m_error;
+    bool m_loading = true;
+};

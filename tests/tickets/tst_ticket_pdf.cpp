@@ -1,0 +1,306 @@
+// The PDF ticket: drawn with QPdfWriter, read back with QtPdf (every field
+// there, Arabic in logical order), a page rendered to PNG in both
+// languages, what it says of amounts, status and seats, what happens when a
+// font cannot be loaded, and where its file is written.
+
+#include "common/ApiResponseException.h"
+#include "common/AppGlobals.h"
+#include "controllers/tickets/TicketFile.h"
+#include "controllers/tickets/TicketInvoice.h"
+#include "controllers/tickets/TicketInvoiceState.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPdfDocument>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+BookingHistoryModel booking(Json extra = Json::object())
+{
+    Json fields = {{"id", "1001"},
+                   {"booking_id", "BK-1001"},
+                   {"pick_location_name", "Cairo"},
+                   {"drop_location_name", "Alexandria"},
+                   {"pick_stand_name", "Ramses"},
+                   {"pick_stand_time", "8:30 AM"},
+                   {"drop_stand_name", "Sidi Gaber"},
+                   {"drop_stand_time", "11:30 AM"},
+                   {"price", "250.00"},
+                   {"discount", "10"},
+                   {"paidamount", "240.00"},
+                   {"offerer", "ALEX50"},
+                   {"roundtrip_discount", "25"},
+                   {"seatnumber", "A1, A2"},
+                   {"totalseat", "2"},
+                   {"journeydata", "2025-03-10"},
+                   {"payment_status", "paid"},
+                   {"booking_date", "2025-03-09 14:05:00"},
+                   {"facility", "WiFi, AC"},
+                   {"company_name", "Nile Express"},
+                   {"fullName", "Mona Adel"},
+                   {"mobile", "01001234567"},
+                   {"seatwithClass", Json::array({{{"seatnumber", "A1"}, {"seatclass", "VIP"}},
+                                                  {{"seatnumber", "A2"}, {"seatclass", "VIP"}}})}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        fields[it.key()] = it.value();
+    return BookingHistoryModel::fromJson(fields);
+}
+
+struct ReadBack
+{
+    QString text;
+    QString title;
+    int pages = 0;
+    QImage firstPage;
+};
+
+ReadBack readBack(const QByteArray &bytes)
+{
+    ReadBack r;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready)
+        return r;
+    r.pages = document.pageCount();
+    for (int i = 0; i < r.pages; ++i)
+        r.text += document.getAllText(i).text() + u'\n';
+    r.title = document.metaData(QPdfDocument::MetaDataField::Title).toString();
+    r.firstPage = document.render(0, QSize(595 * 2, 842 * 2));
+    return r;
+}
+
+QString outputDir()
+{
+    const QString dir = QStringLiteral(BUS_TEST_OUTPUT_DIR) + u"/ticket_pdf"_s;
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+class TestTicketPdf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TicketInvoice::setResources(TicketInvoice::defaultResources());
+        AppGlobals::setCurrentLanguageCode(u"en"_s);
+    }
+
+    void everyFieldIsOnThePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << u"en"_s;
+        QTest::newRow("arabic") << u"ar"_s;
+    }
+    void everyFieldIsOnThePage()
+    {
+        QFETCH(QString, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto pdf = TicketInvoice::generatePdf(booking());
+        QVERIFY(pdf.ok());
+        const ReadBack page = readBack(*pdf);
+        QCOMPARE(page.pages, 1);
+        QCOMPARE(page.title, u"e-Ticket BK-1001"_s);
+        for (const QString &expected :
+             {u"e-TICKET"_s, u"Book Date"_s, u"09-03-2025 02:05 PM"_s, u"TICKET ID"_s, u"#BK-1001"_s, u"Cairo"_s,
+              u"Alexandria"_s, u"DEPARTURE DATE"_s, u"10-03-2025"_s, u"COMPANY"_s, u"Nile Express"_s,
+              u"Facility: WiFi, AC"_s, u"SEATS"_s, u"A1 (VIP), A2 (VIP)"_s, u"Boarding Details"_s,
+              u"Dropping Details"_s, u"Stand: Ramses"_s, u"Time: 8:30 AM"_s, u"Stand: Sidi Gaber"_s,
+              u"Time: 11:30 AM"_s, u"Passenger Details"_s, u"Name: Mona Adel"_s, u"Mobile: 01001234567"_s,
+              u"Amount"_s, u"250.00"_s, u"Discount"_s, u"RoundTrip Discount"_s, u"Offer"_s, u"ALEX50"_s,
+              u"Paid Amount :"_s, u"240.00"_s, u"(Inclusive of all taxes)"_s, u"PAID"_s,
+              u"Please keep this ticket during the journey."_s}) {
+            QVERIFY2(page.text.contains(expected), qPrintable(expected + u" missing from:\n"_s + page.text));
+        }
+        QVERIFY(!page.firstPage.isNull());
+        QVERIFY(page.firstPage.save(outputDir() + u"/ticket_"_s + language + u".png"_s));
+    }
+
+    void arabicValuesComeBackInLogicalOrder()
+    {
+        AppGlobals::setCurrentLanguageCode(u"ar"_s);
+        const auto pdf = TicketInvoice::generatePdf(booking({{"pick_location_name", "القاهرة"},
+                                                             {"drop_location_name", "أسوان"},
+                                                             {"pick_stand_name", "رمسيس"},
+                                                             {"company_name", "دلتا لاينز"}}));
+        QVERIFY(pdf.ok());
+        const ReadBack page = readBack(*pdf);
+        // Words without lam-alef ligatures, which do not survive extraction.
+        for (const QString &word : {u"القاهرة"_s, u"أسوان"_s, u"رمسيس"_s, u"دلتا"_s}) {
+            const QString bare = QString(word).remove(u'\u0623');
+            QVERIFY2(page.text.contains(word) || page.text.contains(bare),
+                     qPrintable(word + u" missing from:\n"_s + page.text));
+        }
+        QVERIFY(page.firstPage.save(outputDir() + u"/ticket_arabic_values.png"_s));
+    }
+
+    void optionalRows_data()
+    {
+        QTest::addColumn<Json>("extra");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("round trip 0, no offer")
+            << Json{{"roundtrip_discount", "0"}, {"offerer", ""}} << QStringList() << QStringList{u"RoundTrip"_s, u"Offer"_s};
+        QTest::newRow("round trip text null") << Json{{"roundtrip_discount", "null"}, {"offerer", nullptr}}
+                                              << QStringList() << QStringList{u"RoundTrip"_s, u"Offer"_s};
+        QTest::newRow("missing name, mobile, price")
+            << Json{{"fullName", nullptr}, {"mobile", nullptr}, {"price", nullptr}}
+            << QStringList{u"Name: Guest"_s, u"Mobile: N/A"_s, u"0.00"_s} << QStringList();
+        QTest::newRow("no seat list") << Json{{"seatwithClass", nullptr}} << QStringList{u"A1, A2"_s}
+                                      << QStringList{u"(VIP)"_s};
+        QTest::newRow("no seats at all") << Json{{"seatwithClass", nullptr}, {"seatnumber", nullptr}}
+                                         << QStringList{u"N/A"_s} << QStringList();
+        QTest::newRow("slashed journey date as received") << Json{{"journeydata", "10/03/2025"}}
+                                                          << QStringList{u"10/03/2025"_s} << QStringList();
+        QTest::newRow("refunded whatever paid") << Json{{"refund", "1"}} << QStringList{u"REFUNDED"_s}
+                                                << QStringList{u"Status: PAID"_s};
+        QTest::newRow("pending") << Json{{"payment_status", "pending"}} << QStringList{u"PENDING"_s} << QStringList();
+    }
+    void optionalRows()
+    {
+        QFETCH(Json, extra);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const auto pdf = TicketInvoice::generatePdf(booking(extra));
+        QVERIFY(pdf.ok());
+        const QString text = readBack(*pdf).text;
+        for (const auto &p : present)
+            QVERIFY2(text.contains(p), qPrintable(p + u" missing from:\n"_s + text));
+        for (const auto &a : absent)
+            QVERIFY2(!text.contains(a), qPrintable(a + u" found in:\n"_s + text));
+    }
+
+    void statusAndColour_data()
+    {
+        QTest::addColumn<Json>("fields");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("refunded and cancelled") << Json{{"refund", "1"}, {"cancel_status", "1"}} << u"REFUNDED"_s
+                                                << QColor(0xFF9800);
+        QTest::newRow("cancelled") << Json{{"cancel_status", 1}, {"payment_status", "paid"}} << u"CANCELLED"_s
+                                   << QColor(0xF44336);
+        QTest::newRow("paid any case") << Json{{"payment_status", "Paid"}} << u"PAID"_s << QColor(0x4CAF50);
+        QTest::newRow("unpaid") << Json{{"payment_status", "unpaid"}} << u"UNPAID"_s << QColor(Qt::black);
+        QTest::newRow("nothing") << Json::object() << u"UNKNOWN"_s << QColor(Qt::black);
+    }
+    void statusAndColour()
+    {
+        QFETCH(Json, fields);
+        QFETCH(QString, status);
+        QFETCH(QColor, colour);
+        const auto b = BookingHistoryModel::fromJson(fields);
+        QCOMPARE(TicketInvoice::statusText(b), status);
+        QCOMPARE(TicketInvoice::statusColor(b), colour);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text"); // null for missing
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("date-time") << u"2025-03-09 14:05:00"_s << u"09-03-2025"_s << u"09-03-2025 02:05 PM"_s;
+        QTest::newRow("date") << u"2025-03-10"_s << u"10-03-2025"_s << u"10-03-2025 12:00 AM"_s;
+        QTest::newRow("not iso") << u"10/03/2025"_s << u"10/03/2025"_s << u"10/03/2025"_s;
+        QTest::newRow("missing") << QString() << u"N/A"_s << u"N/A"_s;
+        QTest::newRow("empty") << u""_s << u"N/A"_s << u"N/A"_s;
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        const auto value = text.isNull() ? std::nullopt : std::optional<QString>(text);
+        QCOMPARE(TicketInvoice::formatDate(value), date);
+        QCOMPARE(TicketInvoice::formatDateTime(value), dateTime);
+    }
+
+    void aFontThatFailsIsAnErrorAndALaterBuildRetries()
+    {
+        auto broken = TicketInvoice::defaultResources();
+        broken.boldFont = u"/nonexistent/Bold.ttf"_s;
+        TicketInvoice::setResources(broken);
+        const auto failed = TicketInvoice::generatePdf(booking());
+        QVERIFY(!failed.ok());
+        QVERIFY(failed.errorAs<ApiResponseException>().has_value());
+        QVERIFY(!TicketInvoice::resourcesLoaded());
+
+        auto noLogo = TicketInvoice::defaultResources();
+        noLogo.logo = u":/no/such/logo.png"_s;
+        TicketInvoice::setResources(noLogo);
+        QVERIFY(!TicketInvoice::generatePdf(booking()).ok());
+
+        TicketInvoice::setResources(TicketInvoice::defaultResources());
+        QVERIFY(TicketInvoice::generatePdf(booking()).ok());
+        QVERIFY(TicketInvoice::resourcesLoaded());
+    }
+
+    // The ticket screen: a failed build ends its spinner with the reason, and
+    // its retry builds the ticket once the resources load again.
+    void theTicketScreenShowsTheFailureAndRetries()
+    {
+        auto broken = TicketInvoice::defaultResources();
+        broken.regularFont = u"/nonexistent/Regular.ttf"_s;
+        TicketInvoice::setResources(broken);
+        TicketInvoiceState state(booking(), std::nullopt);
+        QVERIFY(state.loading());
+        QTRY_VERIFY(!state.loading());
+        QVERIFY(!state.errorText().isEmpty());
+        QVERIFY(state.pdfUrl().isEmpty());
+
+        TicketInvoice::setResources(TicketInvoice::defaultResources());
+        state.retry();
+        QVERIFY(!state.loading());
+        QVERIFY(state.errorText().isEmpty());
+        QVERIFY(state.bytes().has_value());
+        QPdfDocument document;
+        document.load(state.pdfUrl().toLocalFile());
+        QCOMPARE(document.status(), QPdfDocument::Status::Ready);
+    }
+
+    void ticketFileNames_data()
+    {
+        QTest::addColumn<QString>("bookingId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << u"BK-1001"_s << u"ticket_BK-1001.pdf"_s;
+        QTest::newRow("underscore kept") << u"a_b"_s << u"ticket_a_b.pdf"_s;
+        QTest::newRow("climbing out") << u"../../etc/passwd"_s << u"ticket_etcpasswd.pdf"_s;
+        QTest::newRow("separators and dots") << u"x/y\\z.pdf"_s << u"ticket_xyzpdf.pdf"_s;
+        QTest::newRow("spaces and arabic") << u"BK 1 حجز"_s << u"ticket_BK1.pdf"_s;
+        QTest::newRow("empty") << u""_s << u"ticket_.pdf"_s;
+    }
+    void ticketFileNames()
+    {
+        QFETCH(QString, bookingId);
+        QFETCH(QString, name);
+        QCOMPARE(TicketFile::safeName(bookingId), name);
+        const auto path = TicketFile::pathFor(bookingId);
+        QVERIFY(path.has_value());
+        QCOMPARE(QFileInfo(*path).absolutePath(), TicketFile::temporaryFolder());
+        QCOMPARE(QFileInfo(*path).fileName(), name);
+    }
+
+    void ticketFileIsReplaced()
+    {
+        const auto first = TicketFile::write(u"BK-T"_s, "one");
+        const auto second = TicketFile::write(u"BK-T"_s, "second");
+        QVERIFY(first && second);
+        QCOMPARE(*first, *second);
+        QFile file(*second);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+        file.remove();
+    }
+};
+
+QTEST_MAIN(TestTicketPdf)
+#include "tst_ticket_pdf.moc"
