@@ -8,6 +8,8 @@
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
 #include "ServiceEnvelope.h"
+#include "RegistrationEndpoints.h"
+#include "SupportEndpoints.h"
 #include "TlsFiles.h"
 
 #include <QHttpServerRequest>
@@ -53,6 +55,10 @@ DemoBookingService::DemoBookingService(QObject *parent)
 // the connection close.
 DemoBookingService::~DemoBookingService()
 {
+    if (m_server) {
+        SupportEndpoints::forget(origin());
+        RegistrationEndpoints::forget(origin());
+    }
     delete m_server;
 }
 

@@ -3,8 +3,10 @@
 #include "AccountEndpoints.h"
 #include "BookingEndpoints.h"
 #include "CompanyEndpoints.h"
+#include "RegistrationEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "SettingsEndpoints.h"
+#include "SupportEndpoints.h"
 #include "TicketEndpoints.h"
 
 using namespace Qt::StringLiterals;
@@ -31,6 +33,8 @@ const QList<Endpoint> &EndpointTable::rows()
         all += CompanyEndpoints::rows();
         all += TicketEndpoints::rows();
         all += AccountEndpoints::rows();
+        all += RegistrationEndpoints::rows();
+        all += SupportEndpoints::rows();
         all += RequestRoadEndpoints::rows();
         return all;
     }();

@@ -3,10 +3,17 @@
 #include "Utils/DateHelper.h"
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
+#include "controllers/auth/AccountFieldRules.h"
 #include "controllers/auth/LoginPageState.h"
+#include "controllers/auth/PasswordRecoveryState.h"
+#include "controllers/auth/RegistrationPageState.h"
 #include "controllers/booking/AddMemberController.h"
 #include "controllers/booking/AddMemberScreenState.h"
 #include "controllers/booking/FindTicketPageState.h"
+#include "controllers/company_info/ContactSupportScreenState.h"
+#include "controllers/company_info/SupportScreenState.h"
+#include "controllers/offers/OfferDetailsScreenState.h"
+#include "controllers/offers/OfferPageState.h"
 #include "controllers/payment_method/PaymentMethodOptions.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
@@ -48,4 +55,11 @@ void AppQmlTypes::registerAll()
     qmlRegisterUncreatableType<TicketInvoiceState>(screens, 1, 0, "TicketInvoiceState", shownByC);
     qmlRegisterUncreatableType<TicketCancellationSheet>(screens, 1, 0, "TicketCancellationSheetState", shownByC);
     qmlRegisterType<PaymentMethodOptions>(screens, 1, 0, "PaymentMethodOptions");
+    qmlRegisterSingletonInstance(screens, 1, 0, "FieldRules", &AccountFieldRules::instance());
+    qmlRegisterType<RegistrationPageState>(screens, 1, 0, "RegistrationPageState");
+    qmlRegisterType<PasswordRecoveryState>(screens, 1, 0, "PasswordRecoveryState");
+    qmlRegisterType<OfferPageState>(screens, 1, 0, "OfferPageState");
+    qmlRegisterType<OfferDetailsScreenState>(screens, 1, 0, "OfferDetailsScreenState");
+    qmlRegisterType<SupportScreenState>(screens, 1, 0, "SupportScreenState");
+    qmlRegisterType<ContactSupportScreenState>(screens, 1, 0, "ContactSupportScreenState");
 }

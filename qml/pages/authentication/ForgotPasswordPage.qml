@@ -1,7 +1,132 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Screens
+import BusApp.Texts
 import "../../platform"
+import "../widgets"
 
-PlaceholderScreen {
+// Password recovery, first step: the e-mail address the code is mailed to.
+AppPage {
+    id: page
     objectName: "forgotPasswordPage"
-    screenTitle: "Forgot Password"
+    background: Rectangle { color: "white" }
+    property bool submitted: false
+
+    PasswordRecoveryState {
+        id: state
+    }
+
+    function send() {
+        page.submitted = true
+        state.sendCode(email.text)
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 20
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: scroller.width
+            spacing: 12
+
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 250
+                CustomHeaderWidget {
+                    width: parent.width
+                    headerHeight: 250
+                }
+                ToolButton {
+                    objectName: "forgotBackButton"
+                    x: 10
+                    y: 50
+                    text: "arrow_back"
+                    font.family: "Material Icons"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 24
+                    Material.foreground: "white"
+                    Accessible.name: Strings.buttonTextNameBack
+                    onClicked: Navigator.back()
+                    transform: Scale {
+                        origin.x: 24
+                        xScale: page.LayoutMirroring.enabled ? -1 : 1
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 25
+                Layout.rightMargin: 25
+                spacing: 12
+                Label {
+                    Layout.fillWidth: true
+                    text: Strings.forgetPassword
+                    font.pixelSize: 35
+                    font.bold: true
+                    color: "#8A000000"
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: Strings.emailAccountSubTitle
+                    font.bold: true
+                    color: "#8A000000"
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: Strings.forgetPassDetailsText
+                    color: "#61000000"
+                    wrapMode: Text.Wrap
+                }
+                AccountTextField {
+                    id: email
+                    inputName: "forgotEmailInput"
+                    label: Strings.regEmailAddressMust
+                    hint: Strings.enterYMail
+                    rule: "recoveryEmail"
+                    hints: Qt.ImhEmailCharactersOnly
+                    // Checked when SEND is pressed.
+                    touched: false
+                    submitted: page.submitted
+                    onAccepted: page.send()
+                }
+                Button {
+                    objectName: "sendCodeButton"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 50
+                    text: Strings.send.toUpperCase()
+                    font.pixelSize: 16
+                    font.bold: true
+                    highlighted: true
+                    Material.foreground: "white"
+                    Accessible.name: text
+                    onClicked: page.send()
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    Label {
+                        text: "Remember your password?"
+                    }
+                    Button {
+                        objectName: "rememberLoginLink"
+                        flat: true
+                        text: Strings.login
+                        font.bold: true
+                        font.capitalization: Font.MixedCase
+                        Material.foreground: Material.primary
+                        Accessible.name: text
+                        onClicked: Navigator.pushNamedFromQml("/login")
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,7 +1,199 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Screens
+import BusApp.Texts
 import "../../platform"
 
-PlaceholderScreen {
+// The operator's offers: a banner, the company chips and a two-column grid
+// of the booking controller's filtered offers; a tile opens its details.
+AppPage {
+    id: page
     objectName: "offerPage"
-    screenTitle: "Offers"
+
+    OfferPageState {
+        id: state
+    }
+
+    header: ToolBar {
+        Material.background: "white"
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "offerBackButton"
+                text: "arrow_back"
+                font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 24
+                Material.foreground: "black"
+                Accessible.name: Strings.buttonTextNameBack
+                onClicked: Navigator.back()
+                transform: Scale {
+                    origin.x: 24
+                    xScale: page.LayoutMirroring.enabled ? -1 : 1
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: Strings.keyOffer
+                color: "black"
+                font.pixelSize: 20
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "offerScroll"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 16
+
+            Image {
+                objectName: "offerBanner"
+                Layout.fillWidth: true
+                Layout.preferredHeight: width / 3
+                source: "qrc:/assets/images/banner.jpeg"
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 1200
+                clip: true
+            }
+
+            Label {
+                objectName: "availableOffersHeading"
+                text: Strings.keyAvailableOffers
+                font.pixelSize: 18
+                font.bold: true
+                color: "#2C3E50"
+            }
+
+            ListView {
+                id: chips
+                objectName: "companyChips"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                orientation: ListView.Horizontal
+                spacing: 8
+                clip: true
+                model: state.chips
+                delegate: AbstractButton {
+                    id: chip
+                    required property var modelData
+                    required property int index
+                    objectName: "companyChip" + index
+                    height: 36
+                    width: chipLabel.implicitWidth + 32
+                    checkable: false
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.label
+                    Accessible.checked: modelData.selected
+                    focusPolicy: Qt.StrongFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    onClicked: state.selectCompany(modelData.companyId)
+                    background: Rectangle {
+                        radius: 18
+                        color: chip.modelData.selected ? "#3498DB" : "white"
+                        border.width: chip.visualFocus ? 2 : 1
+                        border.color: chip.visualFocus ? "#2C3E50" : (chip.modelData.selected ? "#3498DB" : "#DDDDDD")
+                    }
+                    contentItem: Label {
+                        id: chipLabel
+                        text: chip.modelData.label
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: chip.modelData.selected ? "white" : "#2C3E50"
+                        font.bold: chip.modelData.selected
+                    }
+                }
+            }
+
+            GridLayout {
+                id: grid
+                objectName: "offersGrid"
+                Layout.fillWidth: true
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    model: state.offers
+                    delegate: ItemDelegate {
+                        id: tile
+                        required property var modelData
+                        required property int index
+                        objectName: "offerTile" + index
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: (grid.width - grid.columnSpacing) / 2
+                        Layout.preferredHeight: 230
+                        padding: 0
+                        Accessible.name: modelData.title.length > 0 ? modelData.title : modelData.description
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        onClicked: state.openOffer(modelData.index)
+                        background: Rectangle {
+                            radius: 12
+                            color: "white"
+                            border.width: tile.visualFocus ? 2 : 1
+                            border.color: tile.visualFocus ? "#3498DB" : "#E0E0E0"
+                        }
+                        contentItem: ColumnLayout {
+                            spacing: 4
+                            Image {
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 120
+                                source: tile.modelData.image
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                clip: true
+                                sourceSize.width: 400
+                            }
+                            Label {
+                                objectName: "offerTileCompany" + tile.index
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 8
+                                Layout.rightMargin: 8
+                                visible: tile.modelData.companyName.length > 0
+                                text: tile.modelData.companyName
+                                color: "#3498DB"
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                objectName: "offerTileTitle" + tile.index
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 8
+                                Layout.rightMargin: 8
+                                text: tile.modelData.title
+                                font.bold: true
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 8
+                                Layout.rightMargin: 8
+                                text: tile.modelData.description
+                                color: "#616161"
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                                maximumLineCount: 2
+                            }
+                            Item { Layout.fillHeight: true }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Screens
+
+// An input of the account forms in its shadowed box: label, hint, an eye
+// button for passwords, and the message of its field rule under it once it
+// has been edited or the form has been submitted.
+ColumnLayout {
+    id: entry
+    property alias text: input.text
+    property alias input: input
+    property string label
+    property string hint
+    property string rule
+    // The text a "repeatPassword" rule compares with.
+    property string other
+    property bool password: false
+    property bool shown: false
+    property bool locked: false
+    property bool submitted: false
+    property bool touched: false
+    property int hints: Qt.ImhNone
+    property string inputName
+    readonly property string error: rule.length > 0 ? FieldRules.check(rule, input.text, other) : ""
+    readonly property bool showsError: (touched || submitted) && error.length > 0
+    signal accepted()
+
+    Layout.fillWidth: true
+    spacing: 4
+
+    Label {
+        text: entry.label
+        color: "#616161"
+        font.pixelSize: 13
+    }
+    TextField {
+        id: input
+        objectName: entry.inputName
+        Layout.fillWidth: true
+        placeholderText: entry.hint
+        enabled: !entry.locked
+        echoMode: entry.password && !entry.shown ? TextInput.Password : TextInput.Normal
+        inputMethodHints: entry.hints
+        rightPadding: entry.password && !mirrored ? 48 : 12
+        leftPadding: entry.password && mirrored ? 48 : 12
+        Accessible.name: entry.label
+        onTextEdited: entry.touched = true
+        onAccepted: entry.accepted()
+        // A password shown is hidden again once the field loses focus.
+        onActiveFocusChanged: if (!activeFocus) entry.shown = false
+        background: Rectangle {
+            implicitHeight: 50
+            radius: 12
+            color: entry.locked ? "#EEEEEE" : "white"
+            border.width: input.activeFocus ? 2 : 1
+            border.color: entry.showsError ? "#D32F2F" : (input.activeFocus ? entry.Material.primary : "#E0E0E0")
+        }
+        ToolButton {
+            objectName: entry.inputName + "Eye"
+            visible: entry.password
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: entry.shown ? "visibility" : "visibility_off"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 22
+            focusPolicy: Qt.NoFocus
+            Accessible.name: entry.label
+            onClicked: entry.shown = !entry.shown
+        }
+    }
+    Label {
+        objectName: entry.inputName + "Error"
+        Layout.fillWidth: true
+        visible: entry.showsError
+        text: entry.error
+        color: "#D32F2F"
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,158 @@
+#include "SupportController.h"
+
+#include "common/CtmStrings.h"
+#include "common/RestApiStatus.h"
+#include "platform/DebugLog.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
+#include "platform/Platform.h"
+#include "platform/UrlLauncher.h"
+#include "repository/Repository.h"
+
+#include <QPointer>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+void titledSnackBar(const QString &title, const QString &message)
+{
+    MessageHost::SnackBar bar;
+    bar.kind = MessageHost::SnackBar::Kind::Titled;
+    bar.title = title;
+    bar.message = message;
+    MessageHost::instance().showSnackBar(bar);
+}
+
+bool launch(const QUrl &address)
+{
+    auto &launcher = Platform::urlLauncher();
+    return address.isValid() && launcher.canLaunch(address) && launcher.launch(address);
+}
+
+QString textOf(const Json &reply, const char *key)
+{
+    const auto it = reply.find(key);
+    return it != reply.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+} // namespace
+
+SupportController::SupportController(QObject *parent) : Controller(parent)
+{
+}
+
+QString SupportController::supportPhoneNumber() const
+{
+    const QString number = DeploymentSettings::instance().value(u"support_phone"_s).trimmed();
+    return number.isEmpty() ? QString::fromLatin1(defaultPhoneNumber) : number;
+}
+
+QString SupportController::supportEmailAddress() const
+{
+    return DeploymentSettings::instance().value(u"support_mail"_s).trimmed();
+}
+
+void SupportController::setIsLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void SupportController::setErrorStatus(const QString &status)
+{
+    if (m_errorStatus == status)
+        return;
+    m_errorStatus = status;
+    emit errorStatusChanged();
+}
+
+void SupportController::setIsSending(bool sending)
+{
+    if (m_isSending == sending)
+        return;
+    m_isSending = sending;
+    emit isSendingChanged();
+}
+
+QUrl SupportController::callAddress() const
+{
+    QUrl address;
+    address.setScheme(u"tel"_s);
+    address.setPath(supportPhoneNumber());
+    return address;
+}
+
+QUrl SupportController::mailAddress() const
+{
+    if (supportEmailAddress().isEmpty())
+        return {};
+    QUrl address;
+    address.setScheme(u"mailto"_s);
+    address.setPath(supportEmailAddress());
+    address.setQuery(u"subject=Support%20Request&body=Hi%20Support%2C"_s, QUrl::StrictMode);
+    return address;
+}
+
+void SupportController::makeCall()
+{
+    if (!launch(callAddress()))
+        titledSnackBar(u"Error"_s, u"Could not launch phone dialer"_s);
+}
+
+void SupportController::sendEmail()
+{
+    // No mailbox configured: nothing to write to.
+    if (!launch(mailAddress()))
+        titledSnackBar(u"Error"_s, u"Could not launch email app"_s);
+}
+
+bool SupportController::sendMessageToSupport(const QString &mobile, const QString &subject, const QString &message,
+                                             const QString &name, const QString &email, InquiryDone done)
+{
+    if (m_isSending)
+        return false;
+    setIsSending(true);
+    const Json inquiry{{"mobile", mobile.toStdString()},
+                       {"subject", subject.toStdString()},
+                       {"message", message.toStdString()},
+                       {"name", name.toStdString()},
+                       {"email", email.toStdString()}};
+    QPointer<SupportController> self(this);
+    auto finish = [self, done](InquiryOutcome outcome, const QString &text) {
+        if (self)
+            self->setIsSending(false);
+        if (done)
+            done(outcome, text);
+    };
+    Repository::sendMessageToSupport(inquiry, this, [finish](HttpResult result) {
+        if (!result) {
+            debugPrint(u"[API] Inquiry failed: "_s + result.errorDescription());
+            const QString text = RestApiStatus::friendlyError(result.error());
+            titledSnackBar(u"Error"_s, text);
+            return finish(InquiryOutcome::Failed, text);
+        }
+        Json reply;
+        try {
+            reply = RestApiStatus::decodeBody(*result, u"inquiry"_s);
+        } catch (const std::exception &e) {
+            const QString text = RestApiStatus::friendlyError(e);
+            titledSnackBar(u"Error"_s, text);
+            return finish(InquiryOutcome::Failed, text);
+        }
+        if (!reply.is_object() || textOf(reply, "status") != u"success"_s) {
+            const QString said = reply.is_object() ? textOf(reply, "message").trimmed() : QString();
+            const QString text = said.isEmpty() ? QString::fromLatin1(refusedMessage) : said;
+            titledSnackBar(u"Error"_s, text);
+            return finish(InquiryOutcome::Refused, text);
+        }
+        const QString text = CtmStrings::keyInquireCreatedSuccessfullyMessage();
+        const auto response = reply.find("response");
+        if (response != reply.end() && response->is_number() && *response == 200)
+            titledSnackBar(u"Success"_s, text);
+        finish(InquiryOutcome::Accepted, text);
+    });
+    return true;
+}

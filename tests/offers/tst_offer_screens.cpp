@@ -1,0 +1,107 @@
+// The offers page and the offer details in the real window, in English and
+// Arabic: from the home page's "View All" to a company's offers, one offer's
+// details, and "Apply Offer", after which the home page alone is left and
+// searches the offer's route with its code. Screenshots of each step go to
+// the test output folder.
+
+#include "AppScreenHarness.h"
+#include "ServiceTestEnvironment.h"
+
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/offers/OfferController.h"
+#include "controllers/settings/SettingController.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+class TestOfferScreens : public QObject
+{
+    Q_OBJECT
+    AppScreenHarness app;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+    }
+
+    void cleanupTestCase() { app.stop(); }
+
+    void browseAndApply_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void browseAndApply()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(app.item(u"findTicketPage"_s));
+        auto booking = registry.find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0, 15000);
+
+        // "View All" opens the offers page with every offer and "All" chosen.
+        QVERIFY(app.click(u"offersViewAll"_s));
+        QTRY_VERIFY(app.item(u"offerPage"_s));
+        QTRY_VERIFY(app.item(u"offerTile3"_s));
+        QVERIFY(app.item(u"offerBanner"_s));
+        QVERIFY(app.shoot(u"offers-all-"_s + language));
+
+        // A company chip narrows the grid to that company's offers.
+        QVERIFY(app.click(u"companyChip3"_s));
+        QTRY_VERIFY(booking->selectedCompany().has_value());
+        const QString companyId = booking->selectedCompany()->id.value_or(QString());
+        QTRY_VERIFY(!app.item(u"offerTile3"_s));
+        QVERIFY(!booking->filteredOffers().empty());
+        for (const Offer &offer : booking->filteredOffers()) {
+            QVERIFY(std::any_of(offer.companies.begin(), offer.companies.end(),
+                                [&](const Company &c) { return c.id == companyId; }));
+        }
+        QVERIFY(app.shoot(u"offers-company-"_s + language));
+
+        // The first of them: its details, then Apply Offer.
+        const Offer chosen = booking->filteredOffers().front();
+        QVERIFY(app.click(u"offerTile0"_s));
+        QTRY_VERIFY(app.item(u"offerDetailsScreen"_s));
+        QTRY_COMPARE(app.item(u"offerTitle"_s)->property("text").toString(), chosen.title.value_or(QString()));
+        QVERIFY(app.item(u"offerCodeChip"_s));
+        QVERIFY(app.shoot(u"offer-details-"_s + language));
+
+        const qsizetype searches = env.service().requestsTo(u"triplist"_s, u"POST"_s).size();
+        QVERIFY(app.click(u"applyOfferButton"_s));
+        QTRY_COMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+        QCOMPARE(booking->selectedOffer(), chosen);
+        auto offers = registry.putIfAbsent<OfferController>([] { return std::make_shared<OfferController>(); });
+        QCOMPARE(offers->selectedOffer(), chosen);
+
+        // The home page fills the form from the offer and searches with its code.
+        QTRY_COMPARE_WITH_TIMEOUT(env.service().requestsTo(u"triplist"_s, u"POST"_s).size(), searches + 1, 15000);
+        const Json sent = env.service().requestsTo(u"triplist"_s, u"POST"_s).last().json();
+        QCOMPARE(QString::fromStdString(sent.value("offer", std::string())), chosen.code.value_or(QString()));
+        QVERIFY(!sent.value("pick_location_id", std::string()).empty());
+        QVERIFY(!sent.value("drop_location_id", std::string()).empty());
+        QVERIFY(app.shoot(u"offer-applied-"_s + language));
+        booking->reset();
+        Navigator::instance().clear();
+    }
+};
+
+QTEST_MAIN(TestOfferScreens)
+#include "tst_offer_screens.moc"

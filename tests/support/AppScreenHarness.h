@@ -1,0 +1,155 @@
+#pragma once
+
+// The real app window for screen tests: the QML engine with the app's root,
+// the navigator attached, and helpers to find, click, type into and
+// photograph what is shown. One per test executable (the platform
+// singletons belong to one engine).
+
+#include "AppProcess.h"
+#include "QuickItems.h"
+
+#include "AppMainPage.h"
+#include "AppQmlTypes.h"
+#include "RouteGenerator.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/FrameScheduler.h"
+#include "platform/Navigator.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+class AppScreenHarness
+{
+public:
+    std::unique_ptr<AppMainPage> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    // Call from initTestCase; false (with a failed check) when no window came up.
+    bool start()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen")
+            return false;
+        AppQmlTypes::registerAll();
+        root = std::make_unique<AppMainPage>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->rootContext()->setContextProperty(QStringLiteral("AppRoot"), root.get());
+        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+        Navigator::instance().setViewAttached(true);
+        engine->load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+        if (engine->rootObjects().isEmpty())
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        if (!window)
+            return false;
+        FrameScheduler::setWindow(window);
+        return QTest::qWaitForWindowExposed(window);
+    }
+
+    void stop()
+    {
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        engine.reset();
+        Navigator::instance().setViewAttached(false);
+    }
+
+    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+
+    // No page transition runs and the next frame has been drawn.
+    bool settled()
+    {
+        QQuickItem *stack = findShownItem(window->contentItem(), QStringLiteral("navigatorHost"));
+        QElapsedTimer waited;
+        waited.start();
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        if (stack && stack->property("busy").toBool())
+            return false;
+        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return frame.wait(5000);
+    }
+
+    // Waits until the control shows, brings it into view inside a Flickable
+    // and clicks its centre. False when it never showed.
+    bool click(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(target = item(name)) && waited.elapsed() < 10000)
+            QTest::qWait(20);
+        if (!target || !settled())
+            return false;
+        target = item(name);
+        if (!target)
+            return false;
+        scrollIntoView(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+
+    // Gives the text field focus and types `text` into it, after emptying it.
+    bool type(const QString &name, const QString &text)
+    {
+        QQuickItem *field = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(field = item(name)) && waited.elapsed() < 10000)
+            QTest::qWait(20);
+        if (!field)
+            return false;
+        field->setProperty("text", QString());
+        scrollIntoView(field);
+        field->forceActiveFocus();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QGuiApplication::sendEvent(window, &press);
+            QGuiApplication::sendEvent(window, &release);
+        }
+        return field->property("text").toString() == text;
+    }
+
+    bool shoot(const QString &file)
+    {
+        if (!settled())
+            return false;
+        const QString path = testOutputDir(QStringLiteral("screenshots")) + u'/' + file + QStringLiteral(".png");
+        return window->grabWindow().save(path);
+    }
+
+private:
+    // Every Flickable around the target, innermost first, scrolls so that
+    // the target lies inside it.
+    static void scrollIntoView(QQuickItem *target)
+    {
+        for (QQuickItem *up = target->parentItem(); up; up = up->parentItem()) {
+            if (!up->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem *content = up->property("contentItem").value<QQuickItem *>();
+            if (!content)
+                continue;
+            const QPointF at = target->mapToItem(content, QPointF(0, 0));
+            const auto fit = [&](const char *offset, const char *extent, qreal position, qreal size, qreal view) {
+                const qreal total = up->property(extent).toReal();
+                const qreal current = up->property(offset).toReal();
+                if (position >= current && position + size <= current + view)
+                    return;
+                up->setProperty(offset, qBound<qreal>(0, position - view / 3, qMax<qreal>(0, total - view)));
+            };
+            fit("contentY", "contentHeight", at.y(), target->height(), up->height());
+            fit("contentX", "contentWidth", at.x(), target->width(), up->width());
+        }
+    }
+};
