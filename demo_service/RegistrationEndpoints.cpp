@@ -139,7 +139,7 @@ EndpointReply requestCode(const EndpointCall &call)
             ++it;
     }
     auto *random = QRandomGenerator::global();
-    const QString code = u"%1"_s.arg(random->bounded(10000), 4, 10, u'0');
+    const QString code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
     const QString slug = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
     store.recoveries.insert(slug, {account->email, code});
     json reply = ServiceEnvelope::success(nullptr, call.text(u"We have e-mailed your recovery code."_s,
