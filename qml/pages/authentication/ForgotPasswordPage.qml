@@ -16,12 +16,12 @@ AppPage {
     property bool submitted: false
 
     PasswordRecoveryState {
-        id: state
+        id: pageState
     }
 
     function send() {
         page.submitted = true
-        state.sendCode(email.text)
+        pageState.sendCode(email.text)
     }
 
     Flickable {

@@ -18,13 +18,13 @@ AppPage {
     property bool submitted: false
 
     PasswordRecoveryState {
-        id: state
+        id: pageState
         slug: page.slug
     }
 
     function submit() {
         page.submitted = true
-        state.resetPassword(page.code, password.text, repassword.text)
+        pageState.resetPassword(page.code, password.text, repassword.text)
     }
 
     Flickable {

@@ -20,7 +20,7 @@ AppPage {
     property bool complete: false
 
     PasswordRecoveryState {
-        id: state
+        id: pageState
         slug: page.slug
         email: page.email
     }
@@ -124,10 +124,10 @@ AppPage {
                         text: Strings.resend
                         font.bold: true
                         font.capitalization: Font.MixedCase
-                        enabled: !state.busy
+                        enabled: !pageState.busy
                         Material.foreground: "#FF9800"
                         Accessible.name: text
-                        onClicked: state.resendCode()
+                        onClicked: pageState.resendCode()
                     }
                 }
 
@@ -159,7 +159,7 @@ AppPage {
                             }
                         }
                     }
-                    onClicked: state.openNewPassword(page.code)
+                    onClicked: pageState.openNewPassword(page.code)
                 }
             }
         }

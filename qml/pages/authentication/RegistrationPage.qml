@@ -16,14 +16,14 @@ AppPage {
     property bool submitted: false
 
     RegistrationPageState {
-        id: state
+        id: pageState
     }
 
     function submit() {
         page.submitted = true
         if (!terms.checked)
             return
-        state.submit(firstName.text, lastName.text, email.text, mobile.text, password.text, repassword.text,
+        pageState.submit(firstName.text, lastName.text, email.text, mobile.text, password.text, repassword.text,
                      terms.checked)
     }
 
@@ -59,7 +59,7 @@ AppPage {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: Strings.signUpBelowText + state.appDisplayName + " " + Strings.keyService
+                    text: Strings.signUpBelowText + pageState.appDisplayName + " " + Strings.keyService
                     color: "white"
                     font.pixelSize: 10
                     wrapMode: Text.Wrap
@@ -144,7 +144,7 @@ AppPage {
                             font.capitalization: Font.MixedCase
                             Material.foreground: Material.primary
                             Accessible.name: text
-                            onClicked: state.openTerms()
+                            onClicked: pageState.openTerms()
                         }
                     }
                     Label {
@@ -184,7 +184,7 @@ AppPage {
                         font.capitalization: Font.MixedCase
                         Material.foreground: Material.primary
                         Accessible.name: text
-                        onClicked: state.openSignIn()
+                        onClicked: pageState.openSignIn()
                     }
                 }
             }

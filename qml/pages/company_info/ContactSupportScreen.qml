@@ -16,15 +16,15 @@ AppPage {
     property bool submitted: false
 
     ContactSupportScreenState {
-        id: state
+        id: pageState
         controller: page.controller
         onPrefilled: {
-            nameField.text = state.name
-            mobileField.text = state.mobile
-            emailField.text = state.email
+            nameField.text = pageState.name
+            mobileField.text = pageState.mobile
+            emailField.text = pageState.email
         }
     }
-    Component.onCompleted: state.start()
+    Component.onCompleted: pageState.start()
 
     function submit() {
         page.submitted = true
@@ -36,7 +36,7 @@ AppPage {
         }
         if (!valid)
             return
-        state.submit(mobileField.text, subjectField.text, messageField.text, nameField.text, emailField.text,
+        pageState.submit(mobileField.text, subjectField.text, messageField.text, nameField.text, emailField.text,
                      page.navEntryId)
     }
 
@@ -112,14 +112,14 @@ AppPage {
     BusyIndicator {
         objectName: "contactLoading"
         anchors.centerIn: parent
-        running: state.loading
-        visible: state.loading
+        running: pageState.loading
+        visible: pageState.loading
     }
 
     Flickable {
         id: scroller
         anchors.fill: parent
-        visible: !state.loading
+        visible: !pageState.loading
         contentHeight: form.implicitHeight + 40
         clip: true
         ScrollIndicator.vertical: ScrollIndicator {}
@@ -136,7 +136,7 @@ AppPage {
                 objectName: "contactNameField"
                 label: Strings.name
                 rule: "contactName"
-                locked: state.nameLocked
+                locked: pageState.nameLocked
                 inputName: "contactNameInput"
                 onAccepted: mobileField.input.forceActiveFocus()
             }
@@ -145,7 +145,7 @@ AppPage {
                 objectName: "contactMobileField"
                 label: Strings.keyMobileNumber
                 rule: "contactMobile"
-                locked: state.mobileLocked
+                locked: pageState.mobileLocked
                 inputName: "contactMobileInput"
                 hints: Qt.ImhDialableCharactersOnly
                 onAccepted: emailField.input.forceActiveFocus()
@@ -155,7 +155,7 @@ AppPage {
                 objectName: "contactEmailField"
                 label: Strings.email
                 rule: "contactEmail"
-                locked: state.emailLocked
+                locked: pageState.emailLocked
                 inputName: "contactEmailInput"
                 hints: Qt.ImhEmailCharactersOnly
                 onAccepted: subjectField.input.forceActiveFocus()
@@ -228,7 +228,7 @@ AppPage {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
                     text: Strings.submit
-                    enabled: !state.sending
+                    enabled: !pageState.sending
                     highlighted: true
                     Material.foreground: "white"
                     Accessible.name: text

@@ -15,7 +15,7 @@ AppPage {
     objectName: "supportScreen"
 
     SupportScreenState {
-        id: state
+        id: pageState
     }
 
     CustomDrawerWidget {
@@ -48,8 +48,8 @@ AppPage {
     }
 
     footer: CommonBottomNavigationBar {
-        currentIndex: state.currentIndex
-        onTabTapped: index => state.onTabChanged(index)
+        currentIndex: pageState.currentIndex
+        onTabTapped: index => pageState.onTabChanged(index)
     }
 
     component SupportCard: ItemDelegate {
@@ -170,7 +170,7 @@ AppPage {
                 icon: "phone"
                 title: Strings.keyCallSupport
                 subtitle: Strings.keySupportSpeakToTeam
-                onClicked: state.controller.makeCall()
+                onClicked: pageState.controller.makeCall()
             }
             SupportCard {
                 objectName: "emailSupportCard"
@@ -178,7 +178,7 @@ AppPage {
                 icon: "email"
                 title: Strings.keyEmailSupport
                 subtitle: Strings.keySupportEmailResponse
-                onClicked: state.controller.sendEmail()
+                onClicked: pageState.controller.sendEmail()
             }
             SupportCard {
                 objectName: "contactFormCard"
@@ -186,7 +186,7 @@ AppPage {
                 icon: "message"
                 title: Strings.keySendMessage
                 subtitle: Strings.keySupportContactForm
-                onClicked: state.openContactForm()
+                onClicked: pageState.openContactForm()
             }
         }
     }

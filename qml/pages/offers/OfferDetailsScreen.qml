@@ -15,7 +15,7 @@ AppPage {
     property var offer
 
     OfferDetailsScreenState {
-        id: state
+        id: pageState
         offer: page.offer
     }
 
@@ -136,7 +136,7 @@ AppPage {
                 Image {
                     id: headerImage
                     anchors.fill: parent
-                    source: state.image
+                    source: pageState.image
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     sourceSize.width: 800
@@ -165,7 +165,7 @@ AppPage {
                     spacing: 8
                     Rectangle {
                         objectName: "offerCodeChip"
-                        visible: state.hasCode
+                        visible: pageState.hasCode
                         implicitWidth: codeLabel.implicitWidth + 20
                         implicitHeight: codeLabel.implicitHeight + 8
                         radius: 8
@@ -173,7 +173,7 @@ AppPage {
                         Label {
                             id: codeLabel
                             anchors.centerIn: parent
-                            text: state.code
+                            text: pageState.code
                             font.bold: true
                             color: "black"
                         }
@@ -181,7 +181,7 @@ AppPage {
                     Label {
                         objectName: "offerTitle"
                         Layout.fillWidth: true
-                        text: state.title
+                        text: pageState.title
                         color: "white"
                         font.pixelSize: 22
                         font.bold: true
@@ -199,7 +199,7 @@ AppPage {
                     objectName: "validityStep"
                     Layout.fillWidth: true
                     title: "Valid Upto"
-                    subtitle: state.validityText
+                    subtitle: pageState.validityText
                     icon: "calendar_today"
                 }
                 TimelineItem {
@@ -209,7 +209,7 @@ AppPage {
                     icon: "description"
                     isLast: true
                     Repeater {
-                        model: state.termsLines
+                        model: pageState.termsLines
                         delegate: Label {
                             required property string modelData
                             required property int index
@@ -222,8 +222,8 @@ AppPage {
                     Label {
                         objectName: "termsText"
                         Layout.fillWidth: true
-                        visible: state.termsLines.length === 0
-                        text: state.termsText
+                        visible: pageState.termsLines.length === 0
+                        text: pageState.termsText
                         wrapMode: Text.Wrap
                     }
                 }
@@ -249,7 +249,7 @@ AppPage {
             Accessible.name: text
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
-            onClicked: state.applyOffer()
+            onClicked: pageState.applyOffer()
         }
     }
 }

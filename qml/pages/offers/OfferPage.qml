@@ -14,7 +14,7 @@ AppPage {
     objectName: "offerPage"
 
     OfferPageState {
-        id: state
+        id: pageState
     }
 
     header: ToolBar {
@@ -86,7 +86,7 @@ AppPage {
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
-                model: state.chips
+                model: pageState.chips
                 delegate: AbstractButton {
                     id: chip
                     required property var modelData
@@ -101,7 +101,7 @@ AppPage {
                     focusPolicy: Qt.StrongFocus
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    onClicked: state.selectCompany(modelData.companyId)
+                    onClicked: pageState.selectCompany(modelData.companyId)
                     background: Rectangle {
                         radius: 18
                         color: chip.modelData.selected ? "#3498DB" : "white"
@@ -127,7 +127,7 @@ AppPage {
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {
-                    model: state.offers
+                    model: pageState.offers
                     delegate: ItemDelegate {
                         id: tile
                         required property var modelData
@@ -140,7 +140,7 @@ AppPage {
                         Accessible.name: modelData.title.length > 0 ? modelData.title : modelData.description
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
-                        onClicked: state.openOffer(modelData.index)
+                        onClicked: pageState.openOffer(modelData.index)
                         background: Rectangle {
                             radius: 12
                             color: "white"
