@@ -530,6 +530,16 @@ void TestDemoService::everyBuiltInEndpointAnswersWithTheEnvelope()
         QVERIFY(envelope.value("companyList", Json()).is_array());
         return;
     }
+    if (path == u"passangers/signup"_s) {
+        // An empty sign-up form is refused field by field: the "fail" shape
+        // carries "error" with the refused field's text.
+        QCOMPARE(answer.status, 422);
+        QVERIFY(envelope.value("status", Json()) == Json("fail"));
+        QCOMPARE(integer(envelope["response"]), answer.status);
+        QVERIFY(envelope.value("error", Json()).is_object());
+        QVERIFY(envelope["error"].contains("login_email"));
+        return;
+    }
     auto keys = keysOf(envelope);
     if (path == u"pages/termspage"_s) {
         // The terms page also carries its text beside the envelope.

@@ -141,15 +141,20 @@ private:
             if (!content)
                 continue;
             const QPointF at = target->mapToItem(content, QPointF(0, 0));
-            const auto fit = [&](const char *offset, const char *extent, qreal position, qreal size, qreal view) {
+            // A right-to-left horizontal list lays its items out at negative
+            // x: the scroll range starts at the origin, not at 0.
+            const auto fit = [&](const char *offset, const char *extent, const char *originName, qreal position,
+                                 qreal size, qreal view) {
                 const qreal total = up->property(extent).toReal();
+                const qreal origin = up->property(originName).toReal();
                 const qreal current = up->property(offset).toReal();
                 if (position >= current && position + size <= current + view)
                     return;
-                up->setProperty(offset, qBound<qreal>(0, position - view / 3, qMax<qreal>(0, total - view)));
+                up->setProperty(offset,
+                                qBound<qreal>(origin, position - view / 3, origin + qMax<qreal>(0, total - view)));
             };
-            fit("contentY", "contentHeight", at.y(), target->height(), up->height());
-            fit("contentX", "contentWidth", at.x(), target->width(), up->width());
+            fit("contentY", "contentHeight", "originY", at.y(), target->height(), up->height());
+            fit("contentX", "contentWidth", "originX", at.x(), target->width(), up->width());
         }
     }
 };
