@@ -10,6 +10,7 @@
 #include "BookingStore.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
+#include "RegistrationEndpoints.h"
 #include "ServiceEnvelope.h"
 
 #include "common/ApiResponseException.h"
@@ -223,7 +224,9 @@ class TestBadReplies : public QObject
                                 {"return_subtrip_id", "509"}, {"return_seatnumbers", "9"},
                                 {"return_journeyDate", tripDate.toStdString()}, {"grandtotal", 355}};
         const Json confirmation = confirmed;
-        const Json form = {{"email", "mona@example.com"}, {"name", "Mona Ali"}, {"message", "Wi-Fi?"}};
+        const Json form = {{"email", "mona@example.com"}, {"name", "Mona Ali"}, {"mobile", "01000000009"},
+                           {"subject", "Wi-Fi"}, {"message", "Wi-Fi?"}};
+        const QString origin = env.service.origin();
         const QString image = imagePath;
         const QString date = tripDate;
         return {
@@ -284,9 +287,18 @@ class TestBadReplies : public QObject
             {"loginRep",
              withBody(&R::loginRep, {{"userid", "passenger@example.com"}, {"password", "secret123"}, {"type", "email"}}),
              u"POST"_s, {u"passangers/login"_s}},
+            // Each sign-up is a new passenger: the service refuses a taken
+            // e-mail or mobile.
             {"registerRep",
-             withBody(&R::registerRep, {{"first_name", "Mona"}, {"last_name", "Ali"}, {"email", "new@example.com"},
-                                        {"mobile", "01000000009"}, {"password", "secret123"}}),
+             [](QObject *c, R::Callback cb) {
+                 static int signUps = 0;
+                 const std::string n = std::to_string(++signUps);
+                 R::registerRep({{"first_name", "Mona"}, {"last_name", "Ali"},
+                                 {"login_email", "new" + n + "@example.com"},
+                                 {"login_mobile", "0100000" + std::string(4 - n.size(), '0') + n},
+                                 {"password", "secret123"}, {"repassword", "secret123"}},
+                                c, std::move(cb));
+             },
              u"POST"_s, {u"passangers/signup"_s}},
             {"registerTokenRep",
              withBody(&R::registerTokenRep, {{"user_id", "58"}, {"device_token", "fcm-1"}, {"device_type", "android"}}),
@@ -307,9 +319,23 @@ class TestBadReplies : public QObject
              {u"passangers/delete/58"_s}},
             {"forgetRep", withBody(&R::forgetRep, {{"email", "passenger@example.com"}}), u"POST"_s,
              {u"website/emails/check/email/pass"_s}},
+            // A reset needs the slug and code of the latest code request:
+            // ask for one (answered by the service), then reset.
             {"forgetRestRep",
-             withBody(&R::forgetRestRep,
-                      {{"recovery_code", "4821"}, {"slug", "ab"}, {"repassword", "p w"}, {"password", "p w"}}),
+             [origin](QObject *c, R::Callback cb) {
+                 const std::string email = "passenger@example.com";
+                 R::forgetRep({{"email", email}}, c, [origin, email, c, cb](HttpResult asked) {
+                     Json slug;
+                     if (asked.ok())
+                         slug = Json::parse(asked->body.toStdString(), nullptr, false).value("slug", Json());
+                     const auto code = RegistrationEndpoints::latestRecoveryCode(origin, QString::fromStdString(email));
+                     R::forgetRestRep({{"recovery_code", code.value_or(QString()).toStdString()},
+                                       {"slug", slug.is_string() ? slug : Json("")},
+                                       {"repassword", "secret123"},
+                                       {"password", "secret123"}},
+                                      c, cb);
+                 });
+             },
              u"POST"_s, {u"website/emails/reset/pass"_s}},
             {"sendMessageToSupport", withBody(&R::sendMessageToSupport, form), u"POST"_s, {u"inquiries/create"_s}},
             {"getReviewRep", noArgs(&R::getReviewRep), u"GET"_s, {u"ratings/getall/review/19"_s}},

@@ -55,7 +55,7 @@ AppPage {
     component SupportCard: ItemDelegate {
         id: card
         property color accent
-        property string icon
+        property string glyph
         property string title
         property string subtitle
         Layout.fillWidth: true
@@ -79,7 +79,7 @@ AppPage {
                 color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.1)
                 Label {
                     anchors.centerIn: parent
-                    text: card.icon
+                    text: card.glyph
                     font.family: "Material Icons"
                     font.pixelSize: 28
                     color: card.accent
@@ -167,7 +167,7 @@ AppPage {
                 objectName: "callSupportCard"
                 Layout.topMargin: 8
                 accent: "#4CAF50"
-                icon: "phone"
+                glyph: "phone"
                 title: Strings.keyCallSupport
                 subtitle: Strings.keySupportSpeakToTeam
                 onClicked: pageState.controller.makeCall()
@@ -175,7 +175,7 @@ AppPage {
             SupportCard {
                 objectName: "emailSupportCard"
                 accent: "#2196F3"
-                icon: "email"
+                glyph: "email"
                 title: Strings.keyEmailSupport
                 subtitle: Strings.keySupportEmailResponse
                 onClicked: pageState.controller.sendEmail()
@@ -183,7 +183,7 @@ AppPage {
             SupportCard {
                 objectName: "contactFormCard"
                 accent: "#FF9800"
-                icon: "message"
+                glyph: "message"
                 title: Strings.keySendMessage
                 subtitle: Strings.keySupportContactForm
                 onClicked: pageState.openContactForm()
