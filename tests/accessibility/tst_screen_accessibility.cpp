@@ -80,16 +80,20 @@ class TestScreenAccessibility : public QObject
         return nullptr;
     }
 
+    // Transitions end in well under a second; under the sanitizers with the
+    // software rasteriser on a busy 2-core machine a frame can take seconds.
+    static constexpr int settleLimitMs = 30000;
+
     bool settled()
     {
         QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
         QElapsedTimer waited;
         waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < settleLimitMs)
             QTest::qWait(20);
         QSignalSpy frame(window, &QQuickWindow::frameSwapped);
         window->update();
-        return frame.wait(5000) && !(stack && stack->property("busy").toBool());
+        return frame.wait(settleLimitMs) && !(stack && stack->property("busy").toBool());
     }
 
     // No popup (dialog, sheet, menu) between opening and open or between
@@ -108,16 +112,19 @@ class TestScreenAccessibility : public QObject
     // Waits for the page stack and the popups' transitions.
     void waitStill()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), settleLimitMs);
         QVERIFY(settled());
-        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), settleLimitMs);
     }
 
     void expectAccessible(const QString &screen)
     {
         waitStill();
-        const QStringList problems = AccessibilityWalk::check(window);
-        QVERIFY2(problems.isEmpty(), qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)));
+        // List delegates can still be taking their texts when the screen is
+        // still on a slow machine: a missing name counts once it stays missing.
+        QStringList problems;
+        QTRY_VERIFY2_WITH_TIMEOUT((problems = AccessibilityWalk::check(window)).isEmpty(),
+                                  qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)), settleLimitMs);
     }
 
     void expectNoWarnings(const QString &what)
@@ -263,7 +270,7 @@ private slots:
         QTRY_VERIFY(item(u"locationRow0"_s));
         expectAccessible(u"location sheet"_s);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!shownPopup(u"searchLocationSheet"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPopup(u"searchLocationSheet"_s), settleLimitMs);
         waitStill();
 
         click(u"departDateBoxButton"_s);
@@ -288,7 +295,7 @@ private slots:
             QVERIFY2(label->property("contentHeight").toReal() <= label->height() + 0.5, qPrintable(name));
         }
         click(u"applyFiltersButton"_s);
-        QTRY_VERIFY(!shownPopup(u"filterSheet"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPopup(u"filterSheet"_s), settleLimitMs);
         click(u"modifySearchButton"_s);
         QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
         expectAccessible(u"modify search"_s);
@@ -361,7 +368,7 @@ private slots:
         QTRY_VERIFY(ring->isVisible());
         QVERIFY(ring->width() >= row->width() && ring->height() >= row->height());
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(!shownPopup(u"searchLocationSheet"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPopup(u"searchLocationSheet"_s), settleLimitMs);
         auto form = ControllerRegistry::instance().find<FindTicketController>();
         QVERIFY(form);
         QTRY_COMPARE(form->fromName(), firstName);
@@ -419,7 +426,7 @@ private slots:
         QTRY_COMPARE(Navigator::instance().depth(), 2);
         waitStill();
         DBHelper::loadingDialog().show();
-        QTRY_VERIFY(shownPopup(u"loadingDialog"_s) && MessageHost::instance().isLoadingVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shownPopup(u"loadingDialog"_s) && MessageHost::instance().isLoadingVisible(), settleLimitMs);
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::qWait(100);
         QCOMPARE(Navigator::instance().depth(), 2);
@@ -466,7 +473,7 @@ private slots:
         pull(window->height() / 3);
         letGo(window->height() / 3);
         QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
-        QTRY_VERIFY(!shownPopup(u"searchLocationSheet"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPopup(u"searchLocationSheet"_s), settleLimitMs);
         QCOMPARE(form ? form->fromName() : QString(), QString());
     }
 
@@ -512,14 +519,14 @@ private slots:
         waitStill();
         MessageHost::instance().closeSnackBar();
         DBHelper::loadingDialog().show();
-        QTRY_VERIFY(shownPopup(u"loadingDialog"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shownPopup(u"loadingDialog"_s), settleLimitMs);
         waitStill();
         DBHelper::loadingDialog().hide();
-        QTRY_VERIFY(!shownPopup(u"loadingDialog"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPopup(u"loadingDialog"_s), settleLimitMs);
         waitStill();
 
         click(u"fromField"_s);
-        QTRY_VERIFY(shownPopup(u"searchLocationSheet"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shownPopup(u"searchLocationSheet"_s), settleLimitMs);
         waitStill();
         closeTop();
         click(u"departDateBoxButton"_s);
@@ -540,7 +547,7 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"filterBar"_s), 10000);
         click(u"filterBar"_s);
-        QTRY_VERIFY(shownPopup(u"filterSheet"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shownPopup(u"filterSheet"_s), settleLimitMs);
         waitStill();
         closeTop();
         click(u"modifySearchButton"_s);
