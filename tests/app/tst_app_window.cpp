@@ -21,7 +21,9 @@ private slots:
     void selfTestLoadsEveryScreen()
     {
         AppProcess app;
-        const int code = app.run({u"--self-test"_s});
+        // Loading every screen takes seconds in a plain build, minutes under the
+        // sanitizers on a busy 2-core machine.
+        const int code = app.run({u"--self-test"_s}, 300000);
         QVERIFY2(code == 0, qPrintable(app.output()));
         QVERIFY2(app.output().contains(u"self-test passed"_s), qPrintable(app.output()));
     }

@@ -81,11 +81,11 @@ class TestLoginPage : public QObject
     bool settled()
     {
         QQuickItem *stack = item(u"navigatorHost"_s);
-        if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 5000))
+        if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 30000))
             return false;
         QSignalSpy frame(window, &QQuickWindow::frameSwapped);
         window->update();
-        return frame.wait(5000);
+        return frame.wait(30000);
     }
 
     void click(const QString &name)
