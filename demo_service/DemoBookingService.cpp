@@ -2,9 +2,11 @@
 
 #include "BookingStore.h"
 #include "AccountStore.h"
+#include "DemoState.h"
 #include "EndpointTable.h"
 #include "FakeCardGateway.h"
 #include "LoopbackHttpServer.h"
+#include "NotificationEndpoints.h"
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
 #include "ServiceEnvelope.h"
@@ -12,6 +14,7 @@
 #include "SupportEndpoints.h"
 #include "TlsFiles.h"
 
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QMimeDatabase>
@@ -43,11 +46,19 @@ DemoBookingService::DemoBookingService(QObject *parent)
     , m_accounts(std::make_unique<AccountStore>())
     , m_gateway(std::make_unique<FakeCardGateway>())
     , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway, *m_accounts))
+    , m_state(std::make_unique<DemoState>())
 {
     // A booking paid through the app joins the passenger's tickets.
     m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {
         m_bookings->add(passenger, booking);
     });
+}
+
+void DemoBookingService::sendNotification(const QString &userId, const QString &subject, const QString &message)
+{
+    const auto sent = NotificationEndpoints::send(*m_state, userId, subject, message,
+                                                  QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    emit notificationSent(userId, QString::fromStdString(sent["id"].get<std::string>()), subject, message);
 }
 
 // The server, its sockets and the requests held open without an answer go
@@ -262,7 +273,8 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) c
     QString id;
     if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {
         const EndpointReply reply =
-            endpoint->handler(EndpointCall{request, id, origin(), m_bookings.get(), m_accounts.get()});
+            endpoint->handler(EndpointCall{request, id, origin(), m_bookings.get(), m_accounts.get(),
+                                           m_state.get()});
         return ScriptedReply::json(reply.status, reply.body);
     }
     return ScriptedReply::json(404, ServiceEnvelope::failure(404, u"Not found"_s));

@@ -15,6 +15,7 @@
 class AccountStore;
 class FakeCardGateway;
 class BookingStore;
+struct DemoState;
 class LoopbackHttpServer;
 class PaymentEndpoints;
 class QHttpServerRequest;
@@ -69,12 +70,18 @@ public:
     PaymentEndpoints &payments() const { return *m_payments; }
     // The bookings this service keeps (the sample ones and those made through it).
     BookingStore &bookings() { return *m_bookings; }
+    // Sends a passenger a notification: it joins the passenger's list, and
+    // notificationSent tells whoever plays the push service.
+    void sendNotification(const QString &userId, const QString &subject, const QString &message);
+    DemoState &state() { return *m_state; }
 
     // The passengers the service knows and the sessions it has issued.
     AccountStore &accounts() { return *m_accounts; }
 
 signals:
     void requestRecorded(const QString &method, const QString &path);
+    void notificationSent(const QString &userId, const QString &notificationId, const QString &subject,
+                          const QString &message);
 
 private:
     struct Script
@@ -102,4 +109,5 @@ private:
     QList<RecordedRequest> m_requests;
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
+    std::unique_ptr<DemoState> m_state;
 };

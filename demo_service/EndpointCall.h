@@ -7,6 +7,7 @@
 class BookingStore;
 class AccountStore;
 struct DemoAccount;
+struct DemoState;
 
 // A request as a built-in handler sees it.
 struct EndpointCall
@@ -20,6 +21,8 @@ struct EndpointCall
     BookingStore *bookings = nullptr;
     // The service's accounts and sessions; null gives AccountStore::shared().
     AccountStore *accounts = nullptr;
+    // What the running service remembers between requests.
+    DemoState *state = nullptr;
 
     // "ar" when the "Language" header, or failing that "Accept-Language", asks for Arabic; else "en".
     QString language() const;

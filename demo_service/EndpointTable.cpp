@@ -3,6 +3,7 @@
 #include "AccountEndpoints.h"
 #include "BookingEndpoints.h"
 #include "CompanyEndpoints.h"
+#include "NotificationEndpoints.h"
 #include "RegistrationEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "SettingsEndpoints.h"
@@ -35,6 +36,7 @@ const QList<Endpoint> &EndpointTable::rows()
         all += AccountEndpoints::rows();
         all += RegistrationEndpoints::rows();
         all += SupportEndpoints::rows();
+        all += NotificationEndpoints::rows();
         all += RequestRoadEndpoints::rows();
         return all;
     }();

@@ -15,6 +15,7 @@
 #include "controllers/settings/SettingController.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "local_store/DBHelper.h"
+#include "platform/CachedImageLoader.h"
 #include "platform/ShareSheet.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/PushMessaging.h"
@@ -146,6 +147,7 @@ int runApp(int argc, char **argv)
     // Declared before the engine, so it outlives the bindings that read it.
     AppMainPage root;
     QQmlApplicationEngine engine;
+    CachedImageLoader::install(engine);
     engine.rootContext()->setContextProperty(u"AppRoot"_s, &root);
     QQuickWindow *window = nullptr;
     const bool runSelfTest = parser.isSet(selfTest);

@@ -11,7 +11,9 @@
 #include "controllers/booking/AddMemberScreenState.h"
 #include "controllers/booking/FindTicketPageState.h"
 #include "controllers/company_info/ContactSupportScreenState.h"
+#include "controllers/company_info/ServiceHtml.h"
 #include "controllers/company_info/SupportScreenState.h"
+#include "controllers/notifications/NotificationListState.h"
 #include "controllers/offers/OfferDetailsScreenState.h"
 #include "controllers/offers/OfferPageState.h"
 #include "controllers/payment_method/PaymentMethodOptions.h"
@@ -21,6 +23,8 @@
 #include "controllers/tickets/SuccessFulPageState.h"
 #include "controllers/tickets/TicketCancellationSheet.h"
 #include "controllers/tickets/TicketInvoiceState.h"
+#include "controllers/trip_details/DashedLinePainter.h"
+#include "controllers/trip_details/DetailsPanelState.h"
 #include "controllers/widgets/CustomDrawerWidget.h"
 #include "controllers/widgets/ShapeClipper.h"
 #include "platform/QmlBridge.h"
@@ -62,4 +66,8 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<OfferDetailsScreenState>(screens, 1, 0, "OfferDetailsScreenState");
     qmlRegisterType<SupportScreenState>(screens, 1, 0, "SupportScreenState");
     qmlRegisterType<ContactSupportScreenState>(screens, 1, 0, "ContactSupportScreenState");
+    qmlRegisterType<NotificationListState>(screens, 1, 0, "NotificationListState");
+    qmlRegisterType<DetailsPanelState>(screens, 1, 0, "DetailsPanelState");
+    qmlRegisterType<DashedLinePainter>(screens, 1, 0, "DashedLinePainter");
+    qmlRegisterSingletonInstance(screens, 1, 0, "ServiceHtml", &ServiceHtml::instance());
 }

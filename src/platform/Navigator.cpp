@@ -317,8 +317,25 @@ void Navigator::back(const QVariant &result)
             removeFrom(m_entries.size() - 1, result, true);
         return;
     }
+    if (top.onBack) {
+        // Copied: the handler may replace the stack, and this entry with it.
+        const auto handler = top.onBack;
+        handler();
+        return;
+    }
     if (canPop())
         removeFrom(m_entries.size() - 1, result, true);
+}
+
+bool Navigator::setBackHandler(int entryId, std::function<void()> handler)
+{
+    for (auto &e : m_entries) {
+        if (e.id == entryId && e.kind == Kind::Page) {
+            e.onBack = std::move(handler);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Navigator::retainForTop(std::shared_ptr<QObject> object)

@@ -44,6 +44,8 @@ public:
         bool dismissibleByBack = true;
         ResultCallback onResult;
         std::vector<std::shared_ptr<QObject>> retained;
+        // Runs in place of the back step while this page is on top.
+        std::function<void()> onBack;
     };
 
     static Navigator &instance();
@@ -75,7 +77,11 @@ public:
     // The system back step: does nothing while the loading dialog shows;
     // closes a showing snack bar first; else closes the
     // top dialog or sheet when it allows, else pops the top page if one lies below.
+    // A page on top with a back handler of its own runs it instead of popping.
     Q_INVOKABLE void back(const QVariant &result = {});
+    // Gives the page `entryId` its own back step (none: the usual one); false
+    // when no page has that id.
+    bool setBackHandler(int entryId, std::function<void()> handler);
     Q_INVOKABLE bool canPop() const;
 
     QString currentRoute() const;

@@ -6,6 +6,7 @@
 #include "SecureStore.h"
 #include "UrlLauncher.h"
 #include "Biometrics.h"
+#include "FreedesktopNotifications.h"
 #include "LocalNotifications.h"
 #include "PushMessaging.h"
 
@@ -43,7 +44,11 @@ void Platform::installDefaults()
     setUrlLauncher(std::make_unique<DesktopUrlLauncher>());
     setBiometrics(std::make_unique<DesktopBiometrics>());
     setPushMessaging(std::make_unique<LocalPushMessaging>(u"push_messaging"_s));
-    setLocalNotifications(std::make_unique<DesktopLocalNotifications>());
+    // The desktop's own notifications where its service runs; a kept list otherwise.
+    if (FreedesktopNotifications::isServiceRunning())
+        setLocalNotifications(std::make_unique<FreedesktopNotifications>());
+    else
+        setLocalNotifications(std::make_unique<DesktopLocalNotifications>());
 }
 
 // Until something is installed, in-memory stand-ins keep every accessor safe.

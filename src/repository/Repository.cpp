@@ -605,3 +605,14 @@ void Repository::companyQuestion(QObject *context, Callback done)
 {
     get(ApiURL::companyQuestionGetUrl(), plain(), context, std::move(done));
 }
+
+void Repository::notificationListRep(const QString &userId, QObject *context, Callback done)
+{
+    get(ApiURL::withId(ApiURL::notificationListUrl(), userId) + u"?limit=50&offset=0"_s, withToken(), context,
+        std::move(done));
+}
+
+void Repository::markAllNotificationsReadRep(QObject *context, Callback done)
+{
+    run(makeCall("POST", ApiURL::markAllNotificationsReadUrl(), withToken()), context, std::move(done));
+}

@@ -126,6 +126,11 @@ public:
     static void companyFAQ(QObject *context, Callback done);
     static void companyQuestion(QObject *context, Callback done);
 
+    // Notifications. The list of one passenger, the first 50, sent with the
+    // session token so the service can refuse anyone else's list.
+    static void notificationListRep(const QString &userId, QObject *context, Callback done);
+    static void markAllNotificationsReadRep(QObject *context, Callback done);
+
     // The calendar date of an ISO-8601 date or date-time text ("2025-03-09",
     // "2025-03-09 14:30:00.000", "2025-03-09T14:30:00Z", "...+02:00").
     static std::optional<QDate> travelDateOf(const QString &text);

@@ -209,6 +209,15 @@ private slots:
         QCOMPARE(MessageHost::instance().snackBarHistory().first().title, u"No Images"_s);
         QCOMPARE(MessageHost::instance().snackBarHistory().first().message, u"Bus image is not available"_s);
 
+        const int depth = Navigator::instance().depth();
+        const Json images = Json::array({"https://img.example/a.jpg", "https://img.example/b.jpg"});
+        BusListItem(tripRecord({{"id", "1"}, {"bus_images", images}}), f.booking, day()).openPhotos();
+        QCOMPARE(Navigator::instance().depth(), depth + 1);
+        QCOMPARE(Navigator::instance().topPage()->screen.source, BusListItem::photoPage());
+        QCOMPARE(Navigator::instance().topPage()->screen.properties.value(u"images"_s).toStringList(),
+                 QStringList({u"https://img.example/a.jpg"_s, u"https://img.example/b.jpg"_s}));
+        Navigator::instance().pop();
+
         BusListItem(tripRecord({{"id", "1"}, {"privacy_policy", "<p>Own rules</p>"}}), f.booking, day()).openPolicy();
         const auto *top = Navigator::instance().topPage();
         QCOMPARE(top->screen.source, BusListItem::policyPage());

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Platform
+import BusApp.Texts
+
+// A title bar in the theme colour with the way back. The arrow takes the
+// same back step as the system's back key, so a page with a back rule of its
+// own (Navigator.setBackHandler) follows it from both.
+ToolBar {
+    id: bar
+    property string title
+    property bool bold: false
+    // Shown also with nothing to pop: a page whose back step leads home.
+    property bool alwaysShowBack: false
+    property bool showBack: alwaysShowBack || Navigator.depth > 1
+
+    Material.background: Material.primary
+    Material.elevation: 1
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        ToolButton {
+            objectName: "backButton"
+            visible: bar.showBack
+            text: "arrow_back"
+            font.family: "Material Icons"
+            // Material capitalises button texts; an icon name must stay as written.
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 24
+            Material.foreground: "white"
+            Accessible.name: Strings.buttonTextNameBack
+            onClicked: Navigator.back()
+            // Back arrows point the other way in Arabic.
+            transform: Scale {
+                origin.x: 24
+                xScale: bar.LayoutMirroring.enabled ? -1 : 1
+            }
+        }
+        Label {
+            objectName: "pageTitle"
+            Layout.fillWidth: true
+            leftPadding: bar.showBack ? 0 : 16
+            text: bar.title
+            color: "white"
+            font.pixelSize: 20
+            font.bold: bar.bold
+            elide: Text.ElideRight
+        }
+    }
+}
