@@ -226,10 +226,16 @@ private slots:
         Platform::preferences().setString(u"uId"_s, u"58"_s);
         // As a notification tap opens it: alone on a cleared stack.
         Navigator::instance().replaceAllNamed(u"/notification_list"_s, QVariantMap{{u"fromNotification"_s, true}});
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"notificationCard2"_s), 10000);
+        // Marking all read reloads the list: the cards of the first load go.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            env.service().requestsTo(u"notifications/user/58?limit=50&offset=0"_s, u"GET"_s).size(), 2, 10000);
+        const auto cardOpacity = [this] {
+            const QQuickItem *card = item(u"notificationCard2"_s);
+            return card && card->parentItem() ? card->parentItem()->opacity() : -1.0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(cardOpacity(), 1.0, 10000);
         QCOMPARE(text(u"notificationSubject0"_s), u"Trip reminder"_s);
         QVERIFY(!text(u"notificationDate0"_s).isEmpty());
-        QTRY_COMPARE(item(u"notificationCard2"_s)->parentItem()->opacity(), 1.0);
         shoot(u"notifications"_s, language);
 
         // The arrow shows although nothing lies beneath, and leads home.
