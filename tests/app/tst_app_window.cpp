@@ -47,7 +47,7 @@ private slots:
         app.setPreference(u"language_code"_s, language);
         const QString shot = testOutputDir(u"screenshots"_s) + u"/first-screen-"_s + language + u".png"_s;
         QFile::remove(shot);
-        const int code = app.run({u"--screenshot"_s, shot, u"--screenshot-delay"_s, u"1500"_s});
+        const int code = app.run({u"--screenshot"_s, shot, u"--screenshot-delay"_s, u"1500"_s}, 300000);
         QVERIFY2(code == 0, qPrintable(app.output()));
         const QImage image(shot);
         QVERIFY(!image.isNull());

@@ -53,10 +53,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, source);
         QFETCH(QVariantMap, properties);
-        const RouteSpec spec = RouteGenerator::generatorRoute(name, QVariantMap{{u"ignored"_s, 1}});
-        QCOMPARE(spec.source, QUrl(source));
-        QCOMPARE(spec.properties, properties);
-        QVERIFY2(QFile::exists(u":"_s + spec.source.path()), qPrintable(spec.source.toString()));
+        const RouteSpec route = RouteGenerator::generatorRoute(name, QVariantMap{{u"ignored"_s, 1}});
+        QCOMPARE(route.source, QUrl(source));
+        QCOMPARE(route.properties, properties);
+        QVERIFY2(QFile::exists(u":"_s + route.source.path()), qPrintable(route.source.toString()));
     }
 
     // Both seat-plan names open the one seat grid on the shared booking state.
@@ -69,9 +69,9 @@ private slots:
         QVERIFY(QFile::exists(u":"_s + first.source.path()));
         const auto booking = ControllerRegistry::instance().find<BookingController>();
         QVERIFY(booking);
-        for (const RouteSpec *spec : {&first, &second}) {
-            QCOMPARE(spec->properties.value(u"seatPlan"_s).value<QObject *>(), booking.get());
-            QVERIFY(spec->properties.value(u"pageState"_s).value<QObject *>());
+        for (const RouteSpec *route : {&first, &second}) {
+            QCOMPARE(route->properties.value(u"seatPlan"_s).value<QObject *>(), booking.get());
+            QVERIFY(route->properties.value(u"pageState"_s).value<QObject *>());
         }
         // Each build has a seat choice of its own.
         QVERIFY(first.properties.value(u"pageState"_s) != second.properties.value(u"pageState"_s));
@@ -94,10 +94,10 @@ private slots:
     void otherNamesBuildTheErrorPage()
     {
         QFETCH(QString, name);
-        const RouteSpec spec = RouteGenerator::generatorRoute(name, {});
-        QCOMPARE(spec.source, RouteGenerator::routeErrorPage());
-        QVERIFY(spec.properties.isEmpty());
-        QVERIFY(QFile::exists(u":"_s + spec.source.path()));
+        const RouteSpec route = RouteGenerator::generatorRoute(name, {});
+        QCOMPARE(route.source, RouteGenerator::routeErrorPage());
+        QVERIFY(route.properties.isEmpty());
+        QVERIFY(QFile::exists(u":"_s + route.source.path()));
     }
 
     // The table holds these names and no others, in this order.

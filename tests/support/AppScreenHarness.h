@@ -64,19 +64,21 @@ public:
 
     QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
 
-    // No page transition runs and the next frame has been drawn.
+    // No page transition runs and the next frame has been drawn. The limit is
+    // for a sanitizer build on a busy 2-core machine, where a frame can take seconds.
     bool settled()
     {
+        constexpr int limitMs = 30000;
         QQuickItem *stack = findShownItem(window->contentItem(), QStringLiteral("navigatorHost"));
         QElapsedTimer waited;
         waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < limitMs)
             QTest::qWait(20);
         if (stack && stack->property("busy").toBool())
             return false;
         QSignalSpy frame(window, &QQuickWindow::frameSwapped);
         window->update();
-        return frame.wait(5000);
+        return frame.wait(limitMs);
     }
 
     // Waits until the control shows, brings it into view inside a Flickable
