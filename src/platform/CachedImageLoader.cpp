@@ -41,7 +41,10 @@ void CachedImageLoader::setCacheDirectory(const QString &path)
 
 void CachedImageLoader::install(QQmlEngine &engine)
 {
-    engine.setNetworkAccessManagerFactory(new CachedImageLoader);
+    // The engine does not own its factory; one for the life of the process
+    // outlives every engine.
+    static CachedImageLoader factory;
+    engine.setNetworkAccessManagerFactory(&factory);
 }
 
 // Called on the engine's loader threads: each gets a manager of its own over
