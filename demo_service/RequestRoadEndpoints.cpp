@@ -199,20 +199,40 @@ EndpointReply deleteHoldSeat(const EndpointCall &call)
 
 EndpointReply payMethods(const EndpointCall &call)
 {
+    if (!hasSession(call))
+        return needsSession();
     return EndpointReply::success(json::array({{{"id", "1"}, {"name", "paypal"}, {"status", "1"}},
+                                               {{"id", "2"}, {"name", "paystack"}, {"status", "1"}},
                                                {{"id", "3"}, {"name", "stripe"}, {"status", "1"}},
-                                               {{"id", "5"}, {"name", "card"}, {"status", "1"}}}),
+                                               {{"id", "4"}, {"name", "razorpay"}, {"status", "1"}},
+                                               {{"id", "5"}, {"name", "flutterwave"}, {"status", "1"}},
+                                               {{"id", "6"}, {"name", "card"}, {"status", "1"}}}),
                                   call.text(u"Payment methods"_s, u"طرق الدفع"_s));
 }
 
-EndpointReply payMethod(const char *name)
+// Sample gateway records. Every key here is made up and marked FAKE: none
+// is a real credential of any gateway.
+json payMethodRecord(const std::string &name)
 {
-    // Test-mode credentials of the sample gateway records, not real keys.
-    return EndpointReply::success({{"name", name},
-                                   {"environment", "sandbox"},
-                                   {"publishable_key", std::string("pk_test_") + name + "_demo"},
-                                   {"secrate_key", std::string("sk_test_") + name + "_demo"}},
-                                  QString::fromLatin1(name));
+    const std::string tag = "FAKE_" + name + "_0000";
+    if (name == "stripe")
+        return {{"private_key", "pk_test_" + tag}, {"secrate_key", "sk_test_" + tag}, {"environment", "sandbox"}};
+    if (name == "paypal")
+        return {{"client_id", "client_" + tag}, {"secrate_id", "secret_" + tag}, {"email", "merchant@example.com"},
+                {"environment", "sandbox"}};
+    if (name == "paystack")
+        return {{"public_key", "pk_test_" + tag}, {"secret_key", "sk_test_" + tag}, {"environment", "sandbox"}};
+    if (name == "razor")
+        return {{"secrate_key", "rzp_test_" + tag}, {"environment", "sandbox"}};
+    return {{"public_key", "FLWPUBK_TEST-" + tag}, {"secret_key", "FLWSECK_TEST-" + tag},
+            {"merchantid", "merchant_" + tag}, {"environment", "sandbox"}};
+}
+
+EndpointReply payMethod(const EndpointCall &call, const char *name)
+{
+    if (!hasSession(call))
+        return needsSession();
+    return EndpointReply::success(payMethodRecord(name), QString::fromLatin1(name));
 }
 
 EndpointReply tickets(const EndpointCall &call)
@@ -357,11 +377,11 @@ const QList<Endpoint> &RequestRoadEndpoints::rows()
         {u"POST"_s, u"tickets/deleteHoldSeat/"_s, &deleteHoldSeat},
         {u"GET"_s, u"tickets/bookingid/"_s, &ticketDetails},
         {u"GET"_s, u"paymethods"_s, &payMethods},
-        {u"GET"_s, u"paymethods/stripe"_s, [](const EndpointCall &) { return payMethod("stripe"); }},
-        {u"GET"_s, u"paymethods/paypal"_s, [](const EndpointCall &) { return payMethod("paypal"); }},
-        {u"GET"_s, u"paymethods/paystack"_s, [](const EndpointCall &) { return payMethod("paystack"); }},
-        {u"GET"_s, u"paymethods/razor"_s, [](const EndpointCall &) { return payMethod("razor"); }},
-        {u"GET"_s, u"paymethods/flutterwave"_s, [](const EndpointCall &) { return payMethod("flutterwave"); }},
+        {u"GET"_s, u"paymethods/stripe"_s, [](const EndpointCall &c) { return payMethod(c, "stripe"); }},
+        {u"GET"_s, u"paymethods/paypal"_s, [](const EndpointCall &c) { return payMethod(c, "paypal"); }},
+        {u"GET"_s, u"paymethods/paystack"_s, [](const EndpointCall &c) { return payMethod(c, "paystack"); }},
+        {u"GET"_s, u"paymethods/razor"_s, [](const EndpointCall &c) { return payMethod(c, "razor"); }},
+        {u"GET"_s, u"paymethods/flutterwave"_s, [](const EndpointCall &c) { return payMethod(c, "flutterwave"); }},
         {u"GET"_s, u"passangers/tickets"_s, &tickets},
         {u"POST"_s, u"passangers/signup"_s, &signup},
         {u"POST"_s, u"passangers/user/language"_s, &userLanguage},

@@ -6,6 +6,7 @@
 #include "SelfTest.h"
 #include "SettingBinding.h"
 #include "StartupReport.h"
+#include "common/FirstLegStore.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
@@ -92,6 +93,8 @@ void startUp(std::function<void()> showRoot)
     QString boxError;
     if (!DBHelper::openBox(&boxError))
         debugPrint(u"Opening the token box failed: "_s + boxError);
+    // A first leg's hold never survives the app: a new run starts one way.
+    FirstLegStore::clear();
 
     debugPrint(u"Initializing push messaging"_s);
     Platform::pushMessaging().initialize(PushOptions::fromDeployment(), [showRoot = std::move(showRoot)](const QString &error) {

@@ -193,6 +193,13 @@ RestApiStatus::HeaderList withToken()
     return RestApiStatus::headerMapWithToken();
 }
 
+// The token set while a passenger is signed in, else the plain one (never a
+// bare "Bearer ").
+RestApiStatus::HeaderList tokenWhenSignedIn()
+{
+    return DBHelper::getToken() ? withToken() : plain();
+}
+
 bool isUnreserved(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
@@ -421,32 +428,32 @@ void Repository::getPublicIp(QObject *context, std::function<void(QString)> done
 
 void Repository::onlinePaymentOptions(QObject *context, Callback done)
 {
-    get(ApiURL::onlinePaymentOptionsGetUrl(), plain(), context, std::move(done));
+    get(ApiURL::onlinePaymentOptionsGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
 void Repository::onlinePaymentStripeSecretKey(QObject *context, Callback done)
 {
-    get(ApiURL::onlinePaymentPayStripeGetUrl(), plain(), context, std::move(done));
+    get(ApiURL::onlinePaymentPayStripeGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
 void Repository::onlinePaymentPaypalSecretKey(QObject *context, Callback done)
 {
-    get(ApiURL::onlinePaymentPaypalGetUrl(), plain(), context, std::move(done));
+    get(ApiURL::onlinePaymentPaypalGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
 void Repository::onlinePaymentPayStackSecretKey(QObject *context, Callback done)
 {
-    get(ApiURL::onlinePaymentPayStackGetUrl(), plain(), context, std::move(done));
+    get(ApiURL::onlinePaymentPayStackGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
 void Repository::onlinePaymentRazorpaySecretKey(QObject *context, Callback done)
 {
-    get(ApiURL::onlinePaymentRazorGetUrl(), plain(), context, std::move(done));
+    get(ApiURL::onlinePaymentRazorGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
 void Repository::onlinePaymentFlutterWaveSecretKey(QObject *context, Callback done)
 {
-    get(ApiURL::onlinePaymentFlutterWaveGetUrl(), plain(), context, std::move(done));
+    get(ApiURL::onlinePaymentFlutterWaveGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
 void Repository::createStripePaymentIntent(const QString &amount, const QString &secretKey, QObject *context,

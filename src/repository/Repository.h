@@ -83,6 +83,8 @@ public:
     // The device's public address, or "" on any status but 200 or any
     // failure; never fails.
     static void getPublicIp(QObject *context, std::function<void(QString)> done);
+    // The gateway options and records carry the session token while a
+    // passenger is signed in (the service hands keys only to a session).
     static void onlinePaymentOptions(QObject *context, Callback done);
     static void onlinePaymentStripeSecretKey(QObject *context, Callback done);
     static void onlinePaymentPaypalSecretKey(QObject *context, Callback done);

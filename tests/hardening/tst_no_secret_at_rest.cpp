@@ -200,10 +200,15 @@ private slots:
             QVERIFY2(reply.ok(), qPrintable(reply.errorDescription()));
             const Json record = RestApiStatus::decodeBody(*reply, u"gateway"_s);
             QVERIFY(RestApiStatus::isSuccessEnvelope(record));
-            for (const char *key : {"publishable_key", "secrate_key"}) {
-                QVERIFY(record["data"].contains(key));
-                collectTexts(record["data"][key], secrets);
+            // Every credential of the record (all but its environment and e-mail).
+            int credentials = 0;
+            for (const auto &[key, value] : record["data"].items()) {
+                if (key == "environment" || key == "email")
+                    continue;
+                collectTexts(value, secrets);
+                ++credentials;
             }
+            QVERIFY2(credentials >= 1, record.dump().c_str());
             if (stripeKey.isEmpty())
                 stripeKey = QString::fromStdString(record["data"]["secrate_key"].get<std::string>());
         }

@@ -51,8 +51,8 @@ private slots:
         QVERIFY(!checkout->tripId().isNull());
         QCOMPARE(checkout->selectedBoardingIndex(), -1);
         QCOMPARE(checkout->selectedDroppingIndex(), -1);
-        QCOMPARE(checkout->pickStandId(), QString(u""_s));
-        QCOMPARE(checkout->dropStandId(), QString(u""_s));
+        QCOMPARE(checkout->boardingStandId(), QString(u""_s));
+        QCOMPARE(checkout->droppingStandId(), QString(u""_s));
         QVERIFY(!checkout->isSecondLeg());
         // An existing registration stays.
         QCOMPARE(registry.putIfAbsent<CheckOutController>([] { return std::make_shared<CheckOutController>(); }),
@@ -65,7 +65,7 @@ private slots:
         CheckOutController checkout;
         QSignalSpy trip(&checkout, &CheckOutController::tripIdChanged);
         QSignalSpy boarding(&checkout, &CheckOutController::selectedBoardingIndexChanged);
-        QSignalSpy stand(&checkout, &CheckOutController::pickStandIdChanged);
+        QSignalSpy stand(&checkout, &CheckOutController::boardingStandIdChanged);
         QSignalSpy leg(&checkout, &CheckOutController::isSecondLegChanged);
 
         checkout.setTripId(u"101"_s);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(boarding.count(), 0);
         checkout.setSelectedBoardingIndex(2);
         QCOMPARE(boarding.count(), 1);
-        checkout.setPickStandId(u"11"_s);
+        checkout.setBoardingStandId(u"11"_s);
         QCOMPARE(stand.count(), 1);
         checkout.setIsSecondLeg(true);
         checkout.setIsSecondLeg(true);

@@ -85,12 +85,14 @@ private slots:
         row("confirmation", "POST", "tickets/payment-sucess-static", signedIn, "{}", 200, "/data/payment_status");
         row("seat release", "POST", "tickets/deleteHoldSeat/42", signedIn, {}, 200, "/message");
         row("ticket details", "GET", "tickets/bookingid/BK-7", signedIn, {}, 200, "/data/booking_id");
-        row("gateways", "GET", "paymethods", plain, {}, 200, "/data/1/name");
-        row("stripe keys", "GET", "paymethods/stripe", plain, {}, 200, "/data/secrate_key");
-        row("paypal keys", "GET", "paymethods/paypal", plain, {}, 200, "/data/publishable_key");
-        row("paystack keys", "GET", "paymethods/paystack", plain, {}, 200, "/data/name");
-        row("razor keys", "GET", "paymethods/razor", plain, {}, 200, "/data/name");
-        row("flutterwave keys", "GET", "paymethods/flutterwave", plain, {}, 200, "/data/name");
+        row("gateways", "GET", "paymethods", signedIn, {}, 200, "/data/1/name");
+        row("gateways signed out", "GET", "paymethods", plain, {}, 401, "/message");
+        row("stripe keys", "GET", "paymethods/stripe", signedIn, {}, 200, "/data/secrate_key");
+        row("stripe keys signed out", "GET", "paymethods/stripe", plain, {}, 401, "/message");
+        row("paypal keys", "GET", "paymethods/paypal", signedIn, {}, 200, "/data/client_id");
+        row("paystack keys", "GET", "paymethods/paystack", signedIn, {}, 200, "/data/public_key");
+        row("razor keys", "GET", "paymethods/razor", signedIn, {}, 200, "/data/secrate_key");
+        row("flutterwave keys", "GET", "paymethods/flutterwave", signedIn, {}, 200, "/data/secret_key");
         row("tickets", "GET", "passangers/tickets", signedIn, {}, 200, "/data/1/payment_status");
         row("login", "POST", "passangers/login", plain,
             "{\"userid\":\"passenger@example.com\",\"password\":\"secret123\",\"type\":\"email\"}", 200, "/user_id");

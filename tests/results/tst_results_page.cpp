@@ -1,5 +1,7 @@
 #include "ResultsTestSupport.h"
 #include "ServiceTestEnvironment.h"
+#include "common/FirstLegStore.h"
+#include "platform/Clock.h"
 
 #include "RouteGenerator.h"
 #include "Utils/DateHelper.h"
@@ -270,7 +272,8 @@ private slots:
         Fixture f;
         f.form->setFromLocation(u"1"_s, u"Cairo"_s);
         f.form->setToLocation(u"2"_s, u"Alexandria"_s);
-        Platform::preferences().setString(u"keyStoreRoundTripDetails"_s, u"{\"leg\":1}"_s);
+        FirstLegStore::save({{"leg", 1}}, Platform::clock().now().addSecs(600), FirstLegStore::searchKeyOf(*f.form));
+        QTRY_VERIFY(Platform::preferences().getString(u"keyStoreRoundTripDetails"_s).has_value());
         const auto page = f.openResults(searchBody("2", "1"));
         QSignalSpy updated(page.get(), &TripResultsPageState::searchStateUpdated);
         const QDate back = travelDay().addDays(3);

@@ -1,5 +1,7 @@
 #include "ResultsTestSupport.h"
 #include "ServiceTestEnvironment.h"
+#include "common/FirstLegStore.h"
+#include "platform/Clock.h"
 
 #include "RouteGenerator.h"
 #include "controllers/booking/BusListItem.h"
@@ -115,11 +117,14 @@ private slots:
             earlier = ControllerRegistry::instance().put(std::make_shared<CheckOutController>());
             earlier->setSelectedBoardingIndex(2);
             earlier->setSelectedDroppingIndex(1);
-            earlier->setPickStandId(u"11"_s);
-            earlier->setDropStandId(u"21"_s);
+            earlier->setBoardingStandId(u"11"_s);
+            earlier->setDroppingStandId(u"21"_s);
         }
-        if (firstLegStored)
-            Platform::preferences().setString(u"keyStoreRoundTripDetails"_s, u"{\"trip\":\"first\"}"_s);
+        if (firstLegStored) {
+            FirstLegStore::save({{"trip", "first"}}, Platform::clock().now().addSecs(600),
+                                FirstLegStore::currentSearchKey());
+            QTRY_VERIFY(Platform::preferences().getString(u"keyStoreRoundTripDetails"_s).has_value());
+        }
 
         const auto trip = sampleTrip();
         QCOMPARE(f.handOff(trip, day()), BusListItem::Outcome::SeatPicker);
@@ -135,13 +140,13 @@ private slots:
         QCOMPARE(checkout->tripId(), u" 101 "_s);
         if (firstLegStored) {
             QCOMPARE(checkout->selectedBoardingIndex(), 2);
-            QCOMPARE(checkout->pickStandId(), u"11"_s);
+            QCOMPARE(checkout->boardingStandId(), u"11"_s);
             QTRY_VERIFY(checkout->isSecondLeg());
         } else {
             QCOMPARE(checkout->selectedBoardingIndex(), -1);
             QCOMPARE(checkout->selectedDroppingIndex(), -1);
-            QCOMPARE(checkout->pickStandId(), u""_s);
-            QCOMPARE(checkout->dropStandId(), u""_s);
+            QCOMPARE(checkout->boardingStandId(), u""_s);
+            QCOMPARE(checkout->droppingStandId(), u""_s);
             flushEvents(); // past the frame after which a second leg would be marked
             QVERIFY(!checkout->isSecondLeg());
         }

@@ -1,10 +1,10 @@
 #include "BusListItem.h"
 
 #include "common/CtmAlertDialog.h"
-#include "common/UserPreferences.h"
+#include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
-#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/booking/PickupAndDropPageState.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
@@ -31,8 +31,7 @@ BusListItem::BusListItem(TripPtr trip, std::shared_ptr<BookingController> bookin
 
 const QUrl &BusListItem::pickupAndDropPage()
 {
-    static const QUrl page(u"qrc:/qml/pages/booking_process/PickupAndDropPage.qml"_s);
-    return page;
+    return PickupAndDropPageState::page();
 }
 
 const QUrl &BusListItem::photoPage()
@@ -52,9 +51,8 @@ void BusListItem::handleBooking(std::function<void(Outcome)> done) const
     auto &registry = ControllerRegistry::instance();
     auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
     auto cardBooking = m_booking ? m_booking : booking;
-    UserPreferences::getRoundTripDetails([trip = m_trip, booking, cardBooking, date = m_journeyDateText,
-                                          done = std::move(done)](std::optional<QString> stored, QString) {
-        const bool hasFirstLeg = stored && !stored->isEmpty();
+    FirstLegStore::isStored([trip = m_trip, booking, cardBooking, date = m_journeyDateText,
+                             done = std::move(done)](bool hasFirstLeg) {
         // The seat choice goes for a passenger without a session too.
         booking->clearSelectedSeats();
         if (!DBHelper::getToken()) {
@@ -76,18 +74,15 @@ void BusListItem::handleBooking(std::function<void(Outcome)> done) const
         if (!hasFirstLeg) {
             checkout->setSelectedBoardingIndex(-1);
             checkout->setSelectedDroppingIndex(-1);
-            checkout->setPickStandId(u""_s);
-            checkout->setDropStandId(u""_s);
+            checkout->setBoardingStandId(u""_s);
+            checkout->setDroppingStandId(u""_s);
         }
         BookingFlowHelper::loadStandPointsFromTrip(*booking, *trip);
         if (hasFirstLeg) {
             FrameScheduler::afterNextFrame(checkout.get(), [checkout] { checkout->setIsSecondLeg(true); });
         }
 
-        Navigator::instance().push(RouteSpec{pickupAndDropPage(),
-                                             {{u"trip"_s, SeatRowsModel::toVariant(trip->toJson())},
-                                              {u"subtripId"_s, subtrip},
-                                              {u"journeyDateText"_s, date}}});
+        PickupAndDropPageState::open(trip, subtrip, date);
         if (done)
             done(Outcome::SeatPicker);
     });

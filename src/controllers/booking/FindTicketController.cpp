@@ -1,6 +1,7 @@
 #include "FindTicketController.h"
 
 #include "Utils/DateHelper.h"
+#include "common/FirstLegStore.h"
 #include "common/RestApiStatus.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
@@ -106,7 +107,7 @@ void FindTicketController::setDepartDate(const QDateTime &date)
         return;
     formWritten();
     setDepart(date);
-    UserPreferences::clearRoundTripDetails();
+    FirstLegStore::clear();
     // The return follows a departure that moves past it, so the form never
     // holds a return before its departure.
     if (m_returnDate.isValid() && m_returnDate.date() < date.date())
@@ -149,7 +150,7 @@ void FindTicketController::clearAll()
     setDepart(Platform::clock().now());
     setReturn(QDateTime());
     recomputeDateOrder();
-    UserPreferences::clearRoundTripDetails();
+    FirstLegStore::clear();
 }
 
 void FindTicketController::clearAfterBooking()

@@ -6,6 +6,7 @@
 #include "controllers/booking/TripResultsPageState.h"
 
 #include "Utils/DateHelper.h"
+#include "common/FirstLegStore.h"
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
@@ -233,7 +234,7 @@ void FindTicketPageState::executeFindTicketsSearch(bool saveToRecent)
     };
 
     // No saved first leg of a return trip outlives a home search.
-    UserPreferences::clearRoundTripDetails([self, booking, form, finish, saveToRecent](const QString &) {
+    FirstLegStore::clear([self, booking, form, finish, saveToRecent](const QString &) {
         try {
             switch (form->searchProblem()) {
             case FindTicketController::SearchProblem::MissingLocation:

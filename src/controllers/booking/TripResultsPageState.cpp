@@ -3,6 +3,7 @@
 #include "RouteGenerator.h"
 #include "Utils/DateHelper.h"
 #include "common/CtmStrings.h"
+#include "common/FirstLegStore.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FilterController.h"
@@ -284,11 +285,10 @@ void TripResultsPageState::updateSearchState(const QString &from, const QString 
     // On the return leg of a return trip the form keeps the outbound route;
     // only its return date follows, so the stored first leg is kept.
     const QPointer<TripResultsPageState> self(this);
-    UserPreferences::getRoundTripDetails([self, from, to, fromId, toId, day](std::optional<QString> stored, QString) {
+    FirstLegStore::isStored([self, from, to, fromId, toId, day](bool returnLeg) {
         if (!self || !self->m_form)
             return;
         FindTicketController &form = *self->m_form;
-        const bool returnLeg = stored && !stored->isEmpty();
         if (returnLeg) {
             if (day)
                 form.setReturnDate(DateHelper::startOfDay(*day));

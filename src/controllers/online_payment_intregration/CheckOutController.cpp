@@ -1,6 +1,29 @@
 #include "CheckOutController.h"
 
+#include "OnlinePaymentController.h"
+#include "common/CtmStrings.h"
+#include "common/FirstLegStore.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/profile/ProfileController.h"
+#include "models/JsonRead.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DebugLog.h"
+#include "platform/FrameScheduler.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "repository/Repository.h"
+#include "services/CardGatewayClient.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
 namespace {
+using Json = nlohmann::ordered_json;
+
 template<typename T, typename Signal>
 void assign(CheckOutController *self, T &field, const T &value, Signal changed)
 {
@@ -14,11 +37,256 @@ void assign(CheckOutController *self, T &field, const T &value, Signal changed)
     field = value;
     emit(self->*changed)();
 }
+
+// The value at `key` read as a real number from its text form; absent,
+// null, unreadable or not finite gives 0.
+double numberAt(const Json &record, const char *key)
+{
+    if (!record.is_object())
+        return 0.0;
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return 0.0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(JsonRead::textForm(*it).trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+// A company id as text, trimmed; none when absent or blank.
+std::optional<QString> companyAt(const Json &record)
+{
+    if (!record.is_object())
+        return std::nullopt;
+    const auto it = record.find("companyId");
+    if (it == record.end() || it->is_null())
+        return std::nullopt;
+    const QString text = JsonRead::textForm(*it).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
 } // namespace
 
-void CheckOutController::setTripId(const QString &id)
+CheckOutController::CheckOutController(QObject *parent) : Controller(parent)
 {
-    assign(this, m_tripId, id, &CheckOutController::tripIdChanged);
+    auto &registry = ControllerRegistry::instance();
+    m_booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+    m_profile = registry.putIfAbsent<ProfileController>([] { return std::make_shared<ProfileController>(); });
+    m_findTicket = registry.find<FindTicketController>();
+    // Its creation starts loading the gateway options; it is not kept here.
+    registry.putIfAbsent<OnlinePaymentController>([] { return std::make_shared<OnlinePaymentController>(); });
+}
+
+CheckOutController::~CheckOutController()
+{
+    if (m_loaderOpen)
+        MessageHost::instance().hideLoading();
+}
+
+void CheckOutController::onInit()
+{
+    vatTex();
+    m_booking->startSessionTimer();
+    connect(m_booking.get(), &BookingController::remainingSecondsChanged, this,
+            &CheckOutController::onRemainingSecondsChanged);
+    connect(&Navigator::instance(), &Navigator::stackChanged, this, &CheckOutController::onStackChanged);
+    setIsReturnTrip(m_findTicket && m_findTicket->isRoundTrip());
+    getData();
+}
+
+void CheckOutController::onClose()
+{
+    disconnect(m_booking.get(), nullptr, this, nullptr);
+    disconnect(&Navigator::instance(), nullptr, this, nullptr);
+    endCheckoutRoad();
+    _closeBlockingLoaderIfOpen();
+}
+
+// --- First leg -------------------------------------------------------------------------
+
+void CheckOutController::getData()
+{
+    const quint64 call = ++m_firstLegSeq;
+    const QPointer<CheckOutController> self(this);
+    FirstLegStore::load([self, call](std::optional<Json> firstLeg) {
+        if (!self || call != self->m_firstLegSeq)
+            return;
+        const bool stored = firstLeg.has_value();
+        self->setSavedFirstLeg(std::move(firstLeg));
+        if (stored)
+            self->setIsReturnTrip(true);
+        FrameScheduler::afterNextFrame(self.data(), [self, stored] {
+            if (!self || self->isClosed())
+                return;
+            self->setIsSecondLeg(stored);
+            if (stored)
+                self->totalAmountWithVatTex();
+            emit self->firstLegLoaded();
+        });
+    });
+}
+
+// --- Totals ------------------------------------------------------------------------------
+
+void CheckOutController::totalAmountWithVatTex()
+{
+    m_vat = m_subtotal * vatFactor;
+    m_totalWithVat = m_subtotal + m_vat;
+    m_grandTotal = m_totalWithVat - generalDiscount;
+    double discount = 0.0;
+
+    if (m_isReturnTrip && m_savedFirstLeg) {
+        const auto firstCompany = companyAt(*m_savedFirstLeg);
+        const auto thisCompany = m_companyId ? std::optional<QString>(m_companyId->trimmed()) : std::nullopt;
+        const bool sameCompany = firstCompany && thisCompany && !thisCompany->isEmpty() && *firstCompany == *thisCompany;
+        // A percentage above 100 would give back more than both legs cost.
+        const double percentage = std::min(numberAt(*m_savedFirstLeg, "roundTripDiscount"), 100.0);
+        if (sameCompany && percentage > 0.0) {
+            const double firstLegPrice = numberAt(*m_savedFirstLeg, "totalprice");
+            discount = percentage / 100.0 * (firstLegPrice + m_subtotal);
+            m_grandTotal -= discount;
+        }
+    }
+    setRoundTripDiscount(discount);
+    scheduleUpdate();
+}
+
+double CheckOutController::finalTotalAmount() const
+{
+    if (!m_savedFirstLeg)
+        return m_grandTotal;
+    double firstLeg = numberAt(*m_savedFirstLeg, "grandtotal");
+    if (firstLeg == 0.0)
+        firstLeg = numberAt(*m_savedFirstLeg, "totalprice");
+    return firstLeg + m_grandTotal;
+}
+
+QString CheckOutController::formattedTime() const
+{
+    const int seconds = std::max(0, m_booking->remainingSeconds());
+    return u"%1:%2"_s.arg(seconds / 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+void CheckOutController::scheduleUpdate()
+{
+    const QPointer<CheckOutController> self(this);
+    FrameScheduler::afterNextFrame(this, [self] {
+        if (self && !self->isClosed())
+            self->update();
+    });
+}
+
+// --- Hold timeout --------------------------------------------------------------------------
+
+void CheckOutController::onRemainingSecondsChanged()
+{
+    scheduleUpdate();
+    if (m_booking->remainingSeconds() != 0 || !onCheckoutRoad())
+        return;
+
+    const int road = m_roadEntryId;
+    requestToSessionEnd();
+    endCheckoutRoad();
+    // Back to the page below the seat page: the road's pages (and anything
+    // opened over them) go, nothing under them.
+    if (Navigator::instance().entry(road)) {
+        bool passedRoad = false;
+        Navigator::instance().popUntil([road, &passedRoad](const Navigator::Entry &entry) {
+            if (passedRoad)
+                return true;
+            passedRoad = entry.id == road;
+            return false;
+        });
+    }
+    MessageHost::SnackBar snack;
+    snack.kind = MessageHost::SnackBar::Kind::Titled;
+    snack.title = QString::fromLatin1(timeoutTitle);
+    snack.message = QString::fromLatin1(timeoutMessage);
+    MessageHost::instance().showSnackBar(std::move(snack));
+    emit holdTimedOut();
+}
+
+void CheckOutController::onStackChanged()
+{
+    if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId))
+        endCheckoutRoad();
+}
+
+void CheckOutController::beginCheckoutRoad(int seatPageEntryId)
+{
+    if (seatPageEntryId < 0 || !Navigator::instance().entry(seatPageEntryId))
+        return;
+    m_roadEntryId = seatPageEntryId;
+    // A hold that ran out on an earlier visit starts afresh; one running for
+    // the same seats goes on.
+    m_booking->startSessionTimer();
+    emit checkoutRoadChanged();
+}
+
+void CheckOutController::endCheckoutRoad()
+{
+    if (m_roadEntryId < 0)
+        return;
+    m_roadEntryId = -1;
+    emit checkoutRoadChanged();
+}
+
+void CheckOutController::requestToSessionEnd()
+{
+    if (m_tripId.trimmed().isEmpty()) {
+        debugPrint(u"[API] Seat release skipped: no trip id"_s);
+        return;
+    }
+    Repository::requestToSessionEnd(m_tripId, this, [](HttpResult result) {
+        if (!result) {
+            debugPrint(u"[API] Seat release failed: "_s + result.errorDescription());
+            return;
+        }
+        debugPrint(u"[API] Seat release answered HTTP %1"_s.arg(result->statusCode));
+    });
+}
+
+// --- Blocking loader -------------------------------------------------------------------------
+
+void CheckOutController::_showBlockingLoader(const QString &message)
+{
+    const auto *top = Navigator::instance().top();
+    const bool dialogOpen = top && top->kind == Navigator::Kind::Dialog;
+    if (dialogOpen || MessageHost::instance().isLoadingVisible())
+        return;
+    MessageHost::instance().showLoading(message.isEmpty() ? CtmStrings::loading() : message);
+    m_loaderOpen = true;
+}
+
+void CheckOutController::_closeBlockingLoaderIfOpen()
+{
+    if (!m_loaderOpen)
+        return;
+    m_loaderOpen = false;
+    MessageHost::instance().hideLoading();
+}
+
+// --- Fields ----------------------------------------------------------------------------------
+
+void CheckOutController::setSessionId(const QString &id)
+{
+    assign(this, m_sessionId, id, &CheckOutController::sessionIdChanged);
+}
+
+void CheckOutController::setIsReturnTrip(bool returnTrip)
+{
+    assign(this, m_isReturnTrip, returnTrip, &CheckOutController::isReturnTripChanged);
+}
+
+void CheckOutController::setIsSecondLeg(bool second)
+{
+    assign(this, m_isSecondLeg, second, &CheckOutController::isSecondLegChanged);
+}
+
+void CheckOutController::setSavedFirstLeg(std::optional<Json> firstLeg)
+{
+    if (m_savedFirstLeg == firstLeg)
+        return;
+    m_savedFirstLeg = std::move(firstLeg);
+    emit savedFirstLegChanged();
 }
 
 void CheckOutController::setSelectedBoardingIndex(int index)
@@ -31,17 +299,45 @@ void CheckOutController::setSelectedDroppingIndex(int index)
     assign(this, m_selectedDroppingIndex, index, &CheckOutController::selectedDroppingIndexChanged);
 }
 
-void CheckOutController::setPickStandId(const QString &id)
+void CheckOutController::setTripId(const QString &id)
 {
-    assign(this, m_pickStandId, id, &CheckOutController::pickStandIdChanged);
+    assign(this, m_tripId, id, &CheckOutController::tripIdChanged);
 }
 
-void CheckOutController::setDropStandId(const QString &id)
+void CheckOutController::setPaymentMethod(const QString &method)
 {
-    assign(this, m_dropStandId, id, &CheckOutController::dropStandIdChanged);
+    assign(this, m_paymentMethod, method, &CheckOutController::paymentMethodChanged);
 }
 
-void CheckOutController::setIsSecondLeg(bool second)
+void CheckOutController::setBoardingStandId(const QString &id)
 {
-    assign(this, m_isSecondLeg, second, &CheckOutController::isSecondLegChanged);
+    assign(this, m_boardingStandId, id, &CheckOutController::boardingStandIdChanged);
+}
+
+void CheckOutController::setDroppingStandId(const QString &id)
+{
+    assign(this, m_droppingStandId, id, &CheckOutController::droppingStandIdChanged);
+}
+
+void CheckOutController::setSeatCount(const QString &count)
+{
+    if (m_seatCount == count)
+        return;
+    m_seatCount = count;
+    emit updated();
+}
+
+void CheckOutController::setRoundTripDiscount(double discount)
+{
+    assign(this, m_roundTripDiscount, discount, &CheckOutController::roundTripDiscountChanged);
+}
+
+void CheckOutController::setIsBooking(bool booking)
+{
+    assign(this, m_isBooking, booking, &CheckOutController::isBookingChanged);
+}
+
+void CheckOutController::setIsConfirmingPayment(bool confirming)
+{
+    assign(this, m_isConfirmingPayment, confirming, &CheckOutController::isConfirmingPaymentChanged);
 }

@@ -1,57 +1,213 @@
 #pragma once
 
+#include "PaymentState.h"
 #include "platform/Controller.h"
 
 #include <QString>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 
-// The checkout state that trip search and booking set before checkout opens:
-// the trip, the chosen boarding and dropping stands, and whether this is the
-// second leg of a return trip. One shared instance in the registry.
+class BookingController;
+class CardGatewayClient;
+class FindTicketController;
+class ProfileController;
+
+// The state of one check-out: the trip and seats being paid for, the chosen
+// boarding and dropping stands, the amounts of the fare summary, the
+// round-trip state (one way, first leg, second leg), the payment method, the
+// open payment session and the two busy flags. One shared instance in the
+// registry, created by the trip card, the seat page or the check-out screen,
+// whichever comes first.
+//
+// The hold's timeout acts only on a check-out road: from the moment the seat
+// page that opened it is shown until the booking ends (paid, paid later, its
+// seats released) or that page leaves the stack. Then, at 0, the held seats
+// are released, the road's pages go (back to the page below the seat page)
+// and "Timeout" / "Your session has expired" shows; anywhere else the count
+// reaching 0 does nothing here.
 class CheckOutController : public Controller
 {
     Q_OBJECT
-    Q_PROPERTY(QString tripId READ tripId WRITE setTripId NOTIFY tripIdChanged)
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY sessionIdChanged)
+    Q_PROPERTY(bool isReturnTrip READ isReturnTrip WRITE setIsReturnTrip NOTIFY isReturnTripChanged)
+    Q_PROPERTY(bool isSecondLeg READ isSecondLeg WRITE setIsSecondLeg NOTIFY isSecondLegChanged)
+    Q_PROPERTY(bool hasSavedFirstLeg READ hasSavedFirstLeg NOTIFY savedFirstLegChanged)
     Q_PROPERTY(int selectedBoardingIndex READ selectedBoardingIndex WRITE setSelectedBoardingIndex NOTIFY selectedBoardingIndexChanged)
     Q_PROPERTY(int selectedDroppingIndex READ selectedDroppingIndex WRITE setSelectedDroppingIndex NOTIFY selectedDroppingIndexChanged)
-    Q_PROPERTY(QString pickStandId READ pickStandId WRITE setPickStandId NOTIFY pickStandIdChanged)
-    Q_PROPERTY(QString dropStandId READ dropStandId WRITE setDropStandId NOTIFY dropStandIdChanged)
-    Q_PROPERTY(bool isSecondLeg READ isSecondLeg WRITE setIsSecondLeg NOTIFY isSecondLegChanged)
+    Q_PROPERTY(QString tripId READ tripId WRITE setTripId NOTIFY tripIdChanged)
+    Q_PROPERTY(QString paymentMethod READ paymentMethod WRITE setPaymentMethod NOTIFY paymentMethodChanged)
+    Q_PROPERTY(QString boardingStandId READ boardingStandId WRITE setBoardingStandId NOTIFY boardingStandIdChanged)
+    Q_PROPERTY(QString droppingStandId READ droppingStandId WRITE setDroppingStandId NOTIFY droppingStandIdChanged)
+    Q_PROPERTY(QString seatCount READ seatCount WRITE setSeatCount NOTIFY updated)
+    Q_PROPERTY(double subtotal READ subtotal NOTIFY updated)
+    Q_PROPERTY(double vat READ vat NOTIFY updated)
+    Q_PROPERTY(double totalWithVat READ totalWithVat NOTIFY updated)
+    Q_PROPERTY(double grandTotal READ grandTotal NOTIFY updated)
+    Q_PROPERTY(double roundTripDiscount READ roundTripDiscount NOTIFY roundTripDiscountChanged)
+    Q_PROPERTY(double finalTotalAmount READ finalTotalAmount NOTIFY updated)
+    Q_PROPERTY(QString formattedTime READ formattedTime NOTIFY updated)
+    Q_PROPERTY(bool isBooking READ isBooking WRITE setIsBooking NOTIFY isBookingChanged)
+    Q_PROPERTY(bool isConfirmingPayment READ isConfirmingPayment WRITE setIsConfirmingPayment NOTIFY isConfirmingPaymentChanged)
+    Q_PROPERTY(bool onCheckoutRoad READ onCheckoutRoad NOTIFY checkoutRoadChanged)
 public:
-    using Controller::Controller;
+    using Json = nlohmann::ordered_json;
 
-    // The booking's trip id, also the path id of the seat release. A null
-    // text stands for "none".
-    const QString &tripId() const { return m_tripId; }
-    void setTripId(const QString &id);
+    // The outcome of a gateway payment.
+    using PaymentState = ::PaymentState;
+    static QString paymentStateText(PaymentState state) { return ::paymentStateText(state); }
 
-    // -1: no stand chosen.
+    static constexpr double vatFactor = 0.0;
+    static constexpr double generalDiscount = 0.0;
+    static constexpr auto timeoutTitle = "Timeout";
+    static constexpr auto timeoutMessage = "Your session has expired";
+
+    explicit CheckOutController(QObject *parent = nullptr);
+    ~CheckOutController() override;
+
+    // Reads the stored first leg (only one still held for the current
+    // search counts) into savedFirstLeg; with one, this is a return trip and
+    // after the next frame its second leg.
+    void getData();
+
+    // Recomputes vat, totalWithVat, grandTotal and roundTripDiscount, then
+    // tells the screens after the next frame.
+    Q_INVOKABLE void totalAmountWithVatTex();
+    Q_INVOKABLE void vatTex() { totalAmountWithVatTex(); }
+
+    // The amount to charge, the stored first leg's included.
+    double finalTotalAmount() const;
+    // The hold countdown as "mm:ss".
+    QString formattedTime() const;
+
+    // The blocking loader of the payment steps. Shows nothing while any
+    // dialog (or another loader) is open; closes only the loader it opened.
+    void _showBlockingLoader(const QString &message = {});
+    void _closeBlockingLoaderIfOpen();
+    bool isBlockingLoaderOpen() const { return m_loaderOpen; }
+
+    // Releases the held seats of tripId with the service (not awaited).
+    void requestToSessionEnd();
+
+    // --- The check-out road ------------------------------------------------------
+    // The seat page of navigator entry `seatPageEntryId` starts the road.
+    void beginCheckoutRoad(int seatPageEntryId);
+    // The booking has ended (paid, paid later, released): the timeout no
+    // longer acts.
+    Q_INVOKABLE void endCheckoutRoad();
+    bool onCheckoutRoad() const { return m_roadEntryId >= 0; }
+    int checkoutRoadEntryId() const { return m_roadEntryId; }
+
+    // --- Fields -------------------------------------------------------------------
+    const QString &sessionId() const { return m_sessionId; }
+    void setSessionId(const QString &id);
+    const std::shared_ptr<CardGatewayClient> &paymentPlugin() const { return m_paymentPlugin; }
+    void setPaymentPlugin(std::shared_ptr<CardGatewayClient> client) { m_paymentPlugin = std::move(client); }
+    bool isReturnTrip() const { return m_isReturnTrip; }
+    void setIsReturnTrip(bool returnTrip);
+    bool isSecondLeg() const { return m_isSecondLeg; }
+    void setIsSecondLeg(bool second);
+    const std::optional<Json> &savedFirstLeg() const { return m_savedFirstLeg; }
+    void setSavedFirstLeg(std::optional<Json> firstLeg);
+    bool hasSavedFirstLeg() const { return m_savedFirstLeg.has_value(); }
     int selectedBoardingIndex() const { return m_selectedBoardingIndex; }
     void setSelectedBoardingIndex(int index);
     int selectedDroppingIndex() const { return m_selectedDroppingIndex; }
     void setSelectedDroppingIndex(int index);
-
+    // The booking's trip id, also the path id of the seat release. A null
+    // text stands for "none".
+    const QString &tripId() const { return m_tripId; }
+    void setTripId(const QString &id);
+    const QString &paymentMethod() const { return m_paymentMethod; }
+    void setPaymentMethod(const QString &method);
     // Sent as "pickstand" and "dropstand"; empty: no stand chosen.
-    const QString &pickStandId() const { return m_pickStandId; }
-    void setPickStandId(const QString &id);
-    const QString &dropStandId() const { return m_dropStandId; }
-    void setDropStandId(const QString &id);
+    const QString &boardingStandId() const { return m_boardingStandId; }
+    void setBoardingStandId(const QString &id);
+    const QString &droppingStandId() const { return m_droppingStandId; }
+    void setDroppingStandId(const QString &id);
+    const QString &seatCount() const { return m_seatCount; }
+    void setSeatCount(const QString &count);
+    const std::optional<QString> &companyId() const { return m_companyId; }
+    void setCompanyId(std::optional<QString> id) { m_companyId = std::move(id); }
+    // As the trip record gives it (null: none).
+    const Json &tripRoundTripDiscount() const { return m_tripRoundTripDiscount; }
+    void setTripRoundTripDiscount(Json discount) { m_tripRoundTripDiscount = std::move(discount); }
+    double subtotal() const { return m_subtotal; }
+    void setSubtotal(double subtotal) { m_subtotal = subtotal; }
+    double vat() const { return m_vat; }
+    double totalWithVat() const { return m_totalWithVat; }
+    double grandTotal() const { return m_grandTotal; }
+    double roundTripDiscount() const { return m_roundTripDiscount; }
+    bool isBooking() const { return m_isBooking; }
+    void setIsBooking(bool booking);
+    bool isConfirmingPayment() const { return m_isConfirmingPayment; }
+    void setIsConfirmingPayment(bool confirming);
 
-    bool isSecondLeg() const { return m_isSecondLeg; }
-    void setIsSecondLeg(bool second);
+    const std::shared_ptr<BookingController> &bookingController() const { return m_booking; }
+    const std::shared_ptr<ProfileController> &profileController() const { return m_profile; }
+    const std::shared_ptr<FindTicketController> &findTicketController() const { return m_findTicket; }
+
+    // Tells the screens that build from the controller as a whole.
+    void update() { emit updated(); }
 
 signals:
-    void tripIdChanged();
+    void updated();
+    void sessionIdChanged();
+    void isReturnTripChanged();
+    void isSecondLegChanged();
+    void savedFirstLegChanged();
     void selectedBoardingIndexChanged();
     void selectedDroppingIndexChanged();
-    void pickStandIdChanged();
-    void dropStandIdChanged();
-    void isSecondLegChanged();
+    void tripIdChanged();
+    void paymentMethodChanged();
+    void boardingStandIdChanged();
+    void droppingStandIdChanged();
+    void roundTripDiscountChanged();
+    void isBookingChanged();
+    void isConfirmingPaymentChanged();
+    void checkoutRoadChanged();
+    // The hold ran out on the check-out road and the road was closed.
+    void holdTimedOut();
+    // getData has settled savedFirstLeg and isSecondLeg.
+    void firstLegLoaded();
+
+protected:
+    void onInit() override;
+    void onClose() override;
 
 private:
-    QString m_tripId = QStringLiteral("");
+    void onRemainingSecondsChanged();
+    void onStackChanged();
+    void scheduleUpdate();
+    void setRoundTripDiscount(double discount);
+
+    std::shared_ptr<BookingController> m_booking;
+    std::shared_ptr<ProfileController> m_profile;
+    std::shared_ptr<FindTicketController> m_findTicket;
+
+    QString m_sessionId;
+    std::shared_ptr<CardGatewayClient> m_paymentPlugin;
+    bool m_isReturnTrip = false;
+    bool m_isSecondLeg = false;
+    std::optional<Json> m_savedFirstLeg;
     int m_selectedBoardingIndex = -1;
     int m_selectedDroppingIndex = -1;
-    QString m_pickStandId = QStringLiteral("");
-    QString m_dropStandId = QStringLiteral("");
-    bool m_isSecondLeg = false;
+    QString m_tripId = QStringLiteral("");
+    QString m_paymentMethod = QStringLiteral("mobile_wallet");
+    QString m_boardingStandId = QStringLiteral("");
+    QString m_droppingStandId = QStringLiteral("");
+    QString m_seatCount = QStringLiteral("");
+    std::optional<QString> m_companyId;
+    Json m_tripRoundTripDiscount;
+    double m_subtotal = 0.0;
+    double m_vat = 0.0;
+    double m_totalWithVat = 0.0;
+    double m_grandTotal = 0.0;
+    double m_roundTripDiscount = 0.0;
+    bool m_isBooking = false;
+    bool m_isConfirmingPayment = false;
+
+    bool m_loaderOpen = false;
+    int m_roadEntryId = -1;
+    quint64 m_firstLegSeq = 0;
 };

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import "../../platform"
+
+// What the seat images mean.
+BottomSheet {
+    id: sheet
+    objectName: "seatInfoSheet"
+    // {title, image} in the legend's order.
+    property var entries: []
+
+    height: parent ? Math.min(parent.height * 0.85, column.implicitHeight + 40) : 400
+    background: Item {}
+
+    contentItem: Rectangle {
+        color: "#F5F7FA"
+        radius: 20
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 20
+            color: parent.color
+        }
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.preferredWidth: 40 }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Seat Information"
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                ToolButton {
+                    objectName: "seatInfoCloseButton"
+                    text: "close"
+                    font.family: "Material Icons"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 22
+                    Accessible.name: "Close"
+                    onClicked: sheet.dismiss()
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                height: 1
+                color: "#E0E0E0"
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    model: sheet.entries
+                    delegate: RowLayout {
+                        required property var modelData
+                        required property int index
+                        objectName: "seatLegend_" + index
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Image {
+                            source: modelData.image
+                            sourceSize.width: 40
+                            sourceSize.height: 40
+                            Layout.preferredWidth: 40
+                            Layout.preferredHeight: 40
+                            Accessible.ignored: true
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.title
+                            font.pixelSize: 14
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,590 @@
+#include "PickupAndDropPageState.h"
+
+#include "BookingController.h"
+#include "BookingFlowHelper.h"
+#include "SeatRowsModel.h"
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
+#include "common/FirstLegStore.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/profile/ProfileController.h"
+#include "controllers/settings/SettingController.h"
+#include "models/JsonRead.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DebugLog.h"
+#include "platform/FrameScheduler.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "services/CardGatewayClient.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+template<typename T>
+std::shared_ptr<T> findOrRegister()
+{
+    return ControllerRegistry::instance().putIfAbsent<T>([] { return std::make_shared<T>(); });
+}
+
+bool pageExists(const QUrl &page)
+{
+    return QFileInfo::exists(u":"_s + page.path());
+}
+
+QString resource(const QString &asset)
+{
+    return u"qrc:/"_s + asset;
+}
+
+// QML hands a seat cell over as a map; the rules read it as the JSON it came
+// from. Truth values, whole numbers, reals and texts keep their kinds, so a
+// text "1" stays a text.
+Json toJson(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toULongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::QVariantMap: {
+        Json object = Json::object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object[it.key().toStdString()] = toJson(it.value());
+        return object;
+    }
+    case QMetaType::QVariantList: {
+        Json list = Json::array();
+        for (const QVariant &item : value.toList())
+            list.push_back(toJson(item));
+        return list;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::optional<double> parseFare(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text->trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || value < 0.0)
+        return std::nullopt;
+    return value;
+}
+
+QString twoDecimals(double amount)
+{
+    return QLocale::c().toString(amount, 'f', 2);
+}
+} // namespace
+
+PickupAndDropPageState::PickupAndDropPageState(TripPtr trip, QObject *parent)
+    : QObject(parent), m_trip(trip ? std::move(trip) : std::make_shared<FindTicketListModel>())
+{
+    m_tripMap = SeatRowsModel::toVariant(m_trip->toJson()).toMap();
+    // Not initialised until the page starts.
+    m_gatewayClient = CardGatewayClient::create();
+    m_booking = findOrRegister<BookingController>();
+    m_settings = findOrRegister<SettingController>();
+    m_profile = findOrRegister<ProfileController>();
+    m_checkout = findOrRegister<CheckOutController>();
+
+    connect(m_booking.get(), &BookingController::selectedSeatsChanged, this, &PickupAndDropPageState::selectionChanged);
+    connect(m_booking.get(), &BookingController::totalPriceChanged, this, &PickupAndDropPageState::selectionChanged);
+    connect(m_settings.get(), &SettingController::settingsChanged, this, &PickupAndDropPageState::seatLimitChanged);
+    connect(m_checkout.get(), &CheckOutController::isReturnTripChanged, this, &PickupAndDropPageState::seatLimitChanged);
+}
+
+PickupAndDropPageState::~PickupAndDropPageState() = default;
+
+const QUrl &PickupAndDropPageState::page()
+{
+    static const QUrl url(u"qrc:/qml/pages/booking_process/PickupAndDropPage.qml"_s);
+    return url;
+}
+
+const QUrl &PickupAndDropPageState::detailsPanelPage()
+{
+    static const QUrl url(u"qrc:/qml/pages/booking_process/DetailsPanelScreen.qml"_s);
+    return url;
+}
+
+const QUrl &PickupAndDropPageState::checkOutPage()
+{
+    static const QUrl url(u"qrc:/qml/pages/check_out/CheckOutPlaceholder.qml"_s);
+    return url;
+}
+
+const QUrl &PickupAndDropPageState::seatInfoSheet()
+{
+    static const QUrl url(u"qrc:/qml/pages/booking_process/SeatInfoSheet.qml"_s);
+    return url;
+}
+
+std::shared_ptr<PickupAndDropPageState> PickupAndDropPageState::open(TripPtr trip, const QString &subtripId,
+                                                                     const QString &journeyDateText)
+{
+    auto state = std::make_shared<PickupAndDropPageState>(std::move(trip));
+    auto &navigator = Navigator::instance();
+    const int id = navigator.push(RouteSpec{page(),
+                                            {{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())},
+                                             {u"trip"_s, state->tripMap()},
+                                             {u"subtripId"_s, subtripId},
+                                             {u"journeyDateText"_s, journeyDateText}}});
+    navigator.retainForTop(state);
+    state->attach(id);
+    return state;
+}
+
+void PickupAndDropPageState::attach(int entryId)
+{
+    m_entryId = entryId;
+    m_checkout->beginCheckoutRoad(entryId);
+
+    const QPointer<PickupAndDropPageState> self(this);
+    // The page always starts with no seat chosen, whatever an earlier visit left.
+    FrameScheduler::afterNextFrame(this, [self] {
+        if (!self || !self->isMounted())
+            return;
+        self->m_booking->clearSelectedSeats();
+        self->m_booking->setTotalPrice(0.0);
+        self->m_seatPrices.clear();
+    });
+
+    m_gatewayClient->initialize(CardGatewayClient::configuredEnvironment());
+
+    FrameScheduler::afterNextFrame(this, [self] {
+        if (!self)
+            return;
+        BookingController &booking = *self->m_booking;
+        self->m_checkout->setTripId(self->m_trip->preferredTripId.value_or(QString()));
+        BookingFlowHelper::loadStandPointsFromTrip(booking, *self->m_trip);
+        if (booking.boardingPoints().empty())
+            booking.standBoardingCTR();
+        if (booking.droppingPoints().empty())
+            booking.standDroppingCTR();
+        if (booking.standLocations().empty())
+            booking.standLocationCTR();
+        FirstLegStore::load([self](std::optional<Json> firstLeg) {
+            if (!self)
+                return;
+            if (firstLeg) {
+                const int count = FirstLegStore::seatCountOf(*firstLeg);
+                if (count > 0)
+                    self->m_firstLegSeatCount = count;
+            }
+            emit self->seatLimitChanged();
+            emit self->firstLegRead();
+        });
+    });
+}
+
+bool PickupAndDropPageState::isMounted() const
+{
+    // Without a page (tests of the rules) the state counts as shown.
+    return m_entryId < 0 || Navigator::instance().entry(m_entryId) != nullptr;
+}
+
+// --- Seat map rules --------------------------------------------------------------------
+
+bool PickupAndDropPageState::isOne(const Json &cell, const char *key)
+{
+    if (!cell.is_object())
+        return false;
+    const auto it = cell.find(key);
+    if (it == cell.end())
+        return false;
+    if (it->is_number_integer() || it->is_number_unsigned())
+        return it->get<qint64>() == 1;
+    return it->is_number_float() && it->get<double>() == 1.0;
+}
+
+bool PickupAndDropPageState::isTrue(const Json &cell, const char *key)
+{
+    if (!cell.is_object())
+        return false;
+    const auto it = cell.find(key);
+    return it != cell.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool PickupAndDropPageState::isUnavailable(const Json &cell)
+{
+    return isOne(cell, "isBlocked") || isOne(cell, "isBooked") || isOne(cell, "isHold");
+}
+
+QString PickupAndDropPageState::classNameOf(const Json &cell)
+{
+    if (!cell.is_object())
+        return {};
+    const auto it = cell.find("seatClassName");
+    if (it == cell.end() || it->is_null())
+        return {};
+    return JsonRead::textForm(*it);
+}
+
+bool PickupAndDropPageState::isPremiumClass(const QString &className)
+{
+    return !className.isEmpty() && className != u"Economy"_s;
+}
+
+QString PickupAndDropPageState::seatImageOf(const Json &cell, bool selected)
+{
+    if (isTrue(cell, "isSteering"))
+        return u"assets/images/driverstaring.png"_s;
+    if (isTrue(cell, "isDoor"))
+        return u"assets/seats/entry_door.png"_s;
+    if (isTrue(cell, "wc"))
+        return u"assets/seats/icon_wc.png"_s;
+    if (isUnavailable(cell))
+        return u"assets/seats/seat_booked.png"_s;
+    if (isPremiumClass(classNameOf(cell)))
+        return selected ? u"assets/seats/under_process_premium_seat.png"_s : u"assets/seats/platinum_class.png"_s;
+    return selected ? u"assets/seats/seat_under_process.png"_s : u"assets/seats/economy_class.png"_s;
+}
+
+bool PickupAndDropPageState::showsSeatNumberOf(const Json &cell)
+{
+    return !(isOne(cell, "isBooked") && isOne(cell, "isHold") && !isOne(cell, "isBlocked"));
+}
+
+int PickupAndDropPageState::seatLimitFor(int settingsLimit, bool isReturnTrip, std::optional<int> firstLegSeats)
+{
+    if (isReturnTrip && firstLegSeats && *firstLegSeats > 0)
+        return std::min(settingsLimit, *firstLegSeats);
+    return settingsLimit;
+}
+
+std::optional<QString> PickupAndDropPageState::getPriceBySeatClassEnhanced(
+    const std::optional<std::vector<SeatClassPrice>> &list, const QString &className)
+{
+    if (!list || list->empty()) {
+        debugPrint(u"Seat fare: the trip lists no class fares"_s);
+        return std::nullopt;
+    }
+    const QString wanted = className.trimmed().toLower();
+    for (const SeatClassPrice &entry : *list) {
+        if (entry.seatClass && entry.seatClass->toLower() == wanted)
+            return entry.fare;
+    }
+    debugPrint(u"Seat fare: no class fare for \""_s + className + u"\""_s);
+    return std::nullopt;
+}
+
+std::optional<double> PickupAndDropPageState::_getSeatPrice(const Json &cell, const FindTicketListModel &trip)
+{
+    const QString className = classNameOf(cell);
+    const bool pricedByClass = trip.seatclassPrice && !trip.seatclassPrice->empty() && isPremiumClass(className);
+    if (pricedByClass) {
+        if (const auto fare = parseFare(getPriceBySeatClassEnhanced(trip.seatclassPrice, className)))
+            return fare;
+        // A class the trip does not price (or prices unreadably) costs the adult fare.
+        debugPrint(u"Seat fare: \""_s + className + u"\" falls back to the adult fare"_s);
+    }
+    const auto fare = parseFare(trip.adultFair);
+    if (!fare)
+        debugPrint(u"Seat fare: the trip has no readable adult fare"_s);
+    return fare;
+}
+
+PickupAndDropPageState::SeatTap PickupAndDropPageState::decideSeatTap(const Json &cell, const QString &seatNumber,
+                                                                     const QStringList &selected, int limit,
+                                                                     const FindTicketListModel &trip)
+{
+    SeatTap tap;
+    tap.limit = limit;
+    if (isUnavailable(cell) || isTrue(cell, "isReserved"))
+        return tap;
+    if (selected.contains(seatNumber)) {
+        tap.outcome = SeatTap::Outcome::Removed;
+        return tap;
+    }
+    if (selected.size() >= limit) {
+        tap.outcome = SeatTap::Outcome::LimitReached;
+        return tap;
+    }
+    const auto price = _getSeatPrice(cell, trip);
+    if (!price) {
+        tap.outcome = SeatTap::Outcome::NoFare;
+        return tap;
+    }
+    tap.outcome = SeatTap::Outcome::Added;
+    tap.price = *price;
+    return tap;
+}
+
+QString PickupAndDropPageState::getAssetsPath(const QString &className)
+{
+    return className.toLower() == u"economy class"_s ? u"assets/seats/economy_class.png"_s
+                                                      : u"assets/seats/platinum_class.png"_s;
+}
+
+QVariantMap PickupAndDropPageState::seatBookingData(const QStringList &seats, double totalPrice,
+                                                    const FindTicketListModel &trip)
+{
+    // The three seat-kind texts have no field on the page: always empty.
+    return {{u"aseat"_s, QString(u""_s)},
+            {u"cseat"_s, QString(u""_s)},
+            {u"spseat"_s, QString(u""_s)},
+            {u"seatnumbers"_s, seats},
+            {u"totalseat"_s, QString::number(seats.size())},
+            {u"partialpay"_s, u"0"_s},
+            {u"totalprice"_s, twoDecimals(totalPrice)},
+            {u"vehicle_id"_s, trip.vehicleId.value_or(u"null"_s)}};
+}
+
+// --- Taps and hand-off -----------------------------------------------------------------------
+
+void PickupAndDropPageState::_handleSeatSelection(const QVariantMap &cellMap, const QString &seatNumber)
+{
+    if (!isMounted())
+        return;
+    const Json cell = toJson(cellMap);
+    const SeatTap tap = decideSeatTap(cell, seatNumber, m_booking->selectedSeats(), seatLimit(), *m_trip);
+    switch (tap.outcome) {
+    case SeatTap::Outcome::Ignored:
+        return;
+    case SeatTap::Outcome::Removed: {
+        QStringList seats = m_booking->selectedSeats();
+        seats.removeAll(seatNumber);
+        m_booking->setSelectedSeats(seats);
+        const auto added = m_seatPrices.find(seatNumber);
+        const std::optional<double> price =
+            added != m_seatPrices.end() ? std::optional<double>(*added) : _getSeatPrice(cell, *m_trip);
+        if (added != m_seatPrices.end())
+            m_seatPrices.erase(added);
+        if (price)
+            _updateTotalPrice(-*price);
+        return;
+    }
+    case SeatTap::Outcome::Added: {
+        QStringList seats = m_booking->selectedSeats();
+        seats.append(seatNumber);
+        m_booking->setSelectedSeats(seats);
+        m_seatPrices.insert(seatNumber, tap.price);
+        _updateTotalPrice(tap.price);
+        return;
+    }
+    case SeatTap::Outcome::LimitReached:
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), QString::fromLatin1(limitMessageStart)
+                                                                       + QString::number(tap.limit)
+                                                                       + QString::fromLatin1(limitMessageEnd));
+        return;
+    case SeatTap::Outcome::NoFare:
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), QString::fromLatin1(noFareMessage));
+        return;
+    }
+}
+
+void PickupAndDropPageState::_updateTotalPrice(double amount)
+{
+    if (!isMounted())
+        return;
+    // Whole cents, so adding and dropping seats never leaves a stray fraction.
+    const double total = std::round((m_booking->totalPrice() + amount) * 100.0) / 100.0;
+    m_booking->setTotalPrice(std::max(0.0, total));
+}
+
+QString PickupAndDropPageState::seatImage(const QVariantMap &cell, bool selected) const
+{
+    return resource(seatImageOf(toJson(cell), selected));
+}
+
+bool PickupAndDropPageState::showsSeatNumber(const QVariantMap &cell) const
+{
+    return showsSeatNumberOf(toJson(cell));
+}
+
+bool PickupAndDropPageState::isSeatSelected(const QString &seatNumber) const
+{
+    return m_booking->selectedSeats().contains(seatNumber);
+}
+
+void PickupAndDropPageState::_openDetailsPanel(int tab)
+{
+    if (pageExists(detailsPanelPage())) {
+        Navigator::instance().push(RouteSpec{detailsPanelPage(), {{u"trip"_s, m_tripMap}, {u"tabIndex"_s, tab}}});
+        return;
+    }
+    // Until the trip's details panel is part of the app, its tab opens a
+    // placeholder that says which one was asked for.
+    const QStringList titles{CtmStrings::keyAmenities(), CtmStrings::keyBusStop(), CtmStrings::keyPolicy(),
+                             CtmStrings::keyReviews(), CtmStrings::keyPhotos()};
+    Navigator::instance().push(RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml"_s),
+                                         {{u"objectName"_s, u"detailsPanelPlaceholder"_s},
+                                          {u"screenTitle"_s, titles.value(tab, companyName())}}});
+}
+
+void PickupAndDropPageState::_showSeatInfoBottomSheet()
+{
+    MessageHost::instance().showBottomSheet(RouteSpec{seatInfoSheet(), {{u"entries"_s, legendEntries()}}});
+}
+
+void PickupAndDropPageState::openAddMembersAndAddressDetails()
+{
+    const auto booking = ControllerRegistry::instance().find<BookingController>();
+    const auto noSeat = [] {
+        MessageHost::SnackBar snack;
+        snack.kind = MessageHost::SnackBar::Kind::Titled;
+        snack.title = CtmStrings::alert();
+        snack.message = CtmStrings::keySelectSeatAlertMessage();
+        snack.background = Qt::white;
+        snack.textColor = QColor(0xFFFF5252);
+        MessageHost::instance().showSnackBar(std::move(snack));
+    };
+    if (!booking || booking->selectedSeats().isEmpty())
+        return noSeat();
+    if (m_booking->selectedSeats().isEmpty())
+        return noSeat();
+    _proceedToBooking();
+}
+
+void PickupAndDropPageState::_proceedToBooking()
+{
+    _startedBooking();
+}
+
+void PickupAndDropPageState::_startedBooking()
+{
+    const QVariantMap data = seatBookingData(m_booking->selectedSeats(), m_booking->totalPrice(), *m_trip);
+    m_booking->setStandSubtripId(m_trip->effectiveSubtripId().value_or(QString()));
+    if (!pageExists(checkOutPage())) {
+        MessageHost::SnackBar snack;
+        snack.kind = MessageHost::SnackBar::Kind::Titled;
+        snack.title = CtmStrings::keyError();
+        snack.message = CtmStrings::keyFailedToLoad() + u" "_s + u"the check-out screen is missing"_s;
+        snack.background = QColor(0xFFF44336);
+        MessageHost::instance().showSnackBar(std::move(snack));
+        return;
+    }
+    Navigator::instance().push(RouteSpec{checkOutPage(),
+                                         {{u"paymentPlugin"_s, QVariant::fromValue<QObject *>(m_gatewayClient.get())},
+                                          {u"trip"_s, m_tripMap},
+                                          {u"seatBookingData"_s, data}},
+                                         {m_gatewayClient}});
+    emit handedOff(data);
+}
+
+// --- Page texts and readings -------------------------------------------------------------------
+
+QObject *PickupAndDropPageState::bookingObject() const
+{
+    return m_booking.get();
+}
+
+QObject *PickupAndDropPageState::gatewayClientObject() const
+{
+    return m_gatewayClient.get();
+}
+
+QString PickupAndDropPageState::companyName() const
+{
+    return m_trip->companyName.value_or(u"None"_s);
+}
+
+QString PickupAndDropPageState::adultFareText() const
+{
+    return currencyText() + m_trip->adultFair.value_or(u"null"_s);
+}
+
+QVariantList PickupAndDropPageState::seatClassFares() const
+{
+    QVariantList tiles;
+    if (!m_trip->seatclassPrice)
+        return tiles;
+    for (const SeatClassPrice &entry : *m_trip->seatclassPrice) {
+        const QString className = entry.seatClass.value_or(u"null"_s);
+        tiles.append(QVariantMap{{u"seatClass"_s, className},
+                                 {u"fareText"_s, entry.fare.value_or(u"null"_s) + u" "_s + currencyText()},
+                                 {u"icon"_s, resource(getAssetsPath(entry.seatClass.value_or(QString())))}});
+    }
+    return tiles;
+}
+
+QVariantList PickupAndDropPageState::infoTiles() const
+{
+    const auto tile = [](const QString &label, const char *icon, int tab) {
+        return QVariantMap{{u"label"_s, label}, {u"icon"_s, resource(QString::fromLatin1(icon))}, {u"tab"_s, tab}};
+    };
+    return {tile(CtmStrings::keyAmenities(), "assets/images/icon_amenities.png", 0),
+            tile(CtmStrings::keyBusStop(), "assets/images/icon_stops.png", 1),
+            tile(CtmStrings::keyPolicy(), "assets/images/icon_policies.png", 2),
+            tile(CtmStrings::keyReviews(), "assets/images/icon_rating_start.png", 3),
+            tile(CtmStrings::keyPhotos(), "assets/images/icon_photos.png", 4)};
+}
+
+QVariantList PickupAndDropPageState::legendEntries() const
+{
+    const auto entry = [](const char *title, const char *image) {
+        return QVariantMap{{u"title"_s, QString::fromLatin1(title)}, {u"image"_s, resource(QString::fromLatin1(image))}};
+    };
+    return {entry("Economy Class Under Booking", "assets/seats/seat_under_process.png"),
+            entry("Economy", "assets/seats/seat_economy.png"),
+            entry("Other Class Under Booking", "assets/seats/seat_under_process_premium.png"),
+            entry("Premium Class", "assets/seats/seat_premium.png"),
+            entry("Booked", "assets/seats/seat_booked.png"),
+            entry("Unavailable", "assets/seats/seat_unavailable.png")};
+}
+
+QString PickupAndDropPageState::currencyText() const
+{
+    return CtmStrings::keyCurrencyEGP();
+}
+
+QString PickupAndDropPageState::onwardsText() const
+{
+    return CtmStrings::strOnWards();
+}
+
+QString PickupAndDropPageState::totalPriceLabel() const
+{
+    return CtmStrings::totalPrice().toUpper();
+}
+
+QString PickupAndDropPageState::processToBookLabel() const
+{
+    return CtmStrings::processToBook().toUpper();
+}
+
+QString PickupAndDropPageState::notSeatText() const
+{
+    return CtmStrings::notSeat();
+}
+
+QString PickupAndDropPageState::totalText() const
+{
+    return currencyText() + u" "_s + twoDecimals(m_booking->totalPrice());
+}
+
+QStringList PickupAndDropPageState::selectedSeats() const
+{
+    return m_booking->selectedSeats();
+}
+
+int PickupAndDropPageState::seatLimit() const
+{
+    return seatLimitFor(m_settings->maxSeatsPerBooking(), m_checkout->isReturnTrip(), m_firstLegSeatCount);
+}
+
+QVariant PickupAndDropPageState::firstLegSeatCountValue() const
+{
+    return m_firstLegSeatCount ? QVariant(*m_firstLegSeatCount) : QVariant();
+}

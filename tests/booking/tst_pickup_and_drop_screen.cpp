@@ -1,0 +1,218 @@
+#include "AppProcess.h"
+#include "QuickItems.h"
+#include "RequestRoadEndpoints.h"
+#include "ServiceTestEnvironment.h"
+#include "../results/ResultsTestSupport.h"
+
+#include "AppMainPage.h"
+#include "AppQmlTypes.h"
+#include "RouteGenerator.h"
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "controllers/booking/BusListItem.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/PickupAndDropPageState.h"
+#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/settings/SettingController.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/FrameScheduler.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace ResultsTestSupport;
+
+// The seat page in the real window against the local booking service, in
+// English and Arabic: a signed-in passenger taps a trip of each bus layout,
+// sees its seat map, picks a seat, and the booking bar slides in with the
+// total; one hand-off opens checkout. Screenshots go to the test output folder.
+class TestPickupAndDropScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppMainPage> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+
+    bool settled()
+    {
+        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
+        QElapsedTimer waited;
+        waited.start();
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        if (stack && stack->property("busy").toBool())
+            return false;
+        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return frame.wait(5000);
+    }
+
+    void click(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QVERIFY(settled());
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void shoot(const QString &step, const QString &language)
+    {
+        QVERIFY(settled());
+        const QString path = testOutputDir(u"screenshots"_s) + u"/pickup-"_s + step + u"-"_s + language + u".png"_s;
+        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+    }
+
+    // The first seat of the map that a tap can take.
+    static QString freeSeat(const SeatRowsModel &rows)
+    {
+        for (const auto &row : rows.rows()) {
+            for (const auto &position : row) {
+                if (!position || !position->is_object())
+                    continue;
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool())
+                    return d[u"label"_s].toString();
+            }
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
+            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
+        AppQmlTypes::registerAll();
+        root = std::make_unique<AppMainPage>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
+        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+        Navigator::instance().setViewAttached(true);
+        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        FrameScheduler::setWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        engine.reset();
+        Navigator::instance().setViewAttached(false);
+    }
+
+    void everyLayoutPickedAndBooked_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void everyLayoutPickedAndBooked()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 15000);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
+
+        struct Layout { const char *to; const char *subtrip; const char *name; };
+        const Layout layouts[] = {{"2", "502", "2-2"}, {"2", "504", "2-1"}, {"2", "505", "1-2"},
+                                  {"6", "514", "1-1"}, {"2", "501", "4-1"}};
+        bool handedOff = false;
+        for (const Layout &layout : layouts) {
+            QVERIFY(search(*booking, searchBody("1", layout.to)));
+            BookingController::TripPtr trip;
+            for (const auto &candidate : booking->tripList()) {
+                if (candidate->effectiveSubtripId() == QString::fromLatin1(layout.subtrip))
+                    trip = candidate;
+            }
+            QVERIFY2(trip, layout.subtrip);
+
+            BusListItem(trip, booking, dateText).handleBooking();
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 15000);
+            QVERIFY(!item(u"bookingBar"_s) || item(u"bookingBar"_s)->height() == 0);
+            QCOMPARE(item(u"tripCompanyName"_s)->property("text").toString(), trip->companyName.value_or(u"None"_s));
+
+            // The map is not mirrored: the driver stays in front at the left.
+            QVERIFY(settled());
+            QQuickItem *wheel = item(u"steeringWheel"_s);
+            QQuickItem *map = item(u"seatMap"_s);
+            QVERIFY(wheel && map);
+            QVERIFY(wheel->mapToScene({}).x() < map->mapToScene({}).x() + map->width() / 2);
+            // The back arrow follows the language.
+            QQuickItem *back = item(u"pickupAndDropBackButton"_s);
+            QCOMPARE(back->mapToScene({}).x() > window->width() / 2, language == u"ar"_s);
+
+            const QString seat = freeSeat(*booking->seatRowsModelPtr());
+            QVERIFY(!seat.isEmpty());
+            QQuickItem *tile = item(u"seat_"_s + seat);
+            QVERIFY(tile);
+            // Scrolled into sight first when the bus is long.
+            auto *body = qobject_cast<QQuickItem *>(item(u"pickupAndDropBody"_s));
+            const qreal y = tile->mapToItem(body->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+            body->setProperty("contentY", std::max<qreal>(0, y - 100));
+            QVERIFY(settled());
+            click(item(u"seat_"_s + seat));
+            QTRY_COMPARE(booking->selectedSeats(), QStringList{seat});
+            // The bar has slid all the way in.
+            QTRY_VERIFY(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                        && item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
+            QVERIFY(booking->totalPrice() > 0);
+            QCOMPARE(item(u"bookingBarTotal"_s)->property("text").toString(),
+                     CtmStrings::keyCurrencyEGP() + u" "_s + QLocale::c().toString(booking->totalPrice(), 'f', 2));
+            shoot(QString::fromLatin1(layout.name), language);
+
+            if (!handedOff) {
+                handedOff = true;
+                click(item(u"processToBookButton"_s));
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPlaceholder"_s), 10000);
+                QTRY_VERIFY(item(u"checkOutHandOff"_s)->property("text").toString().startsWith(seat));
+                shoot(u"checkout"_s, language);
+                Navigator::instance().back();
+                QTRY_VERIFY(item(u"seatMap"_s));
+                QCOMPARE(booking->selectedSeats(), QStringList{seat});
+                // The legend sheet.
+                click(item(u"seatInfoButton"_s));
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"seatLegend_5"_s), 10000);
+                shoot(u"legend"_s, language);
+                click(item(u"seatInfoCloseButton"_s));
+                QTRY_VERIFY(!item(u"seatInfoSheet"_s));
+            }
+            Navigator::instance().back();
+            QTRY_VERIFY(!item(u"pickupAndDropPage"_s));
+        }
+        DBHelper::object.logout();
+    }
+};
+
+QTEST_MAIN(TestPickupAndDropScreen)
+#include "tst_pickup_and_drop_screen.moc"
