@@ -68,12 +68,12 @@ void FirstLegStore::load(LoadDone done)
                 done(std::nullopt);
         };
         const QString text = stored.value_or(QString()).trimmed();
-        if (text.isEmpty() || text == u"null"_s) {
-            // A mark without its record is dropped too.
-            if (Platform::preferences().getString(QString::fromLatin1(metaKey)))
-                return drop(u"no record"_s, none);
+        // A mark without its record counts as nothing: a save may be writing
+        // its record right now.
+        if (text.isEmpty())
             return none();
-        }
+        if (text == u"null"_s)
+            return drop(u"no record"_s, none);
         auto record = parseObject(text);
         if (!record)
             return drop(u"not a JSON object"_s, none);

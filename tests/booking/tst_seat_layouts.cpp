@@ -430,15 +430,15 @@ private slots:
         QTest::addColumn<QStringList>("unavailable");
 
         QTest::newRow("2-2") << u"seat_plan_2x2.json"_s << 33
-                             << QStringList{u"3"_s, u"4"_s, u"10"_s, u"17"_s, u"18"_s, u"22"_s, u"29"_s};
+                             << QStringList{u"3"_s, u"4"_s, u"10"_s, u"17"_s, u"18"_s, u"22"_s, u"29"_s, u"32"_s, u"33"_s};
         QTest::newRow("2-1") << u"seat_plan_2x1.json"_s << 26
-                             << QStringList{u"2"_s, u"5"_s, u"6"_s, u"11"_s, u"12"_s, u"14"_s};
+                             << QStringList{u"2"_s, u"5"_s, u"6"_s, u"11"_s, u"12"_s, u"14"_s, u"24"_s, u"25"_s};
         QTest::newRow("1-2") << u"seat_plan_1x2.json"_s << 29
-                             << QStringList{u"1"_s, u"8"_s, u"9"_s, u"13"_s, u"20"_s};
+                             << QStringList{u"1"_s, u"8"_s, u"9"_s, u"13"_s, u"20"_s, u"28"_s, u"29"_s};
         QTest::newRow("1-1") << u"seat_plan_1x1.json"_s << 49
-                             << QStringList{u"3"_s, u"4"_s, u"15"_s, u"16"_s, u"31"_s, u"40"_s};
+                             << QStringList{u"3"_s, u"4"_s, u"15"_s, u"16"_s, u"31"_s, u"40"_s, u"47"_s, u"48"_s};
         QTest::newRow("4-1") << u"seat_plan_4x1.json"_s << 14
-                             << QStringList{u"2"_s, u"4"_s, u"6"_s, u"9"_s, u"12"_s};
+                             << QStringList{u"2"_s, u"4"_s, u"6"_s, u"9"_s, u"12"_s, u"14"_s};
     }
 
     // The local booking service's sample plans make whole seat maps.

@@ -498,10 +498,17 @@ private slots:
         QCOMPARE(tiles.size(), 5);
         QCOMPARE(tiles[2].toMap()[u"label"_s], QVariant(u"Policy"_s));
         QCOMPARE(tiles[4].toMap()[u"icon"_s], QVariant(u"qrc:/assets/images/icon_photos.png"_s));
+        QSignalSpy pushed(&Navigator::instance(), &Navigator::pagePushed);
         state->_openDetailsPanel(1);
-        const auto *top = Navigator::instance().topPage();
-        QVERIFY(top->screen.source == State::detailsPanelPage()
-                || top->screen.properties.value(u"screenTitle"_s) == QVariant(u"Bus Stop"_s));
+        QCOMPARE(pushed.count(), 1);
+        const QUrl source = pushed.first().at(1).toUrl();
+        const QVariantMap properties = pushed.first().at(2).toMap();
+        // The trip's details panel with its tab, or its placeholder titled with the tab.
+        if (source == State::detailsPanelPage()) {
+            QCOMPARE(properties.value(u"tabIndex"_s).toInt(), 1);
+        } else {
+            QCOMPARE(properties.value(u"screenTitle"_s), QVariant(u"Bus Stop"_s));
+        }
     }
 };
 

@@ -286,17 +286,17 @@ private slots:
                 R::getPublicIp(c, [cb](QString ip) { cb(HttpResult::success(HttpResponse(200, ip.toUtf8()))); });
             },
             "GET", "/ip", Headers::None);
-        row("onlinePaymentOptions", noArgs(&R::onlinePaymentOptions), "GET", "paymethods", Headers::Plain);
+        row("onlinePaymentOptions", noArgs(&R::onlinePaymentOptions), "GET", "paymethods", Headers::Token);
         row("onlinePaymentStripeSecretKey", noArgs(&R::onlinePaymentStripeSecretKey), "GET", "paymethods/stripe",
-            Headers::Plain);
+            Headers::Token);
         row("onlinePaymentPaypalSecretKey", noArgs(&R::onlinePaymentPaypalSecretKey), "GET", "paymethods/paypal",
-            Headers::Plain);
+            Headers::Token);
         row("onlinePaymentPayStackSecretKey", noArgs(&R::onlinePaymentPayStackSecretKey), "GET",
-            "paymethods/paystack", Headers::Plain);
+            "paymethods/paystack", Headers::Token);
         row("onlinePaymentRazorpaySecretKey", noArgs(&R::onlinePaymentRazorpaySecretKey), "GET", "paymethods/razor",
-            Headers::Plain);
+            Headers::Token);
         row("onlinePaymentFlutterWaveSecretKey", noArgs(&R::onlinePaymentFlutterWaveSecretKey), "GET",
-            "paymethods/flutterwave", Headers::Plain);
+            "paymethods/flutterwave", Headers::Token);
         row("createStripePaymentIntent",
             [](QObject *c, R::Callback cb) {
                 R::createStripePaymentIntent(u"250.50"_s, u"sk_test_road"_s, c, [cb](R::JsonResult r) {
