@@ -1,10 +1,11 @@
 // The check-out controller: its start values, the totals with the return-trip
 // discount, the stored first leg and its expiry, the hold's timeout on the
-// check-out road, and the blocking loader.
+// check-out road, the blocking loader, and the end of a booking.
 
 #include "ServiceTestEnvironment.h"
 #include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
+#include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
@@ -375,6 +376,71 @@ private slots:
         checkout._closeBlockingLoaderIfOpen();
         QVERIFY(host.isLoadingVisible());
         host.hideLoading();
+    }
+
+    // The end of a booking: the last booking is this one's or none, the offer
+    // and the search go, the check-out road ends (its hold no longer acts) and
+    // the success page replaces the whole stack.
+    void finishBooking_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("given");
+        QTest::newRow("with its booking") << false << true;
+        QTest::newRow("with its booking after an earlier one") << true << true;
+        QTest::newRow("without a booking after an earlier one") << true << false;
+        QTest::newRow("without a booking, fresh") << false << false;
+    }
+    void finishBooking()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(bool, given);
+        Fixture f;
+        auto &navigator = Navigator::instance();
+        navigator.push(plainPage("home"));
+        const auto checkout = f.checkout();
+        checkout->setTripId(u"101"_s);
+        checkout->beginCheckoutRoad(navigator.push(plainPage("seats")));
+        navigator.push(plainPage("checkout"));
+        QVERIFY(checkout->onCheckoutRoad());
+        if (earlier)
+            f.booking->setLastBooking(Json{{"booking_id", "BK-1"}});
+        Offer offer;
+        offer.code = u"SUMMER10"_s;
+        f.booking->setSelectedOffer(offer);
+
+        BookingFlowHelper::finishBooking(given ? std::optional<Json>(Json{{"booking_id", "BK-2"}}) : std::nullopt);
+
+        QCOMPARE(f.booking->hasLastBooking(), given);
+        if (given)
+            QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-2");
+        QVERIFY(!f.booking->hasSelectedOffer());
+        QVERIFY(!f.form->fromLocationId());
+        QVERIFY(!f.form->toLocationId());
+        QVERIFY(!checkout->onCheckoutRoad());
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.topPage()->screen.source, BookingFlowHelper::successPage());
+        QCOMPARE(navigator.topPage()->screen.properties.value(u"openTicket"_s).toBool(), given);
+
+        // The hold running out after the booking leaves the success page alone.
+        f.booking->setSelectedSeats({u"B2"_s});
+        f.booking->startSessionTimer();
+        const int success = navigator.topEntryId();
+        f.clock->advanceSecs(600);
+        QTRY_COMPARE(f.booking->remainingSeconds(), 0);
+        QTest::qWait(0);
+        QCOMPARE(navigator.topEntryId(), success);
+        QVERIFY(f.env.service().requestsTo(u"tickets/deleteHoldSeat/101"_s, u"POST"_s).isEmpty());
+    }
+
+    // With no booking controller yet, the end of a booking makes one.
+    void finishBookingWithoutController()
+    {
+        ServiceTestEnvironment env;
+        QVERIFY(!ControllerRegistry::instance().isRegistered<BookingController>());
+        BookingFlowHelper::finishBooking();
+        QVERIFY(ControllerRegistry::instance().isRegistered<BookingController>());
+        QCOMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(Navigator::instance().topPage()->screen.properties.value(u"openTicket"_s).toBool(), false);
     }
 };
 

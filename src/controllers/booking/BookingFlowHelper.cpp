@@ -1,9 +1,15 @@
 #include "BookingFlowHelper.h"
 
 #include "BookingController.h"
+#include "FindTicketController.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Navigator.h"
 
 #include <algorithm>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,4 +69,28 @@ bool BookingFlowHelper::hasRequiredPassengerInfo(const BookingController &contro
     if (controller.passengers().size() >= seats)
         return true;
     return seats == 1 && notBlank(profileFirstName) && notBlank(profileLoginMobile);
+}
+
+const QUrl &BookingFlowHelper::successPage()
+{
+    static const QUrl url(u"qrc:/qml/pages/success_page/SuccessFulPage.qml"_s);
+    return url;
+}
+
+void BookingFlowHelper::finishBooking(std::optional<nlohmann::ordered_json> booking)
+{
+    auto &registry = ControllerRegistry::instance();
+    const auto controller = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+    // An earlier booking of this run is not this one's ticket.
+    controller->setLastBooking(std::move(booking));
+    controller->setSelectedOffer(std::nullopt);
+    if (registry.isRegistered<FindTicketController>()) {
+        if (const auto form = registry.find<FindTicketController>())
+            form->clearAfterBooking();
+    }
+    if (registry.isRegistered<CheckOutController>()) {
+        if (const auto checkout = registry.find<CheckOutController>())
+            checkout->endCheckoutRoad();
+    }
+    Navigator::instance().replaceAll(RouteSpec{successPage(), {{u"openTicket"_s, controller->hasLastBooking()}}});
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 class BookingController;
@@ -24,4 +26,13 @@ public:
     static bool hasRequiredPassengerInfo(const BookingController &controller,
                                          const std::optional<QString> &profileFirstName,
                                          const std::optional<QString> &profileLoginMobile);
+
+    // Ends a paid booking: `booking` (the confirmation's booking record)
+    // becomes the last booking, or, without one, no last booking is kept, so
+    // the success page never offers an older ticket. The applied offer and
+    // the search form are cleared, the check-out road ends (its hold's
+    // timeout no longer acts), and the success page replaces the whole stack,
+    // opening the ticket when there is a booking.
+    static void finishBooking(std::optional<nlohmann::ordered_json> booking = std::nullopt);
+    static const QUrl &successPage();
 };
