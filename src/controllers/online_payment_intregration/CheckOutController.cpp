@@ -73,6 +73,11 @@ CheckOutController::CheckOutController(QObject *parent) : Controller(parent)
     m_findTicket = registry.find<FindTicketController>();
     // Its creation starts loading the gateway options; it is not kept here.
     registry.putIfAbsent<OnlinePaymentController>([] { return std::make_shared<OnlinePaymentController>(); });
+
+    m_gatewayWait.setSingleShot(true);
+    connect(&m_gatewayWait, &QTimer::timeout, this, &CheckOutController::onGatewayWaitOver);
+    m_confirmRetry.setSingleShot(true);
+    connect(&m_confirmRetry, &QTimer::timeout, this, &CheckOutController::paymentSuccessAPI);
 }
 
 CheckOutController::~CheckOutController()
@@ -97,6 +102,8 @@ void CheckOutController::onClose()
     disconnect(m_booking.get(), nullptr, this, nullptr);
     disconnect(&Navigator::instance(), nullptr, this, nullptr);
     endCheckoutRoad();
+    m_gatewayWait.stop();
+    m_confirmRetry.stop();
     _closeBlockingLoaderIfOpen();
 }
 
@@ -181,7 +188,19 @@ void CheckOutController::onRemainingSecondsChanged()
     scheduleUpdate();
     if (m_booking->remainingSeconds() != 0 || !onCheckoutRoad())
         return;
+    // Never under an open payment: its seats stay held and its pages stay
+    // until the gateway has answered (or the paid order is confirmed).
+    if (m_gatewayCallOpen || m_unconfirmed) {
+        m_timeoutHeldBack = true;
+        return;
+    }
+    onHoldRanOut();
+}
 
+void CheckOutController::onHoldRanOut()
+{
+    if (!onCheckoutRoad())
+        return;
     const int road = m_roadEntryId;
     requestToSessionEnd();
     endCheckoutRoad();
@@ -206,6 +225,9 @@ void CheckOutController::onRemainingSecondsChanged()
 
 void CheckOutController::onStackChanged()
 {
+    // The gateway's own page is up: the loader would sit over it.
+    if (m_gatewayCallOpen && m_loaderOpen && Navigator::instance().topEntryId() != m_gatewayTopBefore)
+        _closeBlockingLoaderIfOpen();
     if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId))
         endCheckoutRoad();
 }
@@ -227,21 +249,6 @@ void CheckOutController::endCheckoutRoad()
         return;
     m_roadEntryId = -1;
     emit checkoutRoadChanged();
-}
-
-void CheckOutController::requestToSessionEnd()
-{
-    if (m_tripId.trimmed().isEmpty()) {
-        debugPrint(u"[API] Seat release skipped: no trip id"_s);
-        return;
-    }
-    Repository::requestToSessionEnd(m_tripId, this, [](HttpResult result) {
-        if (!result) {
-            debugPrint(u"[API] Seat release failed: "_s + result.errorDescription());
-            return;
-        }
-        debugPrint(u"[API] Seat release answered HTTP %1"_s.arg(result->statusCode));
-    });
 }
 
 // --- Blocking loader -------------------------------------------------------------------------

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "CheckoutRecords.h"
 #include "PaymentState.h"
 #include "platform/Controller.h"
+#include "repository/HttpClient.h"
+#include "services/CardGatewayClient.h"
 
 #include <QString>
+#include <QTimer>
+#include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 class BookingController;
-class CardGatewayClient;
 class FindTicketController;
 class ProfileController;
 
@@ -86,8 +91,58 @@ public:
     void _closeBlockingLoaderIfOpen();
     bool isBlockingLoaderOpen() const { return m_loaderOpen; }
 
-    // Releases the held seats of tripId with the service (not awaited).
-    void requestToSessionEnd();
+    // --- Paying ------------------------------------------------------------------
+    // One payment at a time: while the seat check or the payment session runs
+    // (isBooking), while the gateway's call is open, and while a paid order
+    // waits for its confirmation, no new payment starts. A paid order is
+    // confirmed under its own session and order until the service answers;
+    // no second payment session opens for it meanwhile. Held seats are never
+    // released while the gateway's call is open or a paid order is not yet
+    // confirmed.
+    using HeldDone = std::function<void(bool held)>;
+    using ReleaseDone = std::function<void(const QString &result)>;
+    using PhoneDone = std::function<void(std::optional<QString> phone)>;
+
+    // The payment-method screen's pay button: asks, then bookingProcess.
+    void showConfirmationDialog(const Json &seatBookingData, const FindTicketListModel &trip);
+    Q_INVOKABLE void showConfirmationDialog(const QVariantMap &seatBookingData, const QVariantMap &trip);
+    // The seat check, then slotBookingProcess.
+    void bookingProcess(const Json &seatBookingData, const FindTicketListModel &trip);
+    // Opens the payment session (one way, or the whole round trip from the
+    // return leg), then openPaymentScreen.
+    void slotBookingProcess(const FindTicketListModel &trip);
+    // The seat check of a first leg: `done` says whether its seats are held.
+    void holdSeatsForTrip(const FindTicketListModel &trip, const Json &seatBookingData, HeldDone done);
+    // The gateway's card page (or the wallet road) for the open session.
+    void openPaymentScreen();
+    void openMeezaQRPayment();
+    // The wallet-number dialog; `done` gets the normalised number, or none
+    // when the passenger cancelled.
+    void _showPhoneInputDialog(const QString &initialPhone, PhoneDone done);
+    void _onPaymentFailed(const QString &message);
+    // Confirms the paid order with the service (again, when an earlier
+    // try got no answer), then ends the booking.
+    void paymentSuccessAPI();
+    // Releases the held seats of tripId; `done` gets "Success" or "Failed".
+    void requestToSessionEnd(ReleaseDone done = {});
+    Q_INVOKABLE void releaseHeldSeats() { requestToSessionEnd(ReleaseDone()); }
+
+    // The booking record of the open session, and what the gateway is asked
+    // to charge: that record's "grandtotal".
+    const std::optional<Json> &bookingRecord() const { return m_bookingRecord; }
+    double chargedAmount() const;
+    bool isGatewayCallOpen() const { return m_gatewayCallOpen; }
+    bool hasUnconfirmedPayment() const { return m_unconfirmed.has_value(); }
+
+    // How long the gateway's card and wallet calls are waited for, and the
+    // first pause before a confirmation is sent again (it doubles up to 30 s).
+    void setGatewayWaitMs(int cardMs, int walletMs);
+    void setConfirmationRetryMs(int ms) { m_confirmRetryMs = m_confirmRetryNextMs = ms; }
+
+    static constexpr auto paymentInProgressMessage = "A payment is still in progress. Please wait for it to finish.";
+    static constexpr auto paymentReceivedTitle = "Payment Received";
+    static constexpr auto paymentReceivedMessage =
+        "Your payment was received. We are confirming your booking, please stay on this page.";
 
     // --- The check-out road ------------------------------------------------------
     // The seat page of navigator entry `seatPageEntryId` starts the road.
@@ -176,6 +231,28 @@ protected:
     void onClose() override;
 
 private:
+    // A paid order: the session, the gateway's answer and the amount charged.
+    struct PaidOrder
+    {
+        QString sessionId;
+        Json gatewayReply;
+        double amount = 0.0;
+    };
+
+    bool refuseWhilePaying();
+    void failBooking(const QString &message);
+    QString journeyDateFor(const FindTicketListModel &trip) const;
+    CheckoutLeg currentLeg(const FindTicketListModel &trip) const;
+    CheckoutProfile checkoutProfile() const;
+    void sendBookingRecord(Json record, bool roundTrip);
+    Json gatewayOptions(bool arabic) const;
+    void startGatewayCall(bool wallet, const Json &options);
+    void onGatewayWaitOver();
+    void onGatewayAnswer(quint64 call, PaidOrder order, CardGatewayOutcome outcome);
+    static QString gatewayErrorText(const CardGatewayOutcome &outcome);
+    void afterGatewayCall();
+    void onConfirmationReply(const HttpResult &result);
+    void onHoldRanOut();
     void onRemainingSecondsChanged();
     void onStackChanged();
     void scheduleUpdate();
@@ -206,6 +283,21 @@ private:
     double m_roundTripDiscount = 0.0;
     bool m_isBooking = false;
     bool m_isConfirmingPayment = false;
+
+    std::optional<Json> m_bookingRecord;
+    std::optional<PaidOrder> m_unconfirmed;
+    bool m_gatewayCallOpen = false;
+    bool m_gatewayTimedOut = false;
+    bool m_timeoutHeldBack = false;
+    bool m_toldPaymentReceived = false;
+    quint64 m_gatewayCallSeq = 0;
+    int m_gatewayTopBefore = -1;
+    int m_cardWaitMs = 600 * 1000;
+    int m_walletWaitMs = 900 * 1000;
+    int m_confirmRetryMs = 2000;
+    int m_confirmRetryNextMs = 2000;
+    QTimer m_gatewayWait;
+    QTimer m_confirmRetry;
 
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;

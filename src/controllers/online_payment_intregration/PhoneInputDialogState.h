@@ -20,6 +20,8 @@ class PhoneInputDialogState : public QObject
     Q_PROPERTY(QString continueText READ continueText NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
     Q_PROPERTY(QString number READ number NOTIFY errorChanged)
+    // What the field holds now (the dialog's Continue checks it).
+    Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY typedChanged)
 public:
     using QObject::QObject;
 
@@ -36,6 +38,14 @@ public:
     QString continueText() const;
     QString errorText() const { return m_error; }
     QString number() const { return m_number; }
+    QString typed() const { return m_typed; }
+    void setTyped(const QString &typed)
+    {
+        if (typed == m_typed)
+            return;
+        m_typed = typed;
+        emit typedChanged();
+    }
 
     // The Continue check: true (and `number` set) when the field holds a
     // valid wallet number.
@@ -44,10 +54,12 @@ public:
 signals:
     void changed();
     void errorChanged();
+    void typedChanged();
 
 private:
     bool m_arabic = false;
     QString m_initialPhone;
     QString m_error;
     QString m_number;
+    QString m_typed;
 };

@@ -1,0 +1,671 @@
+// The paying road of the check-out controller: seat check, payment session,
+// the gateway's call and its judging, confirmation of a paid order, release
+// of held seats.
+
+#include "CheckOutController.h"
+
+#include "CheckoutRecords.h"
+#include "PhoneInputDialogState.h"
+#include "common/ApiURL.h"
+#include "common/CtmAlertDialog.h"
+#include "common/CtmColors.h"
+#include "common/CtmStrings.h"
+#include "common/FirstLegStore.h"
+#include "common/RestApiStatus.h"
+#include "common/UserPreferences.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/BookingFlowHelper.h"
+#include "controllers/booking/FindTicketController.h"
+#include "models/JsonRead.h"
+#include "platform/Clock.h"
+#include "platform/DebugLog.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "repository/Repository.h"
+#include "services/CardGatewayClient.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+const QString serverErrorTitle = u"Server Error :"_s;
+
+bool statusIsSuccess(const Json &reply)
+{
+    return reply.is_object() && reply.value("status", Json()) == "success";
+}
+
+bool responseIs200(const Json &reply)
+{
+    if (!reply.is_object())
+        return false;
+    const auto it = reply.find("response");
+    return it != reply.end() && it->is_number() && it->get<double>() == 200;
+}
+
+// The decoded body of a reply, or the text to show for a request or a body
+// that failed.
+std::optional<Json> decoded(const HttpResult &result, const QString &label, QString &failure)
+{
+    try {
+        if (!result)
+            std::rethrow_exception(result.error());
+        return RestApiStatus::decodeBody(*result, label);
+    } catch (...) {
+        failure = RestApiStatus::friendlyError(std::current_exception());
+        if (failure.isEmpty())
+            failure = u"Unknown error"_s;
+        return std::nullopt;
+    }
+}
+
+QString textAt(const Json &reply, const char *key)
+{
+    if (!reply.is_object())
+        return {};
+    const auto it = reply.find(key);
+    if (it == reply.end() || it->is_null())
+        return {};
+    return JsonRead::textForm(*it).trimmed();
+}
+
+void errorSnack(const QString &title, const QString &message)
+{
+    CtmAlertDialog::apiServerErrorAlertDialog(title, message);
+}
+
+Json jsonOf(const QVariantMap &map)
+{
+    return JsonRead::parse(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact).toStdString());
+}
+
+const QUrl &phoneDialogContent()
+{
+    static const QUrl url(u"qrc:/qml/pages/check_out/PhoneInputDialog.qml"_s);
+    return url;
+}
+} // namespace
+
+// --- Confirmation dialog and seat check -------------------------------------------------------
+
+void CheckOutController::showConfirmationDialog(const QVariantMap &seatBookingData, const QVariantMap &trip)
+{
+    std::optional<FindTicketListModel> model;
+    try {
+        model = FindTicketListModel::fromJson(jsonOf(trip));
+    } catch (const std::exception &error) {
+        debugPrint(u"[Checkout] Trip record not readable: "_s + QString::fromStdString(JsonRead::reason(error)));
+    }
+    if (!model) {
+        errorSnack(serverErrorTitle, u"Trip information is missing. Please search and select a trip again."_s);
+        return;
+    }
+    Json handOff;
+    try {
+        handOff = jsonOf(seatBookingData);
+    } catch (const std::exception &) {
+        handOff = Json::object();
+    }
+    showConfirmationDialog(handOff, *model);
+}
+
+void CheckOutController::showConfirmationDialog(const Json &seatBookingData, const FindTicketListModel &trip)
+{
+    CtmAlertDialog::ConfirmationOptions options;
+    options.cancelText = CtmStrings::keyConfirmBookingNegativeButton();
+    options.confirmBtnColor = CtmColors::primaryColor();
+    const QPointer<CheckOutController> self(this);
+    CtmAlertDialog::showConfirmationDialog(
+        CtmStrings::keyConfirmBooking(), CtmStrings::keyConfirmBookingMessage(),
+        CtmStrings::keyConfirmBookingPositiveButton(),
+        [self, seatBookingData, trip] {
+            if (self)
+                self->bookingProcess(seatBookingData, trip);
+        },
+        std::move(options));
+}
+
+bool CheckOutController::refuseWhilePaying()
+{
+    if (m_isBooking)
+        return true; // a second tap on the same start
+    if (m_gatewayCallOpen || m_isConfirmingPayment) {
+        errorSnack(u"Payment Pending"_s, QString::fromLatin1(paymentInProgressMessage));
+        return true;
+    }
+    if (m_unconfirmed) {
+        // Paid already: confirm that payment, never open a second one.
+        paymentSuccessAPI();
+        return true;
+    }
+    return false;
+}
+
+void CheckOutController::bookingProcess(const Json &seatBookingData, const FindTicketListModel &trip)
+{
+    if (refuseWhilePaying())
+        return;
+    // This check-out's ticket is not known yet: the success page must never
+    // offer an older one.
+    m_booking->setLastBooking(std::nullopt);
+    setIsBooking(true);
+    _showBlockingLoader(CtmStrings::loading());
+
+    const QString subtrip = trip.effectiveSubtripId().value_or(QString()).trimmed();
+    if (subtrip.isEmpty()) {
+        failBooking(u"Trip information is missing. Please search and select a trip again."_s);
+        return;
+    }
+    if (m_isReturnTrip && m_isSecondLeg) {
+        slotBookingProcess(trip);
+        return;
+    }
+
+    const Json seats = seatBookingData.is_object() ? seatBookingData.value("seatnumbers", Json()) : Json();
+    const QString seatNames = CheckoutRecords::seatNames(seats);
+    const QString journeyDate = journeyDateFor(trip);
+    const QPointer<CheckOutController> self(this);
+    Repository::getPublicIp(this, [self, trip, subtrip, seatNames, journeyDate](const QString &ip) {
+        if (!self)
+            return;
+        const Json check = CheckoutRecords::seatCheck(subtrip, CheckoutRecords::ticketToken(ip), seatNames, journeyDate);
+        Repository::bookingProceed(check, self, [self, trip](HttpResult result) {
+            if (!self)
+                return;
+            QString failure;
+            const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
+            if (!reply)
+                return self->failBooking(failure);
+            if (!statusIsSuccess(*reply))
+                return self->failBooking(CheckoutRecords::apiErrorMessage(*reply));
+            if (!responseIs200(*reply)) {
+                self->setIsBooking(false);
+                self->_closeBlockingLoaderIfOpen();
+                return;
+            }
+            self->slotBookingProcess(trip);
+        });
+    });
+}
+
+void CheckOutController::failBooking(const QString &message)
+{
+    setIsBooking(false);
+    _closeBlockingLoaderIfOpen();
+    errorSnack(serverErrorTitle, message);
+}
+
+void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const Json &seatBookingData, HeldDone done)
+{
+    const QString subtrip = trip.effectiveSubtripId().value_or(QString()).trimmed();
+    if (subtrip.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    const Json seats = seatBookingData.is_object() ? seatBookingData.value("seatnumbers", Json()) : Json();
+    const QString seatNames = CheckoutRecords::seatNames(seats);
+    const QString journeyDate = journeyDateFor(trip);
+    const QPointer<CheckOutController> self(this);
+    Repository::getPublicIp(this, [self, subtrip, seatNames, journeyDate, done](const QString &ip) {
+        if (!self)
+            return;
+        const Json check = CheckoutRecords::seatCheck(subtrip, CheckoutRecords::ticketToken(ip), seatNames, journeyDate);
+        Repository::bookingProceed(check, self, [self, done](HttpResult result) {
+            if (!self)
+                return;
+            QString failure;
+            const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
+            bool held = false;
+            if (!reply) {
+                errorSnack(serverErrorTitle, failure);
+            } else if (statusIsSuccess(*reply) && responseIs200(*reply)) {
+                self->m_booking->startSessionTimer();
+                held = true;
+            } else {
+                errorSnack(serverErrorTitle, CheckoutRecords::apiErrorMessage(*reply));
+            }
+            if (done)
+                done(held);
+        });
+    });
+}
+
+// --- Payment session ---------------------------------------------------------------------------
+
+CheckoutLeg CheckOutController::currentLeg(const FindTicketListModel &trip) const
+{
+    CheckoutLeg leg;
+    leg.trip = trip;
+    leg.profile = checkoutProfile();
+    leg.passengers = m_booking->passengers();
+    leg.boardingStandId = m_boardingStandId;
+    leg.droppingStandId = m_droppingStandId;
+    leg.seatCount = m_seatCount;
+    leg.selectedSeats = m_booking->getSelectedSeatsString();
+    leg.subtotal = m_subtotal;
+    leg.vat = m_vat;
+    leg.grandTotal = m_grandTotal;
+    leg.finalTotal = finalTotalAmount();
+    if (const auto &offer = m_booking->selectedOffer())
+        leg.offerDiscount = offer->discount;
+    leg.journeyDate = journeyDateFor(trip);
+    const QDate today = Platform::clock().now().date();
+    leg.returnJourneyDate = CheckoutRecords::resolveReturnJourneyDate(
+        m_savedFirstLeg, trip, m_findTicket ? m_findTicket->returnDate() : QDateTime(), m_booking->journeyDate(), today);
+    return leg;
+}
+
+QString CheckOutController::journeyDateFor(const FindTicketListModel &trip) const
+{
+    return CheckoutRecords::resolveJourneyDate(trip, m_findTicket ? m_findTicket->departDate() : QDateTime(),
+                                               m_booking->journeyDate(), Platform::clock().now().date());
+}
+
+void CheckOutController::slotBookingProcess(const FindTicketListModel &trip)
+{
+    const QPointer<CheckOutController> self(this);
+    FirstLegStore::load([self, trip](std::optional<Json> firstLeg) {
+        if (!self)
+            return;
+        const bool returnLeg = self->m_isReturnTrip && self->m_isSecondLeg;
+        if (returnLeg && !firstLeg)
+            return self->failBooking(u"Outbound trip details are missing. Please start round trip booking again."_s);
+        // A fresh ticket token for every record that carries one: the return
+        // leg's record carries two.
+        auto send = [self, trip, firstLeg, returnLeg](const QString &ip, const QString &returnIp) {
+            if (!self)
+                return;
+            const CheckoutLeg leg = self->currentLeg(trip);
+            const QString token = CheckoutRecords::ticketToken(ip);
+            Json record;
+            if (returnLeg) {
+                record = CheckoutRecords::roundTripBooking(*firstLeg, leg, token, CheckoutRecords::ticketToken(returnIp));
+            } else if (firstLeg) {
+                // A first leg stored for this search is sent as it was stored.
+                record = CheckoutRecords::normalised(*firstLeg);
+                if (textAt(record, "ticket_token").isEmpty())
+                    record["ticket_token"] = token.toStdString();
+            } else {
+                record = CheckoutRecords::normalised(CheckoutRecords::oneWayBooking(leg, token));
+            }
+            self->sendBookingRecord(std::move(record), returnLeg);
+        };
+        Repository::getPublicIp(self, [self, send, returnLeg](const QString &ip) {
+            if (!self)
+                return;
+            if (!returnLeg)
+                return send(ip, QString());
+            Repository::getPublicIp(self, [send, ip](const QString &returnIp) { send(ip, returnIp); });
+        });
+    });
+}
+
+void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
+{
+    const QPointer<CheckOutController> self(this);
+    Repository::proceedToSlotBooking(record, roundTrip, this, [self, record](HttpResult result) {
+        if (!self)
+            return;
+        QString failure;
+        const auto reply = decoded(result, u"tickets/payment-process"_s, failure);
+        if (!reply)
+            return self->failBooking(failure);
+        self->setIsBooking(false);
+        const auto session = RestApiStatus::isSuccessEnvelope(*reply)
+                                 ? CheckoutRecords::sessionIdOf((*reply)["data"])
+                                 : std::nullopt;
+        // Without a session id there is nothing the gateway could be paid for.
+        if (!session || session->isEmpty()) {
+            self->_closeBlockingLoaderIfOpen();
+            errorSnack(serverErrorTitle, CheckoutRecords::apiErrorMessage(*reply));
+            return;
+        }
+        self->m_booking->startSessionTimer();
+        self->setSessionId(*session);
+        self->m_bookingRecord = record;
+        self->openPaymentScreen();
+    });
+}
+
+// --- The gateway's call ------------------------------------------------------------------------
+
+double CheckOutController::chargedAmount() const
+{
+    return m_bookingRecord ? double(CheckoutRecords::chargeAmount(*m_bookingRecord)) : 0.0;
+}
+
+void CheckOutController::setGatewayWaitMs(int cardMs, int walletMs)
+{
+    m_cardWaitMs = cardMs;
+    m_walletWaitMs = walletMs;
+}
+
+CheckoutProfile CheckOutController::checkoutProfile() const
+{
+    return {};
+}
+
+Json CheckOutController::gatewayOptions(bool arabic) const
+{
+    const CheckoutProfile profile = checkoutProfile();
+    auto &settings = DeploymentSettings::instance();
+    QString email = profile.loginEmail.value_or(QString()).trimmed();
+    if (email.isEmpty())
+        email = settings.value(u"gateway_customer_email"_s);
+    return {{"amount", chargedAmount()},
+            {"currency", "EGP"},
+            {"callbackUrl", (ApiURL::baseApiUrl() + u"tickets/payment-sucess"_s).toStdString()},
+            {"returnUrl", settings.value(u"gateway_return_url"_s).toStdString()},
+            {"customerEmail", email.toStdString()},
+            {"language", arabic ? "ar-EG" : "en"},
+            {"appearance", {{"primaryColor", CtmColors::primaryColor().name().toStdString()}}},
+            {"merchantReferenceId", CheckoutRecords::merchantReference(m_sessionId).toStdString()}};
+}
+
+void CheckOutController::openPaymentScreen()
+{
+    if (m_subtotal <= 0.0) {
+        _closeBlockingLoaderIfOpen();
+        _onPaymentFailed(u"Total price must be greater than 0."_s);
+        return;
+    }
+    if (m_paymentMethod == u"mobile_wallet"_s) {
+        openMeezaQRPayment();
+        return;
+    }
+    _closeBlockingLoaderIfOpen();
+    const QPointer<CheckOutController> self(this);
+    UserPreferences().getLanguageCode([self](std::optional<QString> code, QString) {
+        if (!self)
+            return;
+        const Json options = self->gatewayOptions(code.value_or(QString()) == u"ar"_s);
+        self->_showBlockingLoader();
+        self->startGatewayCall(false, options);
+    });
+}
+
+void CheckOutController::openMeezaQRPayment()
+{
+    if (m_subtotal <= 0.0) {
+        _closeBlockingLoaderIfOpen();
+        _onPaymentFailed(u"Total price must be greater than 0."_s);
+        return;
+    }
+    _closeBlockingLoaderIfOpen();
+    const CheckoutProfile profile = checkoutProfile();
+    const QPointer<CheckOutController> self(this);
+    _showPhoneInputDialog(profile.loginMobile.value_or(QString()), [self, profile](std::optional<QString> phone) {
+        if (!self || !phone)
+            return;
+        UserPreferences().getLanguageCode([self, profile, phone](std::optional<QString> code, QString) {
+            if (!self)
+                return;
+            Json options = self->gatewayOptions(code.value_or(QString()) == u"ar"_s);
+            options["firstName"] = profile.firstName.value_or(QString()).toStdString();
+            options["lastName"] = profile.lastName.value_or(QString()).toStdString();
+            options["paymentMethod"] = "MeezaQR";
+            options["merchantName"] =
+                DeploymentSettings::instance().value(u"stripe_merchant_display_name"_s).toStdString();
+            options["qrSettings"] = {{"phone", phone->toStdString()},
+                                     {"title", CtmStrings::meezaQRTitle().toStdString()},
+                                     {"loadingTitle", CtmStrings::meezaQRLoadingTitle().toStdString()},
+                                     {"scanToFinish", CtmStrings::meezaQRScanToFinish().toStdString()},
+                                     {"doNotClose", CtmStrings::meezaQRDoNotClose().toStdString()},
+                                     {"noNotificationReceived",
+                                      CtmStrings::meezaQRNoNotificationReceived().toStdString()},
+                                     {"scanToInitiate", CtmStrings::meezaQRScanToInitiate().toStdString()}};
+            self->_showBlockingLoader();
+            self->startGatewayCall(true, options);
+        });
+    });
+}
+
+void CheckOutController::startGatewayCall(bool wallet, const Json &options)
+{
+    if (!m_paymentPlugin) {
+        _closeBlockingLoaderIfOpen();
+        _onPaymentFailed(u"Null response from payment gateway."_s);
+        return;
+    }
+    const quint64 call = ++m_gatewayCallSeq;
+    m_gatewayCallOpen = true;
+    m_gatewayTimedOut = false;
+    m_gatewayTopBefore = Navigator::instance().topEntryId();
+    m_gatewayWait.start(wallet ? m_walletWaitMs : m_cardWaitMs);
+    const PaidOrder order{m_sessionId, Json(), chargedAmount()};
+    const QPointer<CheckOutController> self(this);
+    auto done = [self, call, order](CardGatewayOutcome outcome) {
+        if (self)
+            self->onGatewayAnswer(call, order, std::move(outcome));
+    };
+    // The client (and the page it opens) stays alive until it answers.
+    const auto client = m_paymentPlugin;
+    if (wallet)
+        client->startWalletQr(options, std::move(done));
+    else
+        client->startCardCheckout(options, std::move(done));
+}
+
+void CheckOutController::onGatewayWaitOver()
+{
+    if (!m_gatewayCallOpen || m_gatewayTimedOut)
+        return;
+    // The passenger is told; the call stays open, and its answer, whenever it
+    // comes, is still judged (a payment made late is confirmed, not lost).
+    m_gatewayTimedOut = true;
+    _closeBlockingLoaderIfOpen();
+    _onPaymentFailed(u"Payment timed out. Please try again."_s);
+}
+
+void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGatewayOutcome outcome)
+{
+    if (call != m_gatewayCallSeq || !m_gatewayCallOpen)
+        return;
+    m_gatewayCallOpen = false;
+    m_gatewayWait.stop();
+    const bool late = std::exchange(m_gatewayTimedOut, false);
+    _closeBlockingLoaderIfOpen();
+
+    if (outcome.failed()) {
+        if (!late)
+            _onPaymentFailed(gatewayErrorText(outcome));
+        return afterGatewayCall();
+    }
+    if (!outcome.reply) {
+        if (!late)
+            _onPaymentFailed(u"Null response from payment gateway."_s);
+        return afterGatewayCall();
+    }
+    const Json &reply = *outcome.reply;
+    const QString message = textAt(reply, "responseMessage");
+    const auto orElse = [&message](const QString &fallback) { return message.isEmpty() ? fallback : message; };
+    switch (CheckoutRecords::paymentState(reply)) {
+    case PaymentState::success:
+        order.gatewayReply = reply;
+        m_unconfirmed = std::move(order);
+        paymentSuccessAPI();
+        return;
+    case PaymentState::failed:
+        _onPaymentFailed(orElse(u"Payment failed."_s));
+        break;
+    case PaymentState::cancelled:
+        errorSnack(u"Payment Cancelled"_s, orElse(u"You cancelled the payment."_s));
+        break;
+    case PaymentState::pending:
+        errorSnack(u"Payment Pending"_s,
+                   orElse(u"Your payment is pending confirmation. Please check again in a while."_s));
+        break;
+    case PaymentState::unknown:
+        errorSnack(u"Payment Status Unknown"_s,
+                   orElse(u"We couldn't determine the status of your payment. Please contact support."_s));
+        break;
+    }
+    afterGatewayCall();
+}
+
+QString CheckOutController::gatewayErrorText(const CardGatewayOutcome &outcome)
+{
+    switch (outcome.error) {
+    case CardGatewayOutcome::ErrorKind::Platform:
+        return u"Payment failed: "_s + (outcome.message.isEmpty() ? outcome.code : outcome.message);
+    case CardGatewayOutcome::ErrorKind::Socket:
+        return u"No internet connection. Please try again."_s;
+    case CardGatewayOutcome::ErrorKind::Other:
+    case CardGatewayOutcome::ErrorKind::None:
+        break;
+    }
+    return outcome.message.isEmpty() ? outcome.code : outcome.message;
+}
+
+void CheckOutController::afterGatewayCall()
+{
+    // A hold that ran out while the gateway worked acts now.
+    if (std::exchange(m_timeoutHeldBack, false))
+        onHoldRanOut();
+}
+
+void CheckOutController::_onPaymentFailed(const QString &message)
+{
+    errorSnack(u"Payment Failed"_s, message);
+}
+
+// --- Wallet number -----------------------------------------------------------------------------
+
+void CheckOutController::_showPhoneInputDialog(const QString &initialPhone, PhoneDone done)
+{
+    auto state = std::make_shared<PhoneInputDialogState>();
+    state->setArabic(QLocale().language() == QLocale::Arabic);
+    state->setInitialPhone(initialPhone);
+    state->setTyped(initialPhone);
+    auto answered = std::make_shared<bool>(false);
+    auto entry = std::make_shared<int>(-1);
+    auto answer = [done, answered](std::optional<QString> phone) {
+        if (std::exchange(*answered, true))
+            return;
+        if (done)
+            done(std::move(phone));
+    };
+
+    CtmAlertDialog::Button cancel;
+    cancel.label = state->cancelText();
+    cancel.style = CtmAlertDialog::Button::Style::Outlined;
+    cancel.color = QColor(0xFF9E9E9E);
+    cancel.textColor = QColor(0xFF616161);
+    cancel.action = [answer] { answer(std::nullopt); };
+
+    CtmAlertDialog::Button proceed;
+    proceed.label = state->continueText();
+    proceed.color = CtmColors::primaryColor();
+    proceed.closesDialog = false;
+    proceed.action = [state, answer, entry] {
+        if (!state->submit(state->typed()))
+            return;
+        // Answered before the dialog closes: its closing answers "none".
+        answer(state->number());
+        CtmAlertDialog::closeDialog(*entry);
+    };
+
+    *entry = CtmAlertDialog::showCustomDialog({cancel, proceed}, phoneDialogContent(),
+                                              {{u"dialogState"_s, QVariant::fromValue<QObject *>(state.get())}},
+                                              state->title(), [answer] { answer(std::nullopt); });
+    Navigator::instance().retainForTop(state);
+}
+
+// --- Confirmation ------------------------------------------------------------------------------
+
+void CheckOutController::paymentSuccessAPI()
+{
+    if (!m_unconfirmed || m_isConfirmingPayment)
+        return;
+    m_confirmRetry.stop();
+    setIsConfirmingPayment(true);
+    const Json record =
+        CheckoutRecords::confirmation(m_unconfirmed->sessionId, m_unconfirmed->gatewayReply, m_unconfirmed->amount);
+    const QPointer<CheckOutController> self(this);
+    Repository::paymentSuccessAPI(record, this, [self](HttpResult result) {
+        if (self)
+            self->onConfirmationReply(result);
+    });
+}
+
+void CheckOutController::onConfirmationReply(const HttpResult &result)
+{
+    setIsConfirmingPayment(false);
+    QString failure;
+    std::optional<Json> reply;
+    if (result)
+        reply = decoded(result, u"tickets/payment-sucess-static"_s, failure);
+    if (!reply) {
+        // No answer: the order is paid, so it is confirmed again (the same
+        // record) until the service answers. The passenger hears once that
+        // the payment arrived.
+        if (!m_toldPaymentReceived) {
+            m_toldPaymentReceived = true;
+            CtmAlertDialog::successAlertDialog(QString::fromLatin1(paymentReceivedTitle),
+                                               QString::fromLatin1(paymentReceivedMessage));
+        }
+        m_confirmRetry.start(m_confirmRetryNextMs);
+        m_confirmRetryNextMs = std::min(m_confirmRetryNextMs * 2, 30000);
+        return;
+    }
+    m_unconfirmed.reset();
+    m_toldPaymentReceived = false;
+    m_confirmRetryNextMs = m_confirmRetryMs;
+
+    if (reply->is_array() && reply->empty())
+        return BookingFlowHelper::finishBooking();
+    if (reply->is_object()) {
+        if (result->statusCode == 200 && statusIsSuccess(*reply)) {
+            const auto data = reply->find("data");
+            return BookingFlowHelper::finishBooking(data != reply->end() && data->is_object()
+                                                        ? std::optional<Json>(*data)
+                                                        : std::nullopt);
+        }
+        const QString message = textAt(*reply, "message");
+        errorSnack(u"Booking Failed"_s, message.isEmpty() ? u"Failed to confirm booking with server."_s : message);
+        return afterGatewayCall();
+    }
+    errorSnack(u"Booking Error"_s,
+               u"Received unexpected response from server: "_s + QString::fromUtf8(result->body));
+    afterGatewayCall();
+}
+
+// --- Seat release ------------------------------------------------------------------------------
+
+void CheckOutController::requestToSessionEnd(ReleaseDone done)
+{
+    const auto finish = [done](const QString &result) {
+        if (done)
+            done(result);
+    };
+    // Seats being paid for stay held: a gateway call that answers later, or
+    // a paid order awaiting its confirmation, must find them.
+    if (m_gatewayCallOpen || m_unconfirmed) {
+        debugPrint(u"[API] Seat release held back: a payment is open"_s);
+        errorSnack(u"Payment Pending"_s, QString::fromLatin1(paymentInProgressMessage));
+        return finish(u"Failed"_s);
+    }
+    if (m_tripId.trimmed().isEmpty()) {
+        debugPrint(u"[API] Seat release skipped: no trip id"_s);
+        return finish(u"Failed"_s);
+    }
+    Repository::requestToSessionEnd(m_tripId, this, [finish](HttpResult result) {
+        QString failure;
+        const auto reply = decoded(result, u"tickets/deleteHoldSeat"_s, failure);
+        if (!reply) {
+            errorSnack(serverErrorTitle, failure);
+            return finish(u"Failed"_s);
+        }
+        if (statusIsSuccess(*reply))
+            return finish(u"Success"_s);
+        errorSnack(serverErrorTitle, u"Something went to wrong"_s);
+        finish(u"Failed"_s);
+    });
+}

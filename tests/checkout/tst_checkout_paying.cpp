@@ -1,0 +1,704 @@
+// The check-out controller's paying road over real HTTP against the local
+// booking service: seat check, payment session, the gateway's call (the
+// service's own fake gateway, or a scripted client), judging its answer,
+// confirming a paid order until the service answers, the end of the booking,
+// and the release of held seats, never under an open payment.
+
+#include "BookingEndpoints.h"
+#include "FakeCardGateway.h"
+#include "PaymentEndpoints.h"
+#include "RequestRoadEndpoints.h"
+#include "ScriptedCardGatewayClient.h"
+#include "ServiceTestEnvironment.h"
+#include "common/CtmAlertDialog.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/BookingFlowHelper.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/SeatHoldTimer.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/PhoneInputDialogState.h"
+#include "local_store/DBHelper.h"
+#include "platform/Clock.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "repository/Repository.h"
+#include "services/HostedCardCheckout.h"
+#include "services/HostedCardGatewayClient.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(CardGatewayOutcome)
+
+namespace {
+RouteSpec plainPage(const char *name)
+{
+    return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
+}
+
+const QString paid = u"paid"_s;
+
+Json paidReply(const char *orderId = "ORD-1")
+{
+    return {{"detailedResponseCode", "000"}, {"order", {{"status", "Paid"}, {"orderId", orderId}}}};
+}
+
+bool snackShown(const QString &title, const QString &message = {})
+{
+    for (const auto &snack : MessageHost::instance().snackBarHistory()) {
+        if (snack.title == title && (message.isNull() || snack.message == message))
+            return true;
+    }
+    return false;
+}
+
+QStringList snackTitles()
+{
+    QStringList titles;
+    for (const auto &snack : MessageHost::instance().snackBarHistory())
+        titles << snack.title;
+    return titles;
+}
+
+// The sample trip 502 (trip 2) on its first running day, one seat taken.
+struct Fixture
+{
+    ServiceTestEnvironment env;
+    ManualClock *clock = nullptr;
+    std::shared_ptr<BookingController> booking;
+    std::shared_ptr<FindTicketController> form;
+    std::shared_ptr<CheckOutController> checkout;
+    FindTicketListModel trip;
+    QString day;
+    double fare = 0.0;
+    int seatPage = -1;
+
+    explicit Fixture(const QString &seat = u"7"_s)
+    {
+        auto manual = std::make_unique<ManualClock>(QDateTime::currentDateTime());
+        clock = manual.get();
+        Platform::setClock(std::move(manual));
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        DeploymentSettings::instance().set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
+        Json sample = BookingEndpoints::sampleTrip(u"502"_s);
+        for (int d = 1; d <= 14 && day.isEmpty(); ++d) {
+            const QDate date = QDate::currentDate().addDays(d);
+            if (BookingEndpoints::runsOn(sample, date))
+                day = date.toString(u"yyyy-MM-dd"_s);
+        }
+        sample["journeydate"] = day.toStdString();
+        trip = FindTicketListModel::fromJson(sample);
+        fare = PaymentEndpoints::seatFare(sample, seat).value_or(0.0);
+
+        auto &registry = ControllerRegistry::instance();
+        booking = registry.put(std::make_shared<BookingController>());
+        booking->seatHold()->setTickIntervalMs(5);
+        booking->setSelectedSeats({seat});
+        form = registry.put(std::make_shared<FindTicketController>());
+        form->setFromLocation(u"1"_s, u"Cairo"_s);
+        form->setToLocation(u"2"_s, u"Alexandria"_s);
+
+        auto &navigator = Navigator::instance();
+        navigator.push(plainPage("home"));
+        auto made = std::make_shared<CheckOutController>();
+        QSignalSpy loaded(made.get(), &CheckOutController::firstLegLoaded);
+        checkout = registry.put(made);
+        [&] { QTRY_COMPARE(loaded.count(), 1); }();
+        checkout->setTripId(u"2"_s); // its "trip_id"
+        checkout->setSeatCount(u"1"_s);
+        checkout->setSubtotal(fare);
+        checkout->totalAmountWithVatTex();
+        checkout->setPaymentMethod(u"card"_s);
+        checkout->setConfirmationRetryMs(20);
+        seatPage = navigator.push(plainPage("seats"));
+        checkout->beginCheckoutRoad(seatPage);
+        navigator.push(plainPage("checkout"));
+        navigator.push(plainPage("payment method"));
+        MessageHost::instance().clearHistory();
+    }
+
+    Json handOff() const
+    {
+        Json seats = Json::array();
+        for (const QString &seat : booking->selectedSeats())
+            seats.push_back(seat.toStdString());
+        return {{"seatnumbers", seats}, {"totalprice", fare}};
+    }
+
+    std::shared_ptr<ScriptedCardGatewayClient> scripted()
+    {
+        auto client = std::make_shared<ScriptedCardGatewayClient>();
+        checkout->setPaymentPlugin(client);
+        return client;
+    }
+
+    std::shared_ptr<HostedCardGatewayClient> hosted()
+    {
+        auto client = std::make_shared<HostedCardGatewayClient>();
+        client->initialize({QUrl(env.service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
+        checkout->setPaymentPlugin(client);
+        HostedCardCheckout::setPollIntervalMs(30);
+        return client;
+    }
+
+    qsizetype count(const char *path) { return env.service().requestsTo(QString::fromLatin1(path), u"POST"_s).size(); }
+
+    void confirmWith(const ScriptedReply &reply)
+    {
+        env.service().script(u"POST"_s, u"tickets/payment-sucess-static"_s, reply);
+    }
+
+    bool onSuccessPage() const
+    {
+        const auto *top = Navigator::instance().topPage();
+        return Navigator::instance().depth() == 1 && top && top->screen.source == BookingFlowHelper::successPage();
+    }
+};
+
+HostedCardCheckout *gatewayPage()
+{
+    const auto *top = Navigator::instance().top();
+    if (!top)
+        return nullptr;
+    return qobject_cast<HostedCardCheckout *>(top->screen.properties.value(u"checkout"_s).value<QObject *>());
+}
+} // namespace
+
+class TestCheckoutPaying : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { CardGatewayClient::setFactory({}); }
+
+    // Card with 3-D Secure on the service's own gateway: the seat is held,
+    // the session opens at the amount the service works out, the gateway
+    // charges exactly that, the paid order is confirmed once and the
+    // booking ends on the success page with its ticket.
+    void cardPaymentEndsOnTheSuccessPage()
+    {
+        Fixture f;
+        QVERIFY(f.fare > 0.0);
+        f.hosted();
+        f.booking->setLastBooking(Json{{"booking_id", "OLDER"}});
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QVERIFY(!f.booking->hasLastBooking()); // an older ticket is never this one's
+        QVERIFY(f.checkout->isBooking());
+
+        QTRY_VERIFY(gatewayPage());
+        HostedCardCheckout *page = gatewayPage();
+        QVERIFY(!f.checkout->sessionId().isEmpty());
+        QVERIFY(!f.checkout->isBooking());
+        QVERIFY(f.checkout->isGatewayCallOpen());
+        // Nothing sits over the gateway's own page.
+        QTRY_VERIFY(!MessageHost::instance().isLoadingVisible());
+        QCOMPARE(f.count("tickets/checkseats/client"), 1);
+        QCOMPARE(f.count("tickets/payment-process"), 1);
+        QCOMPARE(f.checkout->chargedAmount(), std::floor(f.fare));
+
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+
+        QTRY_VERIFY(f.onSuccessPage());
+        QVERIFY(f.booking->hasLastBooking());
+        QCOMPARE(Navigator::instance().topPage()->screen.properties.value(u"openTicket"_s).toBool(), true);
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        const auto charges = f.env.service().gateway().charges();
+        QCOMPARE(charges.size(), 1);
+        QCOMPARE(double(charges.first().amount), std::floor(f.fare));
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+        const Json sent = f.env.service().lastRequest(u"tickets/payment-sucess-static"_s)->json();
+        QCOMPARE(sent["session_id"].get<std::string>(), f.checkout->sessionId().toStdString());
+        QCOMPARE(sent["order_id"].get<std::string>(), charges.first().orderId.toStdString());
+        QVERIFY(!f.checkout->onCheckoutRoad());
+        QVERIFY(!f.checkout->hasUnconfirmedPayment());
+        // No seat was released on the way.
+        QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
+    }
+
+    // The wallet road: the number dialog (cancel stops quietly), then the
+    // gateway's QR page, paid from the wallet, confirmed.
+    void walletPaymentAsksTheNumberFirst()
+    {
+        Fixture f;
+        f.hosted();
+        f.checkout->setPaymentMethod(u"mobile_wallet"_s);
+
+        const auto dialogState = [] {
+            const auto *top = Navigator::instance().top();
+            if (!top || top->kind != Navigator::Kind::Dialog)
+                return static_cast<PhoneInputDialogState *>(nullptr);
+            const QVariantMap custom = CtmAlertDialog::shownDialog(top->id).value(u"customProperties"_s).toMap();
+            return qobject_cast<PhoneInputDialogState *>(custom.value(u"dialogState"_s).value<QObject *>());
+        };
+
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(dialogState());
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+        CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 0); // Cancel
+        QTRY_VERIFY(!dialogState());
+        QTest::qWait(50);
+        QVERIFY(!gatewayPage());
+        QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());
+
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(dialogState());
+        PhoneInputDialogState *state = dialogState();
+        const int dialog = Navigator::instance().topEntryId();
+        state->setTyped(u"0201012345678"_s); // both 20 and the leading 0
+        CtmAlertDialog::pressButton(dialog, 1);
+        QCOMPARE(state->errorText(), u"Invalid phone format (must be 01XXXXXXXXX)"_s);
+        QVERIFY(Navigator::instance().entry(dialog)); // still open
+        state->setTyped(u"+20 101 234 5678"_s);
+        CtmAlertDialog::pressButton(dialog, 1);
+
+        QTRY_VERIFY2(gatewayPage(), qPrintable(snackTitles().join(u", "_s)));
+        HostedCardCheckout *page = gatewayPage();
+        QCOMPARE(page->walletPhone(), u"01012345678"_s);
+        QTRY_COMPARE(page->step(), u"qr"_s);
+        const auto orders = f.env.service().gateway().orders();
+        QCOMPARE(orders.size(), 1);
+        QTRY_VERIFY2(!page->qrCode().isEmpty(), qPrintable(page->errorText() + u" "_s + FakeCardGateway::statusText(f.env.service().gateway().orders().first().status)));
+        QVERIFY(f.env.service().gateway().payWallet(orders.first().orderId));
+
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        QCOMPARE(f.count("tickets/payment-process"), 2); // the cancelled number ask opened one too
+    }
+
+    // Every answer of the gateway that is not a payment: the passenger is
+    // told, nothing is confirmed, the session stays, and paying can start again.
+    void gatewayAnswers_data()
+    {
+        QTest::addColumn<CardGatewayOutcome>("outcome");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        using K = CardGatewayOutcome::ErrorKind;
+        QTest::newRow("page closed") << CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}})
+                                     << u"Payment Cancelled"_s << u"You cancelled the payment."_s;
+        QTest::newRow("declined, with the gateway's message")
+            << CardGatewayOutcome::of({{"detailedResponseCode", "declined"}, {"responseMessage", "Card declined"}})
+            << u"Payment Failed"_s << u"Card declined"_s;
+        QTest::newRow("success code, order only initiated")
+            << CardGatewayOutcome::of({{"detailedResponseCode", "000"}, {"order", {{"status", "Initiated"}}}})
+            << u"Payment Pending"_s << u"Your payment is pending confirmation. Please check again in a while."_s;
+        QTest::newRow("nothing readable") << CardGatewayOutcome::of(Json::object()) << u"Payment Status Unknown"_s
+                                          << u"We couldn't determine the status of your payment. Please contact support."_s;
+        QTest::newRow("no reply") << CardGatewayOutcome::nothing() << u"Payment Failed"_s
+                                  << u"Null response from payment gateway."_s;
+        QTest::newRow("client error with message") << CardGatewayOutcome::failure(K::Platform, u"E7"_s, u"Merchant blocked"_s)
+                                                   << u"Payment Failed"_s << u"Payment failed: Merchant blocked"_s;
+        QTest::newRow("client error, code only") << CardGatewayOutcome::failure(K::Platform, u"E7"_s, {})
+                                                 << u"Payment Failed"_s << u"Payment failed: E7"_s;
+        QTest::newRow("gateway unreachable") << CardGatewayOutcome::failure(K::Socket, {}, u"refused"_s)
+                                             << u"Payment Failed"_s << u"No internet connection. Please try again."_s;
+    }
+    void gatewayAnswers()
+    {
+        QFETCH(CardGatewayOutcome, outcome);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(outcome);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY2(snackShown(title, message), qPrintable(snackTitles().join(u", "_s)));
+        QCOMPARE(client->cardCalls.size(), 1);
+        QVERIFY(!f.checkout->isGatewayCallOpen());
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+        QVERIFY(!f.checkout->sessionId().isEmpty());
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 0);
+        QVERIFY(!f.booking->hasLastBooking());
+
+        // The card options: the booked amount, in pounds, in the app's language.
+        const Json &options = client->cardCalls.first();
+        QCOMPARE(options["amount"].get<double>(), std::floor(f.fare));
+        QCOMPARE(options["currency"].get<std::string>(), "EGP");
+        QCOMPARE(options["language"].get<std::string>(), "en");
+        QVERIFY(QString::fromStdString(options["callbackUrl"].get<std::string>()).endsWith(u"tickets/payment-sucess"_s));
+
+        // The passenger may try again: a new seat check and session.
+        client->script.push_back(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_COMPARE(client->cardCalls.size(), 2);
+        QCOMPARE(f.count("tickets/checkseats/client"), 2);
+    }
+
+    // Seat check and payment session that do not open a payment.
+    void startRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("message"); // null: no snack bar at all
+        QTest::addColumn<int>("sessions");
+        const ScriptedReply none;
+        QTest::newRow("trip without its subtrip") << u"no subtrip"_s << none
+                                                  << u"Trip information is missing. Please search and select a trip again."_s
+                                                  << 0;
+        QTest::newRow("return leg without its first leg") << u"return leg"_s << none
+                                                          << u"Outbound trip details are missing. Please start round trip booking again."_s
+                                                          << 0;
+        QTest::newRow("seat check refused")
+            << u"tickets/checkseats/client"_s
+            << ScriptedReply::json(200, {{"status", "error"}, {"message", "Seat 7 is taken"}}) << u"Seat 7 is taken"_s << 0;
+        QTest::newRow("seat check with another code")
+            << u"tickets/checkseats/client"_s << ScriptedReply::json(200, {{"status", "success"}, {"response", 201}})
+            << QString() << 0;
+        QTest::newRow("seat check unreadable") << u"tickets/checkseats/client"_s << ScriptedReply::html(502)
+                                               << u""_s << 0;
+        QTest::newRow("session refused")
+            << u"tickets/payment-process"_s
+            << ScriptedReply::json(200, {{"status", "error"}, {"data", "The amount does not match"}})
+            << u"The amount does not match"_s << 1;
+        QTest::newRow("session without its id")
+            << u"tickets/payment-process"_s
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", Json::object()}})
+            << u"Something went wrong. Please try again."_s << 1;
+    }
+    void startRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, message);
+        QFETCH(int, sessions);
+        Fixture f;
+        auto client = f.scripted();
+        if (path == u"no subtrip"_s) {
+            f.trip.subtripId.reset();
+            f.trip.tripId.reset();
+        } else if (path == u"return leg"_s) {
+            f.checkout->setIsReturnTrip(true);
+            f.checkout->setIsSecondLeg(true);
+        } else {
+            f.env.service().script(u"POST"_s, path, reply);
+        }
+        QSignalSpy busy(f.checkout.get(), &CheckOutController::isBookingChanged);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(!f.checkout->isBooking());
+        QVERIFY(!busy.isEmpty());
+        if (message.isNull()) {
+            QTest::qWait(50);
+            QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());
+        } else {
+            QTRY_VERIFY2(snackShown(u"Server Error :"_s, message.isEmpty() ? QString() : message),
+                         qPrintable(snackTitles().join(u", "_s)));
+        }
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+        QVERIFY(f.checkout->sessionId().isEmpty());
+        QCOMPARE(f.count("tickets/payment-process") + f.count("tickets/round-trip-payment-process"), sessions);
+        QVERIFY(client->cardCalls.isEmpty());
+    }
+
+    // A second tap while the first start runs starts nothing.
+    void doubleTapStartsOnce()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(std::nullopt); // the gateway's page stays open
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_COMPARE(client->cardCalls.size(), 1);
+        // While the gateway's page is open, another start is refused with a word.
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(snackShown(u"Payment Pending"_s,
+                               QString::fromLatin1(CheckOutController::paymentInProgressMessage)));
+        QTest::qWait(50);
+        QCOMPARE(f.count("tickets/checkseats/client"), 1);
+        QCOMPARE(f.count("tickets/payment-process"), 1);
+        QCOMPARE(client->cardCalls.size(), 1);
+        client->answerHeld(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+        QTRY_VERIFY(!f.checkout->isGatewayCallOpen());
+    }
+
+    // A paid order whose confirmation got no answer is confirmed again,
+    // under the same session and order, until the service answers; the
+    // passenger hears the payment arrived, and no second payment opens.
+    void paidOrderConfirmedUntilAnswered()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(CardGatewayOutcome::of(paidReply()));
+        f.checkout->setConfirmationRetryMs(60 * 1000); // only the passenger's tap sends it again here
+        // The first try gets no answer, the next the booking.
+        f.confirmWith(ScriptedReply::html(502).withTimes(1));
+        f.confirmWith(ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                                {"data", {{"booking_id", "BK-9"}}}}));
+
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(snackShown(QString::fromLatin1(CheckOutController::paymentReceivedTitle)));
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+        QVERIFY(f.checkout->hasUnconfirmedPayment());
+        QVERIFY(!f.onSuccessPage());
+
+        // Releasing now would free seats that are paid for.
+        std::optional<QString> released;
+        f.checkout->requestToSessionEnd([&released](const QString &r) { released = r; });
+        QCOMPARE(released, std::optional<QString>(u"Failed"_s));
+
+        // Paying again confirms the paid order instead.
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 2);
+        QCOMPARE(f.count("tickets/payment-process"), 1);
+        QCOMPARE(f.count("tickets/checkseats/client"), 1);
+        QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
+        QCOMPARE(client->cardCalls.size(), 1);
+        const auto sent = f.env.service().requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s);
+        QVERIFY(sent.at(0).json() == sent.at(1).json());
+        QCOMPARE(sent.at(0).json()["order_id"].get<std::string>(), "ORD-1");
+        QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-9");
+    }
+
+    // Without a tap, the confirmation is sent again by itself.
+    void confirmationRetriedByItself()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(CardGatewayOutcome::of(paidReply()));
+        f.confirmWith(ScriptedReply::html(503).withTimes(2));
+        f.confirmWith(ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                                {"data", {{"booking_id", "BK-10"}}}}));
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 3);
+        QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-10");
+    }
+
+    // The service's answers to a confirmation.
+    void confirmationAnswers_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("title"); // null: the booking ended
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("ticket");
+        QTest::newRow("confirmed with its booking")
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", {{"booking_id", "BK-1"}}}})
+            << QString() << QString() << true;
+        QTest::newRow("confirmed, booking not a record")
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", "BK-1"}}) << QString()
+            << QString() << false;
+        QTest::newRow("empty list") << ScriptedReply::json(200, Json::array()) << QString() << QString() << false;
+        QTest::newRow("success with status 201")
+            << ScriptedReply::json(201, {{"status", "success"}, {"data", {{"booking_id", "BK-1"}}}})
+            << u"Booking Failed"_s << u"Failed to confirm booking with server."_s << false;
+        QTest::newRow("refused with a message")
+            << ScriptedReply::json(200, {{"status", "error"}, {"message", "Order not paid"}}) << u"Booking Failed"_s
+            << u"Order not paid"_s << false;
+        QTest::newRow("another list") << ScriptedReply::json(200, Json::array({1})) << u"Booking Error"_s
+                                      << u"Received unexpected response from server: [1]"_s << false;
+    }
+    void confirmationAnswers()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(bool, ticket);
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(CardGatewayOutcome::of(paidReply()));
+        f.confirmWith(reply);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        if (title.isNull()) {
+            QTRY_VERIFY(f.onSuccessPage());
+            QCOMPARE(f.booking->hasLastBooking(), ticket);
+            QCOMPARE(Navigator::instance().topPage()->screen.properties.value(u"openTicket"_s).toBool(), ticket);
+        } else {
+            QTRY_VERIFY2(snackShown(title, message), qPrintable(snackTitles().join(u", "_s)));
+            QVERIFY(!f.onSuccessPage());
+            QVERIFY(!f.booking->hasLastBooking());
+        }
+        QVERIFY(!f.checkout->hasUnconfirmedPayment());
+        QVERIFY(!f.checkout->isConfirmingPayment());
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+    }
+
+    // The service's own gateway never saw this order: it refuses to confirm it.
+    void orderTheGatewayNeverSawIsNotConfirmed()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(CardGatewayOutcome::of(paidReply("ORD-FORGED")));
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(snackShown(u"Booking Failed"_s));
+        QVERIFY(f.env.service().payments().bookings().isEmpty());
+        QVERIFY(!f.onSuccessPage());
+    }
+
+    // The gateway answers after the app stopped waiting: the passenger was
+    // told it timed out, yet the seats stay held and the hold's timeout waits
+    // while the call is open, and the late payment is judged and confirmed.
+    void lateGatewayAnswerIsConfirmed()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(std::nullopt);
+        f.checkout->setGatewayWaitMs(50, 50);
+        f.confirmWith(ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                                {"data", {{"booking_id", "BK-LATE"}}}}));
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(snackShown(u"Payment Failed"_s, u"Payment timed out. Please try again."_s));
+        QVERIFY(f.checkout->isGatewayCallOpen());
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+
+        std::optional<QString> released;
+        f.checkout->requestToSessionEnd([&released](const QString &r) { released = r; });
+        QCOMPARE(released, std::optional<QString>(u"Failed"_s));
+
+        const int depth = Navigator::instance().depth();
+        f.clock->advanceSecs(601);
+        QTRY_COMPARE(f.booking->remainingSeconds(), 0);
+        QTest::qWait(20);
+        QCOMPARE(Navigator::instance().depth(), depth);
+        QVERIFY(!snackShown(u"Timeout"_s));
+
+        client->answerHeld(CardGatewayOutcome::of(paidReply()));
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-LATE");
+        QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
+        QVERIFY(!snackShown(u"Timeout"_s));
+    }
+
+    // A hold that ran out under an open payment that then failed acts once
+    // the gateway has answered.
+    void heldBackTimeoutActsAfterTheGatewayAnswers()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(std::nullopt);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(client->isHolding());
+        f.clock->advanceSecs(601);
+        QTRY_COMPARE(f.booking->remainingSeconds(), 0);
+        QTest::qWait(20);
+        QVERIFY(!snackShown(u"Timeout"_s));
+
+        client->answerHeld(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+        QTRY_VERIFY(snackShown(u"Timeout"_s, u"Your session has expired"_s));
+        QTRY_COMPARE(f.count("tickets/deleteHoldSeat/2"), 1);
+        QCOMPARE(Navigator::instance().depth(), 1); // back below the seat page
+        QVERIFY(!f.checkout->onCheckoutRoad());
+    }
+
+    // Without a gateway client nothing can pay.
+    void noGatewayClient()
+    {
+        Fixture f;
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(snackShown(u"Payment Failed"_s, u"Null response from payment gateway."_s));
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+        QVERIFY(!f.checkout->isGatewayCallOpen());
+    }
+
+    // A leg whose seats cost nothing is not sent to the gateway.
+    void nothingToPay()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        f.env.service().script(u"POST"_s, u"tickets/payment-process"_s,
+                               ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                                         {"data", {{"sessionId", {{"id", 77}}}}}}));
+        f.checkout->setSubtotal(0.0);
+        f.checkout->totalAmountWithVatTex();
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(snackShown(u"Payment Failed"_s, u"Total price must be greater than 0."_s));
+        QCOMPARE(f.checkout->sessionId(), u"77"_s);
+        QVERIFY(client->cardCalls.isEmpty());
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+    }
+
+    // The confirmation dialog: "Review Details" stops, "Yes, Pay Now" starts.
+    void confirmationDialog()
+    {
+        Fixture f;
+        auto client = f.scripted();
+        client->script.push_back(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+        f.checkout->showConfirmationDialog(f.handOff(), f.trip);
+        int dialog = Navigator::instance().topEntryId();
+        QVariantMap shown = CtmAlertDialog::shownDialog(dialog);
+        QCOMPARE(shown.value(u"title"_s).toString(), u"Confirm Booking"_s);
+        QCOMPARE(shown.value(u"message"_s).toString(), u"Are you sure you want to proceed with the payment?"_s);
+        const QVariantList buttons = shown.value(u"buttons"_s).toList();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0).toMap().value(u"label"_s).toString(), u"Review Details"_s);
+        QCOMPARE(buttons.at(1).toMap().value(u"label"_s).toString(), u"Yes, Pay Now"_s);
+        CtmAlertDialog::pressButton(dialog, 0);
+        QTest::qWait(50);
+        QCOMPARE(f.count("tickets/checkseats/client"), 0);
+
+        f.checkout->showConfirmationDialog(f.handOff(), f.trip);
+        dialog = Navigator::instance().topEntryId();
+        CtmAlertDialog::pressButton(dialog, 1);
+        QTRY_COMPARE(client->cardCalls.size(), 1);
+        QCOMPARE(f.count("tickets/checkseats/client"), 1);
+    }
+
+    // The seat hold of a first leg.
+    void holdSeatsForTrip_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("held by the service") << ScriptedReply() << true << QString();
+        QTest::newRow("refused") << ScriptedReply::json(200, {{"status", "error"}, {"data", "Seat 7 is booked"}})
+                                 << false << u"Seat 7 is booked"_s;
+        QTest::newRow("dropped") << ScriptedReply::dropped() << false << u""_s;
+    }
+    void holdSeatsForTrip()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, held);
+        QFETCH(QString, message);
+        Fixture f;
+        if (reply.kind != ScriptedReply::Kind::Reply || !reply.body.isEmpty())
+            f.env.service().script(u"POST"_s, u"tickets/checkseats/client"_s, reply);
+        std::optional<bool> answer;
+        f.checkout->holdSeatsForTrip(f.trip, f.handOff(), [&answer](bool h) { answer = h; });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, held);
+        QVERIFY(!f.checkout->isBooking());
+        if (held)
+            QCOMPARE(f.env.service().payments().holderOf(u"502"_s, f.day, u"7"_s),
+                     PaymentEndpoints::passengerOf(*f.env.service().lastRequest(u"tickets/checkseats/client"_s)));
+        else
+            QTRY_VERIFY(snackShown(u"Server Error :"_s, message.isEmpty() ? QString() : message));
+    }
+
+    // The seat release and its result.
+    void release_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("released") << ScriptedReply() << u"Success"_s << QString();
+        QTest::newRow("refused") << ScriptedReply::json(200, {{"status", "error"}}) << u"Failed"_s
+                                 << u"Something went to wrong"_s;
+        QTest::newRow("dropped") << ScriptedReply::dropped() << u"Failed"_s << u""_s;
+    }
+    void release()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, result);
+        QFETCH(QString, message);
+        Fixture f;
+        if (reply.kind != ScriptedReply::Kind::Reply || !reply.body.isEmpty())
+            f.env.service().script(u"POST"_s, u"tickets/deleteHoldSeat/2"_s, reply);
+        std::optional<QString> answer;
+        f.checkout->requestToSessionEnd([&answer](const QString &r) { answer = r; });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, result);
+        // (Qt's client may send a request again once when its connection drops.)
+        QVERIFY(f.count("tickets/deleteHoldSeat/2") >= 1);
+        if (!message.isNull())
+            QTRY_VERIFY(snackShown(u"Server Error :"_s, message.isEmpty() ? QString() : message));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckoutPaying)
+#include "tst_checkout_paying.moc"
