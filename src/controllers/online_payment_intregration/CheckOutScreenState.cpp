@@ -1,0 +1,246 @@
+#include "CheckOutScreenState.h"
+
+#include "CheckOutController.h"
+#include "OnlinePaymentController.h"
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/BookingFlowHelper.h"
+#include "controllers/booking/FindTicketController.h"
+#include "models/JsonRead.h"
+#include "models/LanguageModel.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "services/CardGatewayClient.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+QString orDefault(const std::optional<QString> &text, const QString &fallback)
+{
+    return text ? *text : fallback;
+}
+
+// The shortest decimal text that reads back as the number, always with a
+// fractional part (250.0, 1234.5).
+QString numberText(double value)
+{
+    return JsonRead::textForm(Json(value));
+}
+
+QString twoDecimals(double value)
+{
+    return QLocale::c().toString(value, 'f', 2);
+}
+
+double numberAt(const Json &record, const char *key)
+{
+    if (!record.is_object() || !record.contains(key) || record[key].is_null())
+        return 0.0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(JsonRead::textForm(record[key]).trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+bool indexIn(int index, std::size_t size)
+{
+    return index >= 0 && std::size_t(index) < size;
+}
+} // namespace
+
+CheckOutScreenState::CheckOutScreenState(std::shared_ptr<CardGatewayClient> paymentPlugin, FindTicketListModel trip,
+                                         Json seatBookingData, QObject *parent)
+    : QObject(parent), m_paymentPlugin(std::move(paymentPlugin)), m_trip(std::move(trip)),
+      m_seatBookingData(std::move(seatBookingData))
+{
+    auto &registry = ControllerRegistry::instance();
+    m_booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+    m_checkout = registry.putIfAbsent<CheckOutController>([] { return std::make_shared<CheckOutController>(); });
+    registry.putIfAbsent<OnlinePaymentController>([] { return std::make_shared<OnlinePaymentController>(); });
+    connect(m_checkout.get(), &CheckOutController::updated, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::roundTripDiscountChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::standLocationsChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::boardingPointsChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::droppingPointsChanged, this, &CheckOutScreenState::changed);
+}
+
+void CheckOutScreenState::_initializeControllerData()
+{
+    CheckOutController &checkout = *m_checkout;
+    checkout.setPaymentPlugin(m_paymentPlugin);
+    const Json handOff = m_seatBookingData.is_object() ? m_seatBookingData : Json::object();
+    checkout.setSeatCount(handOff.contains("totalseat") && !handOff["totalseat"].is_null()
+                              ? JsonRead::textForm(handOff["totalseat"])
+                              : QString());
+    checkout.setSubtotal(numberAt(handOff, "totalprice"));
+    checkout.setCompanyId(m_trip.companyId);
+    checkout.setTripRoundTripDiscount(m_trip.roundTripDiscount);
+    const QString earlierTrip = checkout.tripId();
+    const QString tripId = m_trip.preferredTripId.value_or(m_trip.tripid.value_or(QString())).trimmed();
+    checkout.setTripId(tripId);
+    m_booking->setStandSubtripId(m_trip.effectiveSubtripId().value_or(QString()));
+    if (earlierTrip != tripId || checkout.boardingStandId().isEmpty() || checkout.droppingStandId().isEmpty()) {
+        checkout.setSelectedBoardingIndex(-1);
+        checkout.setSelectedDroppingIndex(-1);
+        checkout.setBoardingStandId(u""_s);
+        checkout.setDroppingStandId(u""_s);
+    }
+    BookingFlowHelper::loadStandPointsFromTrip(*m_booking, m_trip);
+    const auto form = ControllerRegistry::instance().find<FindTicketController>();
+    checkout.setIsReturnTrip(form && form->isRoundTrip());
+    checkout.totalAmountWithVatTex();
+    checkout.getData();
+    emit changed();
+}
+
+void CheckOutScreenState::boardingPoints()
+{
+    if (m_booking->boardingPoints().empty())
+        m_booking->standBoardingCTR();
+    if (m_booking->droppingPoints().empty())
+        m_booking->standDroppingCTR();
+    if (m_booking->standLocations().empty())
+        m_booking->standLocationCTR();
+}
+
+QString CheckOutScreenState::pointText(const StandDroppingBoardModel &point, const std::vector<StandLocationModel> &stands)
+{
+    QString name = u"Unknown"_s;
+    const QString standId = point.standId.value_or(u"null"_s);
+    for (const StandLocationModel &stand : stands) {
+        if (stand.id.value_or(u"null"_s) == standId) {
+            name = stand.name.value_or(u"null"_s);
+            break;
+        }
+    }
+    QString time = point.time.value_or(u"null"_s);
+    time.replace(u"AM"_s, CtmStrings::keyAM()).replace(u"PM"_s, CtmStrings::keyPM());
+    return name + u" ("_s + time + u")"_s;
+}
+
+QVariantList CheckOutScreenState::itemsOf(const std::vector<StandDroppingBoardModel> &points) const
+{
+    QVariantList items;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        items.append(QVariantMap{{u"index"_s, int(i)}, {u"text"_s, pointText(points[i], m_booking->standLocations())}});
+    return items;
+}
+
+QVariantList CheckOutScreenState::boardingItems() const
+{
+    return itemsOf(m_booking->boardingPoints());
+}
+
+QVariantList CheckOutScreenState::droppingItems() const
+{
+    return itemsOf(m_booking->droppingPoints());
+}
+
+int CheckOutScreenState::boardingShown() const
+{
+    const int index = m_checkout->selectedBoardingIndex();
+    return indexIn(index, m_booking->boardingPoints().size()) ? index : -1;
+}
+
+int CheckOutScreenState::droppingShown() const
+{
+    const int index = m_checkout->selectedDroppingIndex();
+    return indexIn(index, m_booking->droppingPoints().size()) ? index : -1;
+}
+
+void CheckOutScreenState::chooseBoarding(int index)
+{
+    const auto &points = m_booking->boardingPoints();
+    if (!indexIn(index, points.size()))
+        return;
+    m_checkout->setSelectedBoardingIndex(index);
+    m_checkout->setBoardingStandId(points[std::size_t(index)].standId.value_or(QString()));
+    m_checkout->update();
+}
+
+void CheckOutScreenState::chooseDropping(int index)
+{
+    const auto &points = m_booking->droppingPoints();
+    if (!indexIn(index, points.size()))
+        return;
+    m_checkout->setSelectedDroppingIndex(index);
+    m_checkout->setDroppingStandId(points[std::size_t(index)].standId.value_or(QString()));
+    m_checkout->update();
+}
+
+bool CheckOutScreenState::hasChosenStands() const
+{
+    return boardingShown() >= 0 && droppingShown() >= 0 && !m_checkout->boardingStandId().trimmed().isEmpty()
+        && !m_checkout->droppingStandId().trimmed().isEmpty();
+}
+
+QVariantList CheckOutScreenState::fareRows() const
+{
+    const CheckOutController &c = *m_checkout;
+    const auto texts = CtmStrings::languageObject();
+    const QString egp = CtmStrings::keyCurrencyEGP() + u" "_s;
+    const bool secondLeg = c.hasSavedFirstLeg();
+    const double firstLeg = secondLeg ? numberAt(*c.savedFirstLeg(), "totalprice") : 0.0;
+    const auto row = [](const QString &key, const QString &value) {
+        return QVariantMap{{u"key"_s, key}, {u"value"_s, value}};
+    };
+    return {
+        row(orDefault(texts->sideBarFareSummeryTitle, u"Fare Summery"_s), {}),
+        row(orDefault(texts->sideBarBaseFareTitle, u"Base Fare"_s), egp + numberText(firstLeg + c.subtotal())),
+        row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), egp + twoDecimals(c.vat())),
+        row(orDefault(texts->sideBarSubTotalAmmountTitle, u"Subtotal Amount"_s),
+            egp + numberText(firstLeg + c.totalWithVat())),
+        row(CtmStrings::keySideBarTotalDiscount(), egp + twoDecimals(c.roundTripDiscount())),
+        QVariantMap{{u"divider"_s, true}},
+        row(CtmStrings::keySideBarTotalAmmount(), egp + twoDecimals(c.finalTotalAmount())),
+    };
+}
+
+void CheckOutScreenState::close()
+{
+    if (m_entryId >= 0 && Navigator::instance().entry(m_entryId))
+        Navigator::instance().close(m_entryId);
+}
+
+void CheckOutScreenState::back(ReleaseDone done)
+{
+    if (m_checkout->sessionId().isEmpty()) {
+        close();
+        if (done)
+            done(true);
+        return;
+    }
+    const QPointer<CheckOutScreenState> self(this);
+    CtmAlertDialog::ConfirmationOptions options;
+    options.cancelText = CtmStrings::keyNo();
+    options.onCancel = [done] {
+        if (done)
+            done(false);
+    };
+    CtmAlertDialog::showConfirmationDialog(
+        CtmStrings::keyPaymentCancelTitle(), CtmStrings::keyPaymentCancelMessage(), CtmStrings::keyYes(),
+        [self, done] {
+            if (!self) {
+                if (done)
+                    done(false);
+                return;
+            }
+            MessageHost::instance().showLoading(CtmStrings::loading());
+            self->m_checkout->requestToSessionEnd([self, done](const QString &result) {
+                MessageHost::instance().hideLoading();
+                const bool released = result == u"Success"_s;
+                if (self && released)
+                    self->close();
+                if (done)
+                    done(released && self);
+            });
+        },
+        std::move(options));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "models/FindTicketListModel.h"
+#include "models/StandDroppingBoardModel.h"
+#include "models/StandLocationModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+class BookingController;
+class CardGatewayClient;
+class CheckOutController;
+
+// The check-out screen's state: it copies the seat page's hand-off into the
+// check-out controller, loads the stand lists still empty, offers the two
+// stand pickers and the fare summary, and asks before abandoning an open
+// payment session. Every value it shows lives in the controllers.
+class CheckOutScreenState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList boardingItems READ boardingItems NOTIFY changed)
+    Q_PROPERTY(QVariantList droppingItems READ droppingItems NOTIFY changed)
+    Q_PROPERTY(int boardingShown READ boardingShown NOTIFY changed)
+    Q_PROPERTY(int droppingShown READ droppingShown NOTIFY changed)
+    Q_PROPERTY(QVariantList fareRows READ fareRows NOTIFY changed)
+public:
+    using Json = nlohmann::ordered_json;
+    using ReleaseDone = std::function<void(bool closed)>;
+
+    CheckOutScreenState(std::shared_ptr<CardGatewayClient> paymentPlugin, FindTicketListModel trip, Json seatBookingData,
+                        QObject *parent = nullptr);
+
+    // Copies the hand-off into the controller; keeps the chosen stands only
+    // for the same trip (the return leg of a round trip keeps the first's).
+    void _initializeControllerData();
+    // Asks the service for the stand lists that are still empty.
+    void boardingPoints();
+
+    // Picker items: {"index", "text"} with the stand's name and its time.
+    QVariantList boardingItems() const;
+    QVariantList droppingItems() const;
+    // The chosen index while it names a point of the list, else -1.
+    int boardingShown() const;
+    int droppingShown() const;
+    Q_INVOKABLE void chooseBoarding(int index);
+    Q_INVOKABLE void chooseDropping(int index);
+    // Both stands chosen among the points shown: a stand kept from another
+    // trip's list whose index is not in this list counts as none.
+    bool hasChosenStands() const;
+
+    // The fare summary's rows: {"key", "value"}, the title row with an empty
+    // value, a divider as {"divider": true}.
+    QVariantList fareRows() const;
+
+    // The back arrow: without an open payment session the screen closes;
+    // with one, "Payment Cancel?" asks first and Yes releases the seats.
+    // `done` (for tests) says whether the screen was closed.
+    Q_INVOKABLE void back() { back(ReleaseDone()); }
+    void back(ReleaseDone done);
+
+    const std::shared_ptr<CheckOutController> &controller() const { return m_checkout; }
+    void setEntryId(int entryId) { m_entryId = entryId; }
+
+    // The stand name of a point ("Unknown" when no stand has its id) and its
+    // time with AM/PM in the current language.
+    static QString pointText(const StandDroppingBoardModel &point, const std::vector<StandLocationModel> &stands);
+
+signals:
+    void changed();
+
+private:
+    QVariantList itemsOf(const std::vector<StandDroppingBoardModel> &points) const;
+    void close();
+
+    std::shared_ptr<CardGatewayClient> m_paymentPlugin;
+    FindTicketListModel m_trip;
+    Json m_seatBookingData;
+    std::shared_ptr<BookingController> m_booking;
+    std::shared_ptr<CheckOutController> m_checkout;
+    int m_entryId = -1;
+};

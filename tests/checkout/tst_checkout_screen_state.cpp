@@ -1,0 +1,249 @@
+// The check-out screen's state: the seat page's hand-off copied into the
+// check-out controller (stands kept only for the same trip), the stand
+// pickers, the fare summary, and the back arrow over an open payment session.
+
+#include "ServiceTestEnvironment.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/CheckOutScreenState.h"
+#include "common/CtmAlertDialog.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Navigator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+RouteSpec plainPage(const char *name)
+{
+    return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
+}
+
+TripPoint point(const char *id, const char *stand, const char *time, const char *place)
+{
+    TripPoint p;
+    p.id = QString::fromLatin1(id);
+    p.standId = QString::fromLatin1(stand);
+    p.time = QString::fromLatin1(time);
+    p.place = QString::fromLatin1(place);
+    return p;
+}
+
+FindTicketListModel tripOf(const char *tripId)
+{
+    FindTicketListModel trip;
+    trip.preferredTripId = QString::fromLatin1(tripId);
+    trip.subtripId = u"5"_s + QString::fromLatin1(tripId);
+    trip.companyId = u"7"_s;
+    trip.roundTripDiscount = 10;
+    trip.pickupPoints = std::vector<TripPoint>{point("1", "11", "08:30 AM", "Cairo Ramses"),
+                                               point("2", "12", "09:00 AM", "Cairo Giza")};
+    trip.dropPoints = std::vector<TripPoint>{point("3", "21", "01:15 PM", "Alexandria Moharam Bek")};
+    return trip;
+}
+
+std::shared_ptr<CheckOutController> registeredCheckout()
+{
+    auto made = std::make_shared<CheckOutController>();
+    QSignalSpy loaded(made.get(), &CheckOutController::firstLegLoaded);
+    auto checkout = ControllerRegistry::instance().put(made);
+    [&] { QTRY_COMPARE(loaded.count(), 1); }();
+    return checkout;
+}
+
+QStringList values(const QVariantList &rows)
+{
+    QStringList out;
+    for (const QVariant &row : rows)
+        out << row.toMap().value(u"value"_s).toString();
+    return out;
+}
+} // namespace
+
+class TestCheckOutScreenState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The hand-off and the trip go into the controller; the stands chosen on
+    // an earlier check-out stay only for the same trip with both stands set.
+    void initialization_data()
+    {
+        QTest::addColumn<QString>("earlierTrip");
+        QTest::addColumn<bool>("bothStands");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same trip, both stands chosen") << u"2"_s << true << true;
+        QTest::newRow("same trip, one stand missing") << u"2"_s << false << false;
+        QTest::newRow("another trip") << u"9"_s << true << false;
+    }
+    void initialization()
+    {
+        QFETCH(QString, earlierTrip);
+        QFETCH(bool, bothStands);
+        QFETCH(bool, kept);
+        ServiceTestEnvironment env;
+        const auto checkout = registeredCheckout();
+        checkout->setTripId(earlierTrip);
+        checkout->setSelectedBoardingIndex(1);
+        checkout->setBoardingStandId(u"12"_s);
+        checkout->setSelectedDroppingIndex(0);
+        checkout->setDroppingStandId(bothStands ? u"21"_s : u""_s);
+
+        CheckOutScreenState state(nullptr, tripOf("2"),
+                                  Json{{"totalseat", 2}, {"totalprice", "300.50"}, {"seatnumbers", {"A1", "A2"}}});
+        state._initializeControllerData();
+
+        QCOMPARE(checkout->seatCount(), u"2"_s);
+        QCOMPARE(checkout->subtotal(), 300.5);
+        QCOMPARE(checkout->grandTotal(), 300.5);
+        QCOMPARE(checkout->tripId(), u"2"_s);
+        QCOMPARE(checkout->companyId(), std::optional<QString>(u"7"_s));
+        QVERIFY(checkout->tripRoundTripDiscount() == Json(10));
+        QCOMPARE(checkout->bookingController()->standSubtripId(), u"52"_s);
+        QCOMPARE(checkout->bookingController()->boardingPoints().size(), std::size_t(2));
+        QCOMPARE(checkout->bookingController()->droppingPoints().size(), std::size_t(1));
+        QVERIFY(!checkout->isReturnTrip());
+        if (kept) {
+            QCOMPARE(checkout->selectedBoardingIndex(), 1);
+            QCOMPARE(checkout->boardingStandId(), u"12"_s);
+            QCOMPARE(state.boardingShown(), 1);
+            QVERIFY(state.hasChosenStands());
+        } else {
+            QCOMPARE(checkout->selectedBoardingIndex(), -1);
+            QCOMPARE(checkout->selectedDroppingIndex(), -1);
+            QCOMPARE(checkout->boardingStandId(), u""_s);
+            QCOMPARE(checkout->droppingStandId(), u""_s);
+            QVERIFY(!state.hasChosenStands());
+        }
+    }
+
+    // The pickers: a stand's name and time per point, a point at no known
+    // stand is Unknown; a choice writes index and stand id; an index kept
+    // from a longer list shows nothing and counts as no stand.
+    void pickers()
+    {
+        ServiceTestEnvironment env;
+        const auto checkout = registeredCheckout();
+        CheckOutScreenState state(nullptr, tripOf("2"), Json{{"totalseat", 1}, {"totalprice", "180"}});
+        state._initializeControllerData();
+        auto stands = checkout->bookingController()->standLocations();
+        stands.erase(std::remove_if(stands.begin(), stands.end(),
+                                    [](const StandLocationModel &s) { return s.id == u"12"_s; }),
+                     stands.end());
+        checkout->bookingController()->setStandLocations(stands);
+
+        const QVariantList boarding = state.boardingItems();
+        QCOMPARE(boarding.size(), 2);
+        QCOMPARE(boarding.at(0).toMap().value(u"text"_s).toString(), u"Cairo Ramses (08:30 AM)"_s);
+        QCOMPARE(boarding.at(1).toMap().value(u"text"_s).toString(), u"Unknown (09:00 AM)"_s);
+        QCOMPARE(state.droppingItems().at(0).toMap().value(u"text"_s).toString(),
+                 u"Alexandria Moharam Bek (01:15 PM)"_s);
+        QCOMPARE(state.boardingShown(), -1);
+        QVERIFY(!state.hasChosenStands());
+
+        QSignalSpy updated(checkout.get(), &CheckOutController::updated);
+        state.chooseBoarding(1);
+        QCOMPARE(updated.count(), 1); // at once, not after a frame
+        state.chooseDropping(0);
+        QCOMPARE(checkout->selectedBoardingIndex(), 1);
+        QCOMPARE(checkout->boardingStandId(), u"12"_s);
+        QCOMPARE(checkout->droppingStandId(), u"21"_s);
+        QVERIFY(state.hasChosenStands());
+        state.chooseBoarding(5); // nothing there: nothing changes
+        QCOMPARE(checkout->selectedBoardingIndex(), 1);
+
+        // A stand index from another trip's longer list.
+        checkout->setSelectedBoardingIndex(3);
+        QCOMPARE(state.boardingShown(), -1);
+        QCOMPARE(checkout->boardingStandId(), u"12"_s);
+        QVERIFY(!state.hasChosenStands());
+    }
+
+    // The fare summary, one way and on the return leg of a round trip.
+    void fareSummary_data()
+    {
+        QTest::addColumn<bool>("secondLeg");
+        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("one way") << false << 250.0
+                                 << QStringList{u""_s, u"EGP 250.0"_s, u"EGP 0.00"_s, u"EGP 250.0"_s, u"EGP 0.00"_s,
+                                                u""_s, u"EGP 250.00"_s};
+        QTest::newRow("return leg, same company, 10 %")
+            << true << 200.0
+            << QStringList{u""_s, u"EGP 500.0"_s, u"EGP 0.00"_s, u"EGP 500.0"_s, u"EGP 50.00"_s, u""_s, u"EGP 450.00"_s};
+    }
+    void fareSummary()
+    {
+        QFETCH(bool, secondLeg);
+        QFETCH(double, subtotal);
+        QFETCH(QStringList, shown);
+        ServiceTestEnvironment env;
+        const auto checkout = registeredCheckout();
+        CheckOutScreenState state(nullptr, tripOf("2"), Json{{"totalseat", 1}, {"totalprice", subtotal}});
+        state._initializeControllerData();
+        if (secondLeg) {
+            checkout->setIsReturnTrip(true);
+            checkout->setSavedFirstLeg(Json{{"companyId", "7"}, {"roundTripDiscount", 10},
+                                            {"totalprice", 300}, {"grandtotal", 300}});
+            checkout->totalAmountWithVatTex();
+        }
+        const QVariantList rows = state.fareRows();
+        QCOMPARE(values(rows), shown);
+        QCOMPARE(rows.at(0).toMap().value(u"key"_s).toString(), u"Fare Summery"_s);
+        QCOMPARE(rows.at(6).toMap().value(u"key"_s).toString(), u"Total Amount"_s);
+        QVERIFY(rows.at(5).toMap().value(u"divider"_s).toBool());
+    }
+
+    // The back arrow: closes at once without a payment session; with one it
+    // asks, and only a release the service accepted closes the screen.
+    void backOverAnOpenSession_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<int>("button"); // -1: no dialog expected
+        QTest::addColumn<QString>("releaseStatus");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("no session") << false << -1 << QString() << true;
+        QTest::newRow("session, No") << true << 0 << QString() << false;
+        QTest::newRow("session, Yes, released") << true << 1 << u"success"_s << true;
+        QTest::newRow("session, Yes, refused") << true << 1 << u"error"_s << false;
+    }
+    void backOverAnOpenSession()
+    {
+        QFETCH(bool, session);
+        QFETCH(int, button);
+        QFETCH(QString, releaseStatus);
+        QFETCH(bool, closed);
+        ServiceTestEnvironment env;
+        const auto checkout = registeredCheckout();
+        auto &navigator = Navigator::instance();
+        navigator.push(plainPage("seats"));
+        CheckOutScreenState state(nullptr, tripOf("2"), Json{{"totalseat", 1}, {"totalprice", "180"}});
+        state.setEntryId(navigator.push(plainPage("checkout")));
+        state._initializeControllerData();
+        if (session)
+            checkout->setSessionId(u"S-1"_s);
+        if (!releaseStatus.isNull())
+            env.service().script(u"POST"_s, u"tickets/deleteHoldSeat/2"_s,
+                                 ScriptedReply::json(200, {{"status", releaseStatus.toStdString()}}));
+
+        std::optional<bool> result;
+        state.back([&result](bool c) { result = c; });
+        if (button >= 0) {
+            QCOMPARE(navigator.top()->kind, Navigator::Kind::Dialog);
+            const int dialog = navigator.topEntryId();
+            QCOMPARE(CtmAlertDialog::shownDialog(dialog).value(u"title"_s).toString(), u"Payment Cancel?"_s);
+            CtmAlertDialog::pressButton(dialog, button);
+        }
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, closed);
+        QCOMPARE(navigator.depth(), closed ? 1 : 2);
+        QCOMPARE(env.service().requestsTo(u"tickets/deleteHoldSeat/2"_s, u"POST"_s).size(), button == 1 ? 1 : 0);
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckOutScreenState)
+#include "tst_checkout_screen_state.moc"
