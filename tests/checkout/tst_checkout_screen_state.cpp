@@ -2,12 +2,22 @@
 // check-out controller (stands kept only for the same trip), the stand
 // pickers, the fare summary, and the back arrow over an open payment session.
 
+#include "BookingEndpoints.h"
+#include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
+#include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/payment_method/PaymentMethodSelectionState.h"
+#include "local_store/DBHelper.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/CheckOutScreenState.h"
 #include "common/CtmAlertDialog.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 
 #include <QSignalSpy>
@@ -242,6 +252,108 @@ private slots:
         QCOMPARE(navigator.depth(), closed ? 1 : 2);
         QCOMPARE(env.service().requestsTo(u"tickets/deleteHoldSeat/2"_s, u"POST"_s).size(), button == 1 ? 1 : 0);
         QVERIFY(!MessageHost::instance().isLoadingVisible());
+    }
+
+    // The pay button's roads.
+    void pay_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("outcome");
+        using O = CheckOutScreenState::PayOutcome;
+        QTest::newRow("nobody signed in") << u"signed out"_s << int(O::SignIn);
+        QTest::newRow("stands not chosen") << u"no stands"_s << int(O::NoStands);
+        QTest::newRow("stand kept from a longer list") << u"stale stand"_s << int(O::NoStands);
+        QTest::newRow("one way, passenger named") << u"one way"_s << int(O::PaymentMethod);
+        QTest::newRow("first leg of a round trip") << u"first leg"_s << int(O::ReturnSearch);
+    }
+    void pay()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, outcome);
+        using O = CheckOutScreenState::PayOutcome;
+        ServiceTestEnvironment env;
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        if (setup != u"signed out"_s)
+            Platform::preferences().setString(u"uId"_s, u"58"_s);
+
+        // The sample trip 502 on its first running day, seat 7.
+        Json sample = BookingEndpoints::sampleTrip(u"502"_s);
+        QDate day;
+        for (int d = 1; d <= 14 && !day.isValid(); ++d) {
+            if (BookingEndpoints::runsOn(sample, QDate::currentDate().addDays(d)))
+                day = QDate::currentDate().addDays(d);
+        }
+        sample["journeydate"] = day.toString(u"yyyy-MM-dd"_s).toStdString();
+        FindTicketListModel trip = FindTicketListModel::fromJson(sample);
+        trip.pickupPoints = tripOf("2").pickupPoints;
+        trip.dropPoints = tripOf("2").dropPoints;
+
+        auto &registry = ControllerRegistry::instance();
+        auto form = registry.put(std::make_shared<FindTicketController>());
+        form->setFromLocation(u"1"_s, u"Cairo"_s);
+        form->setToLocation(u"2"_s, u"Alexandria"_s);
+        form->setDepartDate(day.startOfDay());
+        if (setup == u"first leg"_s)
+            form->setReturnDate(day.addDays(3).startOfDay());
+        const auto checkout = registeredCheckout();
+        const auto booking = checkout->bookingController();
+        booking->setSelectedSeats({u"7"_s});
+        booking->setPassengers({Member{u"1"_s, u"Omar"_s, u"01012345678"_s, {}, {}}});
+
+        auto &navigator = Navigator::instance();
+        navigator.push(plainPage("seats"));
+        CheckOutScreenState state(nullptr, trip, Json{{"totalseat", 1}, {"totalprice", "215"}, {"seatnumbers", {"7"}}});
+        state.setEntryId(navigator.push(plainPage("checkout")));
+        state._initializeControllerData();
+        QTRY_COMPARE(checkout->isReturnTrip(), setup == u"first leg"_s);
+        if (setup != u"no stands"_s) {
+            state.chooseBoarding(0);
+            state.chooseDropping(0);
+        }
+        if (setup == u"stale stand"_s)
+            checkout->setSelectedDroppingIndex(4);
+        MessageHost::instance().clearHistory();
+
+        std::optional<O> got;
+        state.pay([&got](O o) { got = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+        QCOMPARE(int(*got), outcome);
+        const auto *top = navigator.topPage();
+        switch (O(outcome)) {
+        case O::SignIn:
+            QCOMPARE(top->name, u"/login"_s);
+            break;
+        case O::NoStands:
+            QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
+            QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message,
+                     u"Please Select your pick point and drop point"_s);
+            QCOMPARE(navigator.depth(), 2);
+            break;
+        case O::PaymentMethod:
+            QCOMPARE(top->screen.source, PaymentMethodSelectionState::page());
+            QVERIFY(env.service().requestsTo(u"tickets/checkseats/client"_s).isEmpty());
+            break;
+        case O::ReturnSearch: {
+            // Held with the service, stored, and the way back searched on the return day.
+            QCOMPARE(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).size(), 1);
+            bool stored = false;
+            FirstLegStore::load([&stored](std::optional<Json> leg) {
+                stored = leg.has_value() && (*leg)["seatnumbers"] == "7" && (*leg)["pickstand"] == 11;
+            });
+            QTRY_VERIFY(stored);
+            QCOMPARE(top->screen.source, TripResultsPageState::page());
+            const auto searches = env.service().requestsTo(u"triplist"_s, u"POST"_s);
+            QVERIFY(!searches.isEmpty());
+            const Json sent = searches.constLast().json();
+            QCOMPARE(sent["pick_location_id"].get<std::string>(), "2");
+            QCOMPARE(sent["drop_location_id"].get<std::string>(), "1");
+            QVERIFY(QString::fromStdString(sent["journeydate"].get<std::string>())
+                        .startsWith(day.addDays(3).toString(u"yyyy-MM-dd"_s)));
+            break;
+        }
+        default:
+            QFAIL("unexpected outcome");
+        }
     }
 };
 

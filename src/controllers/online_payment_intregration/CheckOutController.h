@@ -132,6 +132,11 @@ public:
     const std::optional<Json> &bookingRecord() const { return m_bookingRecord; }
     double chargedAmount() const;
     bool isGatewayCallOpen() const { return m_gatewayCallOpen; }
+    // The first leg's record (27 keys) for this check-out of `trip`.
+    Json firstLegRecord(const FindTicketListModel &trip) const { return CheckoutRecords::firstLeg(currentLeg(trip)); }
+    // The signed-in passenger's profile names and login mobile, none while unknown.
+    std::optional<QString> profileFirstName() const { return checkoutProfile().firstName; }
+    std::optional<QString> profileLoginMobile() const { return checkoutProfile().loginMobile; }
     bool hasUnconfirmedPayment() const { return m_unconfirmed.has_value(); }
 
     // How long the gateway's card and wallet calls are waited for, and the

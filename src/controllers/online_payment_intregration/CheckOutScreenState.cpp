@@ -2,7 +2,13 @@
 
 #include "CheckOutController.h"
 #include "OnlinePaymentController.h"
+#include "CheckoutRecords.h"
+#include "Utils/DateHelper.h"
 #include "common/CtmAlertDialog.h"
+#include "common/FirstLegStore.h"
+#include "common/UserPreferences.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/payment_method/PaymentMethodSelectionState.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
@@ -14,6 +20,8 @@
 #include "platform/Navigator.h"
 #include "services/CardGatewayClient.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
 #include <cmath>
@@ -243,4 +251,112 @@ void CheckOutScreenState::back(ReleaseDone done)
             });
         },
         std::move(options));
+}
+
+// --- Pay button --------------------------------------------------------------------------------
+
+namespace {
+QVariantMap variantMapOf(const Json &record)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(record.dump())).object().toVariantMap();
+}
+} // namespace
+
+QVariantMap CheckOutScreenState::tripMap() const
+{
+    return variantMapOf(m_trip.toJson());
+}
+
+QVariantMap CheckOutScreenState::handOffMap() const
+{
+    return variantMapOf(m_seatBookingData.is_object() ? m_seatBookingData : Json::object());
+}
+
+void CheckOutScreenState::pay(PayDone done)
+{
+    const auto finish = [done](PayOutcome outcome) {
+        if (done)
+            done(outcome);
+    };
+    const QPointer<CheckOutScreenState> self(this);
+    // The user id the sign-in stored says who is signed in.
+    UserPreferences::getUserId([self, finish](std::optional<QString> userId, QString) {
+        if (!self)
+            return;
+        if (!userId || userId->trimmed().isEmpty()) {
+            Navigator::instance().pushNamed(u"/login"_s);
+            return finish(PayOutcome::SignIn);
+        }
+        if (!self->hasChosenStands()) {
+            CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), u"Please Select your pick point and drop point"_s);
+            return finish(PayOutcome::NoStands);
+        }
+        self->_ensurePassengerInfo([self, finish](bool enough) {
+            if (!self)
+                return;
+            if (!enough)
+                return finish(PayOutcome::NoPassengers);
+            const CheckOutController &checkout = *self->m_checkout;
+            if (!checkout.isReturnTrip() || checkout.isSecondLeg()) {
+                PaymentMethodSelectionState::open(self->tripMap(), self->handOffMap());
+                return finish(PayOutcome::PaymentMethod);
+            }
+            self->holdFirstLeg(finish);
+        });
+    });
+}
+
+void CheckOutScreenState::_ensurePassengerInfo(std::function<void(bool)> done)
+{
+    const auto enough = [this] {
+        return BookingFlowHelper::hasRequiredPassengerInfo(*m_booking, m_checkout->profileFirstName(),
+                                                           m_checkout->profileLoginMobile());
+    };
+    if (enough())
+        return done(true);
+    m_booking->setTicketCount(m_booking->selectedSeatCount());
+    const QPointer<CheckOutScreenState> self(this);
+    m_booking->addMembers([self, enough, done] {
+        if (!self)
+            return;
+        emit self->changed();
+        if (enough())
+            return done(true);
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(),
+                                         CtmStrings::keyNoPassengersSelected() + u" "_s + CtmStrings::addMember() + u"."_s);
+        done(false);
+    });
+}
+
+void CheckOutScreenState::holdFirstLeg(PayDone done)
+{
+    const QPointer<CheckOutScreenState> self(this);
+    m_checkout->holdSeatsForTrip(m_trip, m_seatBookingData, [self, done](bool held) {
+        if (!self)
+            return;
+        if (!held)
+            return done(PayOutcome::HoldRefused);
+        const Json record = self->m_checkout->firstLegRecord(self->m_trip);
+        FirstLegStore::saveForCurrentBooking(record, [self, done](const QString &) {
+            if (!self)
+                return;
+            const auto form = ControllerRegistry::instance().find<FindTicketController>();
+            if (!form || !form->fromLocationId() || !form->toLocationId())
+                return done(PayOutcome::FirstLegStored);
+            const QDateTime day = form->returnDate().isValid() ? form->returnDate() : form->departDate();
+            const QString dateText = DateHelper::fullDateTimeText(day);
+            // The way back: from where the first leg goes to where it started.
+            const Json request = {{"pick_location_id", form->toLocationId()->toStdString()},
+                                  {"drop_location_id", form->fromLocationId()->toStdString()},
+                                  {"journeydate", dateText.toStdString()}};
+            const QString fromName = form->toName();
+            const QString toName = form->fromName();
+            self->m_booking->findTicketsTripCTR(request, [done, fromName, toName, dateText, request](bool applied) {
+                if (!applied)
+                    return done(PayOutcome::FirstLegStored);
+                TripResultsPageState::open(fromName, toName, dateText, request);
+                done(PayOutcome::ReturnSearch);
+            });
+        });
+    });
 }

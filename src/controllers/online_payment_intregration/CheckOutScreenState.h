@@ -58,6 +58,27 @@ public:
     // value, a divider as {"divider": true}.
     QVariantList fareRows() const;
 
+    // What the pay button led to.
+    enum class PayOutcome {
+        SignIn,          // nobody signed in: the sign-in page opened
+        NoStands,        // "Please Select your pick point and drop point"
+        NoPassengers,    // too few passengers named
+        PaymentMethod,   // the payment-method screen opened
+        HoldRefused,     // the first leg's seats could not be held
+        FirstLegStored,  // held and stored; no return search (a location is missing)
+        ReturnSearch,    // held, stored, and the return trips' results opened
+    };
+    Q_ENUM(PayOutcome)
+    using PayDone = std::function<void(PayOutcome)>;
+
+    // The pay button: one way and the return leg go on to the payment-method
+    // screen; the first leg of a round trip holds its seats, is stored and
+    // opens the search for the way back.
+    Q_INVOKABLE void pay() { pay(PayDone()); }
+    void pay(PayDone done);
+    // Enough passengers named, asking for them once when not.
+    void _ensurePassengerInfo(std::function<void(bool)> done);
+
     // The back arrow: without an open payment session the screen closes;
     // with one, "Payment Cancel?" asks first and Yes releases the seats.
     // `done` (for tests) says whether the screen was closed.
@@ -75,6 +96,9 @@ signals:
     void changed();
 
 private:
+    void holdFirstLeg(PayDone done);
+    QVariantMap tripMap() const;
+    QVariantMap handOffMap() const;
     QVariantList itemsOf(const std::vector<StandDroppingBoardModel> &points) const;
     void close();
 
