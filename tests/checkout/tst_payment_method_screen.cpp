@@ -151,11 +151,11 @@ private slots:
         PaymentMethodSelectionState::open(trip, handOff);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"paymentMethodSelectionScreen"_s), 10000);
         QVERIFY(settled());
-        QCOMPARE(item(u"paymentMethodAmount"_s)->property("text").toString(), u"250.0 "_s + CtmStrings::keyCurrencyEGP());
-        QCOMPARE(item(u"paymentMethodTitle"_s)->property("text").toString(), CtmStrings::keyPaymentMethod());
+        QTRY_COMPARE(item(u"paymentMethodAmount"_s)->property("text").toString(), u"250.0 "_s + CtmStrings::keyCurrencyEGP());
+        QTRY_COMPARE(item(u"paymentMethodTitle"_s)->property("text").toString(), CtmStrings::keyPaymentMethod());
         // The wallet first, and the hold's badge while the hold runs.
         QVERIFY(chosen(u"mobile_wallet"_s));
-        QCOMPARE(payText(), CtmStrings::makePayment());
+        QTRY_COMPARE(payText(), CtmStrings::makePayment());
         QTRY_VERIFY(item(u"paymentMethodHoldBadge"_s));
         for (const char *id : {"mobile_wallet", "card", "operator_wallet", "apple_pay", "google_pay", "paypal"})
             QVERIFY2(item(u"paymentOption_"_s + QLatin1StringView(id)), id);
@@ -167,7 +167,7 @@ private slots:
         // A method still to come: the button says so and starts nothing.
         click(item(u"paymentOption_paypal"_s));
         QTRY_VERIFY(chosen(u"paypal"_s));
-        QCOMPARE(payText(), CtmStrings::keyContinue());
+        QTRY_COMPARE(payText(), CtmStrings::keyContinue());
         MessageHost::instance().clearHistory();
         click(item(u"paymentPayButton"_s));
         QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
@@ -182,7 +182,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(chosen(u"card"_s));
         QCOMPARE(checkout->paymentMethod(), u"card"_s);
-        QCOMPARE(payText(), CtmStrings::makePayment());
+        QTRY_COMPARE(payText(), CtmStrings::makePayment());
         shoot(u"card"_s, language);
 
         // Left and opened again: still the card.
@@ -197,7 +197,7 @@ private slots:
         // While the booking starts the button cannot be pressed again.
         checkout->setIsBooking(true);
         QTRY_VERIFY(!item(u"paymentPayButton"_s)->isEnabled());
-        QCOMPARE(payText(), CtmStrings::loading());
+        QTRY_COMPARE(payText(), CtmStrings::loading());
         shoot(u"busy"_s, language);
         checkout->setIsBooking(false);
         QTRY_VERIFY(item(u"paymentPayButton"_s)->isEnabled());

@@ -5,6 +5,7 @@
 #include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/settings/SettingController.h"
 #include "models/JsonRead.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/Navigator.h"
@@ -15,14 +16,25 @@ PaymentMethodSelectionState::PaymentMethodSelectionState(std::shared_ptr<CheckOu
                                                          QVariantMap trip, QVariantMap seatBookingData,
                                                          QObject *parent)
     : QObject(parent), m_controller(std::move(controller)), m_trip(std::move(trip)),
-      m_seatBookingData(std::move(seatBookingData)), m_options(PaymentMethodOptions::options())
+      m_seatBookingData(std::move(seatBookingData)), m_amount(m_controller->finalTotalAmount())
 {
-    // The amount is the one shown when the screen opens; a whole amount keeps ".0".
-    m_amountText = JsonRead::textForm(nlohmann::ordered_json(m_controller->finalTotalAmount())) + u" "_s
-                 + CtmStrings::keyCurrencyEGP();
+    readTexts();
+    if (const auto settings = ControllerRegistry::instance().find<SettingController>()) {
+        connect(settings.get(), &SettingController::localeApplied, this, [this] {
+            readTexts();
+            emit changed();
+        });
+    }
     connect(m_controller.get(), &CheckOutController::paymentMethodChanged, this, &PaymentMethodSelectionState::changed);
     connect(m_controller.get(), &CheckOutController::isBookingChanged, this, &PaymentMethodSelectionState::changed);
     connect(m_controller.get(), &CheckOutController::updated, this, &PaymentMethodSelectionState::changed);
+}
+
+void PaymentMethodSelectionState::readTexts()
+{
+    m_options = PaymentMethodOptions::options();
+    // The amount is the one of the moment the screen opened; a whole amount keeps ".0".
+    m_amountText = JsonRead::textForm(nlohmann::ordered_json(m_amount)) + u" "_s + CtmStrings::keyCurrencyEGP();
 }
 
 std::shared_ptr<PaymentMethodSelectionState> PaymentMethodSelectionState::open(const QVariantMap &trip,

@@ -20,18 +20,19 @@ class PaymentMethodSelectionState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
-    Q_PROPERTY(QVariantList options READ options CONSTANT)
+    Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(QString paymentMethod READ paymentMethod NOTIFY changed)
     Q_PROPERTY(QString payButtonLabel READ payButtonLabel NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // "mm:ss" of the seat hold; empty once it has run out (no badge).
     Q_PROPERTY(QString holdBadge READ holdBadge NOTIFY changed)
-    // The amount as the screen was built, "250.0 EGP".
-    Q_PROPERTY(QString amountText READ amountText CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString heading READ heading CONSTANT)
-    Q_PROPERTY(QString totalLabel READ totalLabel CONSTANT)
-    Q_PROPERTY(QString loadingText READ loadingText CONSTANT)
+    // The amount as the screen was built, "250.0 EGP". The texts follow a
+    // replaced text table (the settings' refresh may land after the screen).
+    Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QString totalLabel READ totalLabel NOTIFY changed)
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
 public:
     PaymentMethodSelectionState(std::shared_ptr<CheckOutController> controller, QVariantMap trip,
                                 QVariantMap seatBookingData, QObject *parent = nullptr);
@@ -64,9 +65,12 @@ signals:
     void changed();
 
 private:
+    void readTexts();
+
     std::shared_ptr<CheckOutController> m_controller;
     QVariantMap m_trip;
     QVariantMap m_seatBookingData;
     QVariantList m_options;
+    double m_amount = 0.0;
     QString m_amountText;
 };
