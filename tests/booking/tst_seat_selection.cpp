@@ -19,6 +19,8 @@
 #include "platform/Platform.h"
 #include "services/CardGatewayClient.h"
 
+#include "common/CtmStrings.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -507,7 +509,7 @@ private slots:
         if (source == State::detailsPanelPage()) {
             QCOMPARE(properties.value(u"tabIndex"_s).toInt(), 1);
         } else {
-            QCOMPARE(properties.value(u"screenTitle"_s), QVariant(u"Bus Stop"_s));
+            QCOMPARE(properties.value(u"screenTitle"_s), QVariant(CtmStrings::keyBusStop()));
         }
     }
 };

@@ -210,9 +210,15 @@ private slots:
     {
         Fixture f;
         BusListItem(tripRecord({{"id", "1"}}), f.booking, day()).openPhotos();
-        QTRY_COMPARE(MessageHost::instance().snackBarHistory().size(), 1);
-        QCOMPARE(MessageHost::instance().snackBarHistory().first().title, u"No Images"_s);
-        QCOMPARE(MessageHost::instance().snackBarHistory().first().message, u"Bus image is not available"_s);
+        // (A late answer of an earlier test's dead service may add its own.)
+        const auto noImages = [] {
+            for (const auto &snack : MessageHost::instance().snackBarHistory()) {
+                if (snack.title == u"No Images"_s)
+                    return snack.message;
+            }
+            return QString();
+        };
+        QTRY_COMPARE(noImages(), u"Bus image is not available"_s);
 
         const int depth = Navigator::instance().depth();
         const Json images = Json::array({"https://img.example/a.jpg", "https://img.example/b.jpg"});
