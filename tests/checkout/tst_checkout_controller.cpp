@@ -10,6 +10,7 @@
 #include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/OnlinePaymentController.h"
+#include "models/BookingHistoryModel.h"
 #include "platform/Clock.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
@@ -27,6 +28,13 @@ namespace {
 RouteSpec plainPage(const char *name)
 {
     return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
+}
+
+BookingHistoryModel bookingWithId(const QString &id)
+{
+    BookingHistoryModel booking;
+    booking.bookingId = id;
+    return booking;
 }
 
 struct Fixture
@@ -403,16 +411,16 @@ private slots:
         navigator.push(plainPage("checkout"));
         QVERIFY(checkout->onCheckoutRoad());
         if (earlier)
-            f.booking->setLastBooking(Json{{"booking_id", "BK-1"}});
+            f.booking->setLastBooking(bookingWithId(u"BK-1"_s));
         Offer offer;
         offer.code = u"SUMMER10"_s;
         f.booking->setSelectedOffer(offer);
 
-        BookingFlowHelper::finishBooking(given ? std::optional<Json>(Json{{"booking_id", "BK-2"}}) : std::nullopt);
+        BookingFlowHelper::finishBooking(given ? std::optional(bookingWithId(u"BK-2"_s)) : std::nullopt);
 
         QCOMPARE(f.booking->hasLastBooking(), given);
         if (given)
-            QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-2");
+            QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-2"_s));
         QVERIFY(!f.booking->hasSelectedOffer());
         QVERIFY(!f.form->fromLocationId());
         QVERIFY(!f.form->toLocationId());

@@ -186,7 +186,7 @@ private slots:
         Fixture f;
         QVERIFY(f.fare > 0.0);
         f.hosted();
-        f.booking->setLastBooking(Json{{"booking_id", "OLDER"}});
+        f.booking->setLastBooking(BookingHistoryModel::fromJson(Json{{"booking_id", "OLDER"}}));
         f.checkout->bookingProcess(f.handOff(), f.trip);
         QVERIFY(!f.booking->hasLastBooking()); // an older ticket is never this one's
         QVERIFY(f.checkout->isBooking());
@@ -453,7 +453,7 @@ private slots:
         const auto sent = f.env.service().requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s);
         QVERIFY(sent.at(0).json() == sent.at(1).json());
         QCOMPARE(sent.at(0).json()["order_id"].get<std::string>(), "ORD-1");
-        QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-9");
+        QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-9"_s));
     }
 
     // Without a tap, the confirmation is sent again by itself.
@@ -468,7 +468,7 @@ private slots:
         f.checkout->bookingProcess(f.handOff(), f.trip);
         QTRY_VERIFY(f.onSuccessPage());
         QCOMPARE(f.count("tickets/payment-sucess-static"), 3);
-        QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-10");
+        QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-10"_s));
     }
 
     // The service's answers to a confirmation.
@@ -484,6 +484,10 @@ private slots:
         QTest::newRow("confirmed, booking not a record")
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", "BK-1"}}) << QString()
             << QString() << false;
+        QTest::newRow("confirmed, booking record unreadable")
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                         {"data", {{"booking_id", Json::array({1})}}}})
+            << QString() << QString() << false;
         QTest::newRow("empty list") << ScriptedReply::json(200, Json::array()) << QString() << QString() << false;
         QTest::newRow("success with status 201")
             << ScriptedReply::json(201, {{"status", "success"}, {"data", {{"booking_id", "BK-1"}}}})
@@ -560,7 +564,7 @@ private slots:
 
         client->answerHeld(CardGatewayOutcome::of(paidReply()));
         QTRY_VERIFY(f.onSuccessPage());
-        QCOMPARE((*f.booking->lastBooking())["booking_id"].get<std::string>(), "BK-LATE");
+        QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-LATE"_s));
         QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
         QVERIFY(!snackShown(u"Timeout"_s));
     }
@@ -665,7 +669,7 @@ private slots:
         QVERIFY(!f.checkout->isBooking());
         if (held)
             QCOMPARE(f.env.service().payments().holderOf(u"502"_s, f.day, u"7"_s),
-                     PaymentEndpoints::passengerOf(*f.env.service().lastRequest(u"tickets/checkseats/client"_s)));
+                     f.env.service().payments().passengerOf(*f.env.service().lastRequest(u"tickets/checkseats/client"_s)));
         else
             QTRY_VERIFY(snackShown(u"Server Error :"_s, message.isEmpty() ? QString() : message));
     }

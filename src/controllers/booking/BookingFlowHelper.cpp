@@ -77,7 +77,7 @@ const QUrl &BookingFlowHelper::successPage()
     return url;
 }
 
-void BookingFlowHelper::finishBooking(std::optional<nlohmann::ordered_json> booking)
+void BookingFlowHelper::finishBooking(std::optional<BookingHistoryModel> booking)
 {
     auto &registry = ControllerRegistry::instance();
     const auto controller = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });

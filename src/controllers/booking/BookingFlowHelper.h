@@ -1,8 +1,9 @@
 #pragma once
 
+#include "models/BookingHistoryModel.h"
+
 #include <QString>
 #include <QUrl>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 class BookingController;
@@ -33,6 +34,6 @@ public:
     // the search form are cleared, the check-out road ends (its hold's
     // timeout no longer acts), and the success page replaces the whole stack,
     // opening the ticket when there is a booking.
-    static void finishBooking(std::optional<nlohmann::ordered_json> booking = std::nullopt);
+    static void finishBooking(std::optional<BookingHistoryModel> booking = std::nullopt);
     static const QUrl &successPage();
 };

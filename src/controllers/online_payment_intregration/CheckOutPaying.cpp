@@ -16,6 +16,7 @@
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
+#include "models/BookingHistoryModel.h"
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -623,10 +624,19 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
         return BookingFlowHelper::finishBooking();
     if (reply->is_object()) {
         if (result->statusCode == 200 && statusIsSuccess(*reply)) {
+            // The order is paid and confirmed: an unreadable booking record
+            // only costs the ticket's shortcut on the success page.
+            std::optional<BookingHistoryModel> booking;
             const auto data = reply->find("data");
-            return BookingFlowHelper::finishBooking(data != reply->end() && data->is_object()
-                                                        ? std::optional<Json>(*data)
-                                                        : std::nullopt);
+            if (data != reply->end() && data->is_object()) {
+                try {
+                    booking = BookingHistoryModel::fromJson(*data);
+                } catch (const Json::exception &error) {
+                    debugPrint(u"[API] Payment confirmed, booking record not readable: "_s
+                               + QString::fromStdString(JsonRead::reason(error)));
+                }
+            }
+            return BookingFlowHelper::finishBooking(std::move(booking));
         }
         const QString message = textAt(*reply, "message");
         errorSnack(u"Booking Failed"_s, message.isEmpty() ? u"Failed to confirm booking with server."_s : message);
