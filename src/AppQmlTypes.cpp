@@ -10,6 +10,7 @@
 #include "controllers/booking/AddMemberController.h"
 #include "controllers/booking/AddMemberScreenState.h"
 #include "controllers/booking/FindTicketPageState.h"
+#include "controllers/company_info/CompanyInfoPageState.h"
 #include "controllers/company_info/ContactSupportScreenState.h"
 #include "controllers/company_info/ServiceHtml.h"
 #include "controllers/company_info/SupportScreenState.h"
@@ -70,4 +71,5 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<DetailsPanelState>(screens, 1, 0, "DetailsPanelState");
     qmlRegisterType<DashedLinePainter>(screens, 1, 0, "DashedLinePainter");
     qmlRegisterSingletonInstance(screens, 1, 0, "ServiceHtml", &ServiceHtml::instance());
+    qmlRegisterType<CompanyInfoPageState>(screens, 1, 0, "CompanyInfoPageState");
 }

@@ -73,7 +73,7 @@ private slots:
             QFAIL(qPrintable(u"defaults differ: compare "_s + path + u" with "_s + out.fileName()));
         }
         QCOMPARE(CtmStrings::catalogue().size(), std::size_t(CtmStrings::getterCount));
-        QCOMPARE(CtmStrings::getterCount, 319);
+        QCOMPARE(CtmStrings::getterCount, 321);
     }
 
     void defaultsBeforeAnyTable()
@@ -152,7 +152,7 @@ private slots:
             QCOMPARE(entry.arabic.isNull(), !entry.twoLanguage);
             twoLanguage += entry.twoLanguage;
         }
-        QCOMPARE(twoLanguage, 69);
+        QCOMPARE(twoLanguage, 71);
     }
 
     // Getters that read one field: a loaded text shows in both, otherwise

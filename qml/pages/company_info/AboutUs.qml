@@ -1,7 +1,8 @@
 import QtQuick
-import "../../platform"
+import BusApp.Texts
 
-PlaceholderScreen {
+CompanyHtmlPage {
     objectName: "aboutUsPage"
-    screenTitle: "About Us"
+    pageName: "about"
+    pageTitle: Strings.aboutUs
 }

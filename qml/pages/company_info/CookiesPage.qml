@@ -1,7 +1,8 @@
 import QtQuick
-import "../../platform"
+import BusApp.Texts
 
-PlaceholderScreen {
+CompanyHtmlPage {
     objectName: "cookiesPage"
-    screenTitle: "Cookies"
+    pageName: "cookies"
+    pageTitle: Strings.cookiesMenuItem
 }

@@ -1,7 +1,8 @@
 import QtQuick
-import "../../platform"
+import BusApp.Texts
 
-PlaceholderScreen {
+CompanyHtmlPage {
     objectName: "termsPage"
-    screenTitle: "Terms and condition"
+    pageName: "terms"
+    pageTitle: Strings.termsAndCondition
 }

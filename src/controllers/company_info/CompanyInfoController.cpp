@@ -212,6 +212,7 @@ void CompanyInfoController::getReviewCTR(const QString &companyId)
     }
     if (!m_reviews.empty()) {
         m_reviews.clear();
+        m_reviewEntries.clear();
         emit reviewsChanged();
     }
     if (id.isEmpty())
@@ -226,6 +227,7 @@ void CompanyInfoController::getReviewCTR(const QString &companyId)
             for (std::size_t i = 0; i < data.size(); ++i) {
                 try {
                     m_reviews.push_back(CountryModel::fromJson(data[i]));
+                    m_reviewEntries.append(SeatRowsModel::toVariant(data[i]));
                 } catch (const Json::type_error &e) {
                     JsonRead::fail("\"data\"[" + std::to_string(i) + "]: " + JsonRead::reason(e));
                 }

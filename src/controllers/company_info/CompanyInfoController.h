@@ -84,6 +84,9 @@ public:
     QVariantList questionsList() const;
     int questionCount() const { return int(m_questions.size()); }
     QVariantList reviewsList() const;
+    // The review entries as the service gave them (every key kept), for the
+    // reviews page; reviewsList() holds only the country record's keys.
+    const QVariantList &reviewEntries() const { return m_reviewEntries; }
     int reviewCount() const { return int(m_reviews.size()); }
     const QString &reviewCompanyId() const { return m_reviewCompanyId; }
 
@@ -145,6 +148,7 @@ private:
     bool m_faqLoaded = false;
     bool m_questionsLoaded = false;
     std::vector<CountryModel> m_reviews;
+    QVariantList m_reviewEntries;
     QString m_reviewCompanyId;
     quint64 m_reviewSeq = 0;
     QString m_termsText;

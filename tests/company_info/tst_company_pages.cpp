@@ -1,0 +1,360 @@
+#include "AppProcess.h"
+#include "QuickItems.h"
+#include "ServiceTestEnvironment.h"
+
+#include "AppMainPage.h"
+#include "AppQmlTypes.h"
+#include "RouteGenerator.h"
+#include "ScriptedReply.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "controllers/company_info/CompanyInfoPageState.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/FrameScheduler.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QString policyPath = u"pages/privacypage"_s;
+const QString reviewsPath = u"ratings/getall/review/"_s;
+
+Json envelope(const Json &data)
+{
+    return {{"status", "success"}, {"response", 200}, {"message", "ok"}, {"data", data}};
+}
+} // namespace
+
+// The operator's information pages, the policy page and the reviews in the
+// real window against the local service, in English and Arabic, with
+// screenshots; and the rules of the page state that need no window.
+class TestCompanyPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppMainPage> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+
+    bool settled()
+    {
+        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
+        QElapsedTimer waited;
+        waited.start();
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        if (stack && stack->property("busy").toBool())
+            return false;
+        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return frame.wait(5000);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
+        QVERIFY(settled());
+        target = item(name);
+        QVERIFY(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void shoot(const QString &step, const QString &language)
+    {
+        QVERIFY(settled());
+        const QString path = testOutputDir(u"screenshots"_s) + u"/company-"_s + step + u"-"_s + language + u".png"_s;
+        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+    }
+
+    QString text(const QString &name) const
+    {
+        QQuickItem *i = item(name);
+        return i ? i->property("text").toString() : QString();
+    }
+
+    void useLanguage(const QString &language)
+    {
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+    }
+
+    // Each page opens with a controller of its own, as on a first visit.
+    void openFresh(const QString &route)
+    {
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        Navigator::instance().pushNamed(route);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
+            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
+        AppQmlTypes::registerAll();
+        root = std::make_unique<AppMainPage>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
+        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
+        Navigator::instance().setViewAttached(true);
+        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        FrameScheduler::setWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        engine.reset();
+        Navigator::instance().setViewAttached(false);
+    }
+
+    // A review card shows the entry's own values; what an entry lacks stays blank.
+    void reviewCard_data()
+    {
+        QTest::addColumn<QVariantMap>("entry");
+        QTest::addColumn<QStringList>("shown"); // name, date, rating, comment
+        QTest::newRow("whole entry") << QVariantMap{{u"name"_s, u"Mona"_s}, {u"created_at"_s, u"2025-01-11"_s},
+                                                    {u"rating"_s, u"4.5"_s}, {u"comment"_s, u"On time."_s}}
+                                     << QStringList{u"Mona"_s, u"2025-01-11"_s, u"4.5"_s, u"On time."_s};
+        QTest::newRow("date under its other key, numeric rating")
+            << QVariantMap{{u"name"_s, u"Karim"_s}, {u"date"_s, u"2025-02-03"_s}, {u"rating"_s, 4}}
+            << QStringList{u"Karim"_s, u"2025-02-03"_s, u"4"_s, QString()};
+        QTest::newRow("values of the wrong kind")
+            << QVariantMap{{u"name"_s, QVariantMap{}}, {u"rating"_s, true}, {u"comment"_s, QVariant()}}
+            << QStringList{QString(), QString(), QString(), QString()};
+        QTest::newRow("no sample values for an empty entry") << QVariantMap{}
+                                                             << QStringList{QString(), QString(), QString(), QString()};
+    }
+    void reviewCard()
+    {
+        QFETCH(QVariantMap, entry);
+        QFETCH(QStringList, shown);
+        const QVariantMap card = CompanyInfoPageState::reviewCard(entry);
+        QCOMPARE(card.value(u"name"_s).toString(), shown[0]);
+        QCOMPARE(card.value(u"date"_s).toString(), shown[1]);
+        QCOMPARE(card.value(u"rating"_s).toString(), shown[2]);
+        QCOMPARE(card.value(u"comment"_s).toString(), shown[3]);
+    }
+
+    void htmlPages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("pageName");
+        QTest::addColumn<QString>("title"); // its text getter
+        QTest::addColumn<QString>("fragment"); // of the service's text, after the line feed became a break
+        const QString about = u"Intercity buses across Egypt since 2009.<br>One ticket"_s;
+        for (const auto &language : {u"en"_s, u"ar"_s}) {
+            const QByteArray lang = language.toLatin1();
+            QTest::newRow("about " + lang) << language << u"/about_us"_s << u"aboutUsPage"_s << u"aboutUs"_s
+                                           << (language == u"en" ? about : u"<br>"_s);
+            QTest::newRow("cookies " + lang) << language << u"/cookies"_s << u"cookiesPage"_s << u"cookiesMenuItem"_s
+                                             << u"<p"_s;
+            QTest::newRow("terms " + lang) << language << u"/terms_and_condition"_s << u"termsPage"_s
+                                           << u"termsAndCondition"_s << u"<p"_s;
+        }
+    }
+    void htmlPages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, route);
+        QFETCH(QString, pageName);
+        QFETCH(QString, title);
+        QFETCH(QString, fragment);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        openFresh(route);
+        QTRY_VERIFY(item(pageName));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"companyPageCardText"_s), 10000);
+        const QString expectedTitle = title == u"aboutUs" ? CtmStrings::aboutUs()
+            : title == u"cookiesMenuItem"                  ? CtmStrings::cookiesMenuItem()
+                                                           : CtmStrings::termsAndCondition();
+        QCOMPARE(text(u"pageTitle"_s), expectedTitle);
+        const QString html = text(u"companyPageCardText"_s);
+        QVERIFY2(html.contains(fragment), qPrintable(html));
+        // Right to left and right-aligned in both languages.
+        QVERIFY(html.contains(u"dir=\"rtl\""_s));
+        QVERIFY(html.contains(u"text-align: right"_s));
+        QVERIFY(!item(u"companyPageLoading"_s));
+        shoot(pageName, language);
+    }
+
+    void faqPages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void faqPages()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+
+        openFresh(u"/company_faq"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"faqText"_s), 10000);
+        QVERIFY(!text(u"faqTitle"_s).isEmpty());
+        QVERIFY(item(u"faqSubTitle"_s));
+        shoot(u"faq"_s, language);
+
+        openFresh(u"/company_question"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"questionTile2"_s), 10000);
+        QVERIFY(!item(u"questionAnswer0"_s));
+        click(u"questionHeading0"_s);
+        QTRY_VERIFY(item(u"questionAnswer0"_s));
+        // Opening the second closes the first.
+        click(u"questionHeading1"_s);
+        QTRY_VERIFY(item(u"questionAnswer1"_s));
+        QVERIFY(!item(u"questionAnswer0"_s));
+        shoot(u"questions"_s, language);
+        // Closing the open one leaves all closed.
+        click(u"questionHeading1"_s);
+        QTRY_VERIFY(!item(u"questionAnswer1"_s));
+        QVERIFY(!item(u"questionAnswer0"_s));
+    }
+
+    void emptyQuestionList()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        env.service().script(u"GET"_s, u"pages/question"_s, ScriptedReply::json(200, envelope(Json::array())));
+        openFresh(u"/company_question"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"noQuestionsText"_s), 10000);
+        QCOMPARE(text(u"noQuestionsText"_s), CtmStrings::noDataFound());
+        QVERIFY(!item(u"companyPageLoading"_s));
+    }
+
+    void policyPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void policyPage()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+
+        // From the drawer's route: the title bar and the operator's policy.
+        env.service().script(u"GET"_s, policyPath,
+                             ScriptedReply::json(200, envelope({{"id", "2"},
+                                                                {"title", "Privacy"},
+                                                                {"description", "First line\nSecond line"}})));
+        openFresh(u"/policy"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"policyCardText"_s), 10000);
+        QCOMPARE(text(u"pageTitle"_s), CtmStrings::policy());
+        QVERIFY(text(u"policyCardText"_s).contains(u"First line<br>Second line"_s));
+        shoot(u"policy"_s, language);
+
+        // A trip's own policy shows at once, before the operator's has answered.
+        env.service().script(u"GET"_s, policyPath, ScriptedReply::silent());
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        Navigator::instance().push(RouteSpec{QUrl(u"qrc:/qml/pages/company_info/PolicyPage.qml"_s),
+                                             {{u"policySting"_s, u"<p>Trip rules</p>"_s}, {u"isShowAppBar"_s, false}}});
+        QTRY_VERIFY_WITH_TIMEOUT(text(u"policyCardText"_s).contains(u"Trip rules"_s), 10000);
+        QVERIFY(!item(u"policyLoading"_s));
+    }
+
+    // The operator's policy that fails ends in a message with a way to ask again.
+    void policyFailureOffersRetry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("refused") << u"refused"_s;
+        QTest::newRow("server error page") << u"html"_s;
+        QTest::newRow("connection dropped") << u"dropped"_s;
+    }
+    void policyFailureOffersRetry()
+    {
+        QFETCH(QString, kind);
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        const ScriptedReply failure = kind == u"refused"
+            ? ScriptedReply::json(200, {{"status", "error"}, {"response", 500}, {"message", "down"}, {"data", nullptr}})
+            : kind == u"html" ? ScriptedReply::html(502) : ScriptedReply::dropped();
+        // Qt sends a GET again once when its connection drops under it.
+        env.service().script(u"GET"_s, policyPath, failure.withTimes(kind == u"dropped" ? 2 : 1));
+        // The empty text asks for the operator's policy.
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        Navigator::instance().push(RouteSpec{QUrl(u"qrc:/qml/pages/company_info/PolicyPage.qml"_s),
+                                             {{u"policySting"_s, QString()}, {u"isShowAppBar"_s, false}}});
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"policyRetry"_s), 10000);
+        QVERIFY(!item(u"policyLoading"_s));
+        QCOMPARE(text(u"policyFailedText"_s), CtmStrings::keyPolicyNotLoaded());
+        if (kind == u"refused")
+            shoot(u"policy-failed"_s, u"en"_s);
+
+        // The next answer is the built-in policy.
+        const auto asked = env.service().requestsTo(policyPath, u"GET"_s).size();
+        click(u"policyRetry"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"policyCardText"_s), 10000);
+        QVERIFY(!item(u"policyRetry"_s));
+        QCOMPARE(env.service().requestsTo(policyPath, u"GET"_s).size(), asked + 1);
+    }
+
+    void reviewsPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void reviewsPage()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        const Json entries = Json::array(
+            {{{"id", "1"}, {"name", "Mona"}, {"created_at", "2025-01-11"}, {"rating", "5"}, {"comment", "On time."}},
+             {{"id", "2"}, {"name", "Karim"}, {"created_at", "2025-02-03"}, {"rating", "4"}, {"comment", "Clean."}},
+             {{"id", "3"}, {"name", "Hala"}, {"created_at", "2025-02-20"}, {"rating", "4.5"}, {"comment", "Kind."}}});
+        env.service().script(u"GET"_s, reviewsPath, ScriptedReply::json(200, envelope(entries)));
+        openFresh(u"/review"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard2"_s), 10000);
+        QCOMPARE(text(u"reviewListHeading"_s), CtmStrings::reviewList());
+        QCOMPARE(text(u"reviewCard0Name"_s), u"Mona"_s);
+        QCOMPARE(text(u"reviewCard1Date"_s), u"2025-02-03"_s);
+        QCOMPARE(text(u"reviewCard2Rating"_s), u"4.5"_s);
+        QCOMPARE(text(u"reviewCard2Comment"_s), u"Kind."_s);
+        QVERIFY(!item(u"reviewCard3"_s));
+        shoot(u"reviews"_s, language);
+    }
+
+    void noReviews()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        // Also while the list is still on its way.
+        env.service().script(u"GET"_s, reviewsPath, ScriptedReply::silent());
+        openFresh(u"/review"_s);
+        QTRY_VERIFY(item(u"noReviewText"_s));
+        QCOMPARE(text(u"noReviewText"_s), CtmStrings::noReview());
+        shoot(u"reviews-empty"_s, u"en"_s);
+    }
+};
+
+QTEST_MAIN(TestCompanyPages)
+#include "tst_company_pages.moc"
