@@ -1,7 +1,7 @@
 #include "NotificationEndpoints.h"
 
+#include "AccountStore.h"
 #include "DemoState.h"
-#include "RequestRoadEndpoints.h"
 #include "SampleData.h"
 
 #include <QDateTime>
@@ -14,14 +14,12 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The passenger a request's session token belongs to.
+// The passenger a request's session token belongs to: the owner of any
+// session the service issued (and has not revoked), never the id in the path.
 std::optional<QString> passengerOf(const EndpointCall &call)
 {
-    const QByteArray auth = call.request.header("Authorization").trimmed();
-    if (!auth.startsWith("Bearer "))
-        return std::nullopt;
-    if (auth.mid(7).trimmed() == RequestRoadEndpoints::demoToken)
-        return u"58"_s;
+    if (const DemoAccount *account = call.passenger())
+        return account->userId;
     return std::nullopt;
 }
 

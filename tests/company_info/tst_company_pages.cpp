@@ -88,6 +88,13 @@ class TestCompanyPages : public QObject
         return i ? i->property("text").toString() : QString();
     }
 
+    // The value of one row of a review card.
+    QString cardValue(const QString &name) const
+    {
+        QQuickItem *i = item(name);
+        return i ? i->property("valueText").toString() : QString();
+    }
+
     void useLanguage(const QString &language)
     {
         Platform::preferences().setString(u"language_code"_s, language);
@@ -335,12 +342,34 @@ private slots:
         openFresh(u"/review"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard2"_s), 10000);
         QCOMPARE(text(u"reviewListHeading"_s), CtmStrings::reviewList());
-        QCOMPARE(text(u"reviewCard0Name"_s), u"Mona"_s);
-        QCOMPARE(text(u"reviewCard1Date"_s), u"2025-02-03"_s);
-        QCOMPARE(text(u"reviewCard2Rating"_s), u"4.5"_s);
-        QCOMPARE(text(u"reviewCard2Comment"_s), u"Kind."_s);
+        QCOMPARE(cardValue(u"reviewCard0Name"_s), u"Mona"_s);
+        QCOMPARE(cardValue(u"reviewCard1Date"_s), u"2025-02-03"_s);
+        QCOMPARE(cardValue(u"reviewCard2Rating"_s), u"4.5"_s);
+        QCOMPARE(cardValue(u"reviewCard2Comment"_s), u"Kind."_s);
         QVERIFY(!item(u"reviewCard3"_s));
         shoot(u"reviews"_s, language);
+    }
+
+    // Unscripted, the local service answers the deployment's operator with its
+    // own sample entries, and each card shows that entry's values.
+    void reviewsOfTheLocalService()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        openFresh(u"/review"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard1"_s), 30000);
+        QVERIFY(env.service().lastRequest(u"ratings/getall/review/19"_s, u"GET"_s).has_value());
+        QCOMPARE(cardValue(u"reviewCard0Name"_s), u"Mona"_s);
+        QCOMPARE(cardValue(u"reviewCard0Rating"_s), u"5"_s);
+        QCOMPARE(cardValue(u"reviewCard0Comment"_s), u"Clean bus, on time."_s);
+        QCOMPARE(cardValue(u"reviewCard1Name"_s), u"Karim"_s);
+        QCOMPARE(cardValue(u"reviewCard1Date"_s), u"2025-02-03 10:00:00"_s);
+        QCOMPARE(cardValue(u"reviewCard1Comment"_s), u"Comfortable seats."_s);
+        QVERIFY(!item(u"reviewCard2"_s));
+        // The row's key is drawn beside its value.
+        const QQuickItem *row = item(u"reviewCard1Rating"_s);
+        QVERIFY(row);
+        QCOMPARE(row->property("keyText").toString(), u"Rating"_s);
     }
 
     void noReviews()

@@ -1,5 +1,6 @@
 #include "ServiceTestEnvironment.h"
 
+#include "AccountStore.h"
 #include "RequestRoadEndpoints.h"
 #include "RouteGenerator.h"
 #include "common/AppGlobals.h"
@@ -119,6 +120,60 @@ private slots:
         QVERIFY(done.wait(5000));
         QCOMPARE(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
         QVERIFY(!answer->readAll().contains("Welcome aboard"));
+    }
+
+    // Any session the service issued names its passenger, not only the
+    // standing sample one; a revoked session names nobody.
+    void anyIssuedSessionNamesItsPassenger_data()
+    {
+        QTest::addColumn<QString>("owner");     // whose session is sent
+        QTest::addColumn<QString>("listOf");    // whose list is asked for
+        QTest::addColumn<bool>("revoked");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("subjects");
+        QTest::newRow("second passenger, own list") << u"61"_s << u"61"_s << false << 200
+                                                    << QStringList{u"Seat changed"_s};
+        QTest::newRow("second passenger, first one's list") << u"61"_s << u"58"_s << false << 403 << QStringList{};
+        QTest::newRow("fresh session of the first passenger")
+            << u"58"_s << u"58"_s << false << 200
+            << QStringList{u"Gate moved"_s, u"Trip reminder"_s, u"Payment received"_s, u"Summer offer"_s};
+        QTest::newRow("revoked session") << u"61"_s << u"61"_s << true << 401 << QStringList{};
+    }
+    void anyIssuedSessionNamesItsPassenger()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, listOf);
+        QFETCH(bool, revoked);
+        QFETCH(int, status);
+        QFETCH(QStringList, subjects);
+        ServiceTestEnvironment env;
+        env.service().sendNotification(u"61"_s, u"Seat changed"_s, u"Your seat is now 12."_s);
+        env.service().sendNotification(u"58"_s, u"Gate moved"_s, u"Board at gate 3."_s);
+        const QString session = env.service().accounts().issueToken(owner);
+        QVERIFY(!session.isEmpty());
+        if (revoked)
+            env.service().accounts().revokeToken(session);
+
+        QNetworkAccessManager manager;
+        QNetworkRequest request(
+            QUrl(env.service().apiBase() + u"notifications/user/"_s + listOf + u"?limit=50&offset=0"_s));
+        request.setRawHeader("Authorization", (u"Bearer "_s + session).toUtf8());
+        std::unique_ptr<QNetworkReply> answer(manager.get(request));
+        QSignalSpy done(answer.get(), &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        const QByteArray body = answer->readAll();
+        QStringList shown;
+        if (status == 200) {
+            const Json reply = Json::parse(body.toStdString());
+            for (const Json &n : reply.at("data").at("notifications"))
+                shown << QString::fromStdString(n.at("subject").get<std::string>());
+        } else {
+            // Nothing of anybody's list leaks into a refusal.
+            QVERIFY(!body.contains("Seat changed"));
+            QVERIFY(!body.contains("Trip reminder"));
+        }
+        QCOMPARE(shown, subjects);
     }
 
     void withoutSessionNothingIsAsked_data()
