@@ -16,6 +16,7 @@
 #include "controllers/booking/PickupAndDropPageState.h"
 #include "controllers/booking/SeatRowsModel.h"
 #include "controllers/settings/SettingController.h"
+#include "controllers/trip_details/DetailsPanelState.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/FrameScheduler.h"
@@ -210,6 +211,97 @@ private slots:
             Navigator::instance().back();
             QTRY_VERIFY(!item(u"pickupAndDropPage"_s));
         }
+        DBHelper::object.logout();
+    }
+
+    // Each tile of the info bar opens the trip's details panel on its own
+    // tab, with what that tab shows of this trip; closing it leads back to
+    // the seat page.
+    void infoBarOpensEachTabOfTheTrip_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void infoBarOpensEachTabOfTheTrip()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 30000);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketPage"_s), 30000);
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        QVERIFY(search(*booking, searchBody("1", "2")));
+        BookingController::TripPtr trip;
+        for (const auto &candidate : booking->tripList()) {
+            if (candidate->effectiveSubtripId() == u"502"_s)
+                trip = candidate;
+        }
+        QVERIFY(trip);
+        QVERIFY(!trip->stoppageStand.empty() && trip->busImages.size() == 2);
+        const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
+        BusListItem(trip, booking, dateText).handleBooking();
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 30000);
+
+        const QStringList titles = DetailsPanelState::tabs();
+        const QStringList steps{u"amenities"_s, u"stops"_s, u"policy"_s, u"reviews"_s, u"photos"_s};
+        for (int tab = 0; tab < titles.size(); ++tab) {
+            QQuickItem *tile = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((tile = item(u"infoTile_"_s + QString::number(tab))) != nullptr, 30000);
+            click(tile);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"detailsPanelScreen"_s), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(item(u"detailsPanelTitle"_s)->property("text").toString(), titles.at(tab), 30000);
+            // Faded in all the way before the screenshot.
+            QTRY_COMPARE_WITH_TIMEOUT(item(u"detailsPanelScreen"_s)->opacity(), 1.0, 30000);
+            switch (tab) {
+            case DetailsPanelState::Amenities:
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"amenityGrid"_s), 30000);
+                break;
+            case DetailsPanelState::BusStops:
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"stopName0"_s), 30000);
+                QVERIFY(!item(u"stopName0"_s)->property("text").toString().isEmpty());
+                {
+                    // The marker and the name stand inside the window, the
+                    // marker at the leading edge of the reading direction.
+                    QVERIFY(settled());
+                    const QQuickItem *name = item(u"stopName0"_s);
+                    const QQuickItem *marker = item(u"stopMarker0"_s);
+                    QVERIFY(marker);
+                    const QRectF nameBox = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+                    const QRectF markerBox = marker->mapRectToScene(QRectF(0, 0, marker->width(), marker->height()));
+                    const QRectF shown(0, 0, window->width(), window->height());
+                    QVERIFY(shown.contains(nameBox));
+                    QVERIFY(shown.contains(markerBox));
+                    QCOMPARE(markerBox.center().x() > nameBox.center().x(), language == u"ar"_s);
+                }
+                break;
+            case DetailsPanelState::Policy:
+                // The trip's own policy, without waiting for the operator's.
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"policyCardText"_s), 30000);
+                QVERIFY(item(u"policyCardText"_s)->property("text").toString().contains(u"<li>"_s));
+                break;
+            case DetailsPanelState::Reviews:
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"allReviewsButton"_s), 30000);
+                break;
+            case DetailsPanelState::Photos:
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"photoGridTile1"_s), 30000);
+                QVERIFY(!item(u"photoGridTile2"_s));
+                break;
+            }
+            shoot(u"details-"_s + steps.at(tab), language);
+            click(item(u"detailsPanelClose"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!item(u"detailsPanelScreen"_s), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 30000);
+        }
+        Navigator::instance().back();
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"pickupAndDropPage"_s), 30000);
         DBHelper::object.logout();
     }
 };

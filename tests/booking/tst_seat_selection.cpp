@@ -505,12 +505,13 @@ private slots:
         QCOMPARE(pushed.count(), 1);
         const QUrl source = pushed.first().at(1).toUrl();
         const QVariantMap properties = pushed.first().at(2).toMap();
-        // The trip's details panel with its tab, or its placeholder titled with the tab.
-        if (source == State::detailsPanelPage()) {
-            QCOMPARE(properties.value(u"tabIndex"_s).toInt(), 1);
-        } else {
-            QCOMPARE(properties.value(u"screenTitle"_s), QVariant(CtmStrings::keyBusStop()));
-        }
+        // The trip's details panel on the tile's tab, with the trip's own record.
+        QCOMPARE(source, State::detailsPanelPage());
+        QCOMPARE(properties.value(u"initialTab"_s).toInt(), 1);
+        const QByteArray sent = properties.value(u"tripJson"_s).toString().toUtf8();
+        const auto record = nlohmann::ordered_json::parse(sent.constBegin(), sent.constEnd(), nullptr, false);
+        QVERIFY2(record.is_object(), sent.constData());
+        QVERIFY(record == state->trip().toJson());
     }
 };
 

@@ -178,7 +178,10 @@ AppPage {
                 height: Math.max(56, name.implicitHeight + 24)
                 Item {
                     id: rail
-                    x: 16
+                    // Anchored, not placed by x, so that it follows the
+                    // reading direction to the right edge in Arabic.
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
                     width: 32
                     height: parent.height
                     DashedLinePainter {

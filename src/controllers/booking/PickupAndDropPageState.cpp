@@ -8,6 +8,7 @@
 #include "common/FirstLegStore.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/profile/ProfileController.h"
+#include "controllers/trip_details/DetailsPanelState.h"
 #include "controllers/settings/SettingController.h"
 #include "models/JsonRead.h"
 #include "platform/ControllerRegistry.h"
@@ -124,8 +125,7 @@ const QUrl &PickupAndDropPageState::page()
 
 const QUrl &PickupAndDropPageState::detailsPanelPage()
 {
-    static const QUrl url(u"qrc:/qml/pages/booking_process/DetailsPanelScreen.qml"_s);
-    return url;
+    return DetailsPanelState::page();
 }
 
 const QUrl &PickupAndDropPageState::checkOutPage()
@@ -420,17 +420,8 @@ bool PickupAndDropPageState::isSeatSelected(const QString &seatNumber) const
 
 void PickupAndDropPageState::_openDetailsPanel(int tab)
 {
-    if (pageExists(detailsPanelPage())) {
-        Navigator::instance().push(RouteSpec{detailsPanelPage(), {{u"trip"_s, m_tripMap}, {u"tabIndex"_s, tab}}});
-        return;
-    }
-    // Until the trip's details panel is part of the app, its tab opens a
-    // placeholder that says which one was asked for.
-    const QStringList titles{CtmStrings::keyAmenities(), CtmStrings::keyBusStop(), CtmStrings::keyPolicy(),
-                             CtmStrings::keyReviews(), CtmStrings::keyPhotos()};
-    Navigator::instance().push(RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml"_s),
-                                         {{u"objectName"_s, u"detailsPanelPlaceholder"_s},
-                                          {u"screenTitle"_s, titles.value(tab, companyName())}}});
+    // From the trip's own record, so the stops keep the service's order.
+    DetailsPanelState::openDetailsPanelFor(m_trip->toJson(), tab);
 }
 
 void PickupAndDropPageState::_showSeatInfoBottomSheet()
