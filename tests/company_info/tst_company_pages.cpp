@@ -208,6 +208,36 @@ private slots:
         shoot(pageName, language);
     }
 
+    // The drawer's rows open the operator's pages with the local service's texts.
+    void drawerOpensEachCompanyPage_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("pageName");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("about") << u"about"_s << u"aboutUsPage"_s << u"companyPageCardText"_s;
+        QTest::newRow("policy") << u"policy"_s << u"policyPage"_s << u"policyCardText"_s;
+        QTest::newRow("cookies") << u"cookies"_s << u"cookiesPage"_s << u"companyPageCardText"_s;
+        QTest::newRow("terms") << u"terms"_s << u"termsPage"_s << u"companyPageCardText"_s;
+        QTest::newRow("questions") << u"faqQuestion"_s << u"faqQuestionPage"_s << u"questionTile0"_s;
+    }
+    void drawerOpensEachCompanyPage()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, pageName);
+        QFETCH(QString, content);
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketPage"_s), 30000);
+        click(u"drawerButton"_s);
+        click(u"drawerRow_"_s + row);
+        QTRY_VERIFY_WITH_TIMEOUT(item(pageName), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(content), 30000);
+        QVERIFY(!item(u"companyPageLoading"_s));
+        QVERIFY(!item(u"policyLoading"_s));
+    }
+
     void faqPages_data()
     {
         QTest::addColumn<QString>("language");
