@@ -249,6 +249,12 @@ private slots:
         const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
         BusListItem(trip, booking, dateText).handleBooking();
         QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 30000);
+        // A seat picked before, to find picked again after each visit.
+        const QString seat = freeSeat(*booking->seatRowsModelPtr());
+        QVERIFY(!seat.isEmpty());
+        click(item(u"seat_"_s + seat));
+        QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), QStringList{seat}, 30000);
 
         const QStringList titles = DetailsPanelState::tabs();
         const QStringList steps{u"amenities"_s, u"stops"_s, u"policy"_s, u"reviews"_s, u"photos"_s};
@@ -299,6 +305,7 @@ private slots:
             click(item(u"detailsPanelClose"_s));
             QTRY_VERIFY_WITH_TIMEOUT(!item(u"detailsPanelScreen"_s), 30000);
             QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 30000);
+            QCOMPARE(booking->selectedSeats(), QStringList{seat});
         }
         Navigator::instance().back();
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"pickupAndDropPage"_s), 30000);
