@@ -1,7 +1,10 @@
 #include "AccountEndpoints.h"
 
 #include "AccountStore.h"
+#include "BookingStore.h"
 #include "MultipartForm.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
@@ -83,6 +86,114 @@ EndpointReply changePassword(const EndpointCall &call)
     return AccountEndpoints::needsSession();
 }
 
+std::optional<QString> optionalText(const json &object, const char *key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+EndpointReply fieldRefusal(const char *field, const QString &message)
+{
+    json reply = ServiceEnvelope::failure(422, message);
+    reply["error"] = {{field, message.toStdString()}};
+    return {422, reply};
+}
+
+bool isElevenDigits(const QString &text)
+{
+    return text.size() == 11 && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Only the keys the request names change; a named name or mobile number
+// may not be blank, and the mobile number stays the sign-in identifier of
+// one account alone.
+EndpointReply profileUpdate(const EndpointCall &call)
+{
+    const DemoAccount *account = call.passenger();
+    if (!account)
+        return AccountEndpoints::needsSession();
+    const json body = call.request.json();
+    if (!body.is_object())
+        return EndpointReply::failure(422, u"The request needs a JSON body."_s);
+    ProfileChanges changes;
+    changes.firstName = optionalText(body, "first_name");
+    changes.lastName = optionalText(body, "last_name");
+    changes.mobile = optionalText(body, "login_mobile");
+    if (!changes.mobile)
+        changes.mobile = optionalText(body, "mobile");
+    changes.address = optionalText(body, "address");
+    changes.city = optionalText(body, "city");
+    changes.zipCode = optionalText(body, "zip_code");
+    if (changes.firstName && changes.firstName->trimmed().isEmpty())
+        return fieldRefusal("first_name", call.text(u"The first name field is required."_s, u"الاسم الأول مطلوب."_s));
+    if (changes.lastName && changes.lastName->trimmed().isEmpty())
+        return fieldRefusal("last_name", call.text(u"The last name field is required."_s, u"اسم العائلة مطلوب."_s));
+    if (changes.mobile && !isElevenDigits(*changes.mobile))
+        return fieldRefusal("login_mobile", call.text(u"The login mobile must be 11 digits."_s,
+                                                      u"يجب أن يتكون رقم الجوال من 11 رقماً."_s));
+    AccountStore &store = call.accountStore();
+    const QString userId = account->userId;
+    switch (store.updateProfile(userId, changes)) {
+    case AccountStore::ProfileUpdate::Updated:
+        break;
+    case AccountStore::ProfileUpdate::MobileTaken:
+        return fieldRefusal("login_mobile", call.text(u"The login mobile has already been taken."_s,
+                                                      u"رقم الجوال مستخدم من قبل."_s));
+    case AccountStore::ProfileUpdate::NoAccount:
+        return AccountEndpoints::needsSession();
+    }
+    return EndpointReply::success(store.findById(userId)->profileJson(),
+                                  call.text(u"Profile updated"_s, u"تم تحديث الملف الشخصي"_s));
+}
+
+// The photo is judged by its bytes: the part's file name and content type
+// are the client's word only.
+EndpointReply photoUpload(const EndpointCall &call)
+{
+    const DemoAccount *account = call.passenger();
+    if (!account)
+        return AccountEndpoints::needsSession();
+    const auto form = MultipartForm::parse(call.request.header("Content-Type"), call.request.body);
+    const auto *image = form ? form->part(u"image"_s) : nullptr;
+    if (!image || !image->isFile() || image->data.isEmpty())
+        return fieldRefusal("image", call.text(u"The image field is required."_s, u"الصورة مطلوبة."_s));
+    if (AccountStore::photoType(image->data).isEmpty())
+        return fieldRefusal("image", call.text(u"The image must be a file of type: jpeg, jpg, png."_s,
+                                               u"يجب أن تكون الصورة من نوع jpeg أو jpg أو png."_s));
+    if (image->data.size() > AccountStore::maxPhotoBytes)
+        return fieldRefusal("image", call.text(u"The image may not be greater than 2048 kilobytes."_s,
+                                               u"يجب ألا يزيد حجم الصورة عن 2048 كيلوبايت."_s));
+    AccountStore &store = call.accountStore();
+    const QString path = store.storePhoto(account->userId, image->data, call.origin);
+    return EndpointReply::success({{"profile_picture", (call.origin + path).toStdString()},
+                                   {"size", image->data.size()}},
+                                  call.text(u"Picture uploaded"_s, u"تم رفع الصورة"_s));
+}
+
+// Only the session's own account, named by its id in the path, with one of
+// the six reasons; its sessions end with it.
+EndpointReply deleteAccount(const EndpointCall &call)
+{
+    const DemoAccount *account = call.passenger();
+    if (!account)
+        return AccountEndpoints::needsSession();
+    if (call.id != account->userId)
+        return EndpointReply::failure(403, call.text(u"You can delete only your own account."_s,
+                                                     u"يمكنك حذف حسابك فقط."_s));
+    const json body = call.request.json();
+    const auto reason = body.is_object() ? body.find("reason_id") : body.end();
+    if (!body.is_object() || reason == body.end() || !reason->is_number_integer() || reason->get<int>() < 1
+        || reason->get<int>() > 6)
+        return EndpointReply::failure(422, call.text(u"The reason id must be one of 1 to 6."_s,
+                                                     u"يجب أن يكون سبب الحذف من 1 إلى 6."_s));
+    const QString userId = account->userId;
+    call.accountStore().remove(userId, reason->get<int>());
+    call.bookingStore().removePassenger(userId);
+    return EndpointReply::success(nullptr, call.text(u"Your account has been deleted."_s, u"تم حذف حسابك."_s));
+}
+
 EndpointReply deviceRegister(const EndpointCall &call)
 {
     const DemoAccount *account = call.passenger();
@@ -114,6 +225,9 @@ const QList<Endpoint> &AccountEndpoints::rows()
         {u"GET"_s, u"passangers/info"_s, &profileInfo},
         {u"POST"_s, u"passangers/password"_s, &changePassword},
         {u"POST"_s, u"passangers/devices/register"_s, &deviceRegister},
+        {u"POST"_s, u"passangers/profileinfo"_s, &profileUpdate},
+        {u"POST"_s, u"passangers/picupload"_s, &photoUpload},
+        {u"POST"_s, u"passangers/delete/"_s, &deleteAccount},
     };
     return table;
 }

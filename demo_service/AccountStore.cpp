@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
 
@@ -106,8 +108,14 @@ std::optional<QString> AccountStore::add(DemoAccount account)
     if ((!account.email.isEmpty() && findByIdentifier(account.email))
         || (!account.mobile.isEmpty() && findByIdentifier(account.mobile)))
         return std::nullopt;
-    if (account.userId.isEmpty() || findById(account.userId)) {
-        while (findById(QString::number(m_nextUserId)))
+    // A deleted account's id is never given again: what the app still holds
+    // under it must not become another passenger's.
+    const auto taken = [this](const QString &id) {
+        return findById(id) || std::any_of(m_deleted.cbegin(), m_deleted.cend(),
+                                           [&id](const DeletedAccount &gone) { return gone.userId == id; });
+    };
+    if (account.userId.isEmpty() || taken(account.userId)) {
+        while (taken(QString::number(m_nextUserId)))
             ++m_nextUserId;
         account.userId = QString::number(m_nextUserId++);
     }
@@ -188,4 +196,118 @@ void AccountStore::registerDevice(const DeviceRegistration &device)
         }
     }
     m_devices.append(device);
+}
+
+AccountStore::ProfileUpdate AccountStore::updateProfile(const QString &userId, const ProfileChanges &changes)
+{
+    DemoAccount *account = findById(userId);
+    if (!account)
+        return ProfileUpdate::NoAccount;
+    if (changes.mobile) {
+        const DemoAccount *holder = findByIdentifier(*changes.mobile);
+        if (holder && holder->userId != userId)
+            return ProfileUpdate::MobileTaken;
+    }
+    const auto apply = [](QString &field, const std::optional<QString> &value) {
+        if (value)
+            field = *value;
+    };
+    apply(account->firstName, changes.firstName);
+    apply(account->lastName, changes.lastName);
+    apply(account->mobile, changes.mobile);
+    apply(account->address, changes.address);
+    apply(account->city, changes.city);
+    apply(account->zipCode, changes.zipCode);
+    return ProfileUpdate::Updated;
+}
+
+QByteArray AccountStore::photoType(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (bytes.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8)))
+        return "image/png";
+    return {};
+}
+
+QString AccountStore::storePhoto(const QString &userId, const QByteArray &bytes, const QString &origin)
+{
+    DemoAccount *account = findById(userId);
+    const QByteArray type = photoType(bytes);
+    if (!account || type.isEmpty())
+        return {};
+    // A new name each time, so an image cache never shows the old photo.
+    const QString path = u"uploads/passengers/%1/%2.%3"_s.arg(userId)
+                             .arg(m_nextPhoto++)
+                             .arg(type == "image/png" ? u"png"_s : u"jpg"_s);
+    m_photos.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    m_photos.insert(path, {userId, bytes, type});
+    account->image = origin + path;
+    return path;
+}
+
+const DemoPhoto *AccountStore::photo(const QString &path) const
+{
+    const auto found = m_photos.constFind(path);
+    return found == m_photos.constEnd() ? nullptr : &*found;
+}
+
+bool AccountStore::remove(const QString &userId, int reasonId)
+{
+    const auto found = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                    [&userId](const DemoAccount &account) { return account.userId == userId; });
+    if (found == m_accounts.end())
+        return false;
+    m_deleted.append({userId, found->email, reasonId});
+    m_accounts.erase(found);
+    revokeAll(userId);
+    m_devices.removeIf([&userId](const DeviceRegistration &device) { return device.userId == userId; });
+    m_photos.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    m_recoveries.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    return true;
+}
+
+std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString &email)
+{
+    const DemoAccount *account = findByIdentifier(email);
+    if (!account || account->email.compare(email, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString userId = account->userId;
+    m_recoveries.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    auto *random = QRandomGenerator::global();
+    Recovery recovery;
+    recovery.code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
+    recovery.slug = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
+    m_recoveries.insert(recovery.slug, {userId, recovery.code});
+    return recovery;
+}
+
+std::optional<QString> AccountStore::latestRecoveryCode(const QString &email) const
+{
+    const DemoAccount *account = findByIdentifier(email);
+    if (!account)
+        return std::nullopt;
+    for (const auto &pending : m_recoveries) {
+        if (pending.userId == account->userId)
+            return pending.code;
+    }
+    return std::nullopt;
+}
+
+AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QString &code) const
+{
+    const auto found = m_recoveries.constFind(slug);
+    if (slug.isEmpty() || found == m_recoveries.constEnd())
+        return Reset::UnknownSlug;
+    return found->code == code ? Reset::Valid : Reset::WrongCode;
+}
+
+void AccountStore::finishRecovery(const QString &slug, const QString &password)
+{
+    const auto found = m_recoveries.find(slug);
+    if (found == m_recoveries.end())
+        return;
+    if (DemoAccount *account = findById(found->userId))
+        account->password = password;
+    m_recoveries.erase(found);
 }

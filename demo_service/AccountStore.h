@@ -2,6 +2,7 @@
 
 #include "RecordedRequest.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -34,6 +35,33 @@ struct DemoAccount
     nlohmann::ordered_json profileJson() const;
 };
 
+// A profile photo the service keeps, served under its "uploads/" address.
+struct DemoPhoto
+{
+    QString userId;
+    QByteArray bytes;
+    QByteArray contentType;
+};
+
+// What a profile update may change; an absent member is left as it is.
+struct ProfileChanges
+{
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> mobile;
+    std::optional<QString> address;
+    std::optional<QString> city;
+    std::optional<QString> zipCode;
+};
+
+// An account that was deleted, kept so that tests can read why.
+struct DeletedAccount
+{
+    QString userId;
+    QString email;
+    int reasonId = 0;
+};
+
 // A device that asked for pushes for an account.
 struct DeviceRegistration
 {
@@ -46,6 +74,10 @@ struct DeviceRegistration
 // issued. A token names exactly one account; a request's passenger is the
 // owner of the token in its "Authorization: Bearer ..." header, never a
 // user id the request itself claims.
+//
+// Sign-in, sign-up, password recovery, password change, profile update and
+// deletion all read and change this one list, so a password set by any of
+// them is the one the next sign-in checks.
 //
 // It starts with two sample passengers. The first one's standing session
 // (RequestRoadEndpoints::demoToken) is issued from the start, so the app
@@ -89,6 +121,42 @@ public:
     PasswordChange changePassword(const QString &userId, const QString &oldPassword, const QString &password,
                                   const QString &repeated);
 
+    enum class ProfileUpdate { Updated, MobileTaken, NoAccount };
+    // Applies the changes; refuses a mobile number another account holds.
+    ProfileUpdate updateProfile(const QString &userId, const ProfileChanges &changes);
+
+    // Profile photos: JPEG or PNG (told by their first bytes, whatever the
+    // part's name or content type says) up to maxPhotoBytes.
+    static constexpr qsizetype maxPhotoBytes = 2 * 1024 * 1024;
+    // "image/jpeg", "image/png", or empty for anything else.
+    static QByteArray photoType(const QByteArray &bytes);
+    // Keeps the photo as the account's own and points its "image" at
+    // `origin` + the returned path ("uploads/passengers/<id>/<n>.jpg").
+    QString storePhoto(const QString &userId, const QByteArray &bytes, const QString &origin);
+    // The photo kept under that path (relative to the origin), or null.
+    const DemoPhoto *photo(const QString &path) const;
+
+    // Removes the account with its sessions, devices, photos and pending
+    // recovery codes. False when there is no such account.
+    bool remove(const QString &userId, int reasonId);
+    const QList<DeletedAccount> &deleted() const { return m_deleted; }
+
+    // Password recovery: a new code and slug for the account of that
+    // e-mail address, replacing its earlier ones (none for an unknown one).
+    struct Recovery
+    {
+        QString slug;
+        QString code;
+    };
+    std::optional<Recovery> startRecovery(const QString &email);
+    // The code of the pending recovery of that address (what the passenger
+    // would read in the mail).
+    std::optional<QString> latestRecoveryCode(const QString &email) const;
+    enum class Reset { Valid, UnknownSlug, WrongCode };
+    Reset checkRecovery(const QString &slug, const QString &code) const;
+    // Sets the password of the recovery's account and uses the recovery up.
+    void finishRecovery(const QString &slug, const QString &password);
+
     void registerDevice(const DeviceRegistration &device);
     const QList<DeviceRegistration> &devices() const { return m_devices; }
 
@@ -98,5 +166,14 @@ private:
     QList<DemoAccount> m_accounts;
     QHash<QString, QString> m_tokens; // token -> user id
     QList<DeviceRegistration> m_devices;
+    QHash<QString, DemoPhoto> m_photos; // by path
+    struct PendingRecovery
+    {
+        QString userId;
+        QString code;
+    };
+    QHash<QString, PendingRecovery> m_recoveries; // by slug
+    QList<DeletedAccount> m_deleted;
     int m_nextUserId = 100;
+    int m_nextPhoto = 1;
 };

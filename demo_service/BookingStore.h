@@ -63,6 +63,11 @@ public:
     static QString amountText(double amount);
 
     void clear() { m_bookings.clear(); }
+    // Forgets every booking of the passenger (a deleted account).
+    void removePassenger(const QString &passengerId)
+    {
+        m_bookings.removeIf([&passengerId](const Kept &kept) { return kept.passengerId == passengerId; });
+    }
 
 private:
     struct Kept

@@ -10,7 +10,6 @@
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
 #include "ServiceEnvelope.h"
-#include "RegistrationEndpoints.h"
 #include "SupportEndpoints.h"
 #include "TlsFiles.h"
 
@@ -68,7 +67,6 @@ DemoBookingService::~DemoBookingService()
 {
     if (m_server) {
         SupportEndpoints::forget(origin());
-        RegistrationEndpoints::forget(origin());
     }
     delete m_server;
 }
@@ -287,6 +285,8 @@ std::optional<ScriptedReply> DemoBookingService::staticFile(const RecordedReques
     if (request.method != u"GET")
         return std::nullopt;
     const QString path = request.path.section(u'?', 0, 0);
+    if (const DemoPhoto *photo = m_accounts->photo(path.mid(1)))
+        return ScriptedReply::raw(200, photo->bytes, photo->contentType);
     QString name;
     if (path.startsWith(uploadsPath))
         name = path.mid(1);

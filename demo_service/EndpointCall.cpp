@@ -1,6 +1,7 @@
 #include "EndpointCall.h"
 
 #include "AccountStore.h"
+#include "BookingStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,11 @@ QString EndpointCall::text(const QString &english, const QString &arabic) const
 AccountStore &EndpointCall::accountStore() const
 {
     return accounts ? *accounts : AccountStore::shared();
+}
+
+BookingStore &EndpointCall::bookingStore() const
+{
+    return bookings ? *bookings : BookingStore::shared();
 }
 
 const DemoAccount *EndpointCall::passenger() const

@@ -30,6 +30,7 @@ struct EndpointCall
     QString text(const QString &english, const QString &arabic) const;
 
     AccountStore &accountStore() const;
+    BookingStore &bookingStore() const;
     // The signed-in passenger: the owner of the request's bearer token, or
     // null when it carries none the service issued.
     const DemoAccount *passenger() const;

@@ -1,58 +1,14 @@
 #include "RegistrationEndpoints.h"
 
-#include "RequestRoadEndpoints.h"
+#include "AccountStore.h"
 
 #include <QMap>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-struct Recovery
-{
-    QString email;
-    QString code;
-};
-
-struct Store
-{
-    QList<RegistrationEndpoints::Account> accounts;
-    QMap<QString, Recovery> recoveries;    // by slug; only the latest of an address is kept
-    int nextUserId = 100;
-};
-
-QMap<QString, Store> &stores()
-{
-    static QMap<QString, Store> all;
-    return all;
-}
-
-Store &storeOf(const QString &origin)
-{
-    auto it = stores().find(origin);
-    if (it == stores().end()) {
-        Store store;
-        store.accounts << RegistrationEndpoints::Account{QString::fromLatin1(RequestRoadEndpoints::demoEmail),
-                                                         QString::fromLatin1(RequestRoadEndpoints::demoMobile),
-                                                         QString::fromLatin1(RequestRoadEndpoints::demoPassword),
-                                                         u"Demo"_s, u"Passenger"_s};
-        it = stores().insert(origin, store);
-    }
-    return *it;
-}
-
-RegistrationEndpoints::Account *find(Store &store, const QString &email, const QString &mobile = {})
-{
-    for (auto &account : store.accounts) {
-        if ((!email.isEmpty() && account.email.compare(email, Qt::CaseInsensitive) == 0)
-            || (!mobile.isEmpty() && account.mobile == mobile))
-            return &account;
-    }
-    return nullptr;
-}
 
 QMap<QString, QString> formFields(const RecordedRequest &request)
 {
@@ -100,17 +56,29 @@ EndpointReply signup(const EndpointCall &call)
                                                       u"رقم الجوال مطلوب."_s));
     if (password.isEmpty() || password != text(body, "repassword"))
         return refusal(422, call.text(u"The password confirmation does not match."_s, u"كلمتا المرور غير متطابقتين."_s));
-    Store &store = storeOf(call.origin);
-    if (find(store, email))
+    AccountStore &store = call.accountStore();
+    if (store.findByIdentifier(email))
         return fieldRefusal("login_email", call.text(u"The login email has already been taken."_s,
                                                      u"البريد الإلكتروني مستخدم من قبل."_s));
-    if (find(store, {}, mobile))
+    const auto mobileTaken = [&] {
         return fieldRefusal("login_mobile", call.text(u"The login mobile has already been taken."_s,
                                                       u"رقم الجوال مستخدم من قبل."_s));
-    store.accounts << RegistrationEndpoints::Account{email, mobile, password, text(body, "first_name"),
-                                                     text(body, "last_name")};
-    const int userId = store.nextUserId++;
-    return EndpointReply::success({{"user_id", std::to_string(userId)}, {"login_email", email.toStdString()}},
+    };
+    if (store.findByIdentifier(mobile))
+        return mobileTaken();
+    DemoAccount account;
+    account.email = email;
+    account.mobile = mobile;
+    account.password = password;
+    account.firstName = text(body, "first_name");
+    account.lastName = text(body, "last_name");
+    account.idType = text(body, "id_type");
+    account.idNumber = text(body, "id_number");
+    account.countryId = text(body, "country_id");
+    const auto userId = store.add(account);
+    if (!userId)
+        return mobileTaken();
+    return EndpointReply::success({{"user_id", userId->toStdString()}, {"login_email", email.toStdString()}},
                                   call.text(u"Registration successful"_s, u"تم التسجيل بنجاح"_s));
 }
 
@@ -126,25 +94,13 @@ EndpointReply requestCode(const EndpointCall &call)
     const QString email = formFields(call.request).value(u"email"_s);
     if (email.trimmed().isEmpty())
         return EndpointReply::failure(422, u"The email field is required."_s);
-    Store &store = storeOf(call.origin);
-    const auto *account = find(store, email);
-    if (!account)
+    const auto recovery = call.accountStore().startRecovery(email);
+    if (!recovery)
         return refusal(404, call.text(u"We can't find a user with that e-mail address."_s,
                                       u"لا يوجد مستخدم بهذا البريد الإلكتروني."_s));
-    // A new code replaces every earlier one of the address.
-    for (auto it = store.recoveries.begin(); it != store.recoveries.end();) {
-        if (it->email.compare(account->email, Qt::CaseInsensitive) == 0)
-            it = store.recoveries.erase(it);
-        else
-            ++it;
-    }
-    auto *random = QRandomGenerator::global();
-    const QString code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
-    const QString slug = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
-    store.recoveries.insert(slug, {account->email, code});
     json reply = ServiceEnvelope::success(nullptr, call.text(u"We have e-mailed your recovery code."_s,
                                                               u"أرسلنا رمز الاستعادة إلى بريدك."_s));
-    reply["slug"] = slug.toStdString();
+    reply["slug"] = recovery->slug.toStdString();
     return {200, reply};
 }
 
@@ -153,18 +109,20 @@ EndpointReply resetPassword(const EndpointCall &call)
     if (!isForm(call))
         return EndpointReply::failure(415, u"Form fields expected."_s);
     const auto fields = formFields(call.request);
-    Store &store = storeOf(call.origin);
-    const auto recovery = store.recoveries.find(fields.value(u"slug"_s));
-    if (recovery == store.recoveries.end())
+    AccountStore &store = call.accountStore();
+    const QString slug = fields.value(u"slug"_s);
+    switch (store.checkRecovery(slug, fields.value(u"recovery_code"_s))) {
+    case AccountStore::Reset::UnknownSlug:
         return refusal(422, call.text(u"This recovery request is no longer valid."_s, u"طلب الاستعادة لم يعد صالحاً."_s));
-    if (fields.value(u"recovery_code"_s) != recovery->code)
+    case AccountStore::Reset::WrongCode:
         return refusal(422, call.text(u"The recovery code is wrong."_s, u"رمز الاستعادة غير صحيح."_s));
+    case AccountStore::Reset::Valid:
+        break;
+    }
     const QString password = fields.value(u"password"_s);
     if (password.isEmpty() || password != fields.value(u"repassword"_s))
         return refusal(422, call.text(u"The password confirmation does not match."_s, u"كلمتا المرور غير متطابقتين."_s));
-    if (auto *account = find(store, recovery->email))
-        account->password = password;
-    store.recoveries.erase(recovery);
+    store.finishRecovery(slug, password);
     return EndpointReply::success(nullptr, call.text(u"Your password has been reset."_s, u"تم تغيير كلمة المرور."_s));
 }
 
@@ -178,26 +136,4 @@ const QList<Endpoint> &RegistrationEndpoints::rows()
         {u"POST"_s, u"website/emails/reset/pass"_s, &resetPassword},
     };
     return table;
-}
-
-std::optional<RegistrationEndpoints::Account> RegistrationEndpoints::account(const QString &origin,
-                                                                              const QString &email)
-{
-    if (const auto *found = find(storeOf(origin), email))
-        return *found;
-    return std::nullopt;
-}
-
-std::optional<QString> RegistrationEndpoints::latestRecoveryCode(const QString &origin, const QString &email)
-{
-    for (const auto &recovery : storeOf(origin).recoveries) {
-        if (recovery.email.compare(email, Qt::CaseInsensitive) == 0)
-            return recovery.code;
-    }
-    return std::nullopt;
-}
-
-void RegistrationEndpoints::forget(const QString &origin)
-{
-    stores().remove(origin);
 }

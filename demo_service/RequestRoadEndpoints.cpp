@@ -2,7 +2,6 @@
 
 #include "AccountEndpoints.h"
 #include "AccountStore.h"
-#include "MultipartForm.h"
 
 #include <QDate>
 #include <QUrlQuery>
@@ -263,30 +262,6 @@ EndpointReply userLanguage(const EndpointCall &call)
     return tokenJsonEcho(call, u"Language updated"_s, nullptr);
 }
 
-EndpointReply profileUpdate(const EndpointCall &call)
-{
-    const DemoAccount *account = call.passenger();
-    return tokenJsonEcho(call, u"Profile updated"_s, account ? account->profileJson() : json());
-}
-
-EndpointReply picUpload(const EndpointCall &call)
-{
-    if (!hasSession(call))
-        return needsSession();
-    const auto form = MultipartForm::parse(call.request.header("Content-Type"), call.request.body);
-    const auto *image = form ? form->part(u"image"_s) : nullptr;
-    if (!image || !image->isFile())
-        return EndpointReply::failure(422, u"The image field is required."_s);
-    return EndpointReply::success({{"profile_picture", (call.origin + u"uploads/"_s + image->fileName).toStdString()},
-                                   {"size", image->data.size()}},
-                                  u"Picture uploaded"_s);
-}
-
-EndpointReply deleteAccount(const EndpointCall &call)
-{
-    return tokenJsonEcho(call, u"Account "_s + call.id + u" deleted"_s, nullptr);
-}
-
 EndpointReply formEndpoint(const EndpointCall &call, const QString &required, const QString &message)
 {
     if (!call.request.header("Content-Type").startsWith("application/x-www-form-urlencoded"))
@@ -385,9 +360,6 @@ const QList<Endpoint> &RequestRoadEndpoints::rows()
         {u"GET"_s, u"passangers/tickets"_s, &tickets},
         {u"POST"_s, u"passangers/signup"_s, &signup},
         {u"POST"_s, u"passangers/user/language"_s, &userLanguage},
-        {u"POST"_s, u"passangers/profileinfo"_s, &profileUpdate},
-        {u"POST"_s, u"passangers/picupload"_s, &picUpload},
-        {u"POST"_s, u"passangers/delete/"_s, &deleteAccount},
         {u"POST"_s, u"website/emails/check/email/pass"_s,
          [](const EndpointCall &c) { return formEndpoint(c, u"email"_s, u"Recovery code sent"_s); }},
         {u"POST"_s, u"website/emails/reset/pass"_s,

@@ -18,6 +18,7 @@
 #include "local_store/DBHelper.h"
 #include "platform/CachedImageLoader.h"
 #include "platform/ShareSheet.h"
+#include "platform/ImagePicker.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/PushMessaging.h"
 #include "platform/DebugLog.h"
@@ -144,6 +145,7 @@ int runApp(int argc, char **argv)
     DeploymentSettings::instance().load();
     Platform::installDefaults();
     ShareSheet::install(std::make_unique<DesktopShareSheet>());
+    ImagePicker::install(std::make_unique<DesktopImagePicker>());
     Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
     registerQmlTypes();
 

@@ -18,6 +18,10 @@
 #include "controllers/offers/OfferDetailsScreenState.h"
 #include "controllers/offers/OfferPageState.h"
 #include "controllers/payment_method/PaymentMethodOptions.h"
+#include "controllers/profile/ChangePasswordPageState.h"
+#include "controllers/profile/DeleteAccountScreenState.h"
+#include "controllers/profile/EditProfileScreenState.h"
+#include "controllers/profile/ProfilePageState.h"
 #include "controllers/splash/SplashScreenState.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "controllers/tickets/BookingHistoryPageState.h"
@@ -72,4 +76,8 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<DashedLinePainter>(screens, 1, 0, "DashedLinePainter");
     qmlRegisterSingletonInstance(screens, 1, 0, "ServiceHtml", &ServiceHtml::instance());
     qmlRegisterType<CompanyInfoPageState>(screens, 1, 0, "CompanyInfoPageState");
+    qmlRegisterType<ProfilePageState>(screens, 1, 0, "ProfilePageState");
+    qmlRegisterType<EditProfileScreenState>(screens, 1, 0, "EditProfileScreenState");
+    qmlRegisterType<ChangePasswordPageState>(screens, 1, 0, "ChangePasswordPageState");
+    qmlRegisterType<DeleteAccountScreenState>(screens, 1, 0, "DeleteAccountScreenState");
 }

@@ -2,7 +2,7 @@
 // sent, the refusals and how they are shown, a lost connection, and the
 // accounts and codes the service then holds.
 
-#include "RegistrationEndpoints.h"
+#include "AccountStore.h"
 #include "ServiceTestEnvironment.h"
 
 #include "RouteGenerator.h"
@@ -129,7 +129,7 @@ private slots:
 
         // Registered, not signed in: the sign-in page alone on the stack.
         QCOMPARE(stackNames(), QStringList{u"/login"_s});
-        const auto account = RegistrationEndpoints::account(env.service().origin(), u"mona@example.com"_s);
+        const auto account = env.service().accounts().findByIdentifier(u"mona@example.com"_s);
         QVERIFY(account);
         QCOMPARE(account->password, u"pass 1"_s);
         QVERIFY(!MessageHost::instance().isLoadingVisible());
@@ -298,7 +298,7 @@ private slots:
         const QString firstSlug = properties.value(u"slug"_s).toString();
         QVERIFY(!firstSlug.isEmpty());
         QCOMPARE(properties.value(u"email"_s).toString(), email);
-        const QString firstCode = *RegistrationEndpoints::latestRecoveryCode(env.service().origin(), email);
+        const QString firstCode = *env.service().accounts().latestRecoveryCode(email);
         QVERIFY(PasswordRecoveryState::isCompleteCode(firstCode));
 
         // "Resend" asks again for the same address: a new slug and code.
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(formOf(env.service().lastRequest(u"website/emails/check/email/pass"_s)->body).value(u"email"_s), email);
         const QString secondSlug = verify.slug();
         QVERIFY(secondSlug != firstSlug);
-        const QString secondCode = *RegistrationEndpoints::latestRecoveryCode(env.service().origin(), email);
+        const QString secondCode = *env.service().accounts().latestRecoveryCode(email);
         QTRY_VERIFY(!MessageHost::instance().dialogHistory().isEmpty());
         QCOMPARE(MessageHost::instance().dialogHistory().last().contentProperties.value(u"message"_s).toString(),
                  CtmStrings::verificationCodeResendSuccessful());
@@ -336,7 +336,7 @@ private slots:
         const QString wrong = secondCode == u"0000"_s ? u"1111"_s : u"0000"_s;
         QVERIFY(!reset(fresh, wrong, u"newpass"_s));
         QTRY_COMPARE(lastSnackBar()->message, u"The recovery code is wrong."_s);
-        QCOMPARE(RegistrationEndpoints::account(env.service().origin(), email)->password, u"secret123"_s);
+        QCOMPARE(env.service().accounts().findByIdentifier(email)->password, u"secret123"_s);
 
         QVERIFY(reset(fresh, secondCode, u"newpass "_s));
         const auto resetSent = *env.service().lastRequest(u"website/emails/reset/pass"_s);
@@ -346,8 +346,8 @@ private slots:
         QCOMPARE(order, QStringList({u"recovery_code"_s, u"slug"_s, u"repassword"_s, u"password"_s}));
         QVERIFY(!resetSent.hasHeader("Authorization"));
         QCOMPARE(stackNames(), QStringList{u"/login"_s});
-        QCOMPARE(RegistrationEndpoints::account(env.service().origin(), email)->password, u"newpass "_s);
-        QVERIFY(!RegistrationEndpoints::latestRecoveryCode(env.service().origin(), email));
+        QCOMPARE(env.service().accounts().findByIdentifier(email)->password, u"newpass "_s);
+        QVERIFY(!env.service().accounts().latestRecoveryCode(email));
     }
 
     void unknownAddressIsRefused()

@@ -3,6 +3,7 @@
 // what the service then holds.
 
 #include "ServiceTestEnvironment.h"
+#include "TestSession.h"
 
 #include "RouteGenerator.h"
 #include "SupportEndpoints.h"
@@ -164,6 +165,53 @@ private slots:
         QVERIFY(!form.loading());
         QVERIFY(form.name().isEmpty() && form.mobile().isEmpty() && form.email().isEmpty());
         QVERIFY(!form.nameLocked() && !form.mobileLocked() && !form.emailLocked());
+    }
+
+    // Signed in, the form fetches the profile each time it opens and fills
+    // the identity from it; a field is locked only when its value passes.
+    void signedInFormIsFilledFromTheProfile_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply"); // status 0: the service's own profile
+        QTest::addColumn<QStringList>("shown");   // name, mobile, e-mail
+        QTest::addColumn<QString>("locks");
+        ScriptedReply own;
+        own.status = 0;
+        QTest::newRow("the sample passenger") << own
+                                              << QStringList{u"Demo Passenger"_s, u"01000000001"_s,
+                                                             u"passenger@example.com"_s}
+                                              << u"LLL"_s;
+        QTest::newRow("incomplete profile")
+            << ScriptedReply::json(200, {{"status", "success"},
+                                         {"response", 200},
+                                         {"data", {{"first_name", "Mona"}, {"login_mobile", "+2010"}}}})
+            << QStringList{u"Mona"_s, u"+2010"_s, QString()} << u"Loo"_s;
+        QTest::newRow("refused") << ScriptedReply::json(401, {{"status", "error"}, {"response", 401}})
+                                 << QStringList{QString(), QString(), QString()} << u"ooo"_s;
+        QTest::newRow("dropped") << ScriptedReply::dropped() << QStringList{QString(), QString(), QString()}
+                                 << u"ooo"_s;
+    }
+    void signedInFormIsFilledFromTheProfile()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, locks);
+        ServiceTestEnvironment env;
+        TestSession::signIn(env.service());
+        if (reply.status != 0)
+            env.service().script(u"GET"_s, u"passangers/info"_s, reply);
+        SupportScreenState screen;
+        ContactSupportScreenState form;
+        form.setController(screen.controller());
+        QSignalSpy prefilled(&form, &ContactSupportScreenState::prefilled);
+        form.start();
+        QVERIFY(form.loading());
+        QVERIFY(prefilled.wait(15000));
+        QVERIFY(!form.loading());
+        QCOMPARE((QStringList{form.name(), form.mobile(), form.email()}), shown);
+        const QString shownLocks = QString(form.nameLocked() ? u'L' : u'o') + (form.mobileLocked() ? u'L' : u'o')
+                                   + (form.emailLocked() ? u'L' : u'o');
+        QCOMPARE(shownLocks, locks);
+        QCOMPARE(env.service().requestsTo(u"passangers/info"_s).isEmpty(), false);
     }
 
     void acceptedInquiryIsKeptAndClosesTheForm()

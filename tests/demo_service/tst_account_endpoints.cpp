@@ -1,8 +1,11 @@
 // The local booking service's accounts over real HTTP: sign-in by e-mail or
 // mobile number, the tokens it issues and checks, the profile of the token's
-// own passenger, the password change and the device registration.
+// own passenger with its update and photo, the password change, the
+// deletion, the device registration, and sign-up and password recovery on
+// the same accounts that sign-in reads.
 
 #include "AccountStore.h"
+#include "BookingStore.h"
 #include "DemoBookingService.h"
 #include "MultipartForm.h"
 #include "RequestRoadEndpoints.h"
@@ -11,6 +14,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -26,6 +30,23 @@ struct Answer
 const QString demoEmail = QString::fromLatin1(RequestRoadEndpoints::demoEmail);
 const QString demoMobile = QString::fromLatin1(RequestRoadEndpoints::demoMobile);
 const QString demoPassword = QString::fromLatin1(RequestRoadEndpoints::demoPassword);
+
+QByteArray imageForm(const QByteArray &bytes, const QByteArray &name = "image", const QByteArray &file = "me.jpg")
+{
+    return "--B\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + file
+           + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--B--\r\n";
+}
+
+const QByteArray jpegStart("\xFF\xD8\xFF\xE0", 4);
+const QByteArray pngStart("\x89PNG\r\n\x1A\n", 8);
+
+QByteArray formBody(const QList<QPair<QString, QString>> &fields)
+{
+    QUrlQuery query;
+    for (const auto &[key, value] : fields)
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return query.query(QUrl::FullyEncoded).toLatin1();
+}
 
 QByteArray passwordForm(const QString &old, const QString &password, const QString &repeated)
 {
@@ -59,6 +80,15 @@ private slots:
     void deviceRegistration_data();
     void deviceRegistration();
     void revokedTokenIsRefused();
+    void profileUpdate_data();
+    void profileUpdate();
+    void photoUpload_data();
+    void photoUpload();
+    void deletion_data();
+    void deletion();
+    void deletedAccountIsGoneForGood();
+    void signUpThenSignIn();
+    void resetThenSignIn();
 
 private:
     Answer send(const QString &method, const QString &path, const QByteArray &body = {}, const QString &token = {},
@@ -71,9 +101,29 @@ private:
         return send(u"POST"_s, u"passangers/login"_s, QByteArray::fromStdString(body.dump()));
     }
 
+    QString demoToken() { return m_service->accounts().issueToken(QString::fromLatin1(AccountStore::demoUserId)); }
+    // GET of an address under the service's origin (not the API base).
+    QPair<int, QByteArray> fetch(const QString &address, QByteArray *contentType = nullptr);
+
     std::unique_ptr<DemoBookingService> m_service;
     QNetworkAccessManager m_network;
 };
+
+QPair<int, QByteArray> TestAccountEndpoints::fetch(const QString &address, QByteArray *contentType)
+{
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(5000);
+    QNetworkReply *reply = m_network.get(request);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(10000);
+    if (contentType)
+        *contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const QPair<int, QByteArray> answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                        reply->readAll()};
+    reply->deleteLater();
+    return answer;
+}
 
 Answer TestAccountEndpoints::send(const QString &method, const QString &path, const QByteArray &body,
                                   const QString &token, const QByteArray &contentType)
@@ -290,6 +340,211 @@ void TestAccountEndpoints::revokedTokenIsRefused()
     // The standing sample session is untouched by another token's end.
     QCOMPARE(send(u"GET"_s, u"passangers/info"_s, {}, QString::fromLatin1(RequestRoadEndpoints::demoToken)).status,
              200);
+}
+
+void TestAccountEndpoints::profileUpdate_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("held"); // first, last, mobile, address, city, zip after the call
+
+    const QStringList before{u"Demo"_s, u"Passenger"_s, demoMobile, u"12 Tahrir Square, Cairo"_s, u"Cairo"_s, QString()};
+    QTest::newRow("every field")
+        << R"({"first_name":"Mona","last_name":"Ali","login_mobile":"01012345678","mobile":"01012345678",)"
+           R"("address":"3 Nile St","city":"Giza","zip_code":"12511"})"_ba
+        << 200 << QString() << QStringList{u"Mona"_s, u"Ali"_s, u"01012345678"_s, u"3 Nile St"_s, u"Giza"_s, u"12511"_s};
+    QTest::newRow("own mobile kept") << R"({"first_name":"Mona","login_mobile":"01000000001"})"_ba << 200 << QString()
+                                     << QStringList{u"Mona"_s, u"Passenger"_s, demoMobile, before[3], before[4], QString()};
+    QTest::newRow("another passenger's mobile")
+        << R"({"first_name":"Mona","login_mobile":"01000000002","mobile":"01000000002"})"_ba << 422
+        << u"The login mobile has already been taken."_s << before;
+    QTest::newRow("ten-digit mobile") << R"({"login_mobile":"0101234567"})"_ba << 422
+                                      << u"The login mobile must be 11 digits."_s << before;
+    QTest::newRow("blank first name") << R"({"first_name":"  "})"_ba << 422 << u"The first name field is required."_s
+                                      << before;
+    QTest::newRow("not JSON") << "first_name=Mona"_ba << 422 << u"The request needs a JSON body."_s << before;
+}
+
+void TestAccountEndpoints::profileUpdate()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QStringList, held);
+
+    const Answer answer = send(u"POST"_s, u"passangers/profileinfo"_s, body, demoToken());
+    QCOMPARE(answer.status, status);
+    if (!message.isEmpty())
+        QCOMPARE(QString::fromStdString(answer.body.value("message", "")), message);
+    const DemoAccount *account = m_service->accounts().findById(QString::fromLatin1(AccountStore::demoUserId));
+    QVERIFY(account);
+    QCOMPARE((QStringList{account->firstName, account->lastName, account->mobile, account->address, account->city,
+                          account->zipCode}),
+             held);
+    if (status == 200) {
+        QCOMPARE(QString::fromStdString(answer.body["data"].value("first_name", "")), held[0]);
+        // The new mobile number is the one that signs in.
+        QCOMPARE(login(held[2], demoPassword, u"mobile"_s).status, 200);
+    }
+}
+
+void TestAccountEndpoints::photoUpload_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+
+    QTest::newRow("jpeg") << imageForm(jpegStart + QByteArray(3000, 'j')) << 200 << "image/jpeg"_ba;
+    QTest::newRow("png with a jpg name") << imageForm(pngStart + QByteArray(100, 'p')) << 200 << "image/png"_ba;
+    QTest::newRow("largest allowed")
+        << imageForm(jpegStart + QByteArray(AccountStore::maxPhotoBytes - jpegStart.size(), 'j')) << 200
+        << "image/jpeg"_ba;
+    QTest::newRow("one byte too large")
+        << imageForm(jpegStart + QByteArray(AccountStore::maxPhotoBytes - jpegStart.size() + 1, 'j')) << 422
+        << QByteArray();
+    QTest::newRow("text named as a photo") << imageForm("hello, not a photo") << 422 << QByteArray();
+    QTest::newRow("empty file") << imageForm(QByteArray()) << 422 << QByteArray();
+    QTest::newRow("another field name") << imageForm(jpegStart + "x", "photo") << 422 << QByteArray();
+}
+
+void TestAccountEndpoints::photoUpload()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, type);
+
+    const Answer answer = send(u"POST"_s, u"passangers/picupload"_s, body, demoToken(), "multipart/form-data; boundary=B");
+    QCOMPARE(answer.status, status);
+    const DemoAccount *account = m_service->accounts().findById(QString::fromLatin1(AccountStore::demoUserId));
+    if (status != 200) {
+        QVERIFY(account->image.isEmpty());
+        QVERIFY(!QString::fromStdString(answer.body.value("message", "")).isEmpty());
+        return;
+    }
+    // The profile now names the photo, and the service serves those very bytes.
+    const QString address = QString::fromStdString(answer.body["data"].value("profile_picture", ""));
+    QCOMPARE(account->image, address);
+    QVERIFY(address.startsWith(m_service->origin() + u"uploads/passengers/58/"_s));
+    const Answer profile = send(u"GET"_s, u"passangers/info"_s, {}, demoToken());
+    QCOMPARE(QString::fromStdString(profile.body["data"].value("image", "")), address);
+    QByteArray servedType;
+    const auto served = fetch(address, &servedType);
+    QCOMPARE(served.first, 200);
+    QCOMPARE(served.second.size(), body.size() - imageForm({}).size());
+    QVERIFY(servedType.startsWith(type));
+}
+
+void TestAccountEndpoints::deletion_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("own account") << u"passangers/delete/58"_s << R"({"reason_id":6})"_ba << 200;
+    QTest::newRow("another passenger's account") << u"passangers/delete/61"_s << R"({"reason_id":1})"_ba << 403;
+    QTest::newRow("own id with more after it") << u"passangers/delete/58%2F61"_s << R"({"reason_id":1})"_ba << 403;
+    QTest::newRow("reason 0") << u"passangers/delete/58"_s << R"({"reason_id":0})"_ba << 422;
+    QTest::newRow("reason 7") << u"passangers/delete/58"_s << R"({"reason_id":7})"_ba << 422;
+    QTest::newRow("reason as a text") << u"passangers/delete/58"_s << R"({"reason_id":"3"})"_ba << 422;
+    QTest::newRow("no reason") << u"passangers/delete/58"_s << "{}"_ba << 422;
+}
+
+void TestAccountEndpoints::deletion()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+
+    const QString token = QString::fromStdString(login(demoEmail, demoPassword, u"email"_s).body.value("data", ""));
+    QVERIFY(!token.isEmpty());
+    const Answer answer = send(u"POST"_s, path, body, token);
+    QCOMPARE(answer.status, status);
+    const bool gone = status == 200;
+    QCOMPARE(m_service->accounts().findById(u"58"_s) == nullptr, gone);
+    QVERIFY(m_service->accounts().findById(QString::fromLatin1(AccountStore::secondUserId)));
+    // The session, the standing sample session and the password all stop
+    // working with the account, and its bookings go with it.
+    QCOMPARE(send(u"GET"_s, u"passangers/info"_s, {}, token).status, gone ? 401 : 200);
+    QCOMPARE(send(u"GET"_s, u"passangers/info"_s, {}, QString::fromLatin1(RequestRoadEndpoints::demoToken)).status,
+             gone ? 401 : 200);
+    QCOMPARE(login(demoEmail, demoPassword, u"email"_s).status, gone ? 401 : 200);
+    QCOMPARE(m_service->bookings().forPassenger(u"58"_s).isEmpty(), gone);
+    QCOMPARE(m_service->accounts().deleted().size(), gone ? 1 : 0);
+    if (gone)
+        QCOMPARE(m_service->accounts().deleted().first().reasonId, 6);
+}
+
+void TestAccountEndpoints::deletedAccountIsGoneForGood()
+{
+    QCOMPARE(send(u"POST"_s, u"passangers/delete/58"_s, R"({"reason_id":2})", demoToken()).status, 200);
+    // The address and mobile number are free again, for a new account with
+    // a new id and nothing of the old one.
+    const Json signup{{"login_email", demoEmail.toStdString()}, {"login_mobile", demoMobile.toStdString()},
+                      {"password", "fresh pass"}, {"repassword", "fresh pass"}, {"first_name", "New"},
+                      {"last_name", "Comer"}};
+    const Answer registered = send(u"POST"_s, u"passangers/signup"_s, QByteArray::fromStdString(signup.dump()));
+    QCOMPARE(registered.status, 200);
+    const QString newId = QString::fromStdString(registered.body["data"].value("user_id", ""));
+    QVERIFY(!newId.isEmpty() && newId != u"58"_s);
+    const Answer signedIn = login(demoEmail, u"fresh pass"_s, u"email"_s);
+    QCOMPARE(signedIn.status, 200);
+    const QString token = QString::fromStdString(signedIn.body.value("data", ""));
+    const Answer profile = send(u"GET"_s, u"passangers/info"_s, {}, token);
+    QCOMPARE(profile.body["data"].value("user_id", ""), newId.toStdString());
+    QVERIFY(profile.body["data"]["address"].is_null());
+    const Answer tickets = send(u"GET"_s, u"passangers/tickets"_s, {}, token);
+    QCOMPARE(tickets.status, 200);
+    QVERIFY2(tickets.body["data"].empty(), tickets.body.dump().c_str());
+}
+
+void TestAccountEndpoints::signUpThenSignIn()
+{
+    const Json signup{{"login_email", "mona@example.com"}, {"login_mobile", "01012345678"},
+                      {"password", "mona pass "}, {"repassword", "mona pass "}, {"first_name", "Mona"},
+                      {"last_name", "Ali"}, {"id_type", "2"}, {"id_number", ""}, {"country_id", "63"}};
+    const Answer registered = send(u"POST"_s, u"passangers/signup"_s, QByteArray::fromStdString(signup.dump()));
+    QCOMPARE(registered.status, 200);
+    const QString userId = QString::fromStdString(registered.body["data"].value("user_id", ""));
+
+    const Answer byEmail = login(u"mona@example.com"_s, u"mona pass "_s, u"email"_s);
+    QCOMPARE(byEmail.status, 200);
+    QCOMPARE(QString::fromStdString(byEmail.body.value("user_id", "")), userId);
+    QCOMPARE(login(u"01012345678"_s, u"mona pass "_s, u"mobile"_s).status, 200);
+    QCOMPARE(login(u"mona@example.com"_s, u"mona pass"_s, u"email"_s).status, 401);
+    const Answer profile = send(u"GET"_s, u"passangers/info"_s, {}, QString::fromStdString(byEmail.body.value("data", "")));
+    QCOMPARE(profile.body["data"].value("first_name", ""), "Mona");
+    QCOMPARE(profile.body["data"].value("login_mobile", ""), "01012345678");
+    // Taken now, for sign-up as for a profile update.
+    QCOMPARE(send(u"POST"_s, u"passangers/signup"_s, QByteArray::fromStdString(signup.dump())).status, 422);
+}
+
+void TestAccountEndpoints::resetThenSignIn()
+{
+    const QByteArray form = "application/x-www-form-urlencoded";
+    const Answer asked = send(u"POST"_s, u"website/emails/check/email/pass"_s,
+                              formBody({{u"email"_s, demoEmail}}), {}, form);
+    QCOMPARE(asked.status, 200);
+    const QString slug = QString::fromStdString(asked.body.value("slug", ""));
+    const auto code = m_service->accounts().latestRecoveryCode(demoEmail);
+    QVERIFY(code && !slug.isEmpty());
+    const Answer reset = send(u"POST"_s, u"website/emails/reset/pass"_s,
+                              formBody({{u"recovery_code"_s, *code}, {u"slug"_s, slug},
+                                        {u"repassword"_s, u"after reset"_s}, {u"password"_s, u"after reset"_s}}),
+                              {}, form);
+    QCOMPARE(reset.status, 200);
+    QCOMPARE(login(demoEmail, u"after reset"_s, u"email"_s).status, 200);
+    QCOMPARE(login(demoMobile, u"after reset"_s, u"mobile"_s).status, 200);
+    QCOMPARE(login(demoEmail, demoPassword, u"email"_s).status, 401);
+    // The code is used up.
+    QVERIFY(!m_service->accounts().latestRecoveryCode(demoEmail));
+    QCOMPARE(send(u"POST"_s, u"website/emails/reset/pass"_s,
+                  formBody({{u"recovery_code"_s, *code}, {u"slug"_s, slug}, {u"repassword"_s, u"x"_s},
+                            {u"password"_s, u"x"_s}}),
+                  {}, form)
+                 .status,
+             422);
+    QCOMPARE(login(demoEmail, u"after reset"_s, u"email"_s).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestAccountEndpoints)

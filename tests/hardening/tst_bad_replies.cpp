@@ -10,7 +10,7 @@
 #include "BookingStore.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
-#include "RegistrationEndpoints.h"
+#include "AccountStore.h"
 #include "ServiceEnvelope.h"
 
 #include "common/ApiResponseException.h"
@@ -205,7 +205,7 @@ class TestBadReplies : public QObject
         return confirmation;
     }
 
-    QList<Call> calls() const
+    QList<Call> calls()
     {
         using R = Repository;
         const auto noArgs = [](void (*f)(QObject *, R::Callback)) {
@@ -226,7 +226,7 @@ class TestBadReplies : public QObject
         const Json confirmation = confirmed;
         const Json form = {{"email", "mona@example.com"}, {"name", "Mona Ali"}, {"mobile", "01000000009"},
                            {"subject", "Wi-Fi"}, {"message", "Wi-Fi?"}};
-        const QString origin = env.service.origin();
+        DemoBookingService *service = &env.service;
         const QString image = imagePath;
         const QString date = tripDate;
         return {
@@ -288,14 +288,14 @@ class TestBadReplies : public QObject
              withBody(&R::loginRep, {{"userid", "passenger@example.com"}, {"password", "secret123"}, {"type", "email"}}),
              u"POST"_s, {u"passangers/login"_s}},
             // Each sign-up is a new passenger: the service refuses a taken
-            // e-mail or mobile.
+            // e-mail or mobile (the sample passengers hold 01000000001 and -2).
             {"registerRep",
              [](QObject *c, R::Callback cb) {
                  static int signUps = 0;
                  const std::string n = std::to_string(++signUps);
                  R::registerRep({{"first_name", "Mona"}, {"last_name", "Ali"},
                                  {"login_email", "new" + n + "@example.com"},
-                                 {"login_mobile", "0100000" + std::string(4 - n.size(), '0') + n},
+                                 {"login_mobile", "0109999" + std::string(4 - n.size(), '0') + n},
                                  {"password", "secret123"}, {"repassword", "secret123"}},
                                 c, std::move(cb));
              },
@@ -314,21 +314,31 @@ class TestBadReplies : public QObject
              withBody(&R::userChangePasswordRep,
                       {{"oldpassword", "secret123"}, {"password", "secret123"}, {"repassword", "secret123"}}),
              u"POST"_s, {u"passangers/password"_s}},
+            // A deletion ends the account it acts on: each attempt signs in
+            // as a passenger of its own, whose id is the path's.
             {"deleteAccountRep",
-             [](QObject *c, R::Callback cb) { R::deleteAccountRep(u"58"_s, {{"reason_id", 3}}, c, cb); }, u"POST"_s,
-             {u"passangers/delete/58"_s}},
+             [service](QObject *c, R::Callback cb) {
+                 static int leavers = 0;
+                 DemoAccount leaving;
+                 leaving.email = u"leaving%1@example.com"_s.arg(++leavers);
+                 leaving.password = u"secret123"_s;
+                 const QString id = service->accounts().add(leaving).value_or(QString());
+                 DBHelper::setStore(service->accounts().issueToken(id));
+                 R::deleteAccountRep(id, {{"reason_id", 3}}, c, cb);
+             },
+             u"POST"_s, {u"passangers/delete/"_s}},
             {"forgetRep", withBody(&R::forgetRep, {{"email", "passenger@example.com"}}), u"POST"_s,
              {u"website/emails/check/email/pass"_s}},
             // A reset needs the slug and code of the latest code request:
             // ask for one (answered by the service), then reset.
             {"forgetRestRep",
-             [origin](QObject *c, R::Callback cb) {
+             [service](QObject *c, R::Callback cb) {
                  const std::string email = "passenger@example.com";
-                 R::forgetRep({{"email", email}}, c, [origin, email, c, cb](HttpResult asked) {
+                 R::forgetRep({{"email", email}}, c, [service, email, c, cb](HttpResult asked) {
                      Json slug;
                      if (asked.ok())
                          slug = Json::parse(asked->body.toStdString(), nullptr, false).value("slug", Json());
-                     const auto code = RegistrationEndpoints::latestRecoveryCode(origin, QString::fromStdString(email));
+                     const auto code = service->accounts().latestRecoveryCode(QString::fromStdString(email));
                      R::forgetRestRep({{"recovery_code", code.value_or(QString()).toStdString()},
                                        {"slug", slug.is_string() ? slug : Json("")},
                                        {"repassword", "secret123"},

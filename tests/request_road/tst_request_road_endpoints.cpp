@@ -5,6 +5,7 @@
 
 #include "AccountEndpoints.h"
 #include "AccountStore.h"
+#include "BookingStore.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceEnvelope.h"
 
@@ -37,8 +38,10 @@ EndpointReply answer(const QString &method, const QString &path, const Headers &
     for (const auto &row : AccountEndpoints::rows() + RequestRoadEndpoints::rows()) {
         if (row.method == method && EndpointTable::matches(row.path, path, &id)) {
             const RecordedRequest request{method, path, headers, body};
-            AccountStore accounts; // each call against the sample accounts as they start
-            return row.handler(EndpointCall{request, id, u"http://127.0.0.1:8478/"_s, nullptr, &accounts});
+            // Each call against the sample accounts and bookings as they start.
+            AccountStore accounts;
+            BookingStore bookings;
+            return row.handler(EndpointCall{request, id, u"http://127.0.0.1:8478/"_s, &bookings, &accounts});
         }
     }
     return {0, nullptr};
@@ -108,7 +111,7 @@ private slots:
             "/data/first_name");
         row("picture", "POST", "passangers/picupload", parts,
             multipart("--B\r\nContent-Disposition: form-data; name=\"image\"; filename=\"me.png\"\r\n"
-                      "Content-Type: application/octet-stream\r\n\r\nPNGDATA\r\n"),
+                      "Content-Type: application/octet-stream\r\n\r\n\x89PNG\r\n\x1a\nPNGDATA\r\n"),
             200, "/data/profile_picture");
         row("picture missing", "POST", "passangers/picupload", parts, multipart("--B\r\n\r\n\r\n"), 422, "/message");
         row("password", "POST", "passangers/password", parts,

@@ -21,10 +21,12 @@ ColumnLayout {
     property bool locked: false
     property bool submitted: false
     property bool touched: false
+    // False: the message shows only once the form has been submitted.
+    property bool checksWhileTyping: true
     property int hints: Qt.ImhNone
     property string inputName
     readonly property string error: rule.length > 0 ? FieldRules.check(rule, input.text, other) : ""
-    readonly property bool showsError: (touched || submitted) && error.length > 0
+    readonly property bool showsError: ((checksWhileTyping && touched) || submitted) && error.length > 0
     signal accepted()
 
     Layout.fillWidth: true
@@ -66,8 +68,10 @@ ColumnLayout {
             font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 22
-            focusPolicy: Qt.NoFocus
+            // Reachable by Tab, so the text can be shown without a pointer.
+            focusPolicy: Qt.TabFocus
             Accessible.name: entry.label
+            Accessible.onPressAction: clicked()
             onClicked: entry.shown = !entry.shown
         }
     }

@@ -78,7 +78,21 @@ void ContactSupportScreenState::start()
         m_controller->setIsLoading(false);
         return;
     }
-    m_controller->setIsLoading(false);
+    // Signed in: the identity comes from the profile, fetched each time the
+    // form opens; a field is locked only when its value passes the form's rule.
+    m_controller->setIsLoading(true);
+    QPointer self(this);
+    QPointer controller(m_controller);
+    m_controller->profileInfoCTR([self, controller] {
+        if (!controller)
+            return;
+        controller->setIsLoading(false);
+        if (!self)
+            return;
+        const auto &p = controller->profileInfo();
+        self->setIdentity(identityFrom(p.first_name.value_or(QString()), p.last_name.value_or(QString()),
+                                       p.login_mobile.value_or(QString()), p.login_email.value_or(QString())));
+    });
 }
 
 bool ContactSupportScreenState::submit(const QString &mobile, const QString &subject, const QString &message,

@@ -42,6 +42,39 @@ SupportController::SupportController(QObject *parent) : Controller(parent)
 {
 }
 
+void SupportController::profileInfoCTR(std::function<void()> done)
+{
+    QPointer self(this);
+    Repository::userProfileInfoRep(this, [self, done](HttpResult result) {
+        const auto finish = [&done] {
+            if (done)
+                done();
+        };
+        if (!self)
+            return finish();
+        if (!result) {
+            debugPrint(u"[API] Support profile failed: "_s + result.errorDescription());
+            return finish();
+        }
+        try {
+            const Json reply = RestApiStatus::decodeBody(*result, u"passangers/info"_s);
+            if (!reply.is_object() || textOf(reply, "status") != u"success"_s) {
+                self->setErrorStatus(reply.is_object() ? textOf(reply, "status") : QString());
+                return finish();
+            }
+            self->setErrorStatus(QString());
+            const auto data = reply.find("data");
+            const auto response = reply.find("response");
+            if (data != reply.end() && !data->is_null() && response != reply.end() && response->is_number()
+                && response->get<double>() == 200.0)
+                self->m_profile = ProfileInfoModel::fromJson(*data);
+        } catch (const std::exception &e) {
+            debugPrint(u"[API] Support profile unreadable: "_s + QString::fromUtf8(e.what()));
+        }
+        finish();
+    });
+}
+
 QString SupportController::supportPhoneNumber() const
 {
     const QString number = DeploymentSettings::instance().value(u"support_phone"_s).trimmed();

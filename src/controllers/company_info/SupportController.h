@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/ProfileInfoModel.h"
 #include "platform/Controller.h"
 
 #include <QString>
@@ -55,6 +56,13 @@ public:
     bool sendMessageToSupport(const QString &mobile, const QString &subject, const QString &message,
                               const QString &name, const QString &email, InquiryDone done = {});
 
+    // The signed-in passenger's profile for the contact form: an empty
+    // record until fetched. A refused fetch keeps the record held and sets
+    // errorStatus; one that got no readable reply keeps it too. `done` runs
+    // once the fetch has ended either way.
+    const ProfileInfoModel &profileInfo() const { return m_profile; }
+    void profileInfoCTR(std::function<void()> done = {});
+
     static constexpr auto refusedMessage = "Something went wrong, please try again later.";
 
 signals:
@@ -68,4 +76,5 @@ private:
     bool m_isLoading = false;
     QString m_errorStatus;
     bool m_isSending = false;
+    ProfileInfoModel m_profile;
 };
