@@ -131,6 +131,7 @@ private slots:
         expectAccessible(u"edit profile"_s);
         QVERIFY(app.click(u"changePhotoButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(app.item(u"pickFromGallery"_s), loadLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), loadLimitMs);
         QVERIFY(app.shoot(u"photo-sheet-"_s + language));
         expectAccessible(u"photo sheet"_s);
         QVERIFY(app.click(u"pickFromGallery"_s));
@@ -193,12 +194,14 @@ private slots:
         QVERIFY(!app.item(u"permanentlyDeleteButton"_s)->isEnabled());
         QVERIFY(app.click(u"undoneWarningCheckBox"_s));
         QTRY_VERIFY(app.item(u"permanentlyDeleteButton"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), loadLimitMs);
         QVERIFY(app.shoot(u"delete-account-confirm-"_s + language));
         expectAccessible(u"deletion dialog"_s);
         QVERIFY(app.click(u"permanentlyDeleteButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!env.service().accounts().findById(u"58"_s), loadLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(text(u"ctmDialogTitle"_s) == CtmStrings::keyAccountDeleted(), loadLimitMs);
         QVERIFY(!DBHelper::getToken());
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), loadLimitMs);
         QVERIFY(app.shoot(u"account-deleted-"_s + language));
         expectAccessible(u"deleted dialog"_s);
         QVERIFY(app.click(u"ctmDialogButton0"_s));
