@@ -35,7 +35,8 @@ inline bool search(BookingController &booking, const Json &body = searchBody())
 {
     QSignalSpy finished(&booking, &BookingController::tripSearchFinished);
     booking.findTicketsTripCTR(body);
-    return finished.wait(15000);
+    // A sanitizer build on a busy machine can take tens of seconds to answer.
+    return finished.wait(60000);
 }
 
 inline std::shared_ptr<FindTicketListModel> tripRecord(const Json &json)

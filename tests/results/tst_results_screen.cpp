@@ -1,11 +1,7 @@
-#include "QuickItems.h"
-#include "AppProcess.h"
+#include "AppScreenHarness.h"
 #include "ResultsTestSupport.h"
 #include "ServiceTestEnvironment.h"
 
-#include "AppMainPage.h"
-#include "AppQmlTypes.h"
-#include "RouteGenerator.h"
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
@@ -15,17 +11,12 @@
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/settings/SettingController.h"
 #include "platform/ControllerRegistry.h"
-#include "platform/FrameScheduler.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
-#include <QElapsedTimer>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -43,71 +34,22 @@ class TestResultsScreen : public QObject
     Q_OBJECT
 
     // One engine for both languages: the platform singletons belong to one engine.
-    std::unique_ptr<AppMainPage> root;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    AppScreenHarness app;
 
-    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return app.item(name); }
 
-    // No page transition runs and the next frame has been drawn.
-    bool settled()
+    static QString shot(const QString &step, const QString &language)
     {
-        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
-        QElapsedTimer waited;
-        waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
-            QTest::qWait(20);
-        if (stack && stack->property("busy").toBool())
-            return false;
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(5000);
-    }
-
-    void click(const QString &name)
-    {
-        QQuickItem *target = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
-        QVERIFY(settled());
-        target = item(name);
-        QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void shoot(const QString &step, const QString &language)
-    {
-        QVERIFY(settled());
-        const QString path = testOutputDir(u"screenshots"_s) + u"/results-"_s + step + u"-"_s + language + u".png"_s;
-        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+        return u"results-"_s + step + u"-"_s + language;
     }
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
-            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
-        AppQmlTypes::registerAll();
-        root = std::make_unique<AppMainPage>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
-        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-        Navigator::instance().setViewAttached(true);
-        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        FrameScheduler::setWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
     }
 
-    void cleanupTestCase()
-    {
-        Navigator::instance().clear();
-        ControllerRegistry::instance().clear();
-        engine.reset();
-        Navigator::instance().setViewAttached(false);
-    }
+    void cleanupTestCase() { app.stop(); }
 
     void searchFilterModifyAndTap_data()
     {
@@ -124,7 +66,7 @@ private slots:
         AppLocale::apply(language);
         auto &registry = ControllerRegistry::instance();
         auto settings = registry.put(std::make_shared<SettingController>(), true);
-        root->follow(settings.get());
+        app.root->follow(settings.get());
         QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         QTRY_VERIFY(item(u"findTicketPage"_s));
@@ -150,20 +92,20 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(item(u"tripCard0"_s), 10000);
         QCOMPARE(item(u"headerFromName"_s)->property("text").toString(), form->fromName());
-        shoot(u"list"_s, language);
+        QVERIFY(app.shoot(shot(u"list"_s, language)));
 
         // Filter by the second operator of the list and the morning band.
         FilterController *filter = page->filter();
         QTRY_VERIFY_WITH_TIMEOUT(filter->companyNames().size() > 1, 10000);
         const QString company = filter->companyNames().at(1);
-        click(u"filterBar"_s);
+        QVERIFY(app.click(u"filterBar"_s));
         QTRY_VERIFY(item(u"companyChip1"_s));
-        click(u"companyChip1"_s);
-        click(u"timeChip0"_s);
+        QVERIFY(app.click(u"companyChip1"_s));
+        QVERIFY(app.click(u"timeChip0"_s));
         QTRY_COMPARE(filter->selectedCompanies(), QStringList{company});
         QCOMPARE(filter->selectedTimes(), QStringList{FilterController::timeBandLabels().first()});
-        shoot(u"filters"_s, language);
-        click(u"applyFiltersButton"_s);
+        QVERIFY(app.shoot(shot(u"filters"_s, language)));
+        QVERIFY(app.click(u"applyFiltersButton"_s));
         TripResultsListModel *cards = page->cards();
         QTRY_VERIFY(cards->rowCount() > 0 && cards->rowCount() < total);
         for (int row = 0; row < cards->rowCount(); ++row) {
@@ -172,16 +114,16 @@ private slots:
             QVERIFY(hour && *hour >= 6 && *hour <= 11);
         }
         QTRY_VERIFY(!item(u"filterSheet"_s) && !item(u"applyFiltersButton"_s));
-        shoot(u"filtered"_s, language);
+        QVERIFY(app.shoot(shot(u"filtered"_s, language)));
 
         // Modify the route: swap it and search again; the filters stay.
         const qsizetype searchesBefore = env.service().requestsTo(u"triplist"_s, u"POST"_s).size();
-        click(u"modifySearchButton"_s);
+        QVERIFY(app.click(u"modifySearchButton"_s));
         QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
-        click(u"overlaySwapButton"_s);
+        QVERIFY(app.click(u"overlaySwapButton"_s));
         QTRY_COMPARE(item(u"headerFromName"_s)->property("text").toString(), form->toName());
-        shoot(u"modify"_s, language);
-        click(u"modifySearchSubmit"_s);
+        QVERIFY(app.shoot(shot(u"modify"_s, language)));
+        QVERIFY(app.click(u"modifySearchSubmit"_s));
         QTRY_COMPARE_WITH_TIMEOUT(env.service().requestsTo(u"triplist"_s, u"POST"_s).size(), searchesBefore + 1, 10000);
         const Json sent = env.service().requestsTo(u"triplist"_s, u"POST"_s).last().json();
         QCOMPARE(sent.value("pick_location_id", ""), "2");
@@ -192,13 +134,13 @@ private slots:
         QCOMPARE(filter->selectedCompanies(), QStringList{company});
         QTRY_COMPARE(form->fromLocationId(), std::optional<QString>(u"2"_s));
         QTRY_VERIFY(item(u"tripCard0"_s));
-        shoot(u"modified"_s, language);
+        QVERIFY(app.shoot(shot(u"modified"_s, language)));
 
         // Signed out, a tap on a trip opens the sign-in page.
-        click(u"tripCard0"_s);
+        QVERIFY(app.click(u"tripCard0"_s));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/login"_s, 5000);
         QTRY_VERIFY(item(u"loginPage"_s));
-        shoot(u"signin"_s, language);
+        QVERIFY(app.shoot(shot(u"signin"_s, language)));
         QCOMPARE(cards->trip(0)->pickLocationId, std::optional<QString>(u"2"_s));
     }
 };

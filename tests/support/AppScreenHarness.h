@@ -18,12 +18,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 class AppScreenHarness
@@ -33,14 +35,17 @@ public:
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    // Call from initTestCase; false (with a failed check) when no window came up.
-    bool start()
+    // Call from initTestCase; false when no window came up. `beforeLoad` sets
+    // up the engine before the first page loads (an image loader, say).
+    bool start(const std::function<void(QQmlEngine &)> &beforeLoad = {})
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen")
             return false;
         AppQmlTypes::registerAll();
         root = std::make_unique<AppMainPage>();
         engine = std::make_unique<QQmlApplicationEngine>();
+        if (beforeLoad)
+            beforeLoad(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("AppRoot"), root.get());
         Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
         Navigator::instance().setViewAttached(true);
@@ -69,7 +74,8 @@ public:
     bool settled()
     {
         constexpr int limitMs = 30000;
-        QQuickItem *stack = findShownItem(window->contentItem(), QStringLiteral("navigatorHost"));
+        // Guarded: a page replaced meanwhile takes its items with it.
+        QPointer<QQuickItem> stack = findShownItem(window->contentItem(), QStringLiteral("navigatorHost"));
         QElapsedTimer waited;
         waited.start();
         while (stack && stack->property("busy").toBool() && waited.elapsed() < limitMs)

@@ -1,28 +1,19 @@
-#include "AppProcess.h"
-#include "QuickItems.h"
+#include "AppScreenHarness.h"
 #include "ServiceTestEnvironment.h"
 
-#include "AppMainPage.h"
-#include "AppQmlTypes.h"
 #include "RequestRoadEndpoints.h"
-#include "RouteGenerator.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "controllers/trip_details/DetailsPanelState.h"
 #include "local_store/DBHelper.h"
 #include "platform/CachedImageLoader.h"
 #include "platform/ControllerRegistry.h"
-#include "platform/FrameScheduler.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
-#include <QElapsedTimer>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,43 +26,14 @@ class TestTripDetailsScreens : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<AppMainPage> root;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    AppScreenHarness app;
     QTemporaryDir imageCache;
 
-    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return app.item(name); }
 
-    bool settled()
+    static QString shot(const QString &step, const QString &language)
     {
-        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
-        QElapsedTimer waited;
-        waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
-            QTest::qWait(20);
-        if (stack && stack->property("busy").toBool())
-            return false;
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(5000);
-    }
-
-    void click(const QString &name)
-    {
-        QQuickItem *target = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
-        QVERIFY(settled());
-        target = item(name);
-        QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void shoot(const QString &step, const QString &language)
-    {
-        QVERIFY(settled());
-        const QString path = testOutputDir(u"screenshots"_s) + u"/trip-details-"_s + step + u"-"_s + language + u".png"_s;
-        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+        return u"trip-details-"_s + step + u"-"_s + language;
     }
 
     QString text(const QString &name) const
@@ -105,31 +67,12 @@ class TestTripDetailsScreens : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
-            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
-        AppQmlTypes::registerAll();
         CachedImageLoader::setCacheDirectory(imageCache.path());
-        root = std::make_unique<AppMainPage>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        CachedImageLoader::install(*engine);
-        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
-        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-        Navigator::instance().setViewAttached(true);
-        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        FrameScheduler::setWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(app.start([](QQmlEngine &engine) { CachedImageLoader::install(engine); }),
+                 "needs a display: run the tests under xvfb-run (see the README)");
     }
 
-    void cleanupTestCase()
-    {
-        Navigator::instance().clear();
-        ControllerRegistry::instance().clear();
-        engine.reset();
-        Navigator::instance().setViewAttached(false);
-    }
+    void cleanupTestCase() { app.stop(); }
 
     void everyTabOfThePanel_data()
     {
@@ -151,18 +94,18 @@ private slots:
         QVERIFY(item(u"noReviewsText"_s));
         QVERIFY(item(u"detailsTab3"_s)->property("font").value<QFont>().bold());
         QVERIFY(!item(u"detailsTab0"_s)->property("font").value<QFont>().bold());
-        shoot(u"reviews"_s, language);
+        QVERIFY(app.shoot(shot(u"reviews"_s, language)));
 
         // Amenities: no facility text, the eleven tiles.
-        click(u"detailsTab0"_s);
+        QVERIFY(app.click(u"detailsTab0"_s));
         QTRY_COMPARE(text(u"detailsPanelTitle"_s), DetailsPanelState::tabs().at(0));
         QVERIFY(text(u"facilityText"_s).contains(u" not mention!"_s));
         QTRY_VERIFY(item(u"amenityTile10"_s));
         QCOMPARE(text(u"amenityLabel7"_s), u"Tea & Coffee"_s);
-        shoot(u"amenities"_s, language);
+        QVERIFY(app.shoot(shot(u"amenities"_s, language)));
 
         // Stops: bus, grey dot, red dot; no line above the first or below the last.
-        click(u"detailsTab1"_s);
+        QVERIFY(app.click(u"detailsTab1"_s));
         QTRY_VERIFY(item(u"stopRow2"_s));
         QCOMPARE(text(u"stopName0"_s), u"Ramses"_s);
         QCOMPARE(item(u"stopMarker0"_s)->property("kind").toString(), u"bus"_s);
@@ -173,31 +116,31 @@ private slots:
         QVERIFY(item(u"stopLineAbove2"_s));
         QVERIFY(!item(u"stopLineBelow2"_s));
         QVERIFY(item(u"stopLineBelow0"_s)->property("dashCount").toInt() > 0);
-        shoot(u"stops"_s, language);
+        QVERIFY(app.shoot(shot(u"stops"_s, language)));
 
         // Policy: the policy page inside, without its own title bar.
-        click(u"detailsTab2"_s);
+        QVERIFY(app.click(u"detailsTab2"_s));
         QTRY_VERIFY(item(u"policyPage"_s));
         QCOMPARE(item(u"policyPage"_s)->property("isShowAppBar").toBool(), true);
         QCOMPARE(item(u"policyPage"_s)->property("policySting").toString(), u"<p>Trip policy.\nSecond line.</p>"_s);
-        shoot(u"policy"_s, language);
+        QVERIFY(app.shoot(shot(u"policy"_s, language)));
 
         // Photos: the tap on the second opens the gallery of all three.
-        click(u"detailsTab4"_s);
+        QVERIFY(app.click(u"detailsTab4"_s));
         QTRY_VERIFY(item(u"photoGridTile1"_s));
-        shoot(u"photos"_s, language);
-        click(u"photoGridTile1"_s);
+        QVERIFY(app.shoot(shot(u"photos"_s, language)));
+        QVERIFY(app.click(u"photoGridTile1"_s));
         QTRY_VERIFY(item(u"photoPage"_s));
         QTRY_VERIFY(item(u"photoTile2"_s));
         QCOMPARE(item(u"photoTile0"_s)->height(), 185.0);
         QTRY_COMPARE_WITH_TIMEOUT(item(u"photoImage0"_s)->property("status").toInt(), 1, 10000); // Image.Ready
         QVERIFY(CachedImageLoader::isCached(QUrl(env.service().origin() + u"uploads/buses/hiace.svg"_s)));
-        shoot(u"gallery"_s, language);
+        QVERIFY(app.shoot(shot(u"gallery"_s, language)));
 
         // Closing the gallery and the panel goes back to where the panel opened.
         Navigator::instance().back();
         QTRY_VERIFY(item(u"detailsPanelScreen"_s));
-        click(u"detailsPanelClose"_s);
+        QVERIFY(app.click(u"detailsPanelClose"_s));
         QTRY_COMPARE(Navigator::instance().currentRoute(), u"/about_us"_s);
     }
 
@@ -236,10 +179,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cardOpacity(), 1.0, 10000);
         QCOMPARE(text(u"notificationSubject0"_s), u"Trip reminder"_s);
         QVERIFY(!text(u"notificationDate0"_s).isEmpty());
-        shoot(u"notifications"_s, language);
+        QVERIFY(app.shoot(shot(u"notifications"_s, language)));
 
         // The arrow shows although nothing lies beneath, and leads home.
-        click(u"backButton"_s);
+        QVERIFY(app.click(u"backButton"_s));
         QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
         QCOMPARE(Navigator::instance().depth(), 1);
     }
@@ -252,7 +195,7 @@ private slots:
         Navigator::instance().pushNamed(u"/notification_list"_s);
         QTRY_VERIFY(item(u"notificationsEmptyText"_s));
         QCOMPARE(text(u"notificationsEmptyText"_s), u"No notifications yet"_s);
-        shoot(u"notifications-empty"_s, u"en"_s);
+        QVERIFY(app.shoot(shot(u"notifications-empty"_s, u"en"_s)));
     }
 };
 
