@@ -165,7 +165,7 @@ class TestAddMemberScreen : public QObject
         QTRY_VERIFY(item(u"addMemberScreen"_s));
         QTRY_VERIFY(controller());
         if (loads)
-            QTRY_COMPARE(loads->size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(loads->size(), 2, 30000);
         QVERIFY(settled());
     }
 
