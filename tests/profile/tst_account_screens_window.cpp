@@ -208,6 +208,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nav.routeNames(), QStringList{u"/login"_s}, loadLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(app.item(u"loginPage"_s), loadLimitMs);
         QCOMPARE(env.service().accounts().deleted().last().reasonId, 6);
+        // The information dialog has faded out before the next row starts.
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), loadLimitMs);
+        QVERIFY(app.settled());
         nav.clear();
         registry.clear();
     }
