@@ -368,7 +368,16 @@ private slots:
         QTRY_VERIFY(ring->isVisible());
         QVERIFY(ring->width() >= row->width() && ring->height() >= row->height());
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!shownPopup(u"searchLocationSheet"_s), settleLimitMs);
+        const auto why = [&] {
+            auto f = ControllerRegistry::instance().find<FindTicketController>();
+            return u"snack %1 loading %2 from '%3' focus %4 depth %5"_s
+                .arg(MessageHost::instance().isSnackBarOpen())
+                .arg(MessageHost::instance().isLoadingVisible())
+                .arg(f ? f->fromName() : u"-"_s)
+                .arg(window->activeFocusItem() ? window->activeFocusItem()->objectName() : u"-"_s)
+                .arg(Navigator::instance().depth());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(!shownPopup(u"searchLocationSheet"_s), qPrintable(why()), settleLimitMs);
         auto form = ControllerRegistry::instance().find<FindTicketController>();
         QVERIFY(form);
         QTRY_COMPARE(form->fromName(), firstName);
