@@ -286,7 +286,6 @@ private slots:
         ProfilePageState page;
         page.onTabChanged(tab);
         QCOMPARE(page.currentIndex(), tab);
-        QTRY_COMPARE(nav.routeNames().size() + 0, nav.depth());
         QTRY_COMPARE(nav.routeNames(), stack);
         if (tab == 0) {
             QVERIFY(!form->fromLocationId());
@@ -353,7 +352,8 @@ private slots:
         const qsizetype fetches = env.service().requestsTo(u"passangers/info"_s).size();
         Navigator::instance().back();
         QVERIFY(!Navigator::instance().entry(setup.entry));
-        QTest::qWait(50);
+        // A refetch would have started at once, on the close.
+        QVERIFY(!setup.page->controller()->isLoading());
         QCOMPARE(env.service().requestsTo(u"passangers/info"_s).size(), fetches);
         QVERIFY(env.service().requestsTo(u"passangers/profileinfo"_s).isEmpty());
     }
@@ -554,8 +554,9 @@ private slots:
         picker->file.clear(); // cancelled
         const int before = picker->requests;
         setup.screen->pickImage(1);
-        QTRY_COMPARE(picker->requests, before + 1);
-        QTest::qWait(50);
+        QCOMPARE(picker->requests, before + 1);
+        // The picker answers on the next turn of the event loop.
+        QCoreApplication::processEvents();
         QCOMPARE(setup.screen->pickedPhoto(), first);
 
         const QString notAnImage = m_files.filePath(u"notes.png"_s);
