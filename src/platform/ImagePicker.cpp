@@ -70,7 +70,7 @@ void DesktopImagePicker::pickImage(Source source, int quality, Done done)
                                                       u"Images (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"_s);
     if (file.isEmpty())
         return later(std::move(done), {});
-    later(std::move(done), reencode(file, quality, photoFolder()));
+    later(std::move(done), reencode(file, quality, folder.isEmpty() ? photoFolder() : folder));
 }
 
 void ScriptedImagePicker::pickImage(Source source, int quality, Done done)
@@ -82,5 +82,5 @@ void ScriptedImagePicker::pickImage(Source source, int quality, Done done)
         return later(std::move(done), {{}, QString::fromLatin1(cameraUnavailable)});
     if (file.isEmpty())
         return later(std::move(done), {});
-    later(std::move(done), reencode(file, quality, photoFolder()));
+    later(std::move(done), reencode(file, quality, folder.isEmpty() ? photoFolder() : folder));
 }

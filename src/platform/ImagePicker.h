@@ -60,6 +60,8 @@ public:
     void pickImage(Source source, int quality, Done done) override;
 
     QString file;
+    // Where the re-encoded photo goes; photoFolder() when empty.
+    QString folder;
     bool cameraAvailable = false;
     int requests = 0;
     int lastQuality = -1;

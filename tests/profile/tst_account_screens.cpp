@@ -68,7 +68,9 @@ ScriptedReply serviceItself()
 
 ScriptedImagePicker *installPicker()
 {
+    static QTemporaryDir photos; // the re-encoded photos, kept out of the user's cache
     auto picker = std::make_unique<ScriptedImagePicker>();
+    picker->folder = photos.path();
     auto *raw = picker.get();
     ImagePicker::install(std::move(picker));
     return raw;

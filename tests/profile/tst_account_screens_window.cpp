@@ -108,6 +108,7 @@ private slots:
         QVERIFY(picture.save(pictureFile));
         auto picker = std::make_unique<ScriptedImagePicker>();
         picker->file = pictureFile;
+        picker->folder = files.filePath(u"picked"_s);
         ImagePicker::install(std::move(picker));
 
         // The profile page with the sample passenger.
