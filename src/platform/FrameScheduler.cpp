@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QTimer>
+#include <utility>
 
 namespace {
 QPointer<QQuickWindow> &window()
@@ -24,9 +25,14 @@ void FrameScheduler::afterNextFrame(QObject *context, std::function<void()> work
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
+    // Frames swapped while the first call waited in the queue are queued
+    // too, and disconnecting does not take them back: the work runs once.
+    auto done = std::make_shared<bool>(false);
     *connection = QObject::connect(w, &QQuickWindow::frameSwapped, context,
-                                   [connection, work = std::move(work)]() {
+                                   [connection, done, work = std::move(work)]() {
                                        QObject::disconnect(*connection);
+                                       if (std::exchange(*done, true))
+                                           return;
                                        work();
                                    }, Qt::QueuedConnection);
     w->update();
