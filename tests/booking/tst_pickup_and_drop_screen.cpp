@@ -195,8 +195,11 @@ private slots:
             if (!handedOff) {
                 handedOff = true;
                 click(item(u"processToBookButton"_s));
-                QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPlaceholder"_s), 10000);
-                QTRY_VERIFY(item(u"checkOutHandOff"_s)->property("text").toString().startsWith(seat));
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutScreen"_s), 30000);
+                // The check-out screen counts the one seat handed over.
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPassengersHeading"_s)
+                                             && item(u"checkOutPassengersHeading"_s)->property("text").toString().endsWith(u"(1)"_s),
+                                         30000);
                 shoot(u"checkout"_s, language);
                 Navigator::instance().back();
                 QTRY_VERIFY(item(u"seatMap"_s));

@@ -17,6 +17,7 @@
 #include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/PhoneInputDialogState.h"
+#include "controllers/profile/ProfileController.h"
 #include "local_store/DBHelper.h"
 #include "platform/Clock.h"
 #include "platform/DeploymentSettings.h"
@@ -221,6 +222,67 @@ private slots:
         QVERIFY(!f.checkout->hasUnconfirmedPayment());
         // No seat was released on the way.
         QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
+    }
+
+    // The signed-in passenger's profile fills the booking record where no
+    // passenger is named, the gateway's customer e-mail and the wallet
+    // number's first guess; a profile without an e-mail leaves the gateway
+    // the deployment's default address.
+    void recordsCarryTheSignedInProfile_data()
+    {
+        QTest::addColumn<bool>("withEmail");
+        QTest::newRow("profile with its e-mail") << true;
+        QTest::newRow("profile without an e-mail") << false;
+    }
+    void recordsCarryTheSignedInProfile()
+    {
+        QFETCH(bool, withEmail);
+        Fixture f;
+        const auto profile = f.checkout->profileController();
+        QVERIFY(profile);
+        if (!withEmail) {
+            Json body = {{"status", "success"},
+                         {"response", 200},
+                         {"message", "Profile"},
+                         {"data",
+                          {{"user_id", "58"}, {"login_email", nullptr}, {"login_mobile", "01000000001"},
+                           {"first_name", "Demo"}, {"last_name", "Passenger"}}}};
+            f.env.service().script(u"GET"_s, u"passangers/info"_s, ScriptedReply::json(200, body));
+            profile->profileInfoCTR();
+        }
+        QTRY_VERIFY(profile->isLoaded() && !profile->isLoading());
+        QCOMPARE(f.checkout->checkoutProfile().userId, std::optional<QString>(u"58"_s));
+        DeploymentSettings::instance().set(u"gateway_customer_email"_s, u"desk@example.org"_s);
+
+        auto client = f.scripted();
+        client->script.push_back(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_COMPARE(client->cardCalls.size(), 1);
+        const Json sent = f.env.service().lastRequest(u"tickets/payment-process"_s)->json();
+        QVERIFY(sent["user_id"] == Json(58));
+        QVERIFY(sent["first_name"] == Json("Demo"));
+        QVERIFY(sent["last_name"] == Json("Passenger"));
+        QVERIFY(sent["mobile"] == Json(RequestRoadEndpoints::demoMobile)); // text: the leading 0 stays
+        QVERIFY(sent["email"] == (withEmail ? Json(RequestRoadEndpoints::demoEmail) : Json(nullptr)));
+        QVERIFY(client->cardCalls.first()["customerEmail"]
+                == Json(withEmail ? RequestRoadEndpoints::demoEmail : "desk@example.org"));
+        QTRY_VERIFY(!f.checkout->isGatewayCallOpen());
+
+        // The wallet's number dialog starts from the profile's login mobile.
+        f.checkout->setPaymentMethod(u"mobile_wallet"_s);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        PhoneInputDialogState *dialog = nullptr;
+        QTRY_VERIFY([&dialog] {
+            const auto *top = Navigator::instance().top();
+            if (!top || top->kind != Navigator::Kind::Dialog)
+                return false;
+            const QVariantMap custom = CtmAlertDialog::shownDialog(top->id).value(u"customProperties"_s).toMap();
+            dialog = qobject_cast<PhoneInputDialogState *>(custom.value(u"dialogState"_s).value<QObject *>());
+            return dialog != nullptr;
+        }());
+        QCOMPARE(dialog->initialPhone(), QString::fromLatin1(RequestRoadEndpoints::demoMobile));
+        CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 0);
+        DeploymentSettings::instance().reset();
     }
 
     // The wallet road: the number dialog (cancel stops quietly), then the

@@ -7,14 +7,17 @@
 #include "ServiceTestEnvironment.h"
 #include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
+#include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/payment_method/PaymentMethodSelectionState.h"
 #include "local_store/DBHelper.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/CheckOutScreenState.h"
+#include "controllers/profile/ProfileController.h"
 #include "common/CtmAlertDialog.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
@@ -254,6 +257,124 @@ private slots:
         QVERIFY(!MessageHost::instance().isLoadingVisible());
     }
 
+    // A profile that has not answered holds the pay button (a signed-in
+    // passenger is not sent to sign in meanwhile); a fetch that got no
+    // answer is tried again while the screen is open.
+    void payWaitsForTheProfile()
+    {
+        ServiceTestEnvironment env;
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        env.service().script(u"GET"_s, u"passangers/info"_s, ScriptedReply::html(502).withTimes(2));
+        const auto checkout = registeredCheckout();
+        const auto profile = checkout->profileController();
+        QTRY_VERIFY_WITH_TIMEOUT(profile->loadFailed() && !profile->isLoading(), 10000);
+        auto &navigator = Navigator::instance();
+        navigator.push(plainPage("seats"));
+        CheckOutScreenState state(nullptr, tripOf("2"), Json{{"totalseat", 1}, {"totalprice", "180"}});
+        state.setEntryId(navigator.push(plainPage("checkout")));
+        state.setProfileRetryMs(50);
+        state._initializeControllerData();
+        QVERIFY(!state.profileReady());
+
+        std::optional<CheckOutScreenState::PayOutcome> got;
+        state.pay([&got](CheckOutScreenState::PayOutcome o) { got = o; });
+        QCOMPARE(got, std::optional(CheckOutScreenState::PayOutcome::ProfileLoading));
+        QCOMPARE(navigator.depth(), 2);
+        // The second fetch fails too; the one after it, tried by itself, answers.
+        QTRY_VERIFY_WITH_TIMEOUT(state.profileReady(), 10000);
+        QCOMPARE(env.service().requestsTo(u"passangers/info"_s, u"GET"_s).size(), 3);
+        QCOMPARE(profile->profileInfo().user_id, std::optional<QString>(u"58"_s));
+        got.reset();
+        state.pay([&got](CheckOutScreenState::PayOutcome o) { got = o; });
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, CheckOutScreenState::PayOutcome::NoStands);
+    }
+
+    // The hold's badge and warning as the count goes down.
+    void holdBadgeAndWarning_data()
+    {
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("warningTime"); // null: no warning
+        QTest::newRow("just held") << 0 << u"10:00"_s << QString();
+        QTest::newRow("one second on") << 1 << u"09:59"_s << u"09:59"_s;
+        QTest::newRow("last second") << 599 << u"00:01"_s << u"00:01"_s;
+        QTest::newRow("run out") << 600 << QString() << u"00:00"_s;
+    }
+    void holdBadgeAndWarning()
+    {
+        QFETCH(int, elapsed);
+        QFETCH(QString, badge);
+        QFETCH(QString, warningTime);
+        ServiceTestEnvironment env;
+        auto manual = std::make_unique<ManualClock>(QDateTime::currentDateTime());
+        ManualClock *clock = manual.get();
+        Platform::setClock(std::move(manual));
+        const auto checkout = registeredCheckout();
+        const auto booking = checkout->bookingController();
+        booking->setSelectedSeats({u"7"_s});
+        CheckOutScreenState state(nullptr, tripOf("2"), Json{{"totalseat", 1}, {"totalprice", "180"}});
+        state._initializeControllerData();
+        booking->startSessionTimer();
+        QSignalSpy changed(&state, &CheckOutScreenState::changed);
+        clock->advanceSecs(elapsed);
+        booking->seatHold()->updateTimerSeconds();
+        QCOMPARE(booking->remainingSeconds(), 600 - elapsed);
+        if (elapsed > 0)
+            QVERIFY(changed.count() >= 1); // the screen follows every tick
+        QCOMPARE(state.holdBadge(), badge.isNull() ? QString() : badge);
+        if (warningTime.isNull()) {
+            QVERIFY(state.holdWarning().isEmpty());
+        } else {
+            QCOMPARE(state.holdWarning(), u"Your selected seats are reserved for the next "_s + warningTime
+                                              + u" minutes. Make sure to finish the booking before time runs out!"_s);
+        }
+    }
+
+    // The passengers card (or the Add Member button) and the pay button's label.
+    void passengersAndPayLabel_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("seats");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("nobody named, one way") << QStringList{} << 1 << u"one way"_s << QString() << u" Make Payment"_s;
+        QTest::newRow("one named") << QStringList{u"Ali"_s} << 1 << u"one way"_s << u"Ali"_s << u" Make Payment"_s;
+        QTest::newRow("three named, first leg")
+            << QStringList{u"Ali"_s, u"Omar"_s, u"Sara"_s} << 3 << u"first leg"_s << u"Ali +2"_s << u"Round Trip"_s;
+        QTest::newRow("two named, second leg")
+            << QStringList{u"Ali"_s, u"Omar"_s} << 2 << u"second leg"_s << u"Ali +1"_s << u" Make Payment"_s;
+    }
+    void passengersAndPayLabel()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, seats);
+        QFETCH(QString, road);
+        QFETCH(QString, summary);
+        QFETCH(QString, label);
+        ServiceTestEnvironment env;
+        const auto checkout = registeredCheckout();
+        const auto booking = checkout->bookingController();
+        QStringList seatNumbers;
+        for (int i = 1; i <= seats; ++i)
+            seatNumbers << QString::number(i);
+        booking->setSelectedSeats(seatNumbers);
+        std::vector<Member> members;
+        for (const QString &name : names)
+            members.push_back(Member{{}, name, u"01000000000"_s, {}, {}});
+        booking->setPassengers(members);
+        CheckOutScreenState state(nullptr, tripOf("2"), Json{{"totalseat", seats}, {"totalprice", "180"}});
+        state._initializeControllerData();
+        checkout->setIsReturnTrip(road != u"one way"_s);
+        checkout->setIsSecondLeg(road == u"second leg"_s);
+        QCOMPARE(state.passengerSummary(), summary.isNull() ? QString() : summary);
+        QCOMPARE(state.passengersHeading(), u"Passengers ("_s + QString::number(seats) + u")"_s);
+        QCOMPARE(state.payLabel(), label);
+        QCOMPARE(state.title(), u"Payment System"_s);
+        QCOMPARE(state.addMemberText(), u"Add Member"_s);
+    }
+
     // The pay button's roads.
     void pay_data()
     {
@@ -264,6 +385,7 @@ private slots:
         QTest::newRow("stands not chosen") << u"no stands"_s << int(O::NoStands);
         QTest::newRow("stand kept from a longer list") << u"stale stand"_s << int(O::NoStands);
         QTest::newRow("one way, passenger named") << u"one way"_s << int(O::PaymentMethod);
+        QTest::newRow("one seat, the profile names the passenger") << u"profile passenger"_s << int(O::PaymentMethod);
         QTest::newRow("first leg of a round trip") << u"first leg"_s << int(O::ReturnSearch);
     }
     void pay()
@@ -272,9 +394,9 @@ private slots:
         QFETCH(int, outcome);
         using O = CheckOutScreenState::PayOutcome;
         ServiceTestEnvironment env;
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        // Signed out: no session, so the profile has no user id.
         if (setup != u"signed out"_s)
-            Platform::preferences().setString(u"uId"_s, u"58"_s);
+            DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
 
         // The sample trip 502 on its first running day, seat 7.
         Json sample = BookingEndpoints::sampleTrip(u"502"_s);
@@ -298,7 +420,9 @@ private slots:
         const auto checkout = registeredCheckout();
         const auto booking = checkout->bookingController();
         booking->setSelectedSeats({u"7"_s});
-        booking->setPassengers({Member{u"1"_s, u"Omar"_s, u"01012345678"_s, {}, {}}});
+        if (setup != u"profile passenger"_s)
+            booking->setPassengers({Member{u"1"_s, u"Omar"_s, u"01012345678"_s, {}, {}}});
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->profileController()->isLoaded(), 10000);
 
         auto &navigator = Navigator::instance();
         navigator.push(plainPage("seats"));
@@ -330,6 +454,8 @@ private slots:
             QCOMPARE(navigator.depth(), 2);
             break;
         case O::PaymentMethod:
+            // No passenger screen on the way.
+            QCOMPARE(navigator.depth(), 3);
             QCOMPARE(top->screen.source, PaymentMethodSelectionState::page());
             QVERIFY(env.service().requestsTo(u"tickets/checkseats/client"_s).isEmpty());
             break;

@@ -71,6 +71,11 @@ bool BookingFlowHelper::hasRequiredPassengerInfo(const BookingController &contro
     return seats == 1 && notBlank(profileFirstName) && notBlank(profileLoginMobile);
 }
 
+bool BookingFlowHelper::hasRequiredPassengerInfo(const BookingController &controller, const ProfileInfoModel &profile)
+{
+    return hasRequiredPassengerInfo(controller, profile.first_name, profile.login_mobile);
+}
+
 const QUrl &BookingFlowHelper::successPage()
 {
     static const QUrl url(u"qrc:/qml/pages/success_page/SuccessFulPage.qml"_s);

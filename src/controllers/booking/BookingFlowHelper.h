@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/BookingHistoryModel.h"
+#include "models/ProfileInfoModel.h"
 
 #include <QString>
 #include <QUrl>
@@ -27,6 +28,7 @@ public:
     static bool hasRequiredPassengerInfo(const BookingController &controller,
                                          const std::optional<QString> &profileFirstName,
                                          const std::optional<QString> &profileLoginMobile);
+    static bool hasRequiredPassengerInfo(const BookingController &controller, const ProfileInfoModel &profile);
 
     // Ends a paid booking: `booking` (the confirmation's booking record)
     // becomes the last booking, or, without one, no last booking is kept, so

@@ -7,6 +7,7 @@
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/CheckOutScreenState.h"
 #include "controllers/profile/ProfileController.h"
 #include "controllers/trip_details/DetailsPanelState.h"
 #include "controllers/settings/SettingController.h"
@@ -130,8 +131,7 @@ const QUrl &PickupAndDropPageState::detailsPanelPage()
 
 const QUrl &PickupAndDropPageState::checkOutPage()
 {
-    static const QUrl url(u"qrc:/qml/pages/check_out/CheckOutPlaceholder.qml"_s);
-    return url;
+    return CheckOutScreenState::page();
 }
 
 const QUrl &PickupAndDropPageState::seatInfoSheet()
@@ -466,11 +466,7 @@ void PickupAndDropPageState::_startedBooking()
         MessageHost::instance().showSnackBar(std::move(snack));
         return;
     }
-    Navigator::instance().push(RouteSpec{checkOutPage(),
-                                         {{u"paymentPlugin"_s, QVariant::fromValue<QObject *>(m_gatewayClient.get())},
-                                          {u"trip"_s, m_tripMap},
-                                          {u"seatBookingData"_s, data}},
-                                         {m_gatewayClient}});
+    CheckOutScreenState::open(m_gatewayClient, *m_trip, m_tripMap, data);
     emit handedOff(data);
 }
 

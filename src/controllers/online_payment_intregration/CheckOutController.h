@@ -134,7 +134,9 @@ public:
     bool isGatewayCallOpen() const { return m_gatewayCallOpen; }
     // The first leg's record (27 keys) for this check-out of `trip`.
     Json firstLegRecord(const FindTicketListModel &trip) const { return CheckoutRecords::firstLeg(currentLeg(trip)); }
-    // The signed-in passenger's profile names and login mobile, none while unknown.
+    // The signed-in passenger's profile as the records read it (nothing
+    // while the profile is not loaded).
+    CheckoutProfile checkoutProfile() const;
     std::optional<QString> profileFirstName() const { return checkoutProfile().firstName; }
     std::optional<QString> profileLoginMobile() const { return checkoutProfile().loginMobile; }
     bool hasUnconfirmedPayment() const { return m_unconfirmed.has_value(); }
@@ -248,7 +250,6 @@ private:
     void failBooking(const QString &message);
     QString journeyDateFor(const FindTicketListModel &trip) const;
     CheckoutLeg currentLeg(const FindTicketListModel &trip) const;
-    CheckoutProfile checkoutProfile() const;
     void sendBookingRecord(Json record, bool roundTrip);
     Json gatewayOptions(bool arabic) const;
     void startGatewayCall(bool wallet, const Json &options);

@@ -16,6 +16,7 @@
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/profile/ProfileController.h"
 #include "models/BookingHistoryModel.h"
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
@@ -350,7 +351,10 @@ void CheckOutController::setGatewayWaitMs(int cardMs, int walletMs)
 
 CheckoutProfile CheckOutController::checkoutProfile() const
 {
-    return {};
+    if (!m_profile)
+        return {};
+    const ProfileInfoModel &info = m_profile->profileInfo();
+    return {info.user_id, info.login_email, info.login_mobile, info.first_name, info.last_name};
 }
 
 Json CheckOutController::gatewayOptions(bool arabic) const

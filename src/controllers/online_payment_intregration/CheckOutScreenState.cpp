@@ -13,6 +13,9 @@
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/profile/ProfileController.h"
+#include "controllers/settings/SettingController.h"
+#include "platform/FrameScheduler.h"
 #include "models/JsonRead.h"
 #include "models/LanguageModel.h"
 #include "platform/ControllerRegistry.h"
@@ -77,6 +80,28 @@ CheckOutScreenState::CheckOutScreenState(std::shared_ptr<CardGatewayClient> paym
     connect(m_booking.get(), &BookingController::standLocationsChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::boardingPointsChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::droppingPointsChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::remainingSecondsChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::passengersChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::selectedSeatsChanged, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::isBookingChanged, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::isReturnTripChanged, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::isSecondLegChanged, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::savedFirstLegChanged, this, &CheckOutScreenState::changed);
+    if (const auto settings = registry.find<SettingController>())
+        connect(settings.get(), &SettingController::localeApplied, this, &CheckOutScreenState::changed);
+    m_profileRetry.setSingleShot(true);
+    if (const auto &profile = m_checkout->profileController()) {
+        connect(profile.get(), &ProfileController::isLoadedChanged, this, &CheckOutScreenState::changed);
+        connect(profile.get(), &ProfileController::profileInfoChanged, this, &CheckOutScreenState::changed);
+        connect(profile.get(), &ProfileController::profileFinished, this, [this] {
+            if (const auto &p = m_checkout->profileController(); p && p->loadFailed() && !p->isLoaded())
+                m_profileRetry.start(m_profileRetryMs);
+        });
+        connect(&m_profileRetry, &QTimer::timeout, this, [this] {
+            if (const auto &p = m_checkout->profileController())
+                p->ensureLoaded();
+        });
+    }
 }
 
 void CheckOutScreenState::_initializeControllerData()
@@ -278,39 +303,43 @@ void CheckOutScreenState::pay(PayDone done)
         if (done)
             done(outcome);
     };
+    const auto &profile = m_checkout->profileController();
+    if (!profileReady()) {
+        if (profile)
+            profile->ensureLoaded();
+        return finish(PayOutcome::ProfileLoading);
+    }
+    // The profile's user id says who is signed in.
+    const std::optional<QString> &userId = profile->profileInfo().user_id;
+    if (!userId || userId->trimmed().isEmpty()) {
+        Navigator::instance().pushNamed(u"/login"_s);
+        return finish(PayOutcome::SignIn);
+    }
+    if (!hasChosenStands()) {
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), u"Please Select your pick point and drop point"_s);
+        return finish(PayOutcome::NoStands);
+    }
     const QPointer<CheckOutScreenState> self(this);
-    // The user id the sign-in stored says who is signed in.
-    UserPreferences::getUserId([self, finish](std::optional<QString> userId, QString) {
+    _ensurePassengerInfo([self, finish](bool enough) {
         if (!self)
             return;
-        if (!userId || userId->trimmed().isEmpty()) {
-            Navigator::instance().pushNamed(u"/login"_s);
-            return finish(PayOutcome::SignIn);
+        if (!enough)
+            return finish(PayOutcome::NoPassengers);
+        const CheckOutController &checkout = *self->m_checkout;
+        if (!checkout.isReturnTrip() || checkout.isSecondLeg()) {
+            PaymentMethodSelectionState::open(self->tripMap(), self->handOffMap());
+            return finish(PayOutcome::PaymentMethod);
         }
-        if (!self->hasChosenStands()) {
-            CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), u"Please Select your pick point and drop point"_s);
-            return finish(PayOutcome::NoStands);
-        }
-        self->_ensurePassengerInfo([self, finish](bool enough) {
-            if (!self)
-                return;
-            if (!enough)
-                return finish(PayOutcome::NoPassengers);
-            const CheckOutController &checkout = *self->m_checkout;
-            if (!checkout.isReturnTrip() || checkout.isSecondLeg()) {
-                PaymentMethodSelectionState::open(self->tripMap(), self->handOffMap());
-                return finish(PayOutcome::PaymentMethod);
-            }
-            self->holdFirstLeg(finish);
-        });
+        self->holdFirstLeg(finish);
     });
 }
 
 void CheckOutScreenState::_ensurePassengerInfo(std::function<void(bool)> done)
 {
     const auto enough = [this] {
-        return BookingFlowHelper::hasRequiredPassengerInfo(*m_booking, m_checkout->profileFirstName(),
-                                                           m_checkout->profileLoginMobile());
+        const auto &profile = m_checkout->profileController();
+        return BookingFlowHelper::hasRequiredPassengerInfo(*m_booking, profile ? profile->profileInfo()
+                                                                               : ProfileInfoModel());
     };
     if (enough())
         return done(true);
@@ -358,5 +387,123 @@ void CheckOutScreenState::holdFirstLeg(PayDone done)
                 done(PayOutcome::ReturnSearch);
             });
         });
+    });
+}
+
+// --- Screen ------------------------------------------------------------------------------------
+
+const QUrl &CheckOutScreenState::page()
+{
+    static const QUrl url(u"qrc:/qml/pages/check_out/CheckOutScreen.qml"_s);
+    return url;
+}
+
+std::shared_ptr<CheckOutScreenState> CheckOutScreenState::open(std::shared_ptr<CardGatewayClient> paymentPlugin,
+                                                               FindTicketListModel trip, const QVariantMap &tripMap,
+                                                               const QVariantMap &seatBookingData)
+{
+    Json handOff = Json::object();
+    try {
+        handOff = JsonRead::parse(QJsonDocument::fromVariant(seatBookingData).toJson(QJsonDocument::Compact).toStdString());
+    } catch (const std::exception &) {
+        // An unreadable hand-off counts as an empty one: no seats, no fare.
+    }
+    auto state = std::make_shared<CheckOutScreenState>(paymentPlugin, std::move(trip), std::move(handOff));
+    std::vector<std::shared_ptr<QObject>> keep{state};
+    if (paymentPlugin)
+        keep.push_back(paymentPlugin);
+    const int id = Navigator::instance().push(RouteSpec{
+        page(),
+        {{u"paymentPlugin"_s, QVariant::fromValue<QObject *>(paymentPlugin.get())},
+         {u"trip"_s, tripMap},
+         {u"seatBookingData"_s, seatBookingData},
+         {u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}},
+        std::move(keep)});
+    state->setEntryId(id);
+    const QPointer<CheckOutScreenState> self(state.get());
+    // The system back follows the back arrow: over an open payment session it asks first.
+    Navigator::instance().setBackHandler(id, [self] {
+        if (self)
+            self->back();
+    });
+    FrameScheduler::afterNextFrame(state.get(), [self] {
+        if (!self)
+            return;
+        self->_initializeControllerData();
+        self->boardingPoints();
+        if (const auto &profile = self->m_checkout->profileController())
+            profile->ensureLoaded();
+    });
+    return state;
+}
+
+QString CheckOutScreenState::title() const { return CtmStrings::paymentSystemTitle(); }
+QString CheckOutScreenState::boardingCaption() const { return CtmStrings::bookingPageBoardingTitle(); }
+QString CheckOutScreenState::droppingCaption() const { return CtmStrings::bookingPageDroppingTitle(); }
+QString CheckOutScreenState::boardingLabel() const { return CtmStrings::keySelectBoardingPoint(); }
+QString CheckOutScreenState::droppingLabel() const { return CtmStrings::keySelectDroppingPoint(); }
+QString CheckOutScreenState::addMemberText() const { return CtmStrings::addMember(); }
+
+QString CheckOutScreenState::holdBadge() const
+{
+    return m_booking->remainingSeconds() >= 1 ? m_checkout->formattedTime() : QString();
+}
+
+QString CheckOutScreenState::holdWarning() const
+{
+    if (m_booking->remainingSeconds() >= 600)
+        return {};
+    QString text = CtmStrings::keyReservedSeatsWarning();
+    const int at = text.indexOf(u"%s"_s);
+    if (at >= 0)
+        text.replace(at, 2, m_checkout->formattedTime());
+    return text;
+}
+
+bool CheckOutScreenState::showStands() const
+{
+    return !m_booking->boardingPoints().empty() && !m_booking->droppingPoints().empty();
+}
+
+QString CheckOutScreenState::passengersHeading() const
+{
+    return CtmStrings::keyPassengersCount() + u" ("_s + QString::number(m_booking->selectedSeatCount()) + u")"_s;
+}
+
+QString CheckOutScreenState::passengerSummary() const
+{
+    const auto &passengers = m_booking->passengers();
+    if (passengers.empty())
+        return {};
+    QString text = passengers.front().name.value_or(QString());
+    if (passengers.size() >= 2)
+        text += u" +"_s + QString::number(m_booking->selectedSeatCount() - 1);
+    return text;
+}
+
+QString CheckOutScreenState::payLabel() const
+{
+    return !m_checkout->isReturnTrip() || m_checkout->isSecondLeg() ? CtmStrings::makePayment()
+                                                                     : CtmStrings::keyRoundTrip();
+}
+
+bool CheckOutScreenState::busy() const
+{
+    return m_checkout->isBooking();
+}
+
+bool CheckOutScreenState::profileReady() const
+{
+    const auto &profile = m_checkout->profileController();
+    return profile && profile->isLoaded();
+}
+
+void CheckOutScreenState::addMembers()
+{
+    m_booking->setTicketCount(m_booking->selectedSeatCount());
+    const QPointer<CheckOutScreenState> self(this);
+    m_booking->addMembers([self] {
+        if (self)
+            emit self->changed();
     });
 }

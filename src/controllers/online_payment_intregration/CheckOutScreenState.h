@@ -6,6 +6,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -16,6 +18,7 @@
 class BookingController;
 class CardGatewayClient;
 class CheckOutController;
+class ProfileController;
 
 // The check-out screen's state: it copies the seat page's hand-off into the
 // check-out controller, loads the stand lists still empty, offers the two
@@ -29,6 +32,28 @@ class CheckOutScreenState : public QObject
     Q_PROPERTY(int boardingShown READ boardingShown NOTIFY changed)
     Q_PROPERTY(int droppingShown READ droppingShown NOTIFY changed)
     Q_PROPERTY(QVariantList fareRows READ fareRows NOTIFY changed)
+    // The texts follow a text table replaced after the screen opened.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString boardingCaption READ boardingCaption NOTIFY changed)
+    Q_PROPERTY(QString droppingCaption READ droppingCaption NOTIFY changed)
+    Q_PROPERTY(QString boardingLabel READ boardingLabel NOTIFY changed)
+    Q_PROPERTY(QString droppingLabel READ droppingLabel NOTIFY changed)
+    Q_PROPERTY(QString addMemberText READ addMemberText NOTIFY changed)
+    // "mm:ss" while the hold runs, "" at 0 (no badge).
+    Q_PROPERTY(QString holdBadge READ holdBadge NOTIFY changed)
+    // The reserved-seats warning from 599 seconds on, "" at 600.
+    Q_PROPERTY(QString holdWarning READ holdWarning NOTIFY changed)
+    // Both stand lists are in.
+    Q_PROPERTY(bool showStands READ showStands NOTIFY changed)
+    Q_PROPERTY(QString passengersHeading READ passengersHeading NOTIFY changed)
+    // "Ali +2"; "" without named passengers (the Add Member button shows).
+    Q_PROPERTY(QString passengerSummary READ passengerSummary NOTIFY changed)
+    Q_PROPERTY(QString payLabel READ payLabel NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // The profile has answered: until then the body shows a progress
+    // indicator and the pay button waits (a signed-in passenger whose
+    // profile is still on its way is not sent to sign in).
+    Q_PROPERTY(bool profileReady READ profileReady NOTIFY changed)
 public:
     using Json = nlohmann::ordered_json;
     using ReleaseDone = std::function<void(bool closed)>;
@@ -60,6 +85,7 @@ public:
 
     // What the pay button led to.
     enum class PayOutcome {
+        ProfileLoading,  // the profile has not answered yet: nothing happens
         SignIn,          // nobody signed in: the sign-in page opened
         NoStands,        // "Please Select your pick point and drop point"
         NoPassengers,    // too few passengers named
@@ -85,6 +111,33 @@ public:
     Q_INVOKABLE void back() { back(ReleaseDone()); }
     void back(ReleaseDone done);
 
+    // Pushes the check-out screen for the seat page's hand-off; the
+    // controller data is set up after the screen's first frame.
+    static std::shared_ptr<CheckOutScreenState> open(std::shared_ptr<CardGatewayClient> paymentPlugin,
+                                                     FindTicketListModel trip, const QVariantMap &tripMap,
+                                                     const QVariantMap &seatBookingData);
+    static const QUrl &page();
+
+    QString title() const;
+    QString boardingCaption() const;
+    QString droppingCaption() const;
+    QString boardingLabel() const;
+    QString droppingLabel() const;
+    QString addMemberText() const;
+    QString holdBadge() const;
+    QString holdWarning() const;
+    bool showStands() const;
+    QString passengersHeading() const;
+    QString passengerSummary() const;
+    QString payLabel() const;
+    bool busy() const;
+    bool profileReady() const;
+    // The passengers card's row and the Add Member button.
+    Q_INVOKABLE void addMembers();
+    // A profile fetch that got no answer is tried again while the screen is
+    // open, so the screen does not wait for ever.
+    void setProfileRetryMs(int ms) { m_profileRetryMs = ms; }
+
     const std::shared_ptr<CheckOutController> &controller() const { return m_checkout; }
     void setEntryId(int entryId) { m_entryId = entryId; }
 
@@ -108,4 +161,6 @@ private:
     std::shared_ptr<BookingController> m_booking;
     std::shared_ptr<CheckOutController> m_checkout;
     int m_entryId = -1;
+    int m_profileRetryMs = 5000;
+    QTimer m_profileRetry;
 };

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Platform
+import BusApp.Texts
 import "../../platform"
 
 // The check-out screen: the hold's countdown, the boarding and dropping
@@ -13,7 +14,7 @@ AppPage {
     objectName: "checkOutScreen"
 
     required property QtObject pageState
-    // As the seat page handed them over.
+    // As the seat page handed them over (the state holds its own copies).
     property QtObject paymentPlugin: null
     property var trip: ({})
     property var seatBookingData: ({})
@@ -32,9 +33,12 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 Material.foreground: "black"
-                Accessible.name: qsTr("Back")
+                Accessible.name: Strings.keyBack
+                Accessible.onPressAction: clicked()
                 onClicked: if (page.st) page.st.back()
                 Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                // Back arrows point the other way in Arabic.
                 transform: Scale {
                     origin.x: 24
                     xScale: page.LayoutMirroring.enabled ? -1 : 1
@@ -66,6 +70,7 @@ AppPage {
                     text: page.st ? page.st.holdBadge : ""
                     color: page.primary
                     font.bold: true
+                    // The countdown reads left to right in both languages.
                     LayoutMirroring.enabled: false
                     Accessible.name: text
                 }
@@ -73,11 +78,21 @@ AppPage {
         }
     }
 
+    BusyIndicator {
+        objectName: "checkOutProfileLoading"
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -payBar.height / 2
+        visible: page.st ? !page.st.profileReady : true
+        running: visible
+        Accessible.name: Strings.loading
+    }
+
     Flickable {
         id: body
         objectName: "checkOutBody"
         anchors.fill: parent
         anchors.bottomMargin: payBar.height
+        visible: page.st ? page.st.profileReady : false
         contentHeight: column.implicitHeight + 32
         clip: true
 
@@ -97,12 +112,14 @@ AppPage {
                 color: "#FFEBEE"
                 Label {
                     id: warning
+                    objectName: "checkOutHoldWarningText"
                     anchors.fill: parent
                     anchors.margins: 8
                     text: page.st ? page.st.holdWarning : ""
-                    color: "#D50000"
+                    color: "#FF5252"
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
+                    elide: Text.ElideRight
                     horizontalAlignment: Text.AlignHCenter
                     Accessible.name: text
                 }
@@ -125,18 +142,12 @@ AppPage {
                         color: "#757575"
                         font.pixelSize: 14
                     }
-                    ComboBox {
-                        id: boarding
+                    StandPicker {
                         objectName: "boardingStandPoint"
-                        Layout.fillWidth: true
-                        model: page.st ? page.st.boardingItems : []
-                        textRole: "text"
-                        valueRole: "index"
-                        currentIndex: page.st ? page.st.boardingShown : -1
-                        displayText: currentIndex < 0 ? (page.st ? page.st.boardingLabel : "") : currentText
-                        font.pixelSize: 12
-                        Accessible.name: page.st ? page.st.boardingLabel : ""
-                        onActivated: index => page.st.chooseBoarding(index)
+                        items: page.st ? page.st.boardingItems : []
+                        shown: page.st ? page.st.boardingShown : -1
+                        label: page.st ? page.st.boardingLabel : ""
+                        onChosen: index => page.st.chooseBoarding(index)
                     }
                     Label {
                         Layout.topMargin: 7
@@ -144,44 +155,84 @@ AppPage {
                         color: "#757575"
                         font.pixelSize: 14
                     }
-                    ComboBox {
+                    StandPicker {
                         objectName: "droppingStandPoint"
-                        Layout.fillWidth: true
-                        model: page.st ? page.st.droppingItems : []
-                        textRole: "text"
-                        valueRole: "index"
-                        currentIndex: page.st ? page.st.droppingShown : -1
-                        displayText: currentIndex < 0 ? (page.st ? page.st.droppingLabel : "") : currentText
-                        font.pixelSize: 12
-                        Accessible.name: page.st ? page.st.droppingLabel : ""
-                        onActivated: index => page.st.chooseDropping(index)
+                        items: page.st ? page.st.droppingItems : []
+                        shown: page.st ? page.st.droppingShown : -1
+                        label: page.st ? page.st.droppingLabel : ""
+                        onChosen: index => page.st.chooseDropping(index)
                     }
                 }
             }
 
-            Label {
-                objectName: "checkOutPassengersHeading"
-                text: page.st ? page.st.passengersHeading : ""
-                font.pixelSize: 18
-                font.bold: true
-                color: "#212121"
-                Accessible.name: text
-            }
-            ItemDelegate {
-                objectName: "checkOutPassengers"
+            // The passengers card while passengers are named, else the Add Member button.
+            Rectangle {
+                objectName: "checkOutPassengersCard"
                 visible: page.st ? page.st.passengerSummary !== "" : false
                 Layout.fillWidth: true
-                text: page.st ? page.st.passengerSummary : ""
-                icon.name: ""
-                Accessible.name: text
-                focusPolicy: Qt.StrongFocus
-                onClicked: page.st.addMembers()
-                Keys.onReturnPressed: clicked()
-                background: Rectangle {
-                    radius: 8
-                    color: "white"
-                    border.color: parent.activeFocus ? page.primary : "#E0E0E0"
-                    border.width: parent.activeFocus ? 2 : 1
+                implicitHeight: passengersColumn.implicitHeight + 20
+                radius: 10
+                color: "white"
+                ColumnLayout {
+                    id: passengersColumn
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 8
+                    Label {
+                        objectName: "checkOutPassengersHeading"
+                        text: page.st ? page.st.passengersHeading : ""
+                        font.pixelSize: 18
+                        font.bold: true
+                        color: "#212121"
+                        Accessible.name: text
+                    }
+                    ItemDelegate {
+                        id: passengersRow
+                        objectName: "checkOutPassengers"
+                        Layout.fillWidth: true
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.name: (page.st ? page.st.passengersHeading : "") + ": "
+                                         + (page.st ? page.st.passengerSummary : "")
+                        Accessible.onPressAction: clicked()
+                        onClicked: page.st.addMembers()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        background: Rectangle {
+                            radius: 8
+                            color: "white"
+                            border.color: passengersRow.activeFocus ? page.primary : "#E0E0E0"
+                            border.width: passengersRow.activeFocus ? 2 : 1
+                        }
+                        contentItem: RowLayout {
+                            spacing: 10
+                            Label {
+                                text: "person"
+                                font.family: "Material Icons"
+                                font.pixelSize: 22
+                                color: page.primary
+                                Accessible.ignored: true
+                            }
+                            Label {
+                                objectName: "checkOutPassengerSummary"
+                                Layout.fillWidth: true
+                                text: page.st ? page.st.passengerSummary : ""
+                                font.pixelSize: 15
+                                color: "#212121"
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                text: "arrow_forward_ios"
+                                font.family: "Material Icons"
+                                font.pixelSize: 16
+                                color: "#757575"
+                                Accessible.ignored: true
+                                transform: Scale {
+                                    origin.x: 8
+                                    xScale: page.LayoutMirroring.enabled ? -1 : 1
+                                }
+                            }
+                        }
+                    }
                 }
             }
             Button {
@@ -189,10 +240,13 @@ AppPage {
                 visible: page.st ? page.st.passengerSummary === "" : false
                 Layout.preferredWidth: 180
                 Layout.preferredHeight: 40
+                Layout.alignment: Qt.AlignHCenter
                 text: page.st ? page.st.addMemberText : ""
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 onClicked: page.st.addMembers()
                 Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
 
             Rectangle {
@@ -212,10 +266,12 @@ AppPage {
                             id: fareRow
                             required property var modelData
                             required property int index
+                            readonly property bool divider: modelData.divider === true
+                            readonly property bool heading: !divider && !modelData.value
                             Layout.fillWidth: true
-                            implicitHeight: modelData.divider ? 10 : line.implicitHeight
+                            implicitHeight: divider ? 10 : line.implicitHeight + (heading ? 4 : 0)
                             Rectangle {
-                                visible: fareRow.modelData.divider === true
+                                visible: fareRow.divider
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width
                                 height: 1.5
@@ -224,17 +280,20 @@ AppPage {
                             Label {
                                 id: line
                                 objectName: "fareRow" + fareRow.index
-                                visible: fareRow.modelData.divider !== true
-                                width: parent.width
-                                text: fareRow.modelData.value
-                                      ? "<b>" + fareRow.modelData.key + "</b> : " + fareRow.modelData.value
-                                      : fareRow.modelData.key
-                                textFormat: Text.StyledText
-                                font.pixelSize: fareRow.modelData.value ? 14 : 16
-                                font.weight: fareRow.modelData.value ? Font.Normal : Font.Light
+                                visible: !fareRow.divider
+                                x: fareRow.heading ? 8 : 0
+                                width: parent.width - x
+                                text: fareRow.divider ? ""
+                                      : (fareRow.heading ? fareRow.modelData.key
+                                                         : "<b>" + fareRow.modelData.key + "</b> : " + fareRow.modelData.value)
+                                textFormat: fareRow.heading ? Text.PlainText : Text.StyledText
+                                font.pixelSize: fareRow.heading ? 16 : 14
+                                font.weight: fareRow.heading ? Font.Light : Font.Normal
                                 color: "#DD000000"
                                 wrapMode: Text.Wrap
-                                Accessible.name: fareRow.modelData.key + " " + (fareRow.modelData.value || "")
+                                Accessible.name: fareRow.divider ? ""
+                                                 : (fareRow.heading ? fareRow.modelData.key
+                                                                    : fareRow.modelData.key + " : " + fareRow.modelData.value)
                             }
                         }
                     }
@@ -251,22 +310,47 @@ AppPage {
         height: 76
         color: "white"
         BusyIndicator {
+            objectName: "checkOutBusy"
             anchors.centerIn: parent
             visible: page.st ? page.st.busy : false
             running: visible
+            Accessible.name: Strings.loading
         }
         Button {
+            id: payButton
             objectName: "checkOutPayButton"
             anchors.fill: parent
             anchors.margins: 12
             visible: page.st ? !page.st.busy : false
+            // Waits for the profile: it says who is signed in.
+            enabled: page.st ? page.st.profileReady : false
             highlighted: true
             Material.accent: page.primary
             text: page.st ? page.st.payLabel : ""
-            icon.source: ""
             Accessible.name: text
+            Accessible.onPressAction: clicked()
             onClicked: page.st.pay()
             Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            contentItem: RowLayout {
+                spacing: 6
+                Item { Layout.fillWidth: true }
+                Label {
+                    text: "done_all"
+                    font.family: "Material Icons"
+                    font.pixelSize: 30
+                    color: "white"
+                    Accessible.ignored: true
+                }
+                Label {
+                    text: payButton.text
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: "white"
+                    Accessible.ignored: true
+                }
+                Item { Layout.fillWidth: true }
+            }
         }
     }
 }

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One stand picker of the check-out screen: a drop-down of the trip's
+// points ("name (time)"), showing its label until a point is chosen.
+ComboBox {
+    id: picker
+    // {"index", "text"} per point, as the page state lists them.
+    property var items: []
+    // The chosen point's index, -1 for none.
+    property int shown: -1
+    property string label
+    signal chosen(int index)
+
+    Layout.fillWidth: true
+    model: items
+    textRole: "text"
+    valueRole: "index"
+    currentIndex: shown
+    displayText: currentIndex < 0 ? label : currentText
+    font.pixelSize: 12
+    Accessible.name: currentIndex < 0 ? label : label + ": " + currentText
+    onActivated: index => picker.chosen(index)
+    // A light grey box without a border; the focus still shows.
+    background: Rectangle {
+        implicitHeight: 44
+        radius: 10
+        color: "#EEEEEE"
+        border.width: picker.visualFocus ? 2 : 0
+        border.color: picker.Material.accentColor
+    }
+    delegate: ItemDelegate {
+        required property var modelData
+        required property int index
+        objectName: picker.objectName + "_" + index
+        width: ListView.view ? ListView.view.width : implicitWidth
+        text: modelData.text
+        font.pixelSize: 12
+        highlighted: picker.highlightedIndex === index
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+    }
+}

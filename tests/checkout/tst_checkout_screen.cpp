@@ -1,0 +1,370 @@
+// A booking from the home page's search to the success page, in the real
+// window against the local booking service, in English and Arabic: the
+// results, the seat page with two seats, the check-out screen (hold badge
+// and warning, both stand pickers, two passengers named, the fare summary),
+// the payment-method screen, the service's own card gateway with its 3-D
+// Secure step, and the success page with the ticket. The passenger is
+// charged exactly the booked amount, once. Card data is typed only on the
+// gateway's page. Screenshots of every step go to the test output folder.
+
+#include "AccessibilityWalk.h"
+#include "AppScreenHarness.h"
+#include "FakeCardGateway.h"
+#include "PaymentEndpoints.h"
+#include "RequestRoadEndpoints.h"
+#include "ServiceTestEnvironment.h"
+#include "../results/ResultsTestSupport.h"
+
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/BookingFlowHelper.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/CheckOutScreenState.h"
+#include "controllers/settings/SettingController.h"
+#include "local_store/DBHelper.h"
+#include "models/JsonRead.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+#include "services/HostedCardCheckout.h"
+
+#include <QLocale>
+#include <QtTest>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace ResultsTestSupport;
+
+namespace {
+// A sanitizer build on a busy 2-core machine draws slowly.
+constexpr int slowMs = 30000;
+} // namespace
+
+// A step that failed ends the test there: what follows needs it.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+class TestCheckoutScreen : public QObject
+{
+    Q_OBJECT
+
+    AppScreenHarness app;
+
+    QQuickItem *item(const QString &name) const { return app.item(name); }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    void waitFor(const QString &name)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(item(name) != nullptr, qPrintable(u"no visible "_s + name), slowMs);
+    }
+
+    void click(const QString &name)
+    {
+        waitFor(name);
+        QVERIFY2(app.click(name), qPrintable(name));
+    }
+
+    void type(const QString &name, const QString &text)
+    {
+        waitFor(name);
+        QVERIFY2(app.type(name, text), qPrintable(name));
+    }
+
+    void shoot(const QString &step, const QString &language)
+    {
+        QVERIFY(app.shoot(u"checkout-"_s + step + u"-"_s + language));
+    }
+
+    void expectAccessible(const QString &screen)
+    {
+        QVERIFY(app.settled());
+        QStringList problems;
+        QTRY_VERIFY2_WITH_TIMEOUT((problems = AccessibilityWalk::check(app.window)).isEmpty(),
+                                  qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)), slowMs);
+    }
+
+    // The first seats of the map that a tap can take.
+    static QStringList freeSeats(const SeatRowsModel &rows, int count)
+    {
+        QStringList seats;
+        for (const auto &row : rows.rows()) {
+            for (const auto &position : row) {
+                if (!position || !position->is_object() || seats.size() == count)
+                    continue;
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool())
+                    seats << d[u"label"_s].toString();
+            }
+        }
+        return seats;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
+            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
+        QVERIFY(app.start());
+    }
+
+    void cleanupTestCase() { app.stop(); }
+
+    void bookAndPayByCard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void bookAndPayByCard()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        // The deployment's card gateway: the service's own, with merchant
+        // credentials that ship empty and are given here.
+        auto &deployment = DeploymentSettings::instance();
+        deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
+        deployment.set(u"gateway_public_key"_s, u"pk_screen_0000"_s);
+        deployment.set(u"gateway_api_password"_s, u"pw_screen_0000"_s);
+        deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
+        HostedCardCheckout::setPollIntervalMs(50);
+
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+
+        // The home page's search.
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        STEP(waitFor(u"findTicketPage"_s));
+        auto form = registry.find<FindTicketController>();
+        QVERIFY(form);
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        STEP(click(u"findTicketsButton"_s));
+        STEP(waitFor(u"tripCard0"_s));
+        STEP(shoot(u"1-results"_s, language));
+
+        // A trip, two seats.
+        STEP(click(u"tripCard0"_s));
+        STEP(waitFor(u"pickupAndDropPage"_s));
+        STEP(waitFor(u"seatMap"_s));
+        auto booking = registry.find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->seatRowsModelPtr() && !freeSeats(*booking->seatRowsModelPtr(), 2).isEmpty(),
+                                 slowMs);
+        const QStringList seats = freeSeats(*booking->seatRowsModelPtr(), 2);
+        QCOMPARE(seats.size(), 2);
+        for (const QString &seat : seats)
+            STEP(click(u"seat_"_s + seat));
+        QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), seats, slowMs);
+        // The booking bar has slid all the way in.
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                                     && item(u"bookingBar"_s)->height()
+                                            == item(u"bookingBar"_s)->property("fullHeight").toReal(),
+                                 slowMs);
+        STEP(shoot(u"2-seats"_s, language));
+        STEP(click(u"processToBookButton"_s));
+
+        // The check-out screen.
+        STEP(waitFor(u"checkOutScreen"_s));
+        auto checkout = registry.find<CheckOutController>();
+        QVERIFY(checkout);
+        STEP(waitFor(u"checkOutAddMember"_s));
+        QCOMPARE(textOf(u"checkOutTitle"_s), CtmStrings::paymentSystemTitle());
+        // The hold runs: its badge and, below 600 seconds, the warning.
+        QTRY_VERIFY_WITH_TIMEOUT(booking->remainingSeconds() < 600, slowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(u"checkOutHoldWarningText"_s).contains(checkout->formattedTime()), true, slowMs);
+        QVERIFY(item(u"checkOutHoldBadge"_s));
+        // The back arrow follows the language.
+        QCOMPARE(item(u"checkOutBackButton"_s)->mapToScene({}).x() > app.window->width() / 2, language == u"ar"_s);
+        // The fare summary: the seats' fares, nothing taken off one way.
+        const QString total = CtmStrings::keyCurrencyEGP() + u" "_s + QLocale::c().toString(booking->totalPrice(), 'f', 2);
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(u"fareRow6"_s).endsWith(total), slowMs);
+        QCOMPARE(checkout->finalTotalAmount(), booking->totalPrice());
+        STEP(waitFor(u"boardingAndDroppingSection"_s));
+        STEP(expectAccessible(u"check-out screen"_s));
+        STEP(shoot(u"3-checkout"_s, language));
+
+        // Without stands the pay button only asks for them.
+        MessageHost::instance().clearHistory();
+        STEP(click(u"checkOutPayButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().snackBarHistory().isEmpty(), slowMs);
+        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message,
+                 u"Please Select your pick point and drop point"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
+        QVERIFY(item(u"checkOutScreen"_s));
+
+        // The boarding point by pointer, the dropping point from the keyboard.
+        STEP(click(u"boardingStandPoint"_s));
+        STEP(click(u"boardingStandPoint_0"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->selectedBoardingIndex(), 0, slowMs);
+        QVERIFY(!checkout->boardingStandId().isEmpty());
+        QQuickItem *dropping = item(u"droppingStandPoint"_s);
+        QVERIFY(dropping);
+        QVERIFY(app.settled());
+        dropping->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dropping->hasActiveFocus());
+        QTest::keyClick(app.window, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->selectedDroppingIndex(), 0, slowMs);
+        QVERIFY(!checkout->droppingStandId().isEmpty());
+        QCOMPARE(dropping->property("displayText").toString(),
+                 dropping->property("currentText").toString());
+
+        // Two passengers: the profile's, then one typed.
+        STEP(click(u"checkOutAddMember"_s));
+        STEP(waitFor(u"addMemberScreen"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(u"memberNameField"_s), u"Demo"_s, slowMs);
+        STEP(click(u"saveMemberButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(u"memberNameField"_s), QString(), slowMs);
+        STEP(type(u"memberNameField"_s, language == u"ar"_s ? u"منى عادل"_s : u"Mona Adel"_s));
+        STEP(type(u"memberMobileField"_s, u"01222222222"_s));
+        STEP(click(u"saveMemberButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"addMemberScreen"_s), slowMs);
+        STEP(waitFor(u"checkOutPassengers"_s));
+        QCOMPARE(booking->passengerCount(), 2);
+        QCOMPARE(textOf(u"checkOutPassengerSummary"_s), u"Demo +1"_s);
+        QCOMPARE(textOf(u"checkOutPassengersHeading"_s), CtmStrings::keyPassengersCount() + u" (2)"_s);
+        STEP(expectAccessible(u"check-out screen with passengers"_s));
+        STEP(shoot(u"4-passengers"_s, language));
+
+        // On to the payment method, by card.
+        STEP(click(u"checkOutPayButton"_s));
+        STEP(waitFor(u"paymentMethodSelectionScreen"_s));
+        STEP(click(u"paymentOption_card"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->paymentMethod(), u"card"_s, slowMs);
+        STEP(shoot(u"5-payment-method"_s, language));
+        STEP(click(u"paymentPayButton"_s));
+        STEP(waitFor(u"ctmDialogButton1"_s));
+        QCOMPARE(textOf(u"ctmDialogTitle"_s), CtmStrings::keyConfirmBooking());
+        STEP(click(u"ctmDialogButton1"_s));
+
+        // The gateway's own card page: card data is typed only here.
+        STEP(waitFor(u"hostedCardPage"_s));
+        QVERIFY(!checkout->sessionId().isEmpty());
+        const double charged = checkout->chargedAmount();
+        QCOMPARE(charged, std::floor(checkout->finalTotalAmount()));
+        STEP(type(u"cardNumberField"_s, u"4111111111111111"_s));
+        STEP(type(u"cardExpiryMonthField"_s, u"12"_s));
+        STEP(type(u"cardExpiryYearField"_s, u"2099"_s));
+        STEP(type(u"cardCvcField"_s, u"123"_s));
+        STEP(type(u"cardHolderField"_s, u"Demo Passenger"_s));
+        STEP(shoot(u"6-card"_s, language));
+        STEP(click(u"cardPayButton"_s));
+        QTRY_VERIFY2_WITH_TIMEOUT(item(u"challengeCodeField"_s) != nullptr,
+                                  qPrintable(u"no 3-D Secure step; the gateway said: "_s + textOf(u"gatewayError"_s)),
+                                  slowMs);
+        STEP(type(u"challengeCodeField"_s, QString::fromLatin1(FakeCardGateway::passingCode)));
+        STEP(shoot(u"7-3ds"_s, language));
+        STEP(click(u"challengeSubmitButton"_s));
+
+        // The whole stack replaced by the success page, which opens this
+        // booking's ticket over itself.
+        STEP(waitFor(u"ticketInvoicePage"_s));
+        auto &navigator = Navigator::instance();
+        QVERIFY2(navigator.depth() == 2, qPrintable(navigator.routeNames().join(u", "_s)));
+        QCOMPARE(navigator.routeNames().first(), u"SuccessFulPage"_s);
+        QCOMPARE(RouteGenerator::generatorRoute(u"/success_ful"_s, {}).source, BookingFlowHelper::successPage());
+        QVERIFY(booking->hasLastBooking());
+        QCOMPARE(env.service().payments().bookings().size(), 1);
+        const Json booked = env.service().payments().bookings().first();
+        QVERIFY(booked.contains("booking_id"));
+        QCOMPARE(booking->lastBooking()->bookingId.value_or(QString()),
+                 JsonRead::textForm(booked["booking_id"]));
+        // The ticket's PDF is built.
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"printTicketButton"_s) && item(u"printTicketButton"_s)->isEnabled(), slowMs);
+        STEP(shoot(u"8-ticket"_s, language));
+        STEP(click(u"backButton"_s));
+        QTRY_VERIFY2_WITH_TIMEOUT(item(u"successFulPage"_s) != nullptr, qPrintable(navigator.routeNames().join(u", "_s)),
+                                  slowMs);
+        STEP(waitFor(u"viewTicketButton"_s));
+        STEP(shoot(u"9-success"_s, language));
+
+        // Charged once, exactly what was booked, and confirmed once.
+        const auto charges = env.service().gateway().charges();
+        QCOMPARE(charges.size(), 1);
+        QCOMPARE(double(charges.first().amount), charged);
+        QCOMPARE(env.service().payments().bookings().size(), 1);
+        QCOMPARE(env.service().requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s).size(), 1);
+        const Json sent = env.service().lastRequest(u"tickets/payment-process"_s)->json();
+        QCOMPARE(sent["seatnumbers"].get<std::string>(), seats.join(u","_s).toStdString());
+        QVERIFY(sent["user_id"] == Json(58));
+        // No card data outside the gateway's page.
+        for (const QString &line : env.log())
+            QVERIFY2(!line.contains(u"4111111111111111"_s), qPrintable(line));
+        DBHelper::object.logout();
+    }
+
+    // Leaving the check-out screen over an open payment session asks first;
+    // "No" keeps the screen and the seats.
+    void backOverAnOpenSessionAsks()
+    {
+        ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(u"en"_s);
+        AppLocale::apply(u"en"_s);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        STEP(waitFor(u"findTicketPage"_s));
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        QVERIFY(search(*booking, searchBody()));
+        QVERIFY(!booking->tripList().empty());
+        booking->setSelectedSeats({u"7"_s});
+        auto checkout = registry.putIfAbsent<CheckOutController>([] { return std::make_shared<CheckOutController>(); });
+        const auto trip = booking->tripList().front();
+        const QVariantMap handOff{{u"seatnumbers"_s, QVariantList{u"7"_s}}, {u"totalprice"_s, u"250.0"_s},
+                                  {u"totalseat"_s, u"1"_s}};
+        CheckOutScreenState::open(nullptr, *trip, SeatRowsModel::toVariant(trip->toJson()).toMap(), handOff);
+        STEP(waitFor(u"checkOutPayButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPayButton"_s)->isEnabled(), slowMs);
+        checkout->setSessionId(u"S-1"_s);
+
+        // The system back, like the arrow, asks.
+        QVERIFY(app.settled());
+        Navigator::instance().back();
+        STEP(waitFor(u"ctmDialogButton0"_s));
+        QCOMPARE(textOf(u"ctmDialogTitle"_s), CtmStrings::keyPaymentCancelTitle());
+        STEP(expectAccessible(u"payment cancel dialog"_s));
+        STEP(click(u"ctmDialogButton0"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"ctmDialogButton0"_s), slowMs);
+        QVERIFY(item(u"checkOutScreen"_s));
+        QVERIFY(env.service().requestsTo(u"tickets/deleteHoldSeat/"_s + checkout->tripId(), u"POST"_s).isEmpty());
+
+        // Without a session the arrow closes the screen at once.
+        checkout->setSessionId(QString());
+        STEP(click(u"checkOutBackButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"checkOutScreen"_s), slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketPage"_s), slowMs);
+        DBHelper::object.logout();
+    }
+};
+
+QTEST_MAIN(TestCheckoutScreen)
+#include "tst_checkout_screen.moc"
