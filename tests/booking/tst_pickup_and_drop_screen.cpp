@@ -196,9 +196,10 @@ private slots:
                 handedOff = true;
                 click(item(u"processToBookButton"_s));
                 QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutScreen"_s), 30000);
-                // The check-out screen counts the one seat handed over.
-                QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPassengersHeading"_s)
-                                             && item(u"checkOutPassengersHeading"_s)->property("text").toString().endsWith(u"(1)"_s),
+                // The check-out screen's total is the seat's fare handed over.
+                const QString total = CtmStrings::keyCurrencyEGP() + u" "_s
+                                      + QLocale::c().toString(booking->totalPrice(), 'f', 2);
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"fareRow6"_s) && item(u"fareRow6"_s)->property("text").toString().endsWith(total),
                                          30000);
                 shoot(u"checkout"_s, language);
                 Navigator::instance().back();

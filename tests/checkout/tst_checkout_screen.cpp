@@ -125,6 +125,14 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
+    // Nothing of one row shows in the next.
+    void cleanup()
+    {
+        MessageHost::instance().hideLoading();
+        MessageHost::instance().closeSnackBar();
+        MessageHost::instance().clearHistory();
+    }
+
     void bookAndPayByCard_data()
     {
         QTest::addColumn<QString>("language");
@@ -188,6 +196,7 @@ private slots:
                                             == item(u"bookingBar"_s)->property("fullHeight").toReal(),
                                  slowMs);
         STEP(shoot(u"2-seats"_s, language));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
         STEP(click(u"processToBookButton"_s));
 
         // The check-out screen.
@@ -274,12 +283,15 @@ private slots:
         STEP(type(u"cardCvcField"_s, u"123"_s));
         STEP(type(u"cardHolderField"_s, u"Demo Passenger"_s));
         STEP(shoot(u"6-card"_s, language));
+        // The page opens its checkout session with the gateway first.
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"cardPayButton"_s)->isEnabled(), slowMs);
         STEP(click(u"cardPayButton"_s));
         QTRY_VERIFY2_WITH_TIMEOUT(item(u"challengeCodeField"_s) != nullptr,
                                   qPrintable(u"no 3-D Secure step; the gateway said: "_s + textOf(u"gatewayError"_s)),
                                   slowMs);
         STEP(type(u"challengeCodeField"_s, QString::fromLatin1(FakeCardGateway::passingCode)));
         STEP(shoot(u"7-3ds"_s, language));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeSubmitButton"_s)->isEnabled(), slowMs);
         STEP(click(u"challengeSubmitButton"_s));
 
         // The whole stack replaced by the success page, which opens this

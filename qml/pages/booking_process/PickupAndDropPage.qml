@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Platform
+import BusApp.Texts
 import "../../platform"
 
 // The seat page of one trip: its summary and class fares, the seat map, the
@@ -35,7 +36,7 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 Material.foreground: "white"
-                Accessible.name: qsTr("Back")
+                Accessible.name: Strings.keyBack
                 onClicked: Navigator.back()
                 transform: Scale {
                     origin.x: 24

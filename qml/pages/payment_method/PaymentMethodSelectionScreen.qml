@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Platform
+import BusApp.Texts
 import "../../platform"
 
 // The payment-method screen: the amount, the six methods and the pay button.
@@ -26,7 +27,7 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 Material.foreground: "black"
-                Accessible.name: qsTr("Back")
+                Accessible.name: Strings.keyBack
                 onClicked: Navigator.back()
                 Keys.onReturnPressed: clicked()
                 transform: Scale {
