@@ -12,6 +12,7 @@
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
+#include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/languages/LanguageController.h"
@@ -339,6 +340,12 @@ private slots:
         QCOMPARE(nameOf(u"drawerButton"_s), menu);
         QCOMPARE(nameOf(u"swapButton"_s), swap);
         QCOMPARE(nameOf(u"findTicketsButton"_s), CtmStrings::buttonTextNameFindTickets());
+        // The home page's offers load ends here: cut off by this service going
+        // away, its failure would show a snack bar in the next test, and a pick
+        // in the place sheet would then close the snack bar instead of the sheet.
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0 && !booking->offersLoading(), settleLimitMs);
     }
 
     // The press action, Enter and Space each press what they reach.
