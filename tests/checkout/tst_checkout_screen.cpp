@@ -331,6 +331,122 @@ private slots:
         DBHelper::object.logout();
     }
 
+    // A return trip: the first check-out holds the outbound seat and opens
+    // the way back; the second pays for both legs at once.
+    void returnTripPaysBothLegs()
+    {
+        ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(u"en"_s);
+        AppLocale::apply(u"en"_s);
+        auto &deployment = DeploymentSettings::instance();
+        deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
+        deployment.set(u"gateway_public_key"_s, u"pk_screen_0000"_s);
+        deployment.set(u"gateway_api_password"_s, u"pw_screen_0000"_s);
+        deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
+        HostedCardCheckout::setPollIntervalMs(50);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        STEP(waitFor(u"findTicketPage"_s));
+        auto form = registry.find<FindTicketController>();
+        QVERIFY(form);
+        QString fromName;
+        QString toName;
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, fromName = area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, toName = area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        form->setReturnDate(DateHelper::startOfDay(travelDay().addDays(2)));
+        STEP(click(u"findTicketsButton"_s));
+
+        auto booking = registry.find<BookingController>();
+        QVERIFY(booking);
+        for (int leg = 1; leg <= 2; ++leg) {
+            const QString name = u"return-leg"_s + QString::number(leg);
+            STEP(waitFor(u"tripCard0"_s));
+            STEP(click(u"tripCard0"_s));
+            STEP(waitFor(u"seatMap"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(booking->seatRowsModelPtr() && !freeSeats(*booking->seatRowsModelPtr(), 1).isEmpty(),
+                                     slowMs);
+            const QString seat = freeSeats(*booking->seatRowsModelPtr(), 1).first();
+            STEP(click(u"seat_"_s + seat));
+            QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), QStringList{seat}, slowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                                         && item(u"bookingBar"_s)->height()
+                                                == item(u"bookingBar"_s)->property("fullHeight").toReal(),
+                                     slowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
+            STEP(click(u"processToBookButton"_s));
+            STEP(waitFor(u"checkOutPayButton"_s));
+            auto checkout = registry.find<CheckOutController>();
+            QVERIFY(checkout);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPayButton"_s)->isEnabled(), slowMs);
+            // The pay button says which check-out this is.
+            QTRY_COMPARE_WITH_TIMEOUT(item(u"checkOutPayButton"_s)->property("text").toString(),
+                                      leg == 1 ? CtmStrings::keyRoundTrip() : CtmStrings::makePayment(), slowMs);
+            STEP(waitFor(u"boardingAndDroppingSection"_s));
+            for (const QString &picker : {u"boardingStandPoint"_s, u"droppingStandPoint"_s}) {
+                QQuickItem *box = item(picker);
+                QVERIFY(box);
+                if (box->property("currentIndex").toInt() >= 0)
+                    continue; // kept from the first leg
+                QVERIFY(app.settled());
+                box->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(app.window, Qt::Key_Down);
+                QTRY_COMPARE_WITH_TIMEOUT(box->property("currentIndex").toInt(), 0, slowMs);
+            }
+            STEP(shoot(name, u"en"_s));
+            STEP(click(u"checkOutPayButton"_s));
+            if (leg == 1) {
+                // Held and stored; the way back is searched on the return day.
+                QTRY_COMPARE_WITH_TIMEOUT(textOf(u"headerFromName"_s), toName, slowMs);
+                QCOMPARE(textOf(u"headerToName"_s), fromName);
+                QCOMPARE(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).size(), 1);
+                QVERIFY(env.service().requestsTo(u"tickets/payment-process"_s, u"POST"_s).isEmpty());
+            }
+        }
+
+        // One payment session for both legs, paid by card.
+        STEP(waitFor(u"paymentMethodSelectionScreen"_s));
+        STEP(click(u"paymentOption_card"_s));
+        STEP(click(u"paymentPayButton"_s));
+        STEP(click(u"ctmDialogButton1"_s));
+        STEP(waitFor(u"hostedCardPage"_s));
+        auto checkout = registry.find<CheckOutController>();
+        const double charged = checkout->chargedAmount();
+        QVERIFY(charged > 0);
+        QCOMPARE(charged, std::floor(checkout->finalTotalAmount()));
+        QCOMPARE(env.service().requestsTo(u"tickets/round-trip-payment-process"_s, u"POST"_s).size(), 1);
+        STEP(type(u"cardNumberField"_s, u"4111111111111111"_s));
+        STEP(type(u"cardExpiryMonthField"_s, u"12"_s));
+        STEP(type(u"cardExpiryYearField"_s, u"2099"_s));
+        STEP(type(u"cardCvcField"_s, u"123"_s));
+        STEP(type(u"cardHolderField"_s, u"Demo Passenger"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"cardPayButton"_s)->isEnabled(), slowMs);
+        STEP(shoot(u"return-card"_s, u"en"_s));
+        STEP(click(u"cardPayButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeCodeField"_s) || !item(u"cardPayButton"_s)->isEnabled(), 3000);
+        STEP(shoot(u"return-card-paid"_s, u"en"_s));
+        QTRY_VERIFY2_WITH_TIMEOUT(item(u"challengeCodeField"_s) != nullptr,
+                                  qPrintable(u"no 3-D Secure step; the gateway said: "_s + textOf(u"gatewayError"_s)),
+                                  slowMs);
+        STEP(type(u"challengeCodeField"_s, QString::fromLatin1(FakeCardGateway::passingCode)));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeSubmitButton"_s)->isEnabled(), slowMs);
+        STEP(click(u"challengeSubmitButton"_s));
+        STEP(waitFor(u"ticketInvoicePage"_s));
+        const auto charges = env.service().gateway().charges();
+        QCOMPARE(charges.size(), 1);
+        QCOMPARE(double(charges.first().amount), charged);
+        QCOMPARE(env.service().requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s).size(), 1);
+        DBHelper::object.logout();
+    }
+
     // Leaving the check-out screen over an open payment session asks first;
     // "No" keeps the screen and the seats.
     void backOverAnOpenSessionAsks()
