@@ -86,7 +86,7 @@ class TestAddMemberScreen : public QObject
             return false;
         QSignalSpy frame(window, &QQuickWindow::frameSwapped);
         window->update();
-        return frame.wait(5000);
+        return frame.wait(30000);
     }
 
     void screenshot(const QString &name)

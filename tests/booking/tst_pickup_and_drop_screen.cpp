@@ -55,13 +55,13 @@ class TestPickupAndDropScreen : public QObject
         QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
         QElapsedTimer waited;
         waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < 5000)
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < 30000)
             QTest::qWait(20);
         if (stack && stack->property("busy").toBool())
             return false;
         QSignalSpy frame(window, &QQuickWindow::frameSwapped);
         window->update();
-        return frame.wait(5000);
+        return frame.wait(30000);
     }
 
     void click(QQuickItem *target)

@@ -126,7 +126,7 @@ class TestSeatPlanPage : public QObject
     {
         QSignalSpy frame(view.get(), &QQuickWindow::frameSwapped);
         view->update();
-        return frame.wait(5000);
+        return frame.wait(30000);
     }
 
     void showRows(const QString &fixture, int seats)

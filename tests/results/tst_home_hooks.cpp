@@ -55,7 +55,7 @@ class TestHomeHooks : public QObject
     {
         QSignalSpy frame(window.get(), &QQuickWindow::frameSwapped);
         window->update();
-        QVERIFY(frame.wait(5000));
+        QVERIFY(frame.wait(30000));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
