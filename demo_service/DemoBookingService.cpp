@@ -259,7 +259,7 @@ void DemoBookingService::play(const ScriptedReply &reply, QTcpSocket *socket, bo
     QTimer::singleShot(reply.delayMs, socket, answer);
 }
 
-ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) const
+ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request)
 {
     if (const auto file = staticFile(request))
         return *file;
@@ -267,6 +267,10 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request) c
         return *gatewayReply;
     if (const auto paying = m_payments->answer(request))
         return ScriptedReply::json(paying->status, paying->body);
+    if (auto reply = m_cardProcessor.handle(request))
+        return *reply;
+    if (auto reply = m_payPal.handle(request, origin()))
+        return *reply;
 
     QString id;
     if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {

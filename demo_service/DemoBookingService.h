@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FakeCardProcessor.h"
+#include "FakePayPal.h"
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
 
@@ -77,6 +79,10 @@ public:
 
     // The passengers the service knows and the sessions it has issued.
     AccountStore &accounts() { return *m_accounts; }
+    // The stand-ins for the card processor and PayPal that pay unpaid
+    // bookings, on this service's origin.
+    FakeCardProcessor &cardProcessor() { return m_cardProcessor; }
+    FakePayPal &payPal() { return m_payPal; }
 
 signals:
     void requestRecorded(const QString &method, const QString &path);
@@ -96,7 +102,7 @@ private:
     RecordedRequest record(const QHttpServerRequest &request) const;
     std::optional<ScriptedReply> takeScript(const RecordedRequest &request);
     void play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter);
-    ScriptedReply builtInReply(const RecordedRequest &request) const;
+    ScriptedReply builtInReply(const RecordedRequest &request);
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
 
     std::unique_ptr<BookingStore> m_bookings;
@@ -110,4 +116,6 @@ private:
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
     std::unique_ptr<DemoState> m_state;
+    FakeCardProcessor m_cardProcessor;
+    FakePayPal m_payPal;
 };

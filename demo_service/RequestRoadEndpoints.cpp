@@ -313,25 +313,6 @@ EndpointReply markAllRead(const EndpointCall &call)
 }
 
 // The card processor's answer shape, not the booking service's envelope.
-EndpointReply paymentIntent(const EndpointCall &call)
-{
-    const QByteArray auth = call.request.header("Authorization");
-    const auto fields = formFields(call.request);
-    if (!auth.startsWith("Bearer sk_"))
-        return {401, {{"error", {{"type", "invalid_request_error"}, {"message", "Invalid API Key provided"}}}}};
-    bool ok = false;
-    const qlonglong amount = fields.value(u"amount"_s).toLongLong(&ok);
-    if (!ok || amount <= 0)
-        return {400, {{"error", {{"type", "invalid_request_error"}, {"message", "Invalid integer: amount"}}}}};
-    return {200,
-            {{"id", "pi_demo_1"},
-             {"object", "payment_intent"},
-             {"amount", amount},
-             {"currency", fields.value(u"currency"_s).toLower().toStdString()},
-             {"status", "requires_payment_method"},
-             {"client_secret", "pi_demo_1_secret_demo"}}};
-}
-
 } // namespace
 
 const QList<Endpoint> &RequestRoadEndpoints::rows()
@@ -375,7 +356,6 @@ const QList<Endpoint> &RequestRoadEndpoints::rows()
         {u"GET"_s, u"pages/question"_s, [](const EndpointCall &) { return page("Questions", "<p>Cancel from the booking details.</p>"); }},
         {u"GET"_s, u"notifications/user/"_s, &notifications},
         {u"POST"_s, u"notifications/mark-all-read"_s, &markAllRead},
-        {u"POST"_s, u"/stripe/v1/payment_intents"_s, &paymentIntent},
     };
     return table;
 }

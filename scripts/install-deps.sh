@@ -12,6 +12,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtqml qml6-module-qttest qml6-module-qtquick-shapes
   qml6-module-qt-labs-platform qml6-module-qtquick-pdf
+  qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   qt6-qpa-plugins libgl1-mesa-dri
   qtkeychain-qt6-dev nlohmann-json3-dev qcoro-qt6-dev
   fonts-noto-core fonts-roboto-unhinted fonts-material-design-icons-iconfont

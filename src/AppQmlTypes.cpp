@@ -17,6 +17,8 @@
 #include "controllers/notifications/NotificationListState.h"
 #include "controllers/offers/OfferDetailsScreenState.h"
 #include "controllers/offers/OfferPageState.h"
+#include "controllers/online_payment_intregration/PaySectionState.h"
+#include "controllers/online_payment_intregration/StripeRePaymentState.h"
 #include "controllers/payment_method/PaymentMethodOptions.h"
 #include "controllers/profile/ChangePasswordPageState.h"
 #include "controllers/profile/DeleteAccountScreenState.h"
@@ -55,6 +57,8 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<AddMemberScreenState>(screens, 1, 0, "AddMemberScreenState");
     qmlRegisterUncreatableType<AddMemberController>(screens, 1, 0, "AddMemberController",
                                                     QStringLiteral("shared through the controller registry"));
+    qmlRegisterType<PaySectionState>(screens, 1, 0, "PaySectionState");
+    qmlRegisterType<StripeRePaymentState>(screens, 1, 0, "StripeRePaymentState");
     qmlRegisterSingletonInstance(screens, 1, 0, "ShapeClipper", &ShapeClipper::instance());
     qmlRegisterSingletonInstance(screens, 1, 0, "DateHelper", &DateHelper::instance());
     qmlRegisterType<BookingHistoryPageState>(screens, 1, 0, "BookingHistoryPageState");

@@ -42,6 +42,14 @@ QString ApiURL::stripePaymentIntentsUrl()
     return DeploymentSettings::instance().value(u"stripe_payment_intents_url"_s).trimmed();
 }
 
+QString ApiURL::paypalApiUrl()
+{
+    QString url = DeploymentSettings::instance().value(u"paypal_api_url"_s).trimmed();
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
+
 QString ApiURL::busDynamicAppSettingsGetUrl() { return join(u"website/seetings"); }
 QString ApiURL::busDynamicAppSettingsGetUrlLegacy() { return join(u"website/settings"); }
 QString ApiURL::busLanguageSettingGetUrl() { return join(u"localize/strings?app=true"); }

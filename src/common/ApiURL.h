@@ -27,6 +27,8 @@ public:
     static QString publicIpUrl();
     // The card processor's "/v1/payment_intents".
     static QString stripePaymentIntentsUrl();
+    // PayPal's REST API (its sandbox), without a trailing "/".
+    static QString paypalApiUrl();
 
     // Settings, texts, countries, locations, companies.
     static QString busDynamicAppSettingsGetUrl();

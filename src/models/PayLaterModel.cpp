@@ -27,3 +27,23 @@ nlohmann::ordered_json PayLaterModel::toJson() const
     map["pay_method"] = m_payMethod.toStdString();
     return map;
 }
+
+PayLaterModel PayLaterModel::forPayment(QString bookingId, QString paidamount, QString payMethod,
+                                        const QString &gateway, const QString &reference, const QString &currency)
+{
+    nlohmann::ordered_json detail = nlohmann::ordered_json::object();
+    detail["status"] = "success";
+    detail["amount"] = paidamount.toStdString();
+    detail["currency"] = currency.toStdString();
+    detail["gateway"] = gateway.toStdString();
+    detail["payment_reference"] = reference.toStdString();
+    return {std::move(bookingId), QString::fromStdString(detail.dump()), std::move(paidamount), std::move(payMethod)};
+}
+
+QString PayLaterModel::paymentReference() const
+{
+    const auto detail = nlohmann::ordered_json::parse(m_paydetail.toStdString(), nullptr, false);
+    if (!detail.is_object() || !detail.contains("payment_reference") || !detail["payment_reference"].is_string())
+        return {};
+    return QString::fromStdString(detail["payment_reference"].get<std::string>());
+}

@@ -41,6 +41,7 @@ constexpr Entry entries[] = {
     {"paypal_return_url", "http://127.0.0.1:8478/paypal/return", false},
     {"paypal_cancel_url", "http://127.0.0.1:8478/paypal/cancel", false},
     {"stripe_merchant_display_name", "Bus Booking", false},
+    {"paypal_currencies_url", "https://developer.paypal.com/docs/reports/reference/paypal-supported-currencies/", false},
     {"pay_later_payment_detail", "", false},
     {"support_phone", "", false},
     {"support_mail", "", false},

@@ -9,6 +9,8 @@
 #include "FreedesktopNotifications.h"
 #include "LocalNotifications.h"
 #include "PushMessaging.h"
+#include "PaymentSheet.h"
+#include "ProcessorPaymentSheet.h"
 
 #include <QStandardPaths>
 
@@ -25,6 +27,7 @@ struct Services
     std::unique_ptr<Biometrics> biometrics;
     std::unique_ptr<PushMessaging> pushMessaging;
     std::unique_ptr<LocalNotifications> localNotifications;
+    std::unique_ptr<PaymentSheet> paymentSheet;
 };
 
 Services &services()
@@ -125,3 +128,16 @@ LocalNotifications &Platform::localNotifications()
 void Platform::setBiometrics(std::unique_ptr<Biometrics> b) { services().biometrics = std::move(b); }
 void Platform::setPushMessaging(std::unique_ptr<PushMessaging> m) { services().pushMessaging = std::move(m); }
 void Platform::setLocalNotifications(std::unique_ptr<LocalNotifications> n) { services().localNotifications = std::move(n); }
+
+PaymentSheet &Platform::paymentSheet()
+{
+    auto &s = services().paymentSheet;
+    if (!s)
+        s = std::make_unique<ProcessorPaymentSheet>();
+    return *s;
+}
+
+void Platform::setPaymentSheet(std::unique_ptr<PaymentSheet> sheet)
+{
+    services().paymentSheet = std::move(sheet);
+}

@@ -10,6 +10,7 @@ class UrlLauncher;
 class Biometrics;
 class PushMessaging;
 class LocalNotifications;
+class PaymentSheet;
 
 // The platform services the app runs on. install() sets up the real ones;
 // tests replace any of them with their doubles before the code under test
@@ -43,4 +44,9 @@ public:
     static void setBiometrics(std::unique_ptr<Biometrics> biometrics);
     static void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
     static void setLocalNotifications(std::unique_ptr<LocalNotifications> notifications);
+
+    // The card processor's payment sheet; until installed, the app's own
+    // sheet (it needs the QML window only when presented).
+    static PaymentSheet &paymentSheet();
+    static void setPaymentSheet(std::unique_ptr<PaymentSheet> sheet);
 };

@@ -498,6 +498,52 @@ void Repository::createStripePaymentIntent(const QString &amount, const QString 
     });
 }
 
+namespace {
+void sendToPaypal(const QUrl &url, QByteArray contentType, QString authorization, QByteArray body, QObject *context,
+                  Repository::Callback done)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        HttpClient::deliverLater(context, std::move(done),
+                                 HttpResult::failure(FormatException(u"Invalid URI: '"_s + url.toString() + u"'"_s)));
+        return;
+    }
+    if (!isHeaderSafe(authorization)) {
+        HttpClient::deliverLater(context, std::move(done),
+                                 HttpResult::failure(FormatException(u"PayPal's credentials are not valid header values"_s)));
+        return;
+    }
+    HttpClient::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{u"content-type"_s, QString::fromLatin1(contentType)}, {u"Authorization"_s, authorization}};
+    request.body = std::move(body);
+    HttpClient::instance().send(std::move(request), context, std::move(done));
+}
+} // namespace
+
+void Repository::paypalAccessTokenRepo(const QString &clientId, const QString &secret, QObject *context,
+                                       Callback done)
+{
+    const QByteArray basic = (clientId + u':' + secret).toUtf8().toBase64();
+    sendToPaypal(QUrl(ApiURL::paypalApiUrl() + u"/v1/oauth2/token?grant_type=client_credentials"_s),
+                 "application/x-www-form-urlencoded", u"Basic "_s + QString::fromLatin1(basic),
+                 "grant_type=client_credentials", context, std::move(done));
+}
+
+void Repository::createPaypalPaymentRepo(const Body &order, const QString &token, QObject *context, Callback done)
+{
+    sendToPaypal(QUrl(ApiURL::paypalApiUrl() + u"/v1/payments/payment"_s), "application/json",
+                 u"Bearer "_s + token, QByteArray::fromStdString(order.dump()), context, std::move(done));
+}
+
+void Repository::executePaypalPaymentRepo(const QUrl &executeUrl, const QString &payerId, const QString &token,
+                                          QObject *context, Callback done)
+{
+    const Body body = {{"payer_id", payerId.toStdString()}};
+    sendToPaypal(executeUrl, "application/json", u"Bearer "_s + token, QByteArray::fromStdString(body.dump()),
+                 context, std::move(done));
+}
+
 void Repository::getTicketDetailsRep(const QString &bookingId, QObject *context, Callback done)
 {
     get(ApiURL::ticketDetailsUrl(bookingId), withToken(), context, std::move(done));

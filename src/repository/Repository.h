@@ -98,6 +98,15 @@ public:
     // is negative, and on a reply that is not a JSON object.
     static void createStripePaymentIntent(const QString &amount, const QString &secretKey, QObject *context,
                                           std::function<void(JsonResult)> done);
+    // PayPal's API at the deployment's address: the client-credentials token,
+    // a payment's creation and its execution. Each answers with the reply
+    // whatever its status; transport errors fail. Credentials and tokens go
+    // only into the Authorization header, never into a message.
+    static void paypalAccessTokenRepo(const QString &clientId, const QString &secret, QObject *context,
+                                      Callback done);
+    static void createPaypalPaymentRepo(const Body &order, const QString &token, QObject *context, Callback done);
+    static void executePaypalPaymentRepo(const QUrl &executeUrl, const QString &payerId, const QString &token,
+                                         QObject *context, Callback done);
     static void getTicketDetailsRep(const QString &bookingId, QObject *context, Callback done);
 
     // The passenger's account.

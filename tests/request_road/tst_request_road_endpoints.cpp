@@ -134,10 +134,6 @@ private slots:
         row("questions", "GET", "pages/question", plain, {}, 200, "/data/0/title");
         row("notifications", "GET", "notifications/user/58?limit=50&offset=0", signedIn, {}, 200, "/data/unread_count");
         row("mark read", "POST", "notifications/mark-all-read", signedIn, {}, 200, "/message");
-        row("payment intent", "POST", "/stripe/v1/payment_intents",
-            {{"Authorization", "Bearer sk_test_1"}, {"Content-Type", "application/x-www-form-urlencoded"}},
-            "amount=25050&currency=EGP", 200, "/client_secret");
-        row("payment intent bad key", "POST", "/stripe/v1/payment_intents", {}, "amount=1", 401, "/error/message");
     }
 
     void rowsAnswerWithTheirShape()
@@ -152,20 +148,12 @@ private slots:
         const EndpointReply reply = answer(method, path, headers, body);
         QCOMPARE(reply.status, status);
         QVERIFY2(reply.body.contains(Json::json_pointer(check.toStdString())), reply.body.dump().c_str());
-        const bool ownShape = path == u"offers"_s || path.startsWith(u"/stripe"_s);
+        const bool ownShape = path == u"offers"_s;
         if (!ownShape) {
             QCOMPARE(QString::fromStdString(reply.body.value("status", std::string())),
                      status < 300 ? u"success"_s : u"error"_s);
             QCOMPARE(reply.body.value("response", 0), status < 300 ? 200 : status);
         }
-    }
-
-    void paymentIntentEchoesTheAmount()
-    {
-        const auto reply = answer(u"POST"_s, u"/stripe/v1/payment_intents"_s, {{"Authorization", "Bearer sk_test_1"}},
-                                  "amount=25050&currency=EGP");
-        QCOMPARE(reply.body["amount"].get<qint64>(), qint64(25050));
-        QCOMPARE(reply.body["currency"].get<std::string>(), std::string("egp"));
     }
 };
 

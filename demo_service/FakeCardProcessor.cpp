@@ -1,0 +1,165 @@
+#include "FakeCardProcessor.h"
+
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString base = u"/stripe/v1/payment_intents"_s;
+
+QMap<QString, QString> formFields(const RecordedRequest &request)
+{
+    QByteArray body = request.body;
+    body.replace('+', ' ');
+    QMap<QString, QString> fields;
+    for (const auto &[key, value] : QUrlQuery(QString::fromUtf8(body)).queryItems(QUrl::FullyDecoded))
+        fields.insert(key, value);
+    return fields;
+}
+
+QString bearer(const RecordedRequest &request)
+{
+    const QByteArray auth = request.header("Authorization").trimmed();
+    return auth.startsWith("Bearer ") ? QString::fromLatin1(auth.mid(7).trimmed()) : QString();
+}
+
+// Any test-mode key of the account's kind is accepted, as a real processor
+// accepts every key it issued; live keys never reach a stand-in.
+bool isSecretKey(const QString &key)
+{
+    return key.startsWith(u"sk_test_"_s) && key.size() > 8;
+}
+
+bool isPublishableKey(const QString &key)
+{
+    return key.startsWith(u"pk_test_"_s) && key.size() > 8;
+}
+
+ScriptedReply error(int status, const char *type, const QString &message, const char *code = nullptr)
+{
+    Json body = {{"error", {{"type", type}, {"message", message.toStdString()}}}};
+    if (code)
+        body["error"]["code"] = code;
+    return ScriptedReply::json(status, body);
+}
+
+Json intentJson(const FakeCardProcessor::Intent &intent)
+{
+    Json json = {{"id", intent.id.toStdString()},
+                 {"object", "payment_intent"},
+                 {"amount", intent.amount},
+                 {"currency", intent.currency.toStdString()},
+                 {"status", intent.status.toStdString()},
+                 {"client_secret", intent.clientSecret.toStdString()}};
+    if (!intent.declineCode.isEmpty())
+        json["last_payment_error"] = {{"code", "card_declined"}, {"decline_code", intent.declineCode.toStdString()}};
+    return json;
+}
+
+} // namespace
+
+std::optional<ScriptedReply> FakeCardProcessor::handle(const RecordedRequest &request)
+{
+    const QString path = request.path.section(u'?', 0, 0);
+    if (!path.startsWith(base))
+        return std::nullopt;
+    if (path == base && request.method == u"POST")
+        return create(request);
+    const QStringList rest = path.mid(base.size() + 1).split(u'/');
+    if (rest.size() == 1 && request.method == u"GET")
+        return retrieve(request, rest.at(0));
+    if (rest.size() == 2 && rest.at(1) == u"confirm" && request.method == u"POST")
+        return confirm(request, rest.at(0));
+    return error(404, "invalid_request_error", u"Unrecognized request URL"_s);
+}
+
+ScriptedReply FakeCardProcessor::create(const RecordedRequest &request)
+{
+    if (!isSecretKey(bearer(request)))
+        return error(401, "invalid_request_error", u"Invalid API Key provided"_s);
+    const auto fields = formFields(request);
+    bool ok = false;
+    const qint64 amount = fields.value(u"amount"_s).toLongLong(&ok);
+    if (!ok || amount <= 0)
+        return error(400, "invalid_request_error", u"Invalid integer: amount"_s);
+    const QString currency = fields.value(u"currency"_s).toLower();
+    if (currency.size() != 3)
+        return error(400, "invalid_request_error", u"Invalid currency"_s);
+
+    Intent intent;
+    intent.id = u"pi_demo_%1"_s.arg(m_next++);
+    intent.clientSecret = intent.id + u"_secret_"_s
+                          + QString::number(QRandomGenerator::global()->generate64(), 36);
+    intent.amount = amount;
+    intent.currency = currency;
+    intent.status = u"requires_payment_method"_s;
+    m_intents.insert(intent.id, intent);
+    return ScriptedReply::json(200, intentJson(intent));
+}
+
+ScriptedReply FakeCardProcessor::retrieve(const RecordedRequest &request, const QString &id)
+{
+    const QString key = bearer(request);
+    if (!isPublishableKey(key) && !isSecretKey(key))
+        return error(401, "invalid_request_error", u"Invalid API Key provided"_s);
+    // With the publishable key an intent is read only by its client secret.
+    const QString secret = QUrlQuery(request.path.section(u'?', 1)).queryItemValue(u"client_secret"_s);
+    const auto it = m_intents.constFind(id);
+    if (it == m_intents.constEnd() || (!isSecretKey(key) && secret != it->clientSecret))
+        return error(404, "invalid_request_error", u"No such payment_intent: '%1'"_s.arg(id));
+    return ScriptedReply::json(200, intentJson(*it));
+}
+
+ScriptedReply FakeCardProcessor::confirm(const RecordedRequest &request, const QString &id)
+{
+    if (!isPublishableKey(bearer(request)))
+        return error(401, "invalid_request_error", u"Invalid API Key provided"_s);
+    const auto fields = formFields(request);
+    auto it = m_intents.find(id);
+    if (it == m_intents.end() || fields.value(u"client_secret"_s) != it->clientSecret)
+        return error(404, "invalid_request_error", u"No such payment_intent: '%1'"_s.arg(id));
+    if (it->status == u"succeeded")
+        return error(400, "invalid_request_error",
+                     u"This PaymentIntent has already succeeded and cannot be confirmed again."_s);
+
+    const QString number = fields.value(u"card[number]"_s).remove(u' ');
+    const QString expiry = fields.value(u"card[exp]"_s);
+    const QString cvc = fields.value(u"card[cvc]"_s);
+    if (expiry.size() != 5 || cvc.size() < 3)
+        return error(402, "card_error", u"Your card's details are incomplete."_s, "incomplete_card");
+    if (number == QLatin1StringView(decliningCard)) {
+        it->declineCode = u"generic_decline"_s;
+        return error(402, "card_error", u"Your card was declined."_s, "card_declined");
+    }
+    if (number != QLatin1StringView(payingCard))
+        return error(402, "card_error", u"Your card number is invalid."_s, "invalid_number");
+    it->status = u"succeeded"_s;
+    it->declineCode.clear();
+    return ScriptedReply::json(200, intentJson(*it));
+}
+
+std::optional<FakeCardProcessor::Intent> FakeCardProcessor::intent(const QString &id) const
+{
+    const auto it = m_intents.constFind(id);
+    if (it == m_intents.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool FakeCardProcessor::paid(const QString &id, qint64 amount, const QString &currency) const
+{
+    const auto found = intent(id);
+    return found && found->status == u"succeeded" && found->amount == amount
+           && found->currency.compare(currency, Qt::CaseInsensitive) == 0;
+}
+
+int FakeCardProcessor::succeededCount() const
+{
+    int count = 0;
+    for (const auto &intent : m_intents)
+        count += intent.status == u"succeeded" ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RecordedRequest.h"
+#include "ScriptedReply.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// A stand-in for the card processor that pays unpaid bookings: payment
+// intents created with the secret key, confirmed by the payment sheet's card
+// form with the publishable key, and read back by their client secret. It
+// answers under "/stripe/v1/" on the local service's origin. Only its own
+// record of a succeeded intent makes a payment count: the booking service
+// checks a reported payment against it.
+class FakeCardProcessor
+{
+public:
+    // Intents are created and read with a secret test key ("sk_test_..."),
+    // confirmed and read by their client secret with a publishable one
+    // ("pk_test_...").
+    // Test cards: the first is paid, the second declined; any other number is refused as invalid.
+    static constexpr const char *payingCard = "4242424242424242";
+    static constexpr const char *decliningCard = "4000000000000002";
+
+    struct Intent
+    {
+        QString id;
+        QString clientSecret;
+        qint64 amount = 0; // in the currency's smallest unit
+        QString currency;
+        QString status; // "requires_payment_method", "succeeded"
+        QString declineCode;
+    };
+
+    // The reply when request belongs to the processor, else nothing.
+    std::optional<ScriptedReply> handle(const RecordedRequest &request);
+
+    QList<Intent> intents() const { return m_intents.values(); }
+    std::optional<Intent> intent(const QString &id) const;
+    // Whether the processor holds a succeeded intent of this id for exactly this amount and currency.
+    bool paid(const QString &id, qint64 amount, const QString &currency) const;
+    // How many intents have succeeded.
+    int succeededCount() const;
+
+private:
+    ScriptedReply create(const RecordedRequest &request);
+    ScriptedReply retrieve(const RecordedRequest &request, const QString &id);
+    ScriptedReply confirm(const RecordedRequest &request, const QString &id);
+
+    QMap<QString, Intent> m_intents;
+    int m_next = 1;
+};

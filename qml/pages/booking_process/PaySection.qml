@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Screens
+import BusApp.Theme
+import "../payment_method"
+
+// The pay section of an unpaid booking: the gateways the service lists and
+// the chosen one's pay tile.
+ColumnLayout {
+    id: section
+    objectName: "paySection"
+    required property string bookingId
+    required property string paidAmount
+    spacing: 16
+
+    PaySectionState {
+        id: pay
+        Component.onCompleted: setBooking(section.bookingId, section.paidAmount)
+    }
+    onBookingIdChanged: pay.setBooking(section.bookingId, section.paidAmount)
+    onPaidAmountChanged: pay.setBooking(section.bookingId, section.paidAmount)
+
+    MenuSeparator { Layout.fillWidth: true; Layout.preferredHeight: 32 }
+    Label {
+        text: pay.heading
+        font.pixelSize: 16
+        font.weight: Font.Bold
+        Accessible.role: Accessible.Heading
+    }
+    Label {
+        objectName: "noOnlinePaymentSystem"
+        visible: pay.noOptions
+        text: pay.noOptionsText
+    }
+    Repeater {
+        model: pay.options
+        delegate: Pane {
+            required property var modelData
+            Layout.fillWidth: true
+            Material.elevation: 5.5
+            padding: 0
+            RadioButton {
+                objectName: "payOption_" + parent.modelData.id
+                width: parent.width
+                text: parent.modelData.label
+                Accessible.name: text.length > 0 ? text : parent.modelData.name
+                checked: pay.selectedId === parent.modelData.id && parent.modelData.id !== 0
+                Material.accent: Theme.primaryColor
+                onToggled: pay.selectedId = parent.modelData.id
+            }
+        }
+    }
+    Loader {
+        objectName: "payArea"
+        Layout.alignment: Qt.AlignHCenter
+        sourceComponent: {
+            switch (pay.payArea) {
+            case "paypal": return payPalTile
+            case "paystack": return payStackTile
+            case "stripe": return stripeTile
+            case "razorpay": return razorTile
+            case "flutterwave": return flutterTile
+            default: return makePaymentButton
+            }
+        }
+    }
+
+    Component {
+        id: makePaymentButton
+        Button {
+            objectName: "makePaymentButton"
+            text: pay.makePaymentText.trim()
+            Accessible.name: text
+            leftPadding: 40
+            rightPadding: 40
+            icon.source: ""
+            highlighted: true
+            Material.background: Theme.primaryColor
+            onClicked: pay.makePayment()
+        }
+    }
+    Component { id: payPalTile; GatewayTile { objectName: "payPalTile"; gatewayName: "PayPal"; onClicked: pay.payPalTapped() } }
+    Component { id: payStackTile; GatewayTile { objectName: "payStackTile"; gatewayName: "Paystack"; onClicked: pay.payStackTapped() } }
+    Component { id: razorTile; GatewayTile { objectName: "razorPayTile"; gatewayName: "Razorpay"; onClicked: pay.razorPayTapped() } }
+    Component { id: flutterTile; GatewayTile { objectName: "flutterWaveTile"; gatewayName: "Flutterwave"; markHeight: 100; onClicked: pay.flutterWaveTapped() } }
+    Component {
+        id: stripeTile
+        StripeRePayment {
+            bookingId: section.bookingId
+            paidAmount: section.paidAmount
+            payMethod: String(pay.selectedId)
+        }
+    }
+}

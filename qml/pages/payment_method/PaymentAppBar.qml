@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import BusApp.Texts
+import BusApp.Theme
+
+// The payment pages' bar: the theme's colour, no shadow, a white back arrow
+// and a white bold title.
+ToolBar {
+    id: bar
+    property string title
+    signal backRequested()
+    Material.background: Theme.primaryColor
+    Material.elevation: 0
+
+    RowLayout {
+        anchors.fill: parent
+        ToolButton {
+            objectName: "paymentBackButton"
+            text: "arrow_back"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 24
+            Material.foreground: "white"
+            Accessible.name: Strings.buttonTextNameBack
+            onClicked: bar.backRequested()
+            transform: Scale {
+                origin.x: 24
+                xScale: bar.LayoutMirroring.enabled ? -1 : 1
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            text: bar.title
+            color: "white"
+            font.pixelSize: 20
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+        }
+    }
+}

@@ -1,0 +1,202 @@
+#include "PaySectionState.h"
+
+#include "FlutterWaveRePaymentState.h"
+#include "OnlinePaymentController.h"
+#include "OnlineRePaymentController.h"
+#include "PaypalRePaymentViewState.h"
+
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
+#include "models/LanguageModel.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+PaySectionState::PaySectionState(QObject *parent)
+    : PaySectionState(ControllerRegistry::instance().putIfAbsent<OnlinePaymentController>(
+                          [] { return std::make_shared<OnlinePaymentController>(); }),
+                      ControllerRegistry::instance().putIfAbsent<OnlineRePaymentController>(
+                          [] { return std::make_shared<OnlineRePaymentController>(); }),
+                      parent)
+{
+}
+
+PaySectionState::PaySectionState(std::shared_ptr<OnlinePaymentController> payments,
+                                 std::shared_ptr<OnlineRePaymentController> rePayments, QObject *parent)
+    : QObject(parent), m_payments(std::move(payments)), m_rePayments(std::move(rePayments))
+{
+    connect(m_payments.get(), &OnlinePaymentController::paymentOptionsChanged, this, &PaySectionState::optionsChanged);
+}
+
+PaySectionState::~PaySectionState() = default;
+
+void PaySectionState::setBooking(const QString &bookingId, const QString &paidAmount)
+{
+    m_bookingId = bookingId;
+    m_paidAmount = paidAmount;
+}
+
+PayLaterModel PaySectionState::payLaterModel() const
+{
+    return PayLaterModel::withConfiguredDetail(m_bookingId, m_paidAmount, QString::number(m_selectedId));
+}
+
+QString PaySectionState::labelFor(const QString &name)
+{
+    const auto record = CtmStrings::languageObject();
+    const LanguageModel &texts = *record;
+    const auto pick = [](const std::optional<QString> &service, const QString &fallback) {
+        return service && !service->isEmpty() ? *service : fallback;
+    };
+    if (name == u"paypal")
+        return pick(texts.paypal, u"PayPal"_s);
+    if (name == u"paystack")
+        return pick(texts.paystack, u"Paystack"_s);
+    if (name == u"stripe")
+        return pick(texts.stripe, u"Stripe"_s);
+    if (name == u"razorpay")
+        return pick(texts.razorpay, u"Razorpay"_s);
+    if (name == u"flutterwave")
+        return pick(texts.flutterwave, u"Flutterwave"_s);
+    return {};
+}
+
+QVariantList PaySectionState::options() const
+{
+    QVariantList list;
+    for (const auto &option : m_payments->paymentOptions()) {
+        const QString name = option.name.value_or(QString());
+        if (name == u"sslcommerz")
+            continue;
+        bool ok = false;
+        const int id = option.id.value_or(QString()).trimmed().toInt(&ok);
+        list.append(QVariantMap{{u"id"_s, ok ? id : -1}, {u"name"_s, name}, {u"label"_s, labelFor(name)}});
+    }
+    return list;
+}
+
+bool PaySectionState::noOptions() const
+{
+    return m_payments->paymentOptions().empty();
+}
+
+void PaySectionState::setSelectedId(int id)
+{
+    if (m_selectedId == id)
+        return;
+    m_selectedId = id;
+    emit selectedIdChanged();
+}
+
+QString PaySectionState::payAreaFor(int id)
+{
+    switch (id) {
+    case 1:
+        return u"paypal"_s;
+    case 2:
+        return u"paystack"_s;
+    case 3:
+        return u"stripe"_s;
+    case 4:
+        return u"razorpay"_s;
+    case 6:
+        return u"flutterwave"_s;
+    default:
+        return u"button"_s;
+    }
+}
+
+const QStringList &PaySectionState::payPalCurrencies()
+{
+    static const QStringList codes = {u"AUD"_s, u"BRL"_s, u"CAD"_s, u"CNY"_s, u"CZK"_s, u"DKK"_s, u"EUR"_s, u"USD"_s};
+    return codes;
+}
+
+QString PaySectionState::noOptionsText() const
+{
+    return CtmStrings::noOnlinePaymentSystem();
+}
+
+QString PaySectionState::makePaymentText() const
+{
+    return CtmStrings::makePayment();
+}
+
+void PaySectionState::makePayment()
+{
+    CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), u"Select payment options"_s);
+}
+
+void PaySectionState::showMyDialog()
+{
+    MessageHost::Dialog dialog;
+    dialog.kind = u"information"_s;
+    dialog.title = u"Paypal Alert "_s;
+    const QString address = DeploymentSettings::instance().value(u"paypal_currencies_url"_s);
+    dialog.message = u"This currency not supported\n\nThe following currencies are supported by PayPal for use with payments. \n\n "_s
+                     + address + u' ';
+    dialog.buttons = {{u"Ok"_s, {}, true}};
+    MessageHost::instance().showDialog(std::move(dialog));
+}
+
+void PaySectionState::payPalTapped()
+{
+    // The booking's own currency: PayPal is asked for the same amount in the
+    // same currency, never the amount relabelled in another one.
+    const QString currency = CtmStrings::keyCurrencyEGP().trimmed().toUpper();
+    if (!payPalCurrencies().contains(currency))
+        return showMyDialog();
+    const auto loading = DBHelper::loadingDialog();
+    loading.show();
+    const PayLaterModel payment = payLaterModel();
+    auto rePayments = m_rePayments;
+    m_rePayments->initPaypal(payment.paidamount(), currency, [rePayments, payment, loading](bool created) {
+        loading.hide();
+        if (!rePayments->errorMessage().isEmpty()) {
+            CtmAlertDialog::apiServerErrorAlertDialog(u"Payment Issue"_s, rePayments->errorMessage());
+            return;
+        }
+        // A payment that could not be created has already been explained;
+        // its approval page would never load.
+        if (!created)
+            return;
+        auto state = std::make_shared<PaypalRePaymentViewState>(payment);
+        QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/payment_method/PaypalRePaymentView.qml"_s),
+                                    {{u"state"_s, QVariant::fromValue(static_cast<QObject *>(state.get()))}},
+                                    {state}});
+    });
+}
+
+void PaySectionState::payStackTapped()
+{
+    Navigator::instance().pushNamed(u"/paypal"_s);
+}
+
+void PaySectionState::razorPayTapped()
+{
+    CtmAlertDialog::fieldAlertDialog(CtmStrings::keyComingSoon(), CtmStrings::keyPaymentMethodComingSoon());
+}
+
+void PaySectionState::flutterWaveTapped()
+{
+    const auto loading = DBHelper::loadingDialog();
+    loading.show();
+    m_payments->onlinePaymentFlutterWaveCTRSecretKey([loading](bool taken) {
+        loading.hide();
+        if (!taken)
+            return;
+        auto state = std::make_shared<FlutterWaveRePaymentState>();
+        QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/payment_method/FlutterWaveRePayment.qml"_s),
+                                    {{u"state"_s, QVariant::fromValue(static_cast<QObject *>(state.get()))}},
+                                    {state}});
+    });
+}

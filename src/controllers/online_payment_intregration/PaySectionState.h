@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/PayLaterModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+class OnlinePaymentController;
+class OnlineRePaymentController;
+
+// The pay section of an unpaid booking's details: the gateways the service
+// lists, the one chosen, and the pay tile that starts its road.
+class PaySectionState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList options READ options NOTIFY optionsChanged)
+    Q_PROPERTY(bool noOptions READ noOptions NOTIFY optionsChanged)
+    Q_PROPERTY(int selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
+    Q_PROPERTY(QString payArea READ payArea NOTIFY selectedIdChanged)
+    Q_PROPERTY(QString heading READ heading CONSTANT)
+    Q_PROPERTY(QString noOptionsText READ noOptionsText CONSTANT)
+    Q_PROPERTY(QString makePaymentText READ makePaymentText CONSTANT)
+public:
+    // Finds the payment and re-payment controllers, or registers them.
+    explicit PaySectionState(QObject *parent = nullptr);
+    PaySectionState(std::shared_ptr<OnlinePaymentController> payments,
+                    std::shared_ptr<OnlineRePaymentController> rePayments, QObject *parent = nullptr);
+    ~PaySectionState() override;
+
+    // The booking on show; the pay-later record follows it.
+    Q_INVOKABLE void setBooking(const QString &bookingId, const QString &paidAmount);
+    PayLaterModel payLaterModel() const;
+
+    // {"id", "name", "label"} per listed option except "sslcommerz", in the service's order.
+    QVariantList options() const;
+    bool noOptions() const;
+    int selectedId() const { return m_selectedId; }
+    void setSelectedId(int id);
+    // "paypal", "paystack", "stripe", "razorpay", "flutterwave", or "button" for the Make Payment button.
+    QString payArea() const { return payAreaFor(m_selectedId); }
+    static QString payAreaFor(int id);
+    // The option's label: the service's text for its name, else the gateway's own name; empty for an unknown name.
+    static QString labelFor(const QString &name);
+    static const QStringList &payPalCurrencies();
+
+    QString heading() const { return QStringLiteral("Select Payment Method"); }
+    QString noOptionsText() const;
+    QString makePaymentText() const;
+
+    Q_INVOKABLE void makePayment();
+    Q_INVOKABLE void payPalTapped();
+    Q_INVOKABLE void payStackTapped();
+    Q_INVOKABLE void razorPayTapped();
+    Q_INVOKABLE void flutterWaveTapped();
+    // The unsupported-currency dialog.
+    void showMyDialog();
+
+signals:
+    void optionsChanged();
+    void selectedIdChanged();
+
+private:
+    std::shared_ptr<OnlinePaymentController> m_payments;
+    std::shared_ptr<OnlineRePaymentController> m_rePayments;
+    QString m_bookingId;
+    QString m_paidAmount;
+    int m_selectedId = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "models/PayLaterModel.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class BookingController;
+class OnlineRePaymentController;
+
+// The PayPal approval page of an unpaid booking: it shows the approval
+// address that the re-payment controller prepared and, when PayPal sends the
+// payer back, executes the payment and reports it.
+class PaypalRePaymentViewState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString approvalUrl READ approvalUrl NOTIFY approvalUrlChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool executing READ executing NOTIFY executingChanged)
+public:
+    explicit PaypalRePaymentViewState(PayLaterModel payment, QObject *parent = nullptr);
+    ~PaypalRePaymentViewState() override;
+
+    QString title() const { return QStringLiteral("PayPal"); }
+    QString approvalUrl() const;
+    bool isLoading() const;
+    bool executing() const { return m_executing; }
+    const std::optional<QString> &accessToken() const { return m_accessToken; }
+    const PayLaterModel &payLaterModel() const { return m_payment; }
+    const std::shared_ptr<OnlineRePaymentController> &rePaymentController() const { return m_rePayment; }
+
+    // Asked for every navigation of the web view; always lets it through.
+    Q_INVOKABLE bool navigationRequested(const QString &address);
+    // The back arrow.
+    Q_INVOKABLE void close();
+
+    static QString notCompletedMessage();
+
+signals:
+    void approvalUrlChanged();
+    void isLoadingChanged();
+    void executingChanged();
+
+private:
+    void execute(const QString &payerId);
+    void setExecuting(bool executing);
+
+    PayLaterModel m_payment;
+    std::shared_ptr<OnlineRePaymentController> m_rePayment;
+    std::shared_ptr<BookingController> m_booking;
+    std::optional<QString> m_accessToken;
+    bool m_executing = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,177 @@
+// The rules of paying an unpaid booking that need no service: PayPal's
+// return addresses, the sale order, the pay section's tiles and labels, the
+// payment report's record, the Flutterwave form and the card sheet's input.
+
+#include "controllers/online_payment_intregration/FlutterWaveRePaymentState.h"
+#include "controllers/online_payment_intregration/OnlineRePaymentController.h"
+#include "controllers/online_payment_intregration/PaySectionState.h"
+#include "controllers/online_payment_intregration/PaypalReturnDecision.h"
+#include "models/PayLaterModel.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
+#include "platform/PaymentSheetSession.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+using Action = PaypalReturnDecision::Action;
+
+Q_DECLARE_METATYPE(PaypalReturnDecision::Action)
+
+class TestRepaymentRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void returnAddressesDecide_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("payer");
+
+        QTest::newRow("approved") << u"http://127.0.0.1:8478/paypal/return?paymentId=P1&token=EC-1&PayerID=ABC"_s
+                                  << Action::Execute << u"ABC"_s;
+        QTest::newRow("return without payer") << u"http://127.0.0.1:8478/paypal/return?paymentId=P1"_s
+                                              << Action::Close << QString();
+        QTest::newRow("empty payer") << u"http://127.0.0.1:8478/paypal/return?PayerID="_s << Action::Close << QString();
+        QTest::newRow("cancelled") << u"http://127.0.0.1:8478/paypal/cancel?token=EC-1"_s << Action::Close << QString();
+        QTest::newRow("paypal's own page") << u"http://127.0.0.1:8478/paypal/approve?token=EC-1"_s << Action::None
+                                           << QString();
+        QTest::newRow("another host naming the return address")
+            << u"https://evil.example/?next=http://127.0.0.1:8478/paypal/return&PayerID=X"_s << Action::None << QString();
+        QTest::newRow("another port") << u"http://127.0.0.1:9999/paypal/return?PayerID=X"_s << Action::None << QString();
+        QTest::newRow("a longer path") << u"http://127.0.0.1:8478/paypal/returned?PayerID=X"_s << Action::None
+                                       << QString();
+        QTest::newRow("host in capitals") << u"http://LOCALHOST:8478/paypal/cancel"_s << Action::None << QString();
+    }
+
+    void returnAddressesDecide()
+    {
+        QFETCH(QString, address);
+        QFETCH(Action, action);
+        QFETCH(QString, payer);
+        const auto decision = PaypalReturnDecision::decide(QUrl(address), QUrl(u"http://127.0.0.1:8478/paypal/return"_s),
+                                                           QUrl(u"http://127.0.0.1:8478/paypal/cancel"_s));
+        QCOMPARE(decision.action, action);
+        QCOMPARE(decision.payerId, payer);
+    }
+
+    void saleOrderKeepsThePriceTextAndTheBookingsCurrency()
+    {
+        DeploymentSettings::instance().reset();
+        OnlineRePaymentController controller;
+        QCOMPARE(controller.price(), u"0"_s);
+        QCOMPARE(controller.defaultCurrency().value(u"currency"_s).toString(), u"USD"_s);
+        // A price text is copied as it stands, never reformatted.
+        controller.initPaypal(u"120.00"_s, u"EUR"_s);
+        const Json order = controller.getOrderParams();
+        const Json expected = Json::parse(R"({"intent":"sale","payer":{"payment_method":"paypal"},
+            "transactions":[{"amount":{"total":"120.00","currency":"EUR",
+                                       "details":{"subtotal":"120.00","shipping":"0","shipping_discount":0}},
+                             "description":"The payment transaction description.",
+                             "item_list":{"items":[{"name":"Ticket","quantity":1,"price":"120.00","currency":"EUR"}]}}],
+            "note_to_payer":"Contact us for any questions on your order.",
+            "redirect_urls":{"return_url":"http://127.0.0.1:8478/paypal/return",
+                             "cancel_url":"http://127.0.0.1:8478/paypal/cancel"}})");
+        QCOMPARE(QString::fromStdString(order.dump()), QString::fromStdString(expected.dump()));
+    }
+
+    void payAreaFollowsTheChosenId_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("area");
+        QTest::newRow("nothing chosen") << 0 << u"button"_s;
+        QTest::newRow("paypal") << 1 << u"paypal"_s;
+        QTest::newRow("paystack") << 2 << u"paystack"_s;
+        QTest::newRow("stripe") << 3 << u"stripe"_s;
+        QTest::newRow("razorpay") << 4 << u"razorpay"_s;
+        QTest::newRow("no tile for 5") << 5 << u"button"_s;
+        QTest::newRow("flutterwave") << 6 << u"flutterwave"_s;
+        QTest::newRow("unreadable id") << -1 << u"button"_s;
+    }
+
+    void payAreaFollowsTheChosenId()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, area);
+        QCOMPARE(PaySectionState::payAreaFor(id), area);
+    }
+
+    void optionLabels()
+    {
+        QCOMPARE(PaySectionState::labelFor(u"stripe"_s), u"Stripe"_s);
+        QCOMPARE(PaySectionState::labelFor(u"paypal"_s), u"PayPal"_s);
+        QCOMPARE(PaySectionState::labelFor(u"card"_s), QString());
+        QCOMPARE(PaySectionState::labelFor(u"Stripe"_s), QString());
+        QVERIFY(!PaySectionState::payPalCurrencies().contains(u"EGP"_s));
+        QVERIFY(PaySectionState::payPalCurrencies().contains(u"USD"_s));
+    }
+
+    void paymentReportCarriesTheGatewaysReferenceNotCardData()
+    {
+        const auto model = PayLaterModel::forPayment(u"BK-7"_s, u"250.50"_s, u"3"_s, u"stripe"_s, u"pi_demo_4"_s,
+                                                     u"EGP"_s);
+        const Json sent = model.toJson();
+        QCOMPARE(QString::fromStdString(sent.dump()),
+                 uR"({"booking_id":"BK-7","paydetail":"{\"status\":\"success\",\"amount\":\"250.50\",\"currency\":\"EGP\",\"gateway\":\"stripe\",\"payment_reference\":\"pi_demo_4\"}","paidamount":"250.50","pay_method":"3"})"_s);
+        QCOMPARE(model.paymentReference(), u"pi_demo_4"_s);
+        for (const char *card : {"card_number", "cvv", "card_expiry_date", "card_holder"})
+            QVERIFY2(!model.paydetail().contains(QLatin1StringView(card)), card);
+        QCOMPARE(PayLaterModel(u"BK-7"_s, u"not json"_s, u"1"_s, u"1"_s).paymentReference(), QString());
+    }
+
+    void flutterwaveFormNeedsEveryField()
+    {
+        MessageHost::instance().clearHistory();
+        FlutterWaveRePaymentState form;
+        QVERIFY(!form.submit({}, {}, {}));
+        QCOMPARE(form.currencyError(), u"Currency is required"_s);
+        QCOMPARE(form.nameError(), u"Name is required"_s);
+        QCOMPARE(form.emailError(), u"Email is required"_s);
+        QCOMPARE(form.phoneError(), u"Phone is required"_s);
+        QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());
+
+        form.handleCurrencyTap(u"KES"_s);
+        QCOMPARE(form.selectedCurrency(), u"KES"_s);
+        QCOMPARE(FlutterWaveRePaymentState::currencies().indexOf(u"KES"_s), 4);
+        // Blanks are characters: such a field is valid.
+        QVERIFY(form.submit(u" "_s, u" "_s, u" "_s));
+        QVERIFY(form.nameError().isEmpty() && form.currencyError().isEmpty());
+        // Nothing is charged: the passenger is told the method is coming soon.
+        QCOMPARE(MessageHost::instance().snackBarHistory().size(), 1);
+        QCOMPARE(MessageHost::instance().snackBarHistory().last().message, u"The payment method is coming soon"_s);
+    }
+
+    void cardSheetInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expiry");
+        QTest::newRow("digits") << u"1229"_s << u"12/29"_s;
+        QTest::newRow("slash") << u"12/29"_s << u"12/29"_s;
+        QTest::newRow("blanks") << u"01 / 30"_s << u"01/30"_s;
+        QTest::newRow("month 13") << u"13/29"_s << QString();
+        QTest::newRow("month 0") << u"00/29"_s << QString();
+        QTest::newRow("short") << u"1/29"_s << QString();
+        QTest::newRow("letters") << u"ab/cd"_s << QString();
+    }
+
+    void cardSheetInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expiry);
+        QCOMPARE(PaymentSheetSession::normalisedExpiry(typed), expiry);
+    }
+
+    void intentIdComesFromTheClientSecret()
+    {
+        QCOMPARE(PaymentSheetSession::intentId(u"pi_demo_3_secret_abc123"_s), u"pi_demo_3"_s);
+        QCOMPARE(PaymentSheetSession::intentId(u"pi_3Mtw_secret_Zx"_s), u"pi_3Mtw"_s);
+        QCOMPARE(PaymentSheetSession::intentId(u"pi_demo_3"_s), QString());
+        QCOMPARE(PaymentSheetSession::intentId(u"../x_secret_y"_s), QString());
+        QCOMPARE(PaymentSheetSession::intentId({}), QString());
+    }
+};
+
+QTEST_MAIN(TestRepaymentRules)
+#include "tst_repayment_rules.moc"
