@@ -18,8 +18,8 @@ class FakePayPal
 {
 public:
     // Test-mode application credentials, the ones the "paymethods/paypal" record gives.
-    static constexpr const char *clientId = "paypal_client_demo";
-    static constexpr const char *clientSecret = "paypal_secret_demo";
+    static constexpr const char *clientId = "client_FAKE_paypal_0000";
+    static constexpr const char *clientSecret = "secret_FAKE_paypal_0000";
     static constexpr const char *payerId = "DEMOPAYER01";
 
     struct Payment
