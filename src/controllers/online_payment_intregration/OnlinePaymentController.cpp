@@ -1,5 +1,9 @@
 #include "OnlinePaymentController.h"
 
+#include "StripePayLater.h"
+#include "platform/PaymentSheet.h"
+#include "platform/Platform.h"
+
 #include "common/ApiResponseException.h"
 #include "common/CtmAlertDialog.h"
 #include "common/RestApiStatus.h"
@@ -237,6 +241,7 @@ void OnlinePaymentController::onlinePaymentStripeCTRSecretKey(BoolDone done)
             return finish(false);
         }
         m_stripePublishableKey = m_stripeModel.private_key;
+        Platform::paymentSheet().setPublishableKey(m_stripePublishableKey.value_or(QString()));
         emit recordsChanged();
         finish(true);
     });
@@ -326,7 +331,8 @@ void OnlinePaymentController::onlinePaymentRazorPayCTRSecretKey()
         try {
             const Json reply = RestApiStatus::decodeBody(*result, u"Razorpay record"_s);
             if (!statusIsSuccess(reply)) {
-                setErrorMessage(textAt(reply, {"message"}).value_or(QString()));
+                setErrorMessage(m_razorErrorFromErrorObject ? textAt(reply, {"error", "message"}).value_or(QString())
+                                                            : textAt(reply, {"message"}).value_or(QString()));
                 return;
             }
             if (successful(reply) && !dataOf(reply).is_null()) {
@@ -340,4 +346,28 @@ void OnlinePaymentController::onlinePaymentRazorPayCTRSecretKey()
                                                       u"Invalid data format received from server"_s);
         }
     });
+}
+
+// --- Paying an unpaid booking with the card processor's sheet ---------------------------------
+
+void OnlinePaymentController::payLaterNowHandler(const QString &amount, const QString &secretKey,
+                                                 const PayLaterModel &payment,
+                                                 std::function<void(std::optional<QString> error)> done)
+{
+    if (!m_stripePayLater)
+        m_stripePayLater = new StripePayLater(this);
+    m_stripePayLater->payLaterNowHandler(amount, secretKey, payment, std::move(done));
+}
+
+void OnlinePaymentController::confirmPayLaterPayment(const QString &clientSecret,
+                                                     std::function<void(std::optional<QString> error)> done)
+{
+    if (!m_stripePayLater)
+        m_stripePayLater = new StripePayLater(this);
+    m_stripePayLater->confirmPayLaterPayment(clientSecret, std::move(done));
+}
+
+std::optional<PayLaterModel> OnlinePaymentController::payLaterModel() const
+{
+    return m_stripePayLater ? m_stripePayLater->payLaterModel() : std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "models/OnlinePaymentModel.h"
 #include "models/OnlinePaymentOptionsModel.h"
+#include "models/PayLaterModel.h"
 #include "models/RazorModel.h"
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 class BookingController;
+class StripePayLater;
 
 // The online payment methods the booking service has enabled and the
 // credentials record of each gateway it names. Loaded once per instance,
@@ -85,6 +87,15 @@ public:
     const QString &returnURL() const { return m_returnURL; }
     const QString &cancelURL() const { return m_cancelURL; }
 
+    // The re-payment controller's twin reads a refused Razorpay record's
+    // text at "error" then "message".
+    void setRazorErrorFromErrorObject(bool on) { m_razorErrorFromErrorObject = on; }
+    // The card processor's pay-later road.
+    void payLaterNowHandler(const QString &amount, const QString &secretKey, const PayLaterModel &payment,
+                            std::function<void(std::optional<QString> error)> done);
+    void confirmPayLaterPayment(const QString &clientSecret, std::function<void(std::optional<QString> error)> done);
+    std::optional<PayLaterModel> payLaterModel() const;
+
 signals:
     void paymentOptionsChanged();
     void errorMessageChanged();
@@ -123,4 +134,6 @@ private:
     bool m_isLoading = true;
     QString m_returnURL;
     QString m_cancelURL;
+    bool m_razorErrorFromErrorObject = false;
+    StripePayLater *m_stripePayLater = nullptr;
 };
