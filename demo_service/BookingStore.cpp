@@ -3,6 +3,7 @@
 #include "SampleData.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <QRegularExpression>
 
@@ -51,6 +52,24 @@ void fillInDates(Json &value)
     }
 }
 
+double amountField(const Json &booking, const char *key)
+{
+    bool ok = false;
+    const double value = field(booking, key).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+bool unpaid(const Json &booking)
+{
+    return field(booking, "payment_status").toLower() == u"unpaid";
+}
+
+void oweInFull(Json &booking)
+{
+    if (unpaid(booking))
+        booking["paidamount"] = BookingStore::amountText(BookingStore::amountOwed(booking)).toStdString();
+}
+
 } // namespace
 
 BookingStore::BookingStore()
@@ -60,8 +79,10 @@ BookingStore::BookingStore()
         return;
     fillInDates(samples);
     for (auto it = samples.begin(); it != samples.end(); ++it) {
-        for (const Json &booking : it.value())
+        for (Json booking : it.value()) {
+            oweInFull(booking);
             m_bookings.append({QString::fromStdString(it.key()), booking});
+        }
     }
 }
 
@@ -84,6 +105,7 @@ Json BookingStore::add(const QString &passengerId, Json booking)
         booking["cancel_status"] = "0";
     if (field(booking, "booking_date").isEmpty())
         booking["booking_date"] = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
+    oweInFull(booking);
     m_bookings.append({passengerId, booking});
     return booking;
 }
@@ -126,6 +148,31 @@ std::optional<QDateTime> BookingStore::departure(const Json &booking)
 QString BookingStore::amountText(double amount)
 {
     return QString::number(amount, 'f', 2);
+}
+
+double BookingStore::amountOwed(const Json &booking)
+{
+    const double owed = amountField(booking, "price") - amountField(booking, "discount")
+                        - amountField(booking, "roundtrip_discount") + amountField(booking, "totaltax");
+    // Whole cents, never below nothing.
+    return std::max(0.0, std::round(owed * 100) / 100);
+}
+
+std::optional<Json> BookingStore::markPaid(const QString &passengerId, const QString &bookingId,
+                                           const Json &paymentDetail)
+{
+    // Every ticket of the booking is paid by the one payment.
+    std::optional<Json> first;
+    for (auto &kept : m_bookings) {
+        if (kept.passengerId != passengerId || field(kept.booking, "booking_id") != bookingId)
+            continue;
+        kept.booking["paidamount"] = amountText(amountOwed(kept.booking)).toStdString();
+        kept.booking["payment_status"] = "paid";
+        kept.booking["payment_detail"] = paymentDetail.dump();
+        if (!first)
+            first = kept.booking;
+    }
+    return first;
 }
 
 BookingStore::Preview BookingStore::preview(const Json &booking, const QDateTime &now) const

@@ -61,6 +61,13 @@ public:
     static std::optional<QDateTime> departure(const Json &booking);
     // Two decimals, as the service writes amounts ("25.00").
     static QString amountText(double amount);
+    // What the booking costs by the service's own figures: the price less
+    // the discounts, plus the tax. An unpaid booking's "paidamount" is kept
+    // at this amount, so that the app asks for what is owed.
+    static double amountOwed(const Json &booking);
+    // Marks the passenger's booking paid under the gateway's payment detail
+    // (kept as "payment_detail"); the booking as kept, none when there is no such booking.
+    std::optional<Json> markPaid(const QString &passengerId, const QString &bookingId, const Json &paymentDetail);
 
     void clear() { m_bookings.clear(); }
     // Forgets every booking of the passenger (a deleted account).

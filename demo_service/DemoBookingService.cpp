@@ -7,6 +7,7 @@
 #include "FakeCardGateway.h"
 #include "LoopbackHttpServer.h"
 #include "NotificationEndpoints.h"
+#include "PayLaterEndpoints.h"
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
 #include "ServiceEnvelope.h"
@@ -46,6 +47,7 @@ DemoBookingService::DemoBookingService(QObject *parent)
     , m_gateway(std::make_unique<FakeCardGateway>())
     , m_payments(std::make_unique<PaymentEndpoints>(*m_gateway, *m_accounts))
     , m_state(std::make_unique<DemoState>())
+    , m_payLater(std::make_unique<PayLaterEndpoints>(*m_accounts, *m_bookings, m_cardProcessor, m_payPal))
 {
     // A booking paid through the app joins the passenger's tickets.
     m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {
@@ -271,6 +273,8 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request)
         return *reply;
     if (auto reply = m_payPal.handle(request, origin()))
         return *reply;
+    if (const auto reply = m_payLater->answer(request, origin()))
+        return ScriptedReply::json(reply->status, reply->body);
 
     QString id;
     if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {

@@ -19,6 +19,7 @@ class FakeCardGateway;
 class BookingStore;
 struct DemoState;
 class LoopbackHttpServer;
+class PayLaterEndpoints;
 class PaymentEndpoints;
 class QHttpServerRequest;
 class QTcpSocket;
@@ -83,6 +84,8 @@ public:
     // bookings, on this service's origin.
     FakeCardProcessor &cardProcessor() { return m_cardProcessor; }
     FakePayPal &payPal() { return m_payPal; }
+    // The payments of unpaid bookings it accepted, checked with those two.
+    PayLaterEndpoints &payLater() { return *m_payLater; }
 
 signals:
     void requestRecorded(const QString &method, const QString &path);
@@ -118,4 +121,5 @@ private:
     std::unique_ptr<DemoState> m_state;
     FakeCardProcessor m_cardProcessor;
     FakePayPal m_payPal;
+    std::unique_ptr<PayLaterEndpoints> m_payLater;
 };

@@ -200,12 +200,14 @@ EndpointReply payMethods(const EndpointCall &call)
 {
     if (!hasSession(call))
         return needsSession();
+    // The ids are the gateways' own numbers, which the pay section's tiles
+    // follow (6 is Flutterwave); a method the app has no tile for has one of its own.
     return EndpointReply::success(json::array({{{"id", "1"}, {"name", "paypal"}, {"status", "1"}},
                                                {{"id", "2"}, {"name", "paystack"}, {"status", "1"}},
                                                {{"id", "3"}, {"name", "stripe"}, {"status", "1"}},
                                                {{"id", "4"}, {"name", "razorpay"}, {"status", "1"}},
-                                               {{"id", "5"}, {"name", "flutterwave"}, {"status", "1"}},
-                                               {{"id", "6"}, {"name", "card"}, {"status", "1"}}}),
+                                               {{"id", "6"}, {"name", "flutterwave"}, {"status", "1"}},
+                                               {{"id", "5"}, {"name", "card"}, {"status", "1"}}}),
                                   call.text(u"Payment methods"_s, u"طرق الدفع"_s));
 }
 

@@ -5,18 +5,33 @@
 // are searched for them. Only the token box may hold the token, and only
 // while the passenger is signed in; nothing may hold a key.
 
+#include "BookingStore.h"
 #include "DemoBookingService.h"
+#include "FakeCardProcessor.h"
+#include "FakePayPal.h"
+#include "PayLaterEndpoints.h"
 #include "RequestRoadEndpoints.h"
 
+#include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
+#include "controllers/online_payment_intregration/OnlinePaymentController.h"
+#include "controllers/online_payment_intregration/OnlineRePaymentController.h"
+#include "controllers/online_payment_intregration/PaySectionState.h"
+#include "controllers/online_payment_intregration/PaypalRePaymentViewState.h"
+#include "controllers/online_payment_intregration/StripeRePaymentState.h"
 #include "controllers/booking/SeatLayouts.h"
 #include "controllers/settings/SettingController.h"
 #include "local_store/DBHelper.h"
 #include "models/FindTicketListModel.h"
+#include "models/LanguageModel.h"
+#include "platform/ControllerRegistry.h"
 #include "platform/Connectivity.h"
 #include "platform/DebugLog.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/KeyValueBox.h"
+#include "platform/Navigator.h"
+#include "platform/PaymentSheet.h"
+#include "platform/PaymentSheetSession.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 #include "platform/SecureStore.h"
@@ -117,6 +132,9 @@ private slots:
         settings.reset();
         settings.set(u"service_origin"_s, service.origin());
         settings.set(u"stripe_payment_intents_url"_s, service.origin() + u"stripe/v1/payment_intents"_s);
+        settings.set(u"paypal_api_url"_s, service.origin() + u"paypal"_s);
+        settings.set(u"paypal_return_url"_s, service.origin() + u"paypal/return"_s);
+        settings.set(u"paypal_cancel_url"_s, service.origin() + u"paypal/cancel"_s);
         KeyValueBox::setDirectory(dataFolder() + u"/boxes"_s);
         Platform::setPreferences(std::make_unique<SettingsPreferencesStore>(preferencesFile()));
         Platform::setSecureStore(std::make_unique<MemorySecureStore>());
@@ -244,6 +262,79 @@ private slots:
         for (const QString &secret : std::as_const(secrets))
             QVERIFY2(holders(secret).isEmpty(), qPrintable(secret));
         QVERIFY(!log.isEmpty());
+    }
+
+    // Paying unpaid bookings through the controllers: the card processor's
+    // sheet with the Stripe record's publishable and secret keys, and PayPal
+    // with the PayPal record's application credentials and a bearer token.
+    // The keys, the token, the intent's client secret and the card typed
+    // into the sheet stay in memory: no file and no log line holds them.
+    void paymentRoadsKeepKeysInMemory()
+    {
+        const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+        KeyValueBox *box = DBHelper::openBox();
+        QVERIFY(box);
+        DBHelper::setStore(token);
+        const QString passenger = u"58"_s;
+        service.bookings().add(passenger, {{"booking_id", "BK-9101"}, {"payment_status", "unpaid"},
+                                           {"price", "120.00"}, {"discount", "0"}, {"totaltax", "0.00"}});
+        const QString card = QString::fromLatin1(FakeCardProcessor::payingCard);
+
+        // The card sheet.
+        StripeRePaymentState tile;
+        tile.setBooking(u"BK-1003"_s, u"300.00"_s, u"3"_s);
+        tile.tap();
+        PaymentSheetSession *sheet = nullptr;
+        QVERIFY(QTest::qWaitFor([&sheet] {
+            const auto *top = Navigator::instance().top();
+            if (top && top->name.contains(u"PaymentSheetView"_s))
+                sheet = qobject_cast<PaymentSheetSession *>(top->screen.properties.value(u"session"_s).value<QObject *>());
+            return sheet != nullptr;
+        }, 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->amountText().isEmpty(), 15000);
+        sheet->pay(card, u"12/34"_s, u"123"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/success_ful"_s, 15000);
+        auto payments = ControllerRegistry::instance().find<OnlinePaymentController>();
+        QVERIFY(payments);
+        QStringList secrets{*payments->stripeModel().private_key, *payments->stripeModel().secrate_key,
+                            Platform::paymentSheet().publishableKey(), card};
+        for (const auto &intent : service.cardProcessor().intents())
+            secrets << intent.clientSecret;
+
+        // PayPal, in a currency it takes.
+        LanguageModel texts;
+        texts.keyCurrencyEGP = u"USD"_s;
+        CtmStrings::setLanguageObject(texts);
+        service.payLater().setCurrency(u"USD"_s);
+        auto rePayments = std::make_shared<OnlineRePaymentController>();
+        ControllerRegistry::instance().put(rePayments);
+        QTRY_VERIFY_WITH_TIMEOUT(rePayments->paypalModel().secrate_id.has_value(), 15000);
+        PaySectionState section(payments, rePayments);
+        section.setBooking(u"BK-9101"_s, u"120.00"_s);
+        section.setSelectedId(1);
+        section.payPalTapped();
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance().top()->name.contains(u"PaypalRePaymentView"_s), 15000);
+        auto *page = qobject_cast<PaypalRePaymentViewState *>(
+            Navigator::instance().top()->screen.properties.value(u"state"_s).value<QObject *>());
+        QVERIFY(page);
+        page->navigationRequested(service.payPal().approve(service.payPal().payments().constLast().id));
+        QTRY_COMPARE_WITH_TIMEOUT(service.payLater().recorded().size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/success_ful"_s, 15000);
+        secrets << *rePayments->paypalModel().client_id << *rePayments->paypalModel().secrate_id
+                << *rePayments->accessToken();
+        for (const QString &secret : std::as_const(secrets)) {
+            QVERIFY(secret.size() >= 8);
+            QVERIFY2(holders(secret).isEmpty(), qPrintable(secret + u" is in "_s + holders(secret).join(u", "_s)));
+        }
+
+        bool signedOut = false;
+        DBHelper::signOut([&](QString) { signedOut = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(signedOut, 15000);
+        ControllerRegistry::instance().clear();
+        Navigator::instance().clear();
+        KeyValueBox::closeAll();
+        for (const QString &secret : std::as_const(secrets))
+            QVERIFY2(holders(secret).isEmpty(), qPrintable(secret));
     }
 };
 

@@ -66,14 +66,19 @@ private slots:
         // A price text is copied as it stands, never reformatted.
         controller.initPaypal(u"120.00"_s, u"EUR"_s);
         const Json order = controller.getOrderParams();
-        const Json expected = Json::parse(R"({"intent":"sale","payer":{"payment_method":"paypal"},
-            "transactions":[{"amount":{"total":"120.00","currency":"EUR",
-                                       "details":{"subtotal":"120.00","shipping":"0","shipping_discount":0}},
-                             "description":"The payment transaction description.",
-                             "item_list":{"items":[{"name":"Ticket","quantity":1,"price":"120.00","currency":"EUR"}]}}],
-            "note_to_payer":"Contact us for any questions on your order.",
-            "redirect_urls":{"return_url":"http://127.0.0.1:8478/paypal/return",
-                             "cancel_url":"http://127.0.0.1:8478/paypal/cancel"}})");
+        const Json item = {{"name", "Ticket"}, {"quantity", 1}, {"price", "120.00"}, {"currency", "EUR"}};
+        const Json amount = {{"total", "120.00"},
+                             {"currency", "EUR"},
+                             {"details", {{"subtotal", "120.00"}, {"shipping", "0"}, {"shipping_discount", 0}}}};
+        const Json transaction = {{"amount", amount},
+                                  {"description", "The payment transaction description."},
+                                  {"item_list", {{"items", Json::array({item})}}}};
+        const Json expected = {{"intent", "sale"},
+                               {"payer", {{"payment_method", "paypal"}}},
+                               {"transactions", Json::array({transaction})},
+                               {"note_to_payer", "Contact us for any questions on your order."},
+                               {"redirect_urls", {{"return_url", "http://127.0.0.1:8478/paypal/return"},
+                                                  {"cancel_url", "http://127.0.0.1:8478/paypal/cancel"}}}};
         QCOMPARE(QString::fromStdString(order.dump()), QString::fromStdString(expected.dump()));
     }
 
@@ -113,8 +118,11 @@ private slots:
         const auto model = PayLaterModel::forPayment(u"BK-7"_s, u"250.50"_s, u"3"_s, u"stripe"_s, u"pi_demo_4"_s,
                                                      u"EGP"_s);
         const Json sent = model.toJson();
-        QCOMPARE(QString::fromStdString(sent.dump()),
-                 uR"({"booking_id":"BK-7","paydetail":"{\"status\":\"success\",\"amount\":\"250.50\",\"currency\":\"EGP\",\"gateway\":\"stripe\",\"payment_reference\":\"pi_demo_4\"}","paidamount":"250.50","pay_method":"3"})"_s);
+        const Json detail = {{"status", "success"}, {"amount", "250.50"}, {"currency", "EGP"},
+                             {"gateway", "stripe"}, {"payment_reference", "pi_demo_4"}};
+        const Json expected = {{"booking_id", "BK-7"}, {"paydetail", detail.dump()}, {"paidamount", "250.50"},
+                               {"pay_method", "3"}};
+        QCOMPARE(QString::fromStdString(sent.dump()), QString::fromStdString(expected.dump()));
         QCOMPARE(model.paymentReference(), u"pi_demo_4"_s);
         for (const char *card : {"card_number", "cvv", "card_expiry_date", "card_holder"})
             QVERIFY2(!model.paydetail().contains(QLatin1StringView(card)), card);

@@ -242,6 +242,18 @@ AppPage {
                         background: Rectangle { radius: 6; border.color: "#F44336"; border.width: 1; color: "transparent" }
                         onClicked: page.s.openCancelTicket()
                     }
+                    // Only an unpaid booking can be paid from here; the
+                    // section goes as soon as a reload shows it paid.
+                    Loader {
+                        objectName: "paySectionLoader"
+                        Layout.fillWidth: true
+                        active: page.s.showPaySection
+                        visible: active
+                        sourceComponent: PaySection {
+                            bookingId: page.s.bookingId
+                            paidAmount: page.s.paidAmount
+                        }
+                    }
                 }
             }
         }

@@ -22,7 +22,11 @@ ColumnLayout {
     onBookingIdChanged: pay.setBooking(section.bookingId, section.paidAmount)
     onPaidAmountChanged: pay.setBooking(section.bookingId, section.paidAmount)
 
-    MenuSeparator { Layout.fillWidth: true; Layout.preferredHeight: 32 }
+    Item {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 32
+        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: "#E0E0E0" }
+    }
     Label {
         text: pay.heading
         font.pixelSize: 16
@@ -37,18 +41,20 @@ ColumnLayout {
     Repeater {
         model: pay.options
         delegate: Pane {
+            id: optionCard
             required property var modelData
             Layout.fillWidth: true
-            Material.elevation: 5.5
+            // The toolkit takes whole elevations only.
+            Material.elevation: 6
             padding: 0
             RadioButton {
-                objectName: "payOption_" + parent.modelData.id
+                objectName: "payOption_" + optionCard.modelData.id
                 width: parent.width
-                text: parent.modelData.label
-                Accessible.name: text.length > 0 ? text : parent.modelData.name
-                checked: pay.selectedId === parent.modelData.id && parent.modelData.id !== 0
+                text: optionCard.modelData.label
+                Accessible.name: text.length > 0 ? text : optionCard.modelData.name
+                checked: pay.selectedId === optionCard.modelData.id && optionCard.modelData.id !== 0
                 Material.accent: Theme.primaryColor
-                onToggled: pay.selectedId = parent.modelData.id
+                onToggled: pay.selectedId = optionCard.modelData.id
             }
         }
     }

@@ -37,6 +37,9 @@ ToolBar {
             font.pixelSize: 20
             font.weight: Font.Bold
             elide: Text.ElideRight
+            // Set, so that it follows the layout's direction rather than the
+            // title's own ("PayPal" is left to right in Arabic too).
+            horizontalAlignment: Text.AlignLeft
             Accessible.role: Accessible.Heading
         }
     }

@@ -42,6 +42,8 @@ class BookingDetailsPageState : public QObject
     Q_PROPERTY(QString totalSeat READ totalSeat NOTIFY changed)
     Q_PROPERTY(bool showCancel READ showCancel NOTIFY changed)
     Q_PROPERTY(bool showPaySection READ showPaySection NOTIFY changed)
+    // The amount as the service writes it, for the pay section to charge.
+    Q_PROPERTY(QString paidAmount READ paidAmount NOTIFY changed)
     Q_PROPERTY(bool pdfReady READ pdfReady NOTIFY changed)
 
 public:
@@ -78,6 +80,7 @@ public:
     QString totalSeat() const;
     bool showCancel() const;
     bool showPaySection() const { return current().payment_status == u"unpaid"; }
+    QString paidAmount() const { return current().paidamount.value_or(QString()); }
     bool pdfReady() const { return m_pdf.has_value(); }
 
     // Every "AM" and "PM", in any letter case, in the app's words for them.

@@ -1,0 +1,175 @@
+// Paying the unpaid sample booking from its details page in the real window,
+// in English and Arabic, against the local booking service: the pay section
+// with the gateways the service lists, the Make Payment alert, the
+// Flutterwave form with its four required fields and its currency sheet, the
+// card sheet refusing a declined card, then paying, and the success page,
+// after which the booking shows as paid. Screenshots of each step go to the
+// test output folder.
+
+#include "AppScreenHarness.h"
+#include "PayLaterEndpoints.h"
+#include "ServiceTestEnvironment.h"
+#include "TestSession.h"
+
+#include "FakeCardProcessor.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "controllers/settings/SettingController.h"
+#include "controllers/tickets/BookingDetailsPageState.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int longWait = 30000;
+}
+
+class TestRePaymentScreens : public QObject
+{
+    Q_OBJECT
+    AppScreenHarness app;
+
+    bool shown(const QString &name) const { return app.item(name) != nullptr; }
+
+    // Scrolls the page that holds the control to its end, where the pay section is.
+    void scrollToEnd(const QString &name)
+    {
+        for (QQuickItem *up = app.item(name); up; up = up->parentItem()) {
+            if (up->inherits("QQuickFlickable")) {
+                const qreal end = up->property("contentHeight").toReal() - up->height();
+                up->setProperty("contentY", qMax<qreal>(0, end));
+                return;
+            }
+        }
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = app.item(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+    }
+
+    void cleanupTestCase() { app.stop(); }
+
+    void payFromTheDetailsPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void payFromTheDetailsPage()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        auto &deployment = DeploymentSettings::instance();
+        deployment.set(u"stripe_payment_intents_url"_s, env.service().origin() + u"stripe/v1/payment_intents"_s);
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), longWait);
+        TestSession::signIn(env.service());
+
+        // The unpaid booking's details, with its pay section.
+        Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QVERIFY(app.click(u"ticketCardOpen_BK-1003"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"paySection"_s), longWait);
+        auto *details = qobject_cast<BookingDetailsPageState *>(
+            app.item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(!details->loading(), longWait);
+        QCOMPARE(details->paidAmount(), u"300.00"_s);
+        // The gateways the service lists, each with its label; none chosen yet.
+        // The list grows as each gateway's record loads; "card" (5) comes last.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"payOption_5"_s), longWait);
+        for (const char *id : {"payOption_1", "payOption_2", "payOption_3", "payOption_4", "payOption_6"})
+            QVERIFY2(shown(QString::fromLatin1(id)), id);
+        // A method the app has no label for is listed all the same.
+        QCOMPARE(textOf(u"payOption_5"_s), QString());
+        QVERIFY(!textOf(u"payOption_3"_s).isEmpty());
+        QVERIFY(shown(u"makePaymentButton"_s));
+        scrollToEnd(u"paySection"_s);
+        QVERIFY(app.shoot(u"repayment-section-"_s + language));
+
+        // No gateway chosen: the alert, and nothing sent.
+        MessageHost::instance().clearHistory();
+        QVERIFY(app.click(u"makePaymentButton"_s));
+        QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
+        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message, u"Select payment options"_s);
+        MessageHost::instance().closeSnackBar();
+
+        // Flutterwave: its form, the four required messages, and the currency sheet.
+        QVERIFY(app.click(u"payOption_6"_s));
+        QVERIFY(app.click(u"flutterWaveTile"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"flutterWaveRePayment"_s), longWait);
+        QVERIFY(app.click(u"makePaymentButton"_s));
+        QTRY_VERIFY(!textOf(u"phoneError"_s).isEmpty());
+        QCOMPARE(textOf(u"currencyError"_s), CtmStrings::currencyIsRequired());
+        QCOMPARE(textOf(u"nameError"_s), CtmStrings::nameIsRequired());
+        QCOMPARE(textOf(u"emailError"_s), CtmStrings::emailIsRequired());
+        QCOMPARE(textOf(u"phoneError"_s), CtmStrings::phoneIsRequired());
+        QVERIFY(app.shoot(u"repayment-flutterwave-required-"_s + language));
+        QVERIFY(app.click(u"currencyField"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"currency_KES"_s), longWait);
+        QVERIFY(app.shoot(u"repayment-flutterwave-currencies-"_s + language));
+        QVERIFY(app.click(u"currency_KES"_s));
+        QTRY_COMPARE(textOf(u"currencyField"_s), u"KES"_s);
+        QTRY_VERIFY(!shown(u"currency_KES"_s));
+        Navigator::instance().back();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"flutterWaveRePayment"_s) && shown(u"paySection"_s), longWait);
+
+        // The card sheet: a declined card stays on the sheet with its reason.
+        QVERIFY(app.click(u"payOption_3"_s));
+        QTRY_VERIFY(shown(u"stripeRePaymentTile"_s));
+        QVERIFY(app.shoot(u"repayment-stripe-tile-"_s + language));
+        QVERIFY(app.click(u"stripeRePaymentTile"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"paymentSheetAmount"_s), longWait);
+        QVERIFY(textOf(u"paymentSheetAmount"_s).contains(u"300.00"_s));
+        QVERIFY(app.type(u"paymentSheetCardNumber"_s, QString::fromLatin1(FakeCardProcessor::decliningCard)));
+        QVERIFY(app.type(u"paymentSheetExpiry"_s, u"12/34"_s));
+        QVERIFY(app.type(u"paymentSheetCvc"_s, u"123"_s));
+        QVERIFY(app.click(u"paymentSheetPay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!textOf(u"paymentSheetError"_s).isEmpty(), longWait);
+        QVERIFY(app.shoot(u"repayment-card-declined-"_s + language));
+        QCOMPARE(env.service().payLater().recorded().size(), 0);
+
+        // The paying card: the sheet closes, the service records the payment,
+        // and only then the success page replaces the stack.
+        QVERIFY(app.type(u"paymentSheetCardNumber"_s, u"4242 4242 4242 4242"_s));
+        QVERIFY(app.shoot(u"repayment-card-sheet-"_s + language));
+        QVERIFY(app.click(u"paymentSheetPay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"successFulPage"_s), longWait);
+        QCOMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(env.service().payLater().recorded().size(), 1);
+        QCOMPARE(env.service().cardProcessor().succeededCount(), 1);
+        QVERIFY(app.shoot(u"repayment-success-"_s + language));
+
+        // The booking now shows as paid, and its details have no pay section.
+        Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QVERIFY(app.click(u"ticketCardOpen_BK-1003"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"bookingHistoryDetailsPage"_s), longWait);
+        auto *paid = qobject_cast<BookingDetailsPageState *>(
+            app.item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
+        QVERIFY(paid);
+        QTRY_VERIFY_WITH_TIMEOUT(!paid->loading(), longWait);
+        QVERIFY(!paid->showPaySection());
+        QTRY_VERIFY(!shown(u"paySection"_s));
+        QVERIFY(app.shoot(u"repayment-paid-details-"_s + language));
+    }
+};
+
+QTEST_MAIN(TestRePaymentScreens)
+#include "tst_repayment_screens.moc"
