@@ -9,6 +9,7 @@
 
 #include "BookingStore.h"
 #include "FakeCardGateway.h"
+#include "FakeCardProcessor.h"
 #include "PaymentEndpoints.h"
 #include "AccountStore.h"
 #include "ServiceEnvelope.h"
@@ -169,6 +170,25 @@ class TestBadReplies : public QObject
     QString tripDate;
     // A payment the service has confirmed: confirming it again answers yes.
     Json confirmed;
+    // A card payment the service's card processor took for the unpaid sample
+    // booking: reporting it (again) answers yes.
+    QString paidIntent;
+
+    QString cardProcessorPayment()
+    {
+        auto &processor = env.service.cardProcessor();
+        const auto created = processor.handle({u"POST"_s, u"/stripe/v1/payment_intents"_s,
+                                               {{"Authorization", "Bearer sk_test_bad_replies"}},
+                                               "amount=30000&currency=egp"});
+        const Json intent = created ? Json::parse(created->body.toStdString(), nullptr, false) : Json();
+        const QString id = QString::fromStdString(intent.value("id", std::string()));
+        const QString secret = QString::fromStdString(intent.value("client_secret", std::string()));
+        processor.handle({u"POST"_s, u"/stripe/v1/payment_intents/"_s + id + u"/confirm"_s,
+                          {{"Authorization", "Bearer pk_test_bad_replies"}},
+                          "client_secret=" + secret.toUtf8() + "&card[number]=" + FakeCardProcessor::payingCard
+                              + "&card[exp]=12/34&card[cvc]=123"});
+        return id;
+    }
 
     // A request answered by the service's paying side or its gateway in
     // process, for setting up state the calls below rely on.
@@ -229,6 +249,7 @@ class TestBadReplies : public QObject
         DemoBookingService *service = &env.service;
         const QString image = imagePath;
         const QString date = tripDate;
+        const QString intent = paidIntent;
         return {
             {"initSettings", noArgs(&R::initSettings), u"GET"_s, {u"website/seetings"_s, u"website/settings"_s}},
             {"initDynamicLanguageSettings", noArgs(&R::initDynamicLanguageSettings), u"GET"_s,
@@ -248,8 +269,10 @@ class TestBadReplies : public QObject
             {"standDroppingRepo", [](QObject *c, R::Callback cb) { R::standDroppingRepo(u"501"_s, c, cb); },
              u"GET"_s, {u"triplist/droppings/501"_s}},
             {"payLaterBookingRep",
-             [](QObject *c, R::Callback cb) {
-                 R::payLaterBookingRep(PayLaterModel(u"BK-1002"_s, u"{}"_s, u"250.50"_s, u"3"_s), c, cb);
+             [intent](QObject *c, R::Callback cb) {
+                 R::payLaterBookingRep(PayLaterModel::forPayment(u"BK-1003"_s, u"300.00"_s, u"3"_s, u"stripe"_s, intent,
+                                                                 u"EGP"_s),
+                                       c, cb);
              },
              u"POST"_s, {u"tickets/laterpay"_s}},
             {"bookingProceed", withBody(&R::bookingProceed, seats), u"POST"_s, {u"tickets/checkseats/client"_s}},
@@ -411,6 +434,8 @@ private slots:
         tripDate = findTripDate();
         QVERIFY2(!tripDate.isEmpty(), "the sample service runs no trip from 1 to 2 in the coming week");
         confirmed = confirmedPayment();
+        paidIntent = cardProcessorPayment();
+        QVERIFY(env.service.cardProcessor().succeededCount() == 1);
         QCOMPARE(env.service.payments().bookings().size(), 1);
     }
 

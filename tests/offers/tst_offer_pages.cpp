@@ -330,6 +330,10 @@ private slots:
             offers->clearSelectedOffer();
         } else {
             DBHelper::setStore(u"demo-session-token-7f3a"_s);
+            // The service records it (it checks a real report with its gateway).
+            env.service().script(u"POST"_s, u"tickets/laterpay"_s,
+                                 ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"message", "Paid"},
+                                                           {"data", {{"booking_id", "BK-2001"}, {"payment_status", "paid"}}}}));
             QSignalSpy paid(booking.get(), &BookingController::payLaterFinished);
             booking->payLaterTicketBookingCTR(PayLaterModel(u"BK-2001"_s, u"card"_s, u"250"_s, u"1"_s));
             QVERIFY(paid.wait(15000));

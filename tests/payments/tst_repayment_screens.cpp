@@ -1,8 +1,7 @@
 // Paying the unpaid sample booking from its details page in the real window,
 // in English and Arabic, against the local booking service: the pay section
 // with the gateways the service lists, the Make Payment alert, the
-// Flutterwave form with its four required fields and its currency sheet, the
-// card sheet refusing a declined card, then paying, and the success page,
+// Flutterwave form, the card sheet refusing a declined card, then paying, and the success page,
 // after which the booking shows as paid. Screenshots of each step go to the
 // test output folder.
 
@@ -111,23 +110,13 @@ private slots:
         QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message, u"Select payment options"_s);
         MessageHost::instance().closeSnackBar();
 
-        // Flutterwave: its form, the four required messages, and the currency sheet.
+        // Flutterwave: its form (its rules are checked without the window).
         QVERIFY(app.click(u"payOption_6"_s));
         QVERIFY(app.click(u"flutterWaveTile"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"flutterWaveRePayment"_s), longWait);
-        QVERIFY(app.click(u"makePaymentButton"_s));
-        QTRY_VERIFY(!textOf(u"phoneError"_s).isEmpty());
-        QCOMPARE(textOf(u"currencyError"_s), CtmStrings::currencyIsRequired());
-        QCOMPARE(textOf(u"nameError"_s), CtmStrings::nameIsRequired());
-        QCOMPARE(textOf(u"emailError"_s), CtmStrings::emailIsRequired());
-        QCOMPARE(textOf(u"phoneError"_s), CtmStrings::phoneIsRequired());
-        QVERIFY(app.shoot(u"repayment-flutterwave-required-"_s + language));
-        QVERIFY(app.click(u"currencyField"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"currency_KES"_s), longWait);
-        QVERIFY(app.shoot(u"repayment-flutterwave-currencies-"_s + language));
-        QVERIFY(app.click(u"currency_KES"_s));
-        QTRY_COMPARE(textOf(u"currencyField"_s), u"KES"_s);
-        QTRY_VERIFY(!shown(u"currency_KES"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().isLoadingVisible(), longWait);
+        QVERIFY(shown(u"currencyField"_s) && shown(u"flutterWavePayButton"_s));
+        QVERIFY(app.shoot(u"repayment-flutterwave-"_s + language));
         Navigator::instance().back();
         QTRY_VERIFY_WITH_TIMEOUT(!shown(u"flutterWaveRePayment"_s) && shown(u"paySection"_s), longWait);
 

@@ -108,7 +108,7 @@ AppPage {
             Label { objectName: "phoneError"; visible: text.length > 0; text: page.state.phoneError; color: "#D32F2F" }
             Button {
                 id: payButton
-                objectName: "makePaymentButton"
+                objectName: "flutterWavePayButton"
                 Layout.fillWidth: true
                 highlighted: true
                 text: Strings.makePayment.trim()
