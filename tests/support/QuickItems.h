@@ -6,6 +6,11 @@
 // The first shown item of that object name under `root` (itself included).
 // A hidden item hides everything under it, and closed dialogs linger hidden
 // until destroyed, so hidden subtrees are not searched.
+// Items of the web engine keep their type information private, which the
+// sanitizer's type check of these calls would take for a broken object.
+#if defined(__clang__)
+__attribute__((no_sanitize("vptr")))
+#endif
 inline QQuickItem *findShownItem(QQuickItem *root, const QString &name)
 {
     if (!root || !root->isVisible())
