@@ -13,9 +13,7 @@ using Json = nlohmann::ordered_json;
 
 const Json &member(const Json &object, const char *key)
 {
-    static const Json none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : *found;
+    return JsonRead::firstNonNull(object, {key});
 }
 
 } // namespace

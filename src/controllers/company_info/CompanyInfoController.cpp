@@ -17,11 +17,7 @@ using Json = nlohmann::ordered_json;
 
 const Json &member(const Json &object, const char *key)
 {
-    static const Json none;
-    if (!object.is_object())
-        return none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : *found;
+    return JsonRead::firstNonNull(object, {key});
 }
 
 // "status" "success", "response" the number 200 (not the text "200") and a
