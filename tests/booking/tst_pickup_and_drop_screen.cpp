@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "AppScreenHarness.h"
 #include "QuickItems.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
@@ -44,8 +45,7 @@ class TestPickupAndDropScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<AppMainPage> root;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppScreenHarness app;
     QQuickWindow *window = nullptr;
 
     QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
@@ -97,29 +97,11 @@ class TestPickupAndDropScreen : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
-            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
-        AppQmlTypes::registerAll();
-        root = std::make_unique<AppMainPage>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
-        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-        Navigator::instance().setViewAttached(true);
-        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        FrameScheduler::setWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+        window = app.window;
     }
 
-    void cleanupTestCase()
-    {
-        Navigator::instance().clear();
-        ControllerRegistry::instance().clear();
-        engine.reset();
-        Navigator::instance().setViewAttached(false);
-    }
+    void cleanupTestCase() { app.stop(); }
 
     void everyLayoutPickedAndBooked_data()
     {
@@ -136,7 +118,7 @@ private slots:
         AppLocale::apply(language);
         auto &registry = ControllerRegistry::instance();
         auto settings = registry.put(std::make_shared<SettingController>(), true);
-        root->follow(settings.get());
+        app.root->follow(settings.get());
         QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 15000);
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
@@ -236,7 +218,7 @@ private slots:
         AppLocale::apply(language);
         auto &registry = ControllerRegistry::instance();
         auto settings = registry.put(std::make_shared<SettingController>(), true);
-        root->follow(settings.get());
+        app.root->follow(settings.get());
         QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 30000);
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
