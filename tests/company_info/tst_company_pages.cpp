@@ -48,21 +48,9 @@ class TestCompanyPages : public QObject
     AppScreenHarness app;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return app.item(name); }
 
-    bool settled()
-    {
-        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
-        QElapsedTimer waited;
-        waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < 30000)
-            QTest::qWait(20);
-        if (stack && stack->property("busy").toBool())
-            return false;
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(30000);
-    }
+    bool settled() { return app.settled(); }
 
     void click(const QString &name)
     {
