@@ -16,6 +16,7 @@ packages=(
   qt6-qpa-plugins libgl1-mesa-dri
   qtkeychain-qt6-dev nlohmann-json3-dev qcoro-qt6-dev
   fonts-noto-core fonts-roboto-unhinted fonts-material-design-icons-iconfont
+  libqt6sql6-sqlite qt6-translations-l10n
   xvfb xauth dbus gnome-keyring libsecret-tools openssl poppler-utils lld
 )
 
