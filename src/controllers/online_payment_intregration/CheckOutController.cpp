@@ -342,9 +342,11 @@ void CheckOutController::setRoundTripDiscount(double discount)
 void CheckOutController::setIsBooking(bool booking)
 {
     assign(this, m_isBooking, booking, &CheckOutController::isBookingChanged);
+    updatePaying();
 }
 
 void CheckOutController::setIsConfirmingPayment(bool confirming)
 {
     assign(this, m_isConfirmingPayment, confirming, &CheckOutController::isConfirmingPaymentChanged);
+    updatePaying();
 }

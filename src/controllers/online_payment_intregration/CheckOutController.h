@@ -55,6 +55,10 @@ class CheckOutController : public Controller
     Q_PROPERTY(bool isBooking READ isBooking WRITE setIsBooking NOTIFY isBookingChanged)
     Q_PROPERTY(bool isConfirmingPayment READ isConfirmingPayment WRITE setIsConfirmingPayment NOTIFY isConfirmingPaymentChanged)
     Q_PROPERTY(bool onCheckoutRoad READ onCheckoutRoad NOTIFY checkoutRoadChanged)
+    // From the pay tap to the end of its road: the seat check, the payment
+    // session, the wallet number, the gateway's call and the confirmation
+    // of a paid order. The pay buttons are busy meanwhile.
+    Q_PROPERTY(bool isPaying READ isPaying NOTIFY isPayingChanged)
 public:
     using Json = nlohmann::ordered_json;
 
@@ -92,11 +96,13 @@ public:
     bool isBlockingLoaderOpen() const { return m_loaderOpen; }
 
     // --- Paying ------------------------------------------------------------------
-    // One payment at a time: while the seat check or the payment session runs
-    // (isBooking), while the gateway's call is open, and while a paid order
-    // waits for its confirmation, no new payment starts. A paid order is
-    // confirmed under its own session and order until the service answers;
-    // no second payment session opens for it meanwhile. Held seats are never
+    // One payment at a time: while the seat check, the payment session and
+    // the wallet number run (isBooking), while the gateway's call is open, and
+    // while a paid order waits for its confirmation, no new payment starts
+    // and no second gateway call is laid over the first. A paid order is
+    // confirmed under its own session and order until the service gives a
+    // definite answer for it (a reply below 500 it could read); no second
+    // payment session opens for it meanwhile. Held seats are never
     // released while the gateway's call is open or a paid order is not yet
     // confirmed.
     using HeldDone = std::function<void(bool held)>;
@@ -132,6 +138,7 @@ public:
     const std::optional<Json> &bookingRecord() const { return m_bookingRecord; }
     double chargedAmount() const;
     bool isGatewayCallOpen() const { return m_gatewayCallOpen; }
+    bool isPaying() const { return m_paying; }
     // The first leg's record (27 keys) for this check-out of `trip`.
     Json firstLegRecord(const FindTicketListModel &trip) const { return CheckoutRecords::firstLeg(currentLeg(trip)); }
     // The signed-in passenger's profile as the records read it (nothing
@@ -228,6 +235,7 @@ signals:
     void isBookingChanged();
     void isConfirmingPaymentChanged();
     void checkoutRoadChanged();
+    void isPayingChanged();
     // The hold ran out on the check-out road and the road was closed.
     void holdTimedOut();
     // getData has settled savedFirstLeg and isSecondLeg.
@@ -247,6 +255,8 @@ private:
     };
 
     bool refuseWhilePaying();
+    void updatePaying();
+    void setGatewayCallOpen(bool open);
     void failBooking(const QString &message);
     QString journeyDateFor(const FindTicketListModel &trip) const;
     CheckoutLeg currentLeg(const FindTicketListModel &trip) const;
@@ -305,6 +315,7 @@ private:
     QTimer m_gatewayWait;
     QTimer m_confirmRetry;
 
+    bool m_paying = false;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;
     quint64 m_firstLegSeq = 0;

@@ -84,6 +84,7 @@ CheckOutScreenState::CheckOutScreenState(std::shared_ptr<CardGatewayClient> paym
     connect(m_booking.get(), &BookingController::passengersChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::selectedSeatsChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::isBookingChanged, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::isPayingChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::isReturnTripChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::isSecondLegChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::savedFirstLegChanged, this, &CheckOutScreenState::changed);
@@ -489,7 +490,7 @@ QString CheckOutScreenState::payLabel() const
 
 bool CheckOutScreenState::busy() const
 {
-    return m_checkout->isBooking();
+    return m_checkout->isPaying();
 }
 
 bool CheckOutScreenState::profileReady() const
