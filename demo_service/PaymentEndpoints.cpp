@@ -380,7 +380,11 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     if (discount > 0) {
         bool offered = false;
         for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array())) {
-            if (wholeOf(offer, "discount") != discount)
+            // As the search prices it: a fixed amount once, else a percentage of the fares.
+            const qint64 rate = wholeOf(offer, "discount").value_or(0);
+            const bool fixed = textOf(offer, "discount_type") == u"1";
+            const qint64 whole = qint64(std::trunc(*fare));
+            if (std::min(whole, fixed ? rate : qint64(std::floor(*fare * double(rate) / 100.0))) != discount)
                 continue;
             for (const Json &company : offer.value("companies", Json::array()))
                 offered = offered || textOf(company, "id") == companyOf(trip);

@@ -16,10 +16,17 @@
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/SeatHoldTimer.h"
+#include "controllers/booking/TripCardModel.h"
+#include "controllers/offers/OfferController.h"
+#include "controllers/offers/OfferDetailsScreenState.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/CheckOutScreenState.h"
+#include "controllers/payment_method/PaymentMethodSelectionState.h"
+#include "common/CtmStrings.h"
 #include "controllers/online_payment_intregration/PhoneInputDialogState.h"
 #include "controllers/profile/ProfileController.h"
 #include "local_store/DBHelper.h"
+#include "models/JsonRead.h"
 #include "platform/Clock.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/ControllerRegistry.h"
@@ -31,6 +38,7 @@
 #include "services/HostedCardCheckout.h"
 #include "services/HostedCardGatewayClient.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,16 +96,17 @@ struct Fixture
     FindTicketListModel trip;
     QString day;
     double fare = 0.0;
+    QString tripId;
     int seatPage = -1;
 
-    explicit Fixture(const QString &seat = u"7"_s)
+    explicit Fixture(const QString &seat = u"7"_s, const QString &subtrip = u"502"_s)
     {
         auto manual = std::make_unique<ManualClock>(QDateTime::currentDateTime());
         clock = manual.get();
         Platform::setClock(std::move(manual));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         DeploymentSettings::instance().set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
-        Json sample = BookingEndpoints::sampleTrip(u"502"_s);
+        Json sample = BookingEndpoints::sampleTrip(subtrip);
         for (int d = 1; d <= 14 && day.isEmpty(); ++d) {
             const QDate date = QDate::currentDate().addDays(d);
             if (BookingEndpoints::runsOn(sample, date))
@@ -115,13 +124,21 @@ struct Fixture
         form->setFromLocation(u"1"_s, u"Cairo"_s);
         form->setToLocation(u"2"_s, u"Alexandria"_s);
 
+        tripId = JsonRead::textForm(sample["trip_id"]);
+        openCheckout();
+    }
+
+    // The check-out of the seat on its page, as the passenger reaches it from home.
+    void openCheckout()
+    {
+        auto &registry = ControllerRegistry::instance();
         auto &navigator = Navigator::instance();
         navigator.push(plainPage("home"));
         auto made = std::make_shared<CheckOutController>();
         QSignalSpy loaded(made.get(), &CheckOutController::firstLegLoaded);
         checkout = registry.put(made);
         [&] { QTRY_COMPARE(loaded.count(), 1); }();
-        checkout->setTripId(u"2"_s); // its "trip_id"
+        checkout->setTripId(tripId);
         checkout->setSeatCount(u"1"_s);
         checkout->setSubtotal(fare);
         checkout->totalAmountWithVatTex();
@@ -171,6 +188,14 @@ struct Fixture
         return Navigator::instance().depth() == 1 && top && top->screen.source == BookingFlowHelper::successPage();
     }
 };
+
+// The amount in a text the screens show ("EGP 150", "150.00 EGP", "150.0 EGP").
+double shownAmount(const QString &text)
+{
+    static const QRegularExpression number(u"[0-9]+(\\.[0-9]+)?"_s);
+    const auto match = number.match(text);
+    return match.hasMatch() ? match.captured(0).toDouble() : -1.0;
+}
 
 HostedCardCheckout *gatewayPage()
 {
@@ -928,6 +953,113 @@ private slots:
     }
 
     // The seat hold of a first leg.
+    // Every figure of a one-way booking with or without an offer, from the
+    // trip card the search shows to the charge the gateway takes: the card's
+    // price, the fare summary's discount and "Total Amount", the
+    // payment-method screen's amount, the gateway page's amount, the
+    // session the service opens and the charge it records are one figure.
+    void moneyShownIsMoneyCharged_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("offerId"); // the sample offer applied; empty for none
+        QTest::addColumn<double>("discount");
+        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3 ten per cent.
+        QTest::newRow("no offer") << u"none"_s << QString() << 0.0;
+        QTest::newRow("a percentage") << u"home"_s << u"3"_s << 20.0;
+        QTest::newRow("a fixed amount") << u"home"_s << u"1"_s << 50.0;
+        QTest::newRow("an offer from the offers page") << u"offers page"_s << u"1"_s << 50.0;
+        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 20.0;
+    }
+    void moneyShownIsMoneyCharged()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, offerId);
+        QFETCH(double, discount);
+        Fixture f(u"7"_s, u"501"_s);
+        QCOMPARE(f.fare, 200.0); // an economy seat: the class the trip card prices
+        // The offers' controller follows the booking's applied offer.
+        ControllerRegistry::instance().put(std::make_shared<OfferController>());
+
+        // The offer as the service lists it, applied on its road.
+        f.booking->getOfferListAPI();
+        QTRY_VERIFY(!f.booking->offersLoading() && !f.booking->offerList().empty());
+        std::optional<Offer> offer;
+        for (const Offer &listed : f.booking->offerList()) {
+            if (!offerId.isEmpty() && listed.id == offerId)
+                offer = listed;
+        }
+        QCOMPARE(offer.has_value(), !offerId.isEmpty());
+        if (road == u"home") {
+            QVERIFY(f.booking->selectOfferById(offerId));
+        } else if (road == u"offers page") {
+            OfferDetailsScreenState details;
+            details.setOfferRecord(*offer);
+            QVERIFY(details.applyOffer());
+            // The home page alone: the passenger searches and books again from there.
+            ControllerRegistry::instance().remove<CheckOutController>();
+            f.openCheckout();
+        } else if (road == u"code") {
+            f.booking->setSelectedOffer(*offer);
+        }
+        QCOMPARE(f.checkout->appliedOfferCode(), offer ? offer->code : std::optional<QString>());
+
+        // The trip card, from the search the app sends with the applied offer.
+        f.form->setDepartDate(QDateTime(QDate::fromString(f.day, u"yyyy-MM-dd"_s), QTime(0, 0)));
+        const auto &applied = f.booking->selectedOffer();
+        bool searched = false;
+        f.booking->findTicketsTripCTR(f.form->requestBody(applied ? &*applied : nullptr),
+                                      [&searched](bool) { searched = true; });
+        QTRY_VERIFY(searched);
+        std::optional<FindTicketListModel> found;
+        for (const auto &listed : f.booking->tripList()) {
+            if (listed->effectiveSubtripId() == u"501"_s)
+                found = *listed;
+        }
+        QVERIFY(found);
+        const TripCardModel::Card card = TripCardModel::build(*found, f.booking->hasSelectedOffer(), u"en"_s);
+        const double charged = f.fare - discount;
+        QCOMPARE(shownAmount(card.fareText), charged);
+
+        // The fare summary of the check-out screen.
+        CheckOutScreenState screen(f.hosted(), *found, f.handOff());
+        screen._initializeControllerData();
+        QTRY_VERIFY(!f.checkout->hasSavedFirstLeg() && !f.checkout->isReturnTrip());
+        QString totalText;
+        QString discountText;
+        for (const QVariant &row : screen.fareRows()) {
+            const QVariantMap map = row.toMap();
+            if (map.value(u"key"_s) == CtmStrings::keySideBarTotalAmmount())
+                totalText = map.value(u"value"_s).toString();
+            if (map.value(u"key"_s) == CtmStrings::keySideBarTotalDiscount())
+                discountText = map.value(u"value"_s).toString();
+        }
+        QCOMPARE(shownAmount(totalText), charged);
+        QCOMPARE(shownAmount(discountText), discount);
+
+        // The payment-method screen, then the gateway's own page.
+        PaymentMethodSelectionState methods(f.checkout, {}, {});
+        QCOMPARE(shownAmount(methods.amountText()), charged);
+        f.checkout->bookingProcess(f.handOff(), *found);
+        QTRY_VERIFY(gatewayPage());
+        HostedCardCheckout *page = gatewayPage();
+        QCOMPARE(shownAmount(page->amountText()), charged);
+        const auto sessions = f.env.service().payments().sessions();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(double(sessions.first().amount), charged);
+
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.onSuccessPage());
+        const auto charges = f.env.service().gateway().charges();
+        QCOMPARE(charges.size(), 1);
+        QCOMPARE(double(charges.first().amount), charged);
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        // The booking record names the offer's discount as the service took it.
+        const Json sent = f.env.service().lastRequest(u"tickets/payment-process"_s)->json();
+        QCOMPARE(JsonRead::textForm(sent["discount"]).toDouble(), discount);
+    }
+
     void holdSeatsForTrip_data()
     {
         QTest::addColumn<ScriptedReply>("reply");

@@ -2,6 +2,7 @@
 
 #include "CheckoutRecords.h"
 #include "PaymentState.h"
+#include "models/Offer.h"
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
 #include "services/CardGatewayClient.h"
@@ -50,6 +51,7 @@ class CheckOutController : public Controller
     Q_PROPERTY(double totalWithVat READ totalWithVat NOTIFY updated)
     Q_PROPERTY(double grandTotal READ grandTotal NOTIFY updated)
     Q_PROPERTY(double roundTripDiscount READ roundTripDiscount NOTIFY roundTripDiscountChanged)
+    Q_PROPERTY(double offerDiscount READ offerDiscount NOTIFY updated)
     Q_PROPERTY(double finalTotalAmount READ finalTotalAmount NOTIFY updated)
     Q_PROPERTY(QString formattedTime READ formattedTime NOTIFY updated)
     Q_PROPERTY(bool isBooking READ isBooking WRITE setIsBooking NOTIFY isBookingChanged)
@@ -79,7 +81,7 @@ public:
     // after the next frame its second leg.
     void getData();
 
-    // Recomputes vat, totalWithVat, grandTotal and roundTripDiscount, then
+    // Recomputes vat, totalWithVat, offerDiscount, grandTotal and roundTripDiscount, then
     // tells the screens after the next frame.
     Q_INVOKABLE void totalAmountWithVatTex();
     Q_INVOKABLE void vatTex() { totalAmountWithVatTex(); }
@@ -207,6 +209,13 @@ public:
     double totalWithVat() const { return m_totalWithVat; }
     double grandTotal() const { return m_grandTotal; }
     double roundTripDiscount() const { return m_roundTripDiscount; }
+    // What the applied offer takes off a one-way booking (whole pounds), by
+    // the service's own rule, so that every screen shows what is charged.
+    // The service prices a return trip without offers: none there.
+    double offerDiscount() const { return m_offerDiscount; }
+    // The offer the passenger applied and its code, or none.
+    std::optional<Offer> appliedOffer() const;
+    std::optional<QString> appliedOfferCode() const;
     bool isBooking() const { return m_isBooking; }
     void setIsBooking(bool booking);
     bool isConfirmingPayment() const { return m_isConfirmingPayment; }
@@ -297,6 +306,7 @@ private:
     double m_totalWithVat = 0.0;
     double m_grandTotal = 0.0;
     double m_roundTripDiscount = 0.0;
+    double m_offerDiscount = 0.0;
     bool m_isBooking = false;
     bool m_isConfirmingPayment = false;
 

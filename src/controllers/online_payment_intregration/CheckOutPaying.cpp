@@ -270,8 +270,9 @@ CheckoutLeg CheckOutController::currentLeg(const FindTicketListModel &trip) cons
     leg.vat = m_vat;
     leg.grandTotal = m_grandTotal;
     leg.finalTotal = finalTotalAmount();
-    if (const auto &offer = m_booking->selectedOffer())
-        leg.offerDiscount = offer->discount;
+    if (m_offerDiscount > 0.0)
+        leg.offerDiscount = qint64(m_offerDiscount);
+    leg.offerCode = appliedOfferCode();
     leg.journeyDate = journeyDateFor(trip);
     const QDate today = Platform::clock().now().date();
     leg.returnJourneyDate = CheckoutRecords::resolveReturnJourneyDate(
