@@ -275,8 +275,9 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
         if (cell.is_null() && !(numeric && okTotal && number >= 1 && number <= total))
             return refused(422, u"Seat "_s + seat + u" does not exist on this bus."_s);
         const QString holder = holderOf(leg.subtripId, leg.date, seat);
-        if (truthy(cell.value("isBooked", Json())) || truthy(cell.value("isBlocked", Json()))
-            || truthy(cell.value("isHold", Json())) || holder == u"booked" || (!holder.isEmpty() && holder != passenger))
+        const auto marked = [&cell](const char *key) { return cell.is_object() && truthy(cell.value(key, Json())); };
+        if (marked("isBooked") || marked("isBlocked") || marked("isHold") || holder == u"booked"
+            || (!holder.isEmpty() && holder != passenger))
             return refused(409, u"Seat "_s + seat + u" is no longer available."_s);
     }
     return std::nullopt;
