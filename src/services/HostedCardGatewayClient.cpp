@@ -6,6 +6,7 @@
 #include "repository/HttpClient.h"
 
 #include <QHttpMultiPart>
+#include <QPointer>
 
 #include <memory>
 
@@ -55,8 +56,23 @@ void HostedCardGatewayClient::startWalletQr(const Json &options, Done done)
     start(options, true, std::move(done));
 }
 
-void HostedCardGatewayClient::start(const Json &options, bool wallet, Done done)
+void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given)
 {
+    if (m_callOpen) {
+        // The open call's answer may be a payment: a second page is never laid over it.
+        HttpClient::deliverLater(this, [given](HttpResult) {
+            given(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform, u"PaymentInProgress"_s,
+                                              u"A payment is already open on the gateway."_s));
+        }, HttpResult::success(HttpResponse(0, {})));
+        return;
+    }
+    m_callOpen = true;
+    const QPointer<HostedCardGatewayClient> self(this);
+    const Done done = [self, given](CardGatewayOutcome outcome) {
+        if (self)
+            self->m_callOpen = false;
+        given(std::move(outcome));
+    };
     if (!isInitialized() || !hasCredentials() || !baseUrl().isValid()) {
         HttpClient::deliverLater(this, [done](HttpResult) {
             done(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform, u"NotInitialised"_s,
@@ -80,7 +96,7 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done done)
                        {u"Authorization"_s, QString::fromLatin1(authorization())}};
     request.body = QByteArray::fromStdString(session.dump());
     const QByteArray auth = authorization();
-    HttpClient::instance().send(std::move(request), this, [this, base, auth, options, wallet, done](HttpResult r) {
+    HttpClient::instance().send(std::move(request), this, [base, auth, options, wallet, done](HttpResult r) {
         if (!r.ok())
             return done(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, r.errorDescription()));
         Json reply;

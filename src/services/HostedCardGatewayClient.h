@@ -8,7 +8,8 @@
 // the gateway (the merchant's credentials in the request's Basic
 // authorisation only), then shows the gateway's own page above the current
 // screen: the hosted card form with its 3-D Secure step, or the wallet's QR
-// page, at the environment's merchant API address.
+// page, at the environment's merchant API address. A call started while
+// another has not answered is refused.
 class HostedCardGatewayClient : public CardGatewayClient
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     static QUrl walletPage();
 
 private:
-    void start(const nlohmann::ordered_json &options, bool wallet, Done done);
+    void start(const nlohmann::ordered_json &options, bool wallet, Done given);
     QByteArray authorization() const;
+
+    // One call at a time: from its start until it has answered.
+    bool m_callOpen = false;
 };

@@ -169,6 +169,36 @@ private slots:
         QTRY_COMPARE(env->service().gateway().orders().constFirst().status, FakeCardGateway::Status::Cancelled);
     }
 
+    // While a page is open a second call opens nothing: refused at once,
+    // and the open page still answers for its own order.
+    void aSecondCallWhileOneIsOpenIsRefused()
+    {
+        client->startCardCheckout(options(), keep());
+        HostedCardCheckout *page = openPage();
+        QVERIFY(page);
+        std::optional<CardGatewayOutcome> second;
+        client->startWalletQr(options(), [&second](CardGatewayOutcome o) { second = std::move(o); });
+        QTRY_VERIFY(second.has_value());
+        QVERIFY(second->failed());
+        QCOMPARE(second->code, u"PaymentInProgress"_s);
+        QCOMPARE(env->service().gateway().orders().size(), 1);
+        QCOMPARE(Navigator::instance().depth(), 2);
+        QVERIFY(!outcome);
+        page->cancel();
+        QVERIFY(waitForOutcome());
+        QCOMPARE(paymentStateText(CheckoutRecords::paymentState(*outcome->reply)),
+                 paymentStateText(PaymentState::cancelled));
+        // Answered: the next call opens its page.
+        outcome.reset();
+        client->startCardCheckout(options(), keep());
+        HostedCardCheckout *next = openPage();
+        QVERIFY(next);
+        QCOMPARE(env->service().gateway().orders().size(), 2);
+        next->cancel();
+        QVERIFY(waitForOutcome());
+        QCOMPARE(Navigator::instance().depth(), 1);
+    }
+
     void walletPaysWhenTheWalletHasPaid()
     {
         client->startWalletQr(options(), keep());

@@ -136,12 +136,15 @@ private slots:
     void bookAndPayByCard_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
+        QTest::addColumn<bool>("closeWhileConfirming"); // Close pressed while the 3-D Secure answer is on its way
+        QTest::newRow("English") << u"en"_s << false;
+        QTest::newRow("Arabic") << u"ar"_s << false;
+        QTest::newRow("English, closed while the 3-D Secure answer is on its way") << u"en"_s << true;
     }
     void bookAndPayByCard()
     {
         QFETCH(QString, language);
+        QFETCH(bool, closeWhileConfirming);
         ServiceTestEnvironment env;
         Platform::preferences().setString(u"language_code"_s, language);
         AppGlobals::setCurrentLanguageCode(language);
@@ -292,7 +295,17 @@ private slots:
         STEP(type(u"challengeCodeField"_s, QString::fromLatin1(FakeCardGateway::passingCode)));
         STEP(shoot(u"7-3ds"_s, language));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeSubmitButton"_s)->isEnabled(), slowMs);
+        if (closeWhileConfirming)
+            env.service().gateway().setChallengeDelayMs(5000); // the order is paid at once, its answer comes late
         STEP(click(u"challengeSubmitButton"_s));
+        if (closeWhileConfirming) {
+            // The page stays and says why; the payment it was making goes on.
+            STEP(click(u"gatewayCloseButton"_s));
+            STEP(waitFor(u"gatewayLeavingNote"_s));
+            QCOMPARE(textOf(u"gatewayLeavingNote"_s),
+                     u"Your payment is being processed. This page closes when the gateway answers."_s);
+            QVERIFY(item(u"hostedCardPage"_s));
+        }
 
         // The whole stack replaced by the success page, which opens this
         // booking's ticket over itself.
@@ -328,6 +341,8 @@ private slots:
         // No card data outside the gateway's page.
         for (const QString &line : env.log())
             QVERIFY2(!line.contains(u"4111111111111111"_s), qPrintable(line));
+        for (const auto &snack : MessageHost::instance().snackBarHistory())
+            QVERIFY2(snack.title != u"Payment Cancelled"_s, qPrintable(snack.message));
         DBHelper::object.logout();
     }
 
