@@ -279,6 +279,8 @@ std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString 
     recovery.code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
     recovery.slug = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
     m_recoveries.insert(recovery.slug, {userId, recovery.code});
+    if (m_onRecovery)
+        m_onRecovery(account->email, recovery.code);
     return recovery;
 }
 

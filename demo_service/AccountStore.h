@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 // A passenger account of the local booking service.
@@ -149,6 +150,9 @@ public:
         QString code;
     };
     std::optional<Recovery> startRecovery(const QString &email);
+    // Told of every recovery code as it is made: the mail the passenger would get.
+    using RecoveryMail = std::function<void(const QString &email, const QString &code)>;
+    void setOnRecovery(RecoveryMail mail) { m_onRecovery = std::move(mail); }
     // The code of the pending recovery of that address (what the passenger
     // would read in the mail).
     std::optional<QString> latestRecoveryCode(const QString &email) const;
@@ -174,6 +178,7 @@ private:
     };
     QHash<QString, PendingRecovery> m_recoveries; // by slug
     QList<DeletedAccount> m_deleted;
+    RecoveryMail m_onRecovery;
     int m_nextUserId = 100;
     int m_nextPhoto = 1;
 };

@@ -163,6 +163,51 @@ Json BookingEndpoints::sampleTrip(const QString &key)
     return nullptr;
 }
 
+Json BookingEndpoints::seatPlanOf(const Json &trip)
+{
+    Json plan = SampleData::json(seatPlanSample(textOf(trip.value("layout", Json()))));
+    if (!plan.is_object() || !plan.contains("seatlayout") || !plan["seatlayout"].is_array())
+        return nullptr;
+    std::vector<Json> cells;
+    std::size_t width = 0;
+    for (const Json &row : plan["seatlayout"]) {
+        if (!row.is_array())
+            continue;
+        width = std::max(width, row.size());
+        for (const Json &cell : row) {
+            if (cell.is_object())
+                cells.push_back(cell);
+        }
+    }
+    bool ok = false;
+    const int count = textOf(trip.value("total_seat", Json())).toInt(&ok);
+    if (!ok || count <= 0 || cells.empty() || width == 0)
+        return plan;
+    const std::size_t sampled = cells.size();
+    const Json last = cells.back();
+    cells.resize(std::size_t(count), last);
+    Json rows = Json::array();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        Json &cell = cells[i];
+        if (i >= sampled) {
+            // A seat the sample has no cell for: free, of the last sample seat's class.
+            cell["isBooked"] = 0;
+            cell["isHold"] = 0;
+            cell["isBlocked"] = 0;
+            cell["isReserved"] = false;
+        }
+        cell["id"] = int(i + 1);
+        cell["seatNumber"] = std::to_string(i + 1);
+        cell["seatName"] = std::to_string(i + 1);
+        if (i % width == 0)
+            rows.push_back(Json::array());
+        rows.back().push_back(cell);
+    }
+    plan["seatlayout"] = std::move(rows);
+    plan["totalseat"] = std::to_string(count);
+    return plan;
+}
+
 QString BookingEndpoints::seatPlanSample(const QString &layout)
 {
     static const QStringList known = {u"2-2"_s, u"2-1"_s, u"1-2"_s, u"1-1"_s};
@@ -222,11 +267,9 @@ EndpointReply BookingEndpoints::seatPlan(const EndpointCall &call)
         return EndpointReply::failure(404, call.text(u"The trip does not run on that date"_s,
                                                      u"لا تعمل الرحلة في هذا التاريخ"_s));
 
-    Json plan = SampleData::json(seatPlanSample(textOf(trip.value("layout", Json()))));
+    const Json plan = seatPlanOf(trip);
     if (!plan.is_object())
         return EndpointReply::failure(500, u"Seat plan unavailable"_s);
-    // The sample's cells, laid out for the seat count of this trip's bus.
-    plan["totalseat"] = trip.value("total_seat", plan.value("totalseat", Json()));
     return {200, plan};
 }
 

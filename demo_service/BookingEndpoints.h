@@ -38,6 +38,11 @@ public:
     // The seat-plan sample of a layout code ("2-2", ...; anything else is
     // the 4-1 bus).
     static QString seatPlanSample(const QString &layout);
+    // The seat plan of the trip's bus: the sample of its layout, with one
+    // cell for each of the trip's "total_seat" seats, numbered 1 to the
+    // count (seats beyond the sample's are free and of its last seat's
+    // class), in rows as wide as the sample's first.
+    static nlohmann::ordered_json seatPlanOf(const nlohmann::ordered_json &trip);
     // A trip runs on the days its "runs_on" lists (1 Monday ... 7 Sunday),
     // every day when it lists none.
     static bool runsOn(const nlohmann::ordered_json &trip, const QDate &date);

@@ -51,6 +51,9 @@ DemoBookingService::DemoBookingService(QObject *parent)
     , m_state(std::make_unique<DemoState>())
     , m_payLater(std::make_unique<PayLaterEndpoints>(*m_accounts, *m_bookings, m_cardProcessor, m_payPal))
 {
+    m_accounts->setOnRecovery([this](const QString &email, const QString &code) {
+        emit recoveryMailSent(email, code);
+    });
     // A booking paid through the app joins the passenger's tickets.
     m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {
         m_bookings->add(passenger, booking);
@@ -288,8 +291,12 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request)
         return *file;
     if (const auto gatewayReply = m_gateway->answer(request))
         return *gatewayReply;
-    if (const auto paying = m_payments->answer(request))
-        return ScriptedReply::json(paying->status, paying->body);
+    if (const auto paying = m_payments->answer(request)) {
+        // A confirmed booking carries the operator's logo, kept relative to the origin.
+        ScriptedReply reply = ScriptedReply::json(paying->status, paying->body);
+        reply.body.replace("{origin}", origin().toUtf8());
+        return reply;
+    }
     if (auto reply = m_cardProcessor.handle(request))
         return *reply;
     if (auto reply = m_payPal.handle(request, origin()))

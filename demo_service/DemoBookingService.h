@@ -98,6 +98,9 @@ signals:
     void requestRecorded(const QString &method, const QString &path);
     void notificationSent(const QString &userId, const QString &notificationId, const QString &subject,
                           const QString &message);
+    // A password recovery code, as the mail to the passenger would carry it
+    // (the local service sends no mail: its console shows them).
+    void recoveryMailSent(const QString &email, const QString &code);
 
 private:
     struct Script

@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "BookingEndpoints.h"
+#include "BookingRecord.h"
 #include "FakeCardGateway.h"
 #include "SampleData.h"
 
@@ -95,7 +96,7 @@ QString companyOf(const Json &trip)
 // The cell of a seat in the trip's bus layout, null when the layout has none.
 Json seatCell(const Json &trip, const QString &seat)
 {
-    const Json &plan = SampleData::json(BookingEndpoints::seatPlanSample(textOf(trip, "layout")));
+    const Json plan = BookingEndpoints::seatPlanOf(trip);
     if (!plan.is_object())
         return nullptr;
     for (const Json &row : plan.value("seatlayout", Json::array())) {
@@ -321,7 +322,8 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
                                   u"Seats are available"_s);
 }
 
-EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs)
+EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs,
+                                            const Json &request)
 {
     for (Session &earlier : m_sessions) {
         if (earlier.passenger != passenger || earlier.status != Session::Status::Open)
@@ -351,6 +353,7 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
     session.amount = amount;
     session.roundTrip = roundTrip;
     session.legs = std::move(legs);
+    session.request = request;
     m_sessions.append(session);
     return EndpointReply::success({{"sessionId", {{"id", session.id.toStdString()}, {"amount", amount},
                                                   {"currency", "EGP"}}},
@@ -396,7 +399,10 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(*fare)) - discount);
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
-    return openSession(passenger, amount, false, {leg});
+    leg.fare = *fare;
+    leg.discount = double(discount);
+    leg.paid = double(amount);
+    return openSession(passenger, amount, false, {leg}, body);
 }
 
 EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &body)
@@ -433,39 +439,45 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(firstFare + secondTotal)));
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
-    return openSession(passenger, amount, true, {out, back});
+    out.fare = firstFare;
+    out.paid = firstFare;
+    back.fare = *fare2;
+    back.discount = discount;
+    back.paid = double(amount) - firstFare;
+    return openSession(passenger, amount, true, {out, back}, body);
 }
 
-Json PaymentEndpoints::bookingOf(const Session &session, const QString &bookingId) const
+QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &bookingId) const
 {
-    const Leg &leg = session.legs.constFirst();
-    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
-    Json booking = {{"id", bookingId.mid(3).toStdString()},
-                    {"booking_id", bookingId.toStdString()},
-                    {"trip_id", textOf(trip, "trip_id").toStdString()},
-                    {"subtrip_id", leg.subtripId.toStdString()},
-                    {"passanger_id", session.passenger.toStdString()},
-                    {"pick_location_id", textOf(trip, "pick_location_id").toStdString()},
-                    {"drop_location_id", textOf(trip, "drop_location_id").toStdString()},
-                    {"price", QString::number(session.amount).toStdString()},
-                    {"paidamount", QString::number(session.amount).toStdString()},
-                    {"seatnumber", leg.seats.join(u',').toStdString()},
-                    {"totalseat", QString::number(leg.seats.size()).toStdString()},
-                    {"journeydata", leg.date.toStdString()},
-                    {"payment_status", "paid"},
-                    {"startime", textOf(trip, "start_time").toStdString()},
-                    {"endtime", textOf(trip, "end_time").toStdString()},
-                    {"company_name", textOf(trip, "companyName").toStdString()},
-                    {"cancel_status", "0"},
-                    {"refund", "0"},
-                    {"booking_date", m_now().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString()}};
-    if (session.legs.size() > 1) {
-        const Leg &back = session.legs.at(1);
-        booking["return_subtrip_id"] = back.subtripId.toStdString();
-        booking["return_seatnumber"] = back.seats.join(u',').toStdString();
-        booking["return_journeydata"] = back.date.toStdString();
+    QList<Json> records;
+    for (qsizetype i = 0; i < session.legs.size(); ++i) {
+        const Leg &leg = session.legs.at(i);
+        const bool returnLeg = i > 0;
+        Json record = BookingRecord::of(session.request,
+                                        {leg.subtripId, leg.date, leg.seats, leg.fare, leg.discount, leg.paid},
+                                        returnLeg);
+        // Each leg is a ticket of its own, under the booking's id.
+        const QString id = returnLeg ? bookingId + u"-R"_s : bookingId;
+        Json booking = {{"id", id.mid(3).toStdString()},
+                        {"booking_id", id.toStdString()},
+                        {"passanger_id", session.passenger.toStdString()},
+                        {"payment_status", "paid"},
+                        {"payment_detail", session.orderId.toStdString()},
+                        {"cancel_status", "0"},
+                        {"refund", "0"},
+                        {"booking_date", m_now().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString()}};
+        booking.update(record);
+        records.append(booking);
     }
-    return booking;
+    if (records.size() > 1) {
+        const Leg &back = session.legs.at(1);
+        Json &first = records.first();
+        first["return_booking_id"] = (bookingId + u"-R"_s).toStdString();
+        first["return_subtrip_id"] = back.subtripId.toStdString();
+        first["return_seatnumber"] = back.seats.join(u',').toStdString();
+        first["return_journeydata"] = back.date.toStdString();
+    }
+    return records;
 }
 
 EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString &orderId, const QString &why)
@@ -539,9 +551,12 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
     session->status = Session::Status::Confirmed;
     session->orderId = orderId;
     session->bookingId = bookingId;
-    m_bookings.append(bookingOf(*session, bookingId));
-    if (m_onBooked)
-        m_onBooked(passenger, m_bookings.constLast());
+    const QList<Json> records = bookingsOf(*session, bookingId);
+    m_bookings.append(records.constFirst());
+    if (m_onBooked) {
+        for (const Json &record : records)
+            m_onBooked(passenger, record);
+    }
     return EndpointReply::success(m_bookings.constLast(), u"Payment confirmed"_s);
 }
 

@@ -49,6 +49,11 @@ public:
         QString tripId;
         QString date; // "yyyy-MM-dd"
         QStringList seats;
+        // Worked out when the session opens: the seats' fares, the leg's
+        // discount, and what the leg costs after it.
+        double fare = 0;
+        double discount = 0;
+        double paid = 0;
     };
 
     struct Session
@@ -64,6 +69,9 @@ public:
         QString bookingId; // the booking it became
         QString refusal;   // why its paid order was refunded
         QDateTime gatewayEnds; // the end of its gateway session, once one opened
+        // The booking request as sent: the stands, passengers and offer the
+        // booking records keep.
+        nlohmann::ordered_json request;
     };
 
     // `accounts` knows which passenger a session token belongs to: the
@@ -81,7 +89,9 @@ public:
 
     QList<Session> sessions() const { return m_sessions; }
     std::optional<Session> session(const QString &id) const;
-    // Every booking it confirmed, as sent to the app, oldest first.
+    // Every booking it confirmed, as sent to the app, oldest first (a
+    // return trip once, as its first leg's record with the way back's
+    // "return_" keys; the ticket list has a record for each leg).
     QList<nlohmann::ordered_json> bookings() const { return m_bookings; }
     // Who holds the seat now ("" when nobody), or "booked".
     QString holderOf(const QString &subtripId, const QString &date, const QString &seat) const;
@@ -116,13 +126,15 @@ private:
     std::optional<EndpointReply> unavailable(const QString &passenger, const Leg &leg) const;
     // The sum of the leg's fares, or a refusal.
     std::optional<double> fareOf(const Leg &leg, QString *why) const;
-    EndpointReply openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs);
+    EndpointReply openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs,
+                              const nlohmann::ordered_json &request = {});
     // A step of the gateway for one of its orders: the order's session holds
     // its seats anew.
     void gatewayStep(const QString &reference, const QDateTime &sessionEnds);
     // Gives the paid order back through the gateway and ends the session.
     EndpointReply refundAndRefuse(Session &session, const QString &orderId, const QString &why);
-    nlohmann::ordered_json bookingOf(const Session &session, const QString &bookingId) const;
+    // The records of a confirmed session: one per leg, the first leg's first.
+    QList<nlohmann::ordered_json> bookingsOf(const Session &session, const QString &bookingId) const;
     QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }
 
     FakeCardGateway &m_gateway;

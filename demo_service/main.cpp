@@ -54,6 +54,12 @@ int main(int argc, char *argv[])
                          qInfo().noquote() << method << path;
                      });
 
+    // No mail leaves the machine: a password recovery code is shown here.
+    QObject::connect(&service, &DemoBookingService::recoveryMailSent, &service,
+                     [](const QString &email, const QString &code) {
+                         QTextStream(stdout) << "Mail to " << email << ": your password recovery code is " << code
+                                             << Qt::endl;
+                     });
     QTextStream(stdout) << "Booking demo service at " << service.origin() << "\nAPI base " << service.apiBase()
                         << Qt::endl;
     return app.exec();

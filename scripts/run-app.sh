@@ -19,6 +19,11 @@ for _ in $(seq 50); do
 done
 
 export BUS_SERVICE_ORIGIN="http://127.0.0.1:$port/"
+# The local service's card gateway takes any non-empty merchant pair; these
+# sample ones are for it alone (the deployment defaults stay empty), so the
+# first booking pays with nothing to set. A pair given by hand wins.
+export BUS_GATEWAY_PUBLIC_KEY="${BUS_GATEWAY_PUBLIC_KEY:-local-sample-merchant}"
+export BUS_GATEWAY_API_PASSWORD="${BUS_GATEWAY_API_PASSWORD:-local-sample-password}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: opening the app under xvfb-run (nothing will be visible)." >&2
   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/src/bus-booking "$@"

@@ -17,14 +17,18 @@ struct Entry
 };
 
 // The local booking service listens on 127.0.0.1:8478 unless told otherwise.
+// The addresses it serves itself (the gateway, PayPal, the card processor,
+// images, the public-IP echo) are written relative to "{origin}": they
+// follow the service's origin, wherever it listens, unless a setting names
+// them.
 constexpr Entry entries[] = {
     {"service_origin", "http://127.0.0.1:8478/", false},
     {"notification_list_url", "", false}, // empty: the API base + "notifications/user/"
-    {"public_ip_url", "http://127.0.0.1:8478/ip", false},
-    {"stripe_payment_intents_url", "http://127.0.0.1:8478/stripe/v1/payment_intents", false},
-    {"operator_logo_host", "http://127.0.0.1:8478/", false},
-    {"offers_placeholder_image", "http://127.0.0.1:8478/images/offer_placeholder.png", false},
-    {"fallback_image_url", "http://127.0.0.1:8478/images/placeholder.png", false},
+    {"public_ip_url", "{origin}ip", false},
+    {"stripe_payment_intents_url", "{origin}stripe/v1/payment_intents", false},
+    {"operator_logo_host", "{origin}", false},
+    {"offers_placeholder_image", "{origin}images/offer_placeholder.png", false},
+    {"fallback_image_url", "{origin}images/placeholder.png", false},
     {"fcm_api_key", "", true},
     {"fcm_app_id", "", false},
     {"fcm_sender_id", "", false},
@@ -33,13 +37,13 @@ constexpr Entry entries[] = {
     {"gateway_public_key", "", true},
     {"gateway_api_password", "", true},
     // The card gateway's merchant API (its production environment).
-    {"gateway_merchant_api_url", "http://127.0.0.1:8478/gateway/", false},
-    {"gateway_callback_url", "http://127.0.0.1:8478/booking_service/modules/api/v1/tickets/geidea-callback", false},
-    {"gateway_return_url", "http://127.0.0.1:8478/payment-return", false},
+    {"gateway_merchant_api_url", "{origin}gateway/", false},
+    {"gateway_callback_url", "{origin}booking_service/modules/api/v1/tickets/geidea-callback", false},
+    {"gateway_return_url", "{origin}payment-return", false},
     {"gateway_customer_email", "", false},
-    {"paypal_api_url", "http://127.0.0.1:8478/paypal", false},
-    {"paypal_return_url", "http://127.0.0.1:8478/paypal/return", false},
-    {"paypal_cancel_url", "http://127.0.0.1:8478/paypal/cancel", false},
+    {"paypal_api_url", "{origin}paypal", false},
+    {"paypal_return_url", "{origin}paypal/return", false},
+    {"paypal_cancel_url", "{origin}paypal/cancel", false},
     {"stripe_merchant_display_name", "Bus Booking", false},
     {"paypal_currencies_url", "https://developer.paypal.com/docs/reports/reference/paypal-supported-currencies/", false},
     {"pay_later_payment_detail", "", false},
@@ -60,6 +64,8 @@ const Entry *entryFor(const QString &key)
     }
     return nullptr;
 }
+
+const QString originPlaceholder = u"{origin}"_s;
 
 QString normalisedOrigin(QString origin)
 {
@@ -104,7 +110,10 @@ bool DeploymentSettings::isSecret(const QString &key)
 
 QString DeploymentSettings::value(const QString &key) const
 {
-    return m_values.value(key);
+    const QString value = m_values.value(key);
+    if (key == u"service_origin"_s || !value.startsWith(originPlaceholder))
+        return value;
+    return serviceOrigin() + value.mid(originPlaceholder.size());
 }
 
 bool DeploymentSettings::acceptableOrigin(const QUrl &origin, QString *why)

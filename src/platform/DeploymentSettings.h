@@ -26,6 +26,8 @@ public:
     void set(const QString &key, const QString &value);
     void reset();
 
+    // A value written as "{origin}..." (the defaults of the addresses the
+    // local booking service serves) comes back under the service's origin.
     QString value(const QString &key) const;
     static QStringList keys();
     static bool isSecret(const QString &key);

@@ -522,12 +522,17 @@ void TestAccountEndpoints::signUpThenSignIn()
 void TestAccountEndpoints::resetThenSignIn()
 {
     const QByteArray form = "application/x-www-form-urlencoded";
+    // The code comes as the passenger reads it: in the mail the service's console shows.
+    QSignalSpy mails(m_service.get(), &DemoBookingService::recoveryMailSent);
     const Answer asked = send(u"POST"_s, u"website/emails/check/email/pass"_s,
                               formBody({{u"email"_s, demoEmail}}), {}, form);
     QCOMPARE(asked.status, 200);
     const QString slug = QString::fromStdString(asked.body.value("slug", ""));
-    const auto code = m_service->accounts().latestRecoveryCode(demoEmail);
-    QVERIFY(code && !slug.isEmpty());
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(mails.first().at(0).toString(), demoEmail);
+    const std::optional<QString> code = mails.first().at(1).toString();
+    QCOMPARE(code, m_service->accounts().latestRecoveryCode(demoEmail));
+    QVERIFY(!code->isEmpty() && !slug.isEmpty());
     const Answer reset = send(u"POST"_s, u"website/emails/reset/pass"_s,
                               formBody({{u"recovery_code"_s, *code}, {u"slug"_s, slug},
                                         {u"repassword"_s, u"after reset"_s}, {u"password"_s, u"after reset"_s}}),

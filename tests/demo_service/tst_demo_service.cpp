@@ -6,6 +6,7 @@
 #include "DemoBookingService.h"
 #include "EndpointTable.h"
 #include "RecordedRequest.h"
+#include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "SampleData.h"
 #include "ScriptedReply.h"
@@ -152,6 +153,9 @@ private slots:
     void everyBuiltInEndpointAnswersWithTheEnvelope();
     void unknownRequestsAnswerNotFound_data();
     void unknownRequestsAnswerNotFound();
+    void everyTripAgreesWithItsBus_data();
+    void everyTripAgreesWithItsBus();
+    void offersAndOperatorsHaveArabicNames();
     void badRequestsAreRefusedAndTheServiceGoesOn_data();
     void badRequestsAreRefusedAndTheServiceGoesOn();
 
@@ -601,6 +605,106 @@ void TestDemoService::unknownRequestsAnswerNotFound()
     QCOMPARE(answer.contentType, "application/json");
     QCOMPARE(answer.body, notFoundBody);
     QVERIFY(m_service.lastRequest(recordedPath, method).has_value());
+}
+
+// --- Sample data -----------------------------------------------------------------
+
+void TestDemoService::everyTripAgreesWithItsBus_data()
+{
+    QTest::addColumn<QString>("subtrip");
+    for (const Json &trip : SampleData::json(u"trips.json"_s)) {
+        const QString key = text(trip.value("subtrip_id", Json())).isEmpty() ? text(trip["id"])
+                                                                             : text(trip["subtrip_id"]);
+        QTest::newRow(qPrintable(text(trip["id"]) + u' ' + text(trip["companyName"]))) << key;
+    }
+}
+
+// What a trip card says of a bus (its seats, the seats left, its fares, its
+// reviews) is what its seat plan, its seat check and its operator's reviews say.
+void TestDemoService::everyTripAgreesWithItsBus()
+{
+    QFETCH(QString, subtrip);
+    const Json trip = BookingEndpoints::sampleTrip(subtrip);
+    QVERIFY(trip.is_object());
+    QDate day = QDate::currentDate().addDays(1);
+    while (!BookingEndpoints::runsOn(trip, day))
+        day = day.addDays(1);
+    const QString date = day.toString(u"yyyy-MM-dd"_s);
+
+    const Json plan = fetch(u"tickets/seatnew/"_s + subtrip + u'/' + date).json();
+    QVERIFY(plan.is_object());
+    const int seats = text(trip["total_seat"]).toInt();
+    QVERIFY(seats > 0);
+    QCOMPARE(text(plan.value("totalseat", Json())), QString::number(seats));
+    QStringList numbers;
+    int free = 0;
+    int lastFree = 0;
+    for (const Json &row : plan.value("seatlayout", Json::array())) {
+        for (const Json &cell : row) {
+            const QString number = text(cell.value("seatNumber", Json()));
+            QVERIFY2(!number.isEmpty() && !text(cell.value("seatName", Json())).isEmpty(), cell.dump().c_str());
+            numbers.append(number);
+            // Every seat has a fare, of its class or the trip's.
+            const auto fare = PaymentEndpoints::seatFare(trip, number);
+            QVERIFY2(fare && *fare > 0, qPrintable(u"seat "_s + number));
+            const auto flag = [&cell](const char *key) {
+                const Json value = cell.value(key, Json());
+                return value == Json(1) || value == Json(true);
+            };
+            const bool taken = flag("isBooked") || flag("isHold") || flag("isBlocked");
+            free += !(taken || flag("isReserved"));
+            if (!taken)
+                lastFree = std::max(lastFree, number.toInt());
+        }
+    }
+    QCOMPARE(numbers.size(), seats);
+    QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), seats);
+    QCOMPARE(text(trip["available_seat"]).toInt(), free);
+    QVERIFY(!trip.value("seatclass_price", Json::array()).empty());
+
+    const QString company = text(trip.value("companyId", trip.value("company", Json())));
+    const Json reviews = fetch(u"ratings/getall/review/"_s + company).json();
+    QVERIFY(reviews.value("data", Json()).is_array());
+    QCOMPARE(integer(trip["totalreview"]), int(reviews["data"].size()));
+
+    // The last seat of the bus can be held; the one after it does not exist.
+    const Headers session = {{"Content-Type", "application/json"},
+                             {"Authorization", "Bearer "_ba + RequestRoadEndpoints::demoToken}};
+    const auto hold = [&](int seat) {
+        const Json body = {{"subtrip_id", subtrip.toStdString()},
+                           {"journey_date", date.toStdString()},
+                           {"seat_names", std::to_string(seat)}};
+        return waitForAnswer(send(u"POST"_s, api(u"tickets/checkseats/client"_s), session,
+                                  QByteArray::fromStdString(body.dump())));
+    };
+    QVERIFY(lastFree > 0);
+    QCOMPARE(hold(lastFree).status, 200);
+    QCOMPARE(hold(seats + 1).status, 422);
+    const Answer release = waitForAnswer(send(u"POST"_s, api(u"tickets/deleteHoldSeat/"_s + subtrip), session));
+    QCOMPARE(release.status, 200);
+}
+
+void TestDemoService::offersAndOperatorsHaveArabicNames()
+{
+    const Json offers = fetch(u"offers"_s, languageHeaders("ar")).json();
+    const Json &list = offers["data"]["offers"];
+    QVERIFY(!list.empty());
+    for (const Json &offer : list) {
+        for (const char *key : {"title", "description", "terms_conditions"})
+            QVERIFY2(hasArabic(text(offer.value(key, Json()))), key);
+        for (const Json &company : offer["companies"])
+            QVERIFY2(hasArabic(text(company.value("company_name", Json()))), company.dump().c_str());
+        for (const char *group : {"trips", "subtrips"}) {
+            for (const Json &route : offer.value(group, Json::array())) {
+                for (const char *key : {"name", "from_location", "to_location"})
+                    QVERIFY2(hasArabic(text(route.value(key, Json()))), route.dump().c_str());
+            }
+        }
+    }
+    const Json operators = fetch(u"company"_s, languageHeaders("ar")).json();
+    QVERIFY(!operators.value("companyList", Json::array()).empty());
+    for (const Json &company : operators["companyList"])
+        QVERIFY2(hasArabic(text(company.value("name", Json()))), company.dump().c_str());
 }
 
 // --- Bad requests --------------------------------------------------------------

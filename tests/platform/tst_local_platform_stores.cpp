@@ -193,6 +193,45 @@ private slots:
         settings.reset();
     }
 
+    void localAddressesFollowTheOrigin_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("card gateway") << u"gateway_merchant_api_url"_s << u"gateway/"_s;
+        QTest::newRow("gateway return") << u"gateway_return_url"_s << u"payment-return"_s;
+        QTest::newRow("gateway callback") << u"gateway_callback_url"_s
+                                          << u"booking_service/modules/api/v1/tickets/geidea-callback"_s;
+        QTest::newRow("PayPal") << u"paypal_api_url"_s << u"paypal"_s;
+        QTest::newRow("PayPal return") << u"paypal_return_url"_s << u"paypal/return"_s;
+        QTest::newRow("PayPal cancel") << u"paypal_cancel_url"_s << u"paypal/cancel"_s;
+        QTest::newRow("card processor") << u"stripe_payment_intents_url"_s << u"stripe/v1/payment_intents"_s;
+        QTest::newRow("operator logos") << u"operator_logo_host"_s << u""_s;
+        QTest::newRow("offer placeholder") << u"offers_placeholder_image"_s << u"images/offer_placeholder.png"_s;
+        QTest::newRow("public IP") << u"public_ip_url"_s << u"ip"_s;
+    }
+    void localAddressesFollowTheOrigin()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, path);
+        auto &settings = DeploymentSettings::instance();
+        settings.reset();
+        QCOMPARE(settings.value(key), u"http://127.0.0.1:8478/"_s + path);
+        settings.set(u"service_origin"_s, u"http://127.0.0.1:9123"_s);
+        QCOMPARE(settings.value(key), u"http://127.0.0.1:9123/"_s + path);
+
+        // An address a setting names stays as named, wherever the service is.
+        const QByteArray variable = "BUS_" + key.toUpper().toLatin1();
+        qputenv(variable.constData(), "https://pay.example.com/x");
+        qputenv("BUS_SERVICE_ORIGIN", "http://127.0.0.1:9555/");
+        settings.load();
+        QCOMPARE(settings.value(key), u"https://pay.example.com/x"_s);
+        qunsetenv(variable.constData());
+        settings.load();
+        QCOMPARE(settings.value(key), u"http://127.0.0.1:9555/"_s + path);
+        qunsetenv("BUS_SERVICE_ORIGIN");
+        settings.reset();
+    }
+
     void environmentOverridesTheFile()
     {
         QTemporaryFile file;
