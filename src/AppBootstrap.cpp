@@ -135,12 +135,8 @@ int runApp(int argc, char **argv)
     const QCommandLineOption screenshotDelay(u"screenshot-delay"_s, u"Milliseconds to wait before the screenshot."_s,
                                              u"ms"_s, u"1500"_s);
     const QCommandLineOption startupReport(u"startup-report"_s, u"Print start-up milestones and exit at the home page."_s);
-    const QCommandLineOption bareWindow(u"bare-window"_s, u"Show a plain Material window and exit (start-up baseline)."_s);
-    parser.addOptions({selfTest, screenshot, screenshotDelay, startupReport, bareWindow});
+    parser.addOptions({selfTest, screenshot, screenshotDelay, startupReport});
     parser.process(app);
-
-    if (parser.isSet(bareWindow))
-        return StartupReport::runBareWindow();
 
     DeploymentSettings::instance().load();
     Platform::installDefaults();

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
@@ -51,28 +50,4 @@ StartupReport::StartupReport(QQuickWindow *window, QObject *parent) : QObject(pa
             m_window->update();
         }
     });
-}
-
-int StartupReport::runBareWindow()
-{
-    QQmlApplicationEngine engine;
-    engine.loadData(R"(import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-ApplicationWindow { width: 400; height: 800; visible: true
-    header: ToolBar { Label { anchors.centerIn: parent; text: "Bare" } }
-    Label { anchors.centerIn: parent; text: "Bare Material window" } })");
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    if (!window)
-        return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] {
-        static bool done = false;
-        if (done)
-            return;
-        done = true;
-        report(u"first-frame"_s);
-        report(u"peak-rss-kib "_s + QString::number(peakResidentKiB()));
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
-    return QCoreApplication::exec();
 }

@@ -16,8 +16,6 @@ public:
 
     // Peak resident memory of this process, in KiB (0 when unknown).
     static qint64 peakResidentKiB();
-    // A plain Material window, for comparison: prints its first frame and quits.
-    static int runBareWindow();
 
 private:
     QQuickWindow *m_window;
