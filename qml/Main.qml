@@ -46,9 +46,12 @@ ApplicationWindow {
 
     // The system back step (Android's back key, Escape on a desktop): one
     // step does one thing, so an open side menu closes before anything else.
+    // Only while this window has the focus: Escape in the system's own save
+    // or print dialog closes that dialog, and must not take away the page
+    // whose button opened it (its handler is still running under the dialog).
     Shortcut {
         sequences: ["Esc", "Back"]
-        context: Qt.ApplicationShortcut
+        context: Qt.WindowShortcut
         onActivated: {
             if (window.openDrawer && window.openDrawer.visible && !MessageHost.loadingVisible) {
                 window.openDrawer.close()

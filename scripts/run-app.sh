@@ -24,6 +24,10 @@ export BUS_SERVICE_ORIGIN="http://127.0.0.1:$port/"
 # first booking pays with nothing to set. A pair given by hand wins.
 export BUS_GATEWAY_PUBLIC_KEY="${BUS_GATEWAY_PUBLIC_KEY:-local-sample-merchant}"
 export BUS_GATEWAY_API_PASSWORD="${BUS_GATEWAY_API_PASSWORD:-local-sample-password}"
+# Sample support contacts for the local run, beside the service's sample data
+# (a deployment sets its own; set these to override them here).
+export BUS_SUPPORT_MAIL="${BUS_SUPPORT_MAIL:-support@example.com}"
+export BUS_SUPPORT_PHONE="${BUS_SUPPORT_PHONE:-+201000000000}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: opening the app under xvfb-run (nothing will be visible)." >&2
   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/src/bus-booking "$@"

@@ -63,6 +63,11 @@ QColor AppMainPage::backgroundColor() const
     return CtmColors::appScaffoldBgColor();
 }
 
+QColor AppMainPage::redAccentColor() const
+{
+    return CtmColors::appRedColor();
+}
+
 QString AppMainPage::localeName() const
 {
     return AppLocale::localeFor(AppGlobals::currentLanguageCode()).name();

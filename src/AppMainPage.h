@@ -15,6 +15,8 @@ class AppMainPage : public QObject
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
     Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY changed)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor CONSTANT)
+    // The red accent of destructive buttons.
+    Q_PROPERTY(QColor redAccentColor READ redAccentColor CONSTANT)
     Q_PROPERTY(QString localeName READ localeName NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
 public:
@@ -27,6 +29,7 @@ public:
     QString fontFamily() const;
     QColor primaryColor() const;
     QColor backgroundColor() const;
+    QColor redAccentColor() const;
     QString localeName() const;
     bool rightToLeft() const;
 

@@ -2,6 +2,7 @@
 
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/SeatPlanPageState.h"
+#include "controllers/company_info/CompanyInfoController.h"
 #include "platform/ControllerRegistry.h"
 
 #include <functional>
@@ -50,7 +51,14 @@ const std::vector<Route> &routes()
         {u"/seat_plan"_s, page("booking_process/SeatPlanPage.qml"), none, seatPlanPage},
         {u"/profile"_s, page("profile_settings/ProfilePage.qml"), none},
         {u"/change_password"_s, page("profile_settings/ChangePasswordPage.qml"), none},
-        {u"/review"_s, page("review_section/Reviews.qml"), none},
+        // The operator whose reviews show: the one the passenger came from,
+        // else the deployment's own.
+        {u"/review"_s, page("review_section/Reviews.qml"),
+         [](const QVariant &arguments) {
+             const QString id = arguments.toMap().value(u"companyId"_s).toString().trimmed();
+             return QVariantMap{
+                 {u"companyId"_s, id.isEmpty() ? CompanyInfoController::defaultReviewCompanyId() : id}};
+         }},
         {u"/about_us"_s, page("company_info/AboutUs.qml"), none},
         {u"/policy"_s, page("company_info/PolicyPage.qml"),
          [](const QVariant &) { return QVariantMap{{u"isShowAppBar"_s, false}}; }},

@@ -77,8 +77,20 @@ int SelfTest::run(QQmlEngine &engine)
                 Navigator::instance().replaceAllNamed(route);
                 waitFor(150);
             }
+            // Each page opened a second time over itself, then left: the
+            // first one is torn down while the second holds what it read, so
+            // a binding that outlives its page says so here.
+            for (const QString &route : RouteGenerator::routeNames()) {
+                Navigator::instance().replaceAllNamed(route);
+                waitFor(100);
+                Navigator::instance().pushNamed(route);
+                waitFor(100);
+                Navigator::instance().replaceAllNamed(route);
+                waitFor(100);
+            }
             Navigator::instance().replaceAllNamed(u"/no-such-route"_s);
-            waitFor(150);
+            // Long enough for the pages left behind to be released.
+            waitFor(Navigator::releaseDelayMs + 300);
         }
     }
 

@@ -34,7 +34,9 @@ StackView {
             if (target)
                 stack.pop(target)
             else
-                stack.clear()
+                // Emptied: gone at once, so the navigator can let go of what
+                // the screens held right after, with no binding left to read it.
+                stack.clear(StackView.Immediate)
         }
         function onPagesReplaced(fromId, id, source, properties) {
             const target = fromId === -1 ? null : (stack.frames[fromId] || null)

@@ -4,8 +4,20 @@
 #include "MessageHost.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSet>
 #include <QTimer>
 #include <iterator>
+
+namespace {
+// Entries removed by clear(), whose screens let go of what they held as
+// soon as they report.
+QSet<int> &emptiedIds()
+{
+    static QSet<int> ids;
+    return ids;
+}
+} // namespace
 
 using namespace Qt::StringLiterals;
 
@@ -305,6 +317,10 @@ void Navigator::back(const QVariant &result)
     // take away the page that step reports to.
     if (MessageHost::instance().isLoadingVisible())
         return;
+    // A system dialog (save, print) runs modally inside the handler of the
+    // page that opened it: that page stays until the dialog has closed.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::modalWindow())
+        return;
     if (MessageHost::instance().isSnackBarOpen()) {
         MessageHost::instance().closeSnackBar();
         return;
@@ -360,12 +376,24 @@ void Navigator::screenDestroyed(int entryId)
             std::move(e.retained.begin(), e.retained.end(), std::back_inserter(held));
     }
     std::erase_if(m_awaitingDestroy, [entryId](const Entry &e) { return e.id == entryId; });
+    // An emptied stack has no closing popup left: its screens go at once.
+    const int delay = emptiedIds().remove(entryId) ? 0 : releaseDelayMs;
     if (!held.empty())
-        QTimer::singleShot(releaseDelayMs, this, [held = std::move(held)]() mutable { held.clear(); });
+        QTimer::singleShot(delay, this, [held = std::move(held)]() mutable { held.clear(); });
 }
 
 void Navigator::clear()
 {
+    // The view deletes the screens after this returns: each lets go of
+    // what it held once it has reported, so no binding of a page on its way
+    // out reads an object already gone.
+    for (const auto &e : m_entries)
+        emptiedIds().insert(e.id);
+    for (const auto &e : m_awaitingDestroy)
+        emptiedIds().insert(e.id);
     removeFrom(0, {}, true);
-    m_awaitingDestroy.clear();
+    if (!m_viewAttached) {
+        m_awaitingDestroy.clear();
+        emptiedIds().clear();
+    }
 }

@@ -74,7 +74,8 @@ public:
     void popUntilNamed(const QString &name);
     // Closes one entry wherever it stands (a dialog closing itself).
     bool close(int entryId, const QVariant &result = {});
-    // The system back step: does nothing while the loading dialog shows;
+    // The system back step: does nothing while the loading dialog or a system
+    // (modal) dialog shows;
     // closes a showing snack bar first; else closes the
     // top dialog or sheet when it allows, else pops the top page if one lies below.
     // A page on top with a back handler of its own runs it instead of popping.

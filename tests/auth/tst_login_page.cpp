@@ -224,6 +224,21 @@ private slots:
         QCOMPARE(item(u"identifierField"_s)->property("placeholderText").toString(),
                  CtmStrings::keyEnterYourEmailOrPhone());
         QCOMPARE(item(u"passwordField"_s)->property("placeholderText").toString(), CtmStrings::enterYPassword());
+        // Each field keeps a visible label above it, which typing does not take away.
+        const QList<std::pair<QString, QString>> labels = {
+            {u"identifier"_s, CtmStrings::loginMail() + u' ' + CtmStrings::keyOr() + u' ' + CtmStrings::loginPhone()},
+            {u"password"_s, CtmStrings::loginPass()},
+        };
+        for (const auto &[field, expected] : labels) {
+            QQuickItem *label = item(field + u"Label"_s);
+            QQuickItem *input = item(field + u"Field"_s);
+            QVERIFY2(label && input, qPrintable(field));
+            QCOMPARE(label->property("text").toString(), expected);
+            QVERIFY(label->mapToScene({0, label->height()}).y() <= input->mapToScene({0, 0}).y() + 1);
+        }
+        item(u"identifierField"_s)->setProperty("text", u"someone@example.com"_s);
+        QVERIFY(item(u"identifierLabel"_s));
+        item(u"identifierField"_s)->setProperty("text", QString());
         // The password is never shown as typed.
         QCOMPARE(item(u"passwordField"_s)->property("echoMode").toInt(), 2);
         QVERIFY(!item(u"identifierError"_s));

@@ -423,6 +423,18 @@ private slots:
             << u"Authorized"_s << QString();
         QTest::newRow("unreadable reply") << demoEmail << demoPassword << approve << ScriptedReply::html(500)
                                           << false << u"Error occurred"_s << u"previous"_s;
+        QTest::newRow("accepted, token a number")
+            << demoEmail << demoPassword << approve
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", 12345}}) << false
+            << u"Error occurred"_s << u"previous"_s;
+        QTest::newRow("accepted, token a list")
+            << demoEmail << demoPassword << approve
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", {"tok"}}}) << false
+            << u"Error occurred"_s << u"previous"_s;
+        QTest::newRow("accepted without a token")
+            << demoEmail << demoPassword << approve
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}}) << false << u"Login failed"_s
+            << u"previous"_s;
     }
 
     void biometricSignIn()

@@ -246,6 +246,14 @@ private slots:
         QCOMPARE(textOf(u"memberHeading"_s), heading(1));
         QCOMPARE(textOf(u"memberNameField"_s), u"Demo"_s);
         QCOMPARE(textOf(u"memberMobileField"_s), u"01000000001"_s);
+        // Filled in, each field still shows its label above it.
+        for (const auto &[field, label] : {std::pair{u"memberNameField"_s, CtmStrings::keyFullName()},
+                                           std::pair{u"memberMobileField"_s, CtmStrings::keyMobileNumber()}}) {
+            QQuickItem *shown = item(QString(field).replace(u"Field"_s, u"Label"_s));
+            QVERIFY2(shown, qPrintable(field));
+            QCOMPARE(shown->property("text").toString(), label);
+            QVERIFY(shown->mapToScene({0, shown->height()}).y() <= item(field)->mapToScene({0, 0}).y() + 1);
+        }
         QCOMPARE(textOf(u"saveMemberButton"_s), CtmStrings::updateMember());
         screenshot(u"add-member-1-"_s + language + u".png"_s);
         focus(u"saveMemberButton"_s);

@@ -164,6 +164,9 @@ private slots:
             << u"Invalid data format received from server"_s << u"no data found!"_s;
         QTest::newRow("connection dropped") << ScriptedReply::dropped() << u"Error"_s << u"Server"_s
                                             << u"no data found!"_s;
+        QTest::newRow("no offer readable")
+            << offersReply({{{"id", "2"}, {"code", 5}}, "not an offer"}) << u"Error"_s << u"Server"_s
+            << u"no data found!"_s;
     }
 
     void aFailedLoadShowsItsMessageAndStaysOnScreen()

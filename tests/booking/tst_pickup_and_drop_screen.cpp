@@ -235,6 +235,15 @@ private slots:
         for (int tab = 0; tab < titles.size(); ++tab) {
             QQuickItem *tile = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((tile = item(u"infoTile_"_s + QString::number(tab))) != nullptr, 30000);
+            {
+                // The tile's name breaks between words only, never inside one.
+                QQuickItem *label = item(u"infoTileLabel_"_s + QString::number(tab));
+                QVERIFY(label);
+                const QString name = label->property("text").toString();
+                const int words = int(name.split(u' ', Qt::SkipEmptyParts).size());
+                QVERIFY2(label->property("lineCount").toInt() <= words, qPrintable(name));
+                QVERIFY2(!label->property("truncated").toBool(), qPrintable(name));
+            }
             click(tile);
             QTRY_VERIFY_WITH_TIMEOUT(item(u"detailsPanelScreen"_s), 30000);
             QTRY_COMPARE_WITH_TIMEOUT(item(u"detailsPanelTitle"_s)->property("text").toString(), titles.at(tab), 30000);

@@ -409,12 +409,23 @@ private slots:
             for (const QString &picker : {u"boardingStandPoint"_s, u"droppingStandPoint"_s}) {
                 QQuickItem *box = item(picker);
                 QVERIFY(box);
-                if (box->property("currentIndex").toInt() >= 0)
-                    continue; // kept from the first leg
+                const auto held = [&] {
+                    return picker == u"boardingStandPoint"_s ? checkout->selectedBoardingIndex()
+                                                             : checkout->selectedDroppingIndex();
+                };
                 QVERIFY(app.settled());
+                // What the picker shows is what the check-out holds.
+                QCOMPARE(box->property("currentIndex").toInt(), held());
+                if (held() >= 0) {
+                    QCOMPARE(box->property("displayText").toString(), box->property("currentText").toString());
+                    continue; // kept from the first leg
+                }
+                QCOMPARE(box->property("displayText").toString(), box->property("label").toString());
                 box->forceActiveFocus(Qt::TabFocusReason);
                 QTest::keyClick(app.window, Qt::Key_Down);
-                QTRY_COMPARE_WITH_TIMEOUT(box->property("currentIndex").toInt(), 0, slowMs);
+                QTRY_COMPARE_WITH_TIMEOUT(held(), 0, slowMs);
+                QTRY_COMPARE(box->property("currentIndex").toInt(), 0);
+                QCOMPARE(box->property("displayText").toString(), box->property("currentText").toString());
             }
             STEP(shoot(name, u"en"_s));
             STEP(click(u"checkOutPayButton"_s));

@@ -3,17 +3,20 @@
 // unreadable reply does.
 
 #include "RequestRoadEndpoints.h"
+#include "ScriptedRazorpayCheckoutClient.h"
 #include "ServiceTestEnvironment.h"
 #include "controllers/online_payment_intregration/OnlinePaymentController.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+Q_DECLARE_METATYPE(Json)
 
 namespace {
 const QString base = u"paymethods"_s;
@@ -53,6 +56,16 @@ std::shared_ptr<OnlinePaymentController> loaded(ServiceTestEnvironment &env, int
     }();
     QTest::qWait(50); // the last reply is handled on the turn after it is recorded
     return controller;
+}
+
+QStringList plainSnacks()
+{
+    QStringList texts;
+    for (const auto &snack : MessageHost::instance().snackBarHistory()) {
+        if (snack.kind == MessageHost::SnackBar::Kind::Plain)
+            texts << snack.message;
+    }
+    return texts;
 }
 
 QStringList serverErrorSnacks()
@@ -239,6 +252,85 @@ private slots:
         QVERIFY(!*result);
         QCOMPARE(controller->paypalModel(), before);
         QTRY_COMPARE(serverErrorSnacks().size(), 1);
+    }
+
+    // The Razorpay client is made once the options load has ended, also
+    // when that load failed, with one handler per event; each handler's
+    // toast says what the checkout reported.
+    void razorpayHandlers_data()
+    {
+        QTest::addColumn<ScriptedReply>("options");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<Json>("response");
+        QTest::addColumn<QString>("toast");
+        const auto listed = ScriptedReply::json(200, envelope(options({"razorpay"})));
+        QTest::newRow("success") << listed << u"payment.success"_s
+                                 << Json{{"razorpay_payment_id", "pay_29QQoUBi66xm2f"}, {"razorpay_order_id", "o_1"}}
+                                 << u"SUCCESS: pay_29QQoUBi66xm2f"_s;
+        QTest::newRow("error, numeric code") << listed << u"payment.error"_s
+                                             << Json{{"code", 2}, {"message", "Payment cancelled by user"}}
+                                             << u"ERROR: 2 - Payment cancelled by user"_s;
+        QTest::newRow("error, text code") << listed << u"payment.error"_s
+                                          << Json{{"code", "BAD_REQUEST_ERROR"}, {"message", "Invalid amount"}}
+                                          << u"ERROR: BAD_REQUEST_ERROR - Invalid amount"_s;
+        QTest::newRow("external wallet") << listed << u"payment.external_wallet"_s
+                                         << Json{{"external_wallet", "paytm"}} << u"EXTERNAL_WALLET: paytm"_s;
+        QTest::newRow("options refused") << ScriptedReply::json(200, envelope(nullptr, "failed", 422))
+                                         << u"payment.external_wallet"_s << Json{{"external_wallet", "mobikwik"}}
+                                         << u"EXTERNAL_WALLET: mobikwik"_s;
+        QTest::newRow("options dropped") << ScriptedReply::dropped() << u"payment.success"_s
+                                         << Json{{"razorpay_payment_id", "pay_X"}} << u"SUCCESS: pay_X"_s;
+    }
+    void razorpayHandlers()
+    {
+        QFETCH(ScriptedReply, options);
+        QFETCH(QString, event);
+        QFETCH(Json, response);
+        QFETCH(QString, toast);
+        std::shared_ptr<ScriptedRazorpayCheckoutClient> client;
+        RazorpayCheckoutClient::setFactory([&client] {
+            client = std::make_shared<ScriptedRazorpayCheckoutClient>();
+            return client;
+        });
+        const auto restore = qScopeGuard([] { RazorpayCheckoutClient::setFactory({}); });
+        ServiceTestEnvironment env;
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        env.service().script(u"GET"_s, base, options);
+
+        auto controller = std::make_shared<OnlinePaymentController>();
+        QVERIFY(!controller->razorpay());
+        QSignalSpy finished(controller.get(), &OnlinePaymentController::optionsFinished);
+        ControllerRegistry::instance().put(controller);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QVERIFY(client);
+        QCOMPARE(controller->razorpay().get(), client.get());
+        auto events = client->registeredEvents();
+        events.sort();
+        QCOMPARE(events, (QStringList{u"payment.error"_s, u"payment.external_wallet"_s, u"payment.success"_s}));
+
+        MessageHost::instance().clearHistory();
+        client->script.push_back({event, response});
+        client->open(Json{{"amount", 100}});
+        QVERIFY(client->lastDelivered);
+        QCOMPARE(plainSnacks(), QStringList{toast});
+        ControllerRegistry::instance().clear();
+    }
+
+    void razorpayClientOfTheAppCannotOpen()
+    {
+        RazorpayCheckoutClient client;
+        QStringList toasts;
+        client.onFailure([&toasts](const RazorpayCheckoutClient::FailureResponse &r) {
+            toasts << r.code + u" - "_s + r.message;
+        });
+        QVERIFY(!client.deliver(u"payment.success"_s, Json::object())); // no handler for it
+        QVERIFY(!client.deliver(u"payment.cancel"_s, Json::object()));
+        client.open(Json{{"amount", 100}});
+        QCOMPARE(toasts, QStringList{u"0 - Razorpay checkout is not available in this app"_s});
+        // A response of the wrong shape reads as empty, never as a wrong value.
+        const auto odd = RazorpayCheckoutClient::failureFrom(Json{{"code", nullptr}, {"message", {{"x", 1}}}});
+        QVERIFY(odd.code.isEmpty() && odd.message.isEmpty());
+        QVERIFY(RazorpayCheckoutClient::successFrom(Json::array()).paymentId.isEmpty());
     }
 };
 

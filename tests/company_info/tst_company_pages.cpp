@@ -10,6 +10,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "controllers/company_info/CompanyInfoController.h"
 #include "controllers/company_info/CompanyInfoPageState.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/FrameScheduler.h"
@@ -162,7 +163,11 @@ private slots:
         QFETCH(QString, fragment);
         ServiceTestEnvironment env;
         useLanguage(language);
-        openFresh(route);
+        // Opened alone: the home page's settings load would set the service's
+        // language for a moment, and the text laid out then would follow it.
+        Navigator::instance().replaceAllNamed(u"/no-such-route"_s);
+        ControllerRegistry::instance().clear();
+        Navigator::instance().replaceAllNamed(route);
         QTRY_VERIFY(item(pageName));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"companyPageCardText"_s), 10000);
         const QString expectedTitle = title == u"aboutUs" ? CtmStrings::aboutUs()
@@ -171,9 +176,11 @@ private slots:
         QCOMPARE(text(u"pageTitle"_s), expectedTitle);
         const QString html = text(u"companyPageCardText"_s);
         QVERIFY2(html.contains(fragment), qPrintable(html));
-        // Right to left and right-aligned in both languages.
-        QVERIFY(html.contains(u"dir=\"rtl\""_s));
-        QVERIFY(html.contains(u"text-align: right"_s));
+        // Laid out in the direction of the current language.
+        const bool arabic = language == u"ar";
+        QVERIFY2(html.contains(arabic ? u"dir=\"rtl\""_s : u"dir=\"ltr\""_s), qPrintable(html));
+        QVERIFY(html.contains(arabic ? u"text-align: right"_s : u"text-align: left"_s));
+        QVERIFY(!html.contains(arabic ? u"dir=\"ltr\""_s : u"dir=\"rtl\""_s));
         QVERIFY(!item(u"companyPageLoading"_s));
         shoot(pageName, language);
     }
@@ -321,6 +328,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item(u"policyCardText"_s), 10000);
         QVERIFY(!item(u"policyRetry"_s));
         QCOMPARE(env.service().requestsTo(policyPath, u"GET"_s).size(), asked + 1);
+    }
+
+    // A page opened over a controller whose policy request failed before
+    // the page existed shows the failure and its retry at once.
+    void policyOverAnEarlierFailure()
+    {
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        env.service().script(u"GET"_s, policyPath,
+                             ScriptedReply::json(200, {{"status", "error"}, {"response", 500}, {"data", nullptr}})
+                                 .withTimes(1));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        auto controller = ControllerRegistry::instance().put(std::make_shared<CompanyInfoController>(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->requestFailed(u"privacy policy"_s), 10000);
+
+        Navigator::instance().pushNamed(u"/policy"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"policyPage"_s), 10000);
+        QVERIFY(settled());
+        QVERIFY(item(u"policyRetry"_s));
+        QVERIFY(!item(u"policyLoading"_s));
+        QCOMPARE(text(u"policyFailedText"_s), CtmStrings::keyPolicyNotLoaded());
+
+        // Asked again, it waits for that answer, then shows the policy.
+        click(u"policyRetry"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"policyCardText"_s), 10000);
+        QVERIFY(!controller->requestFailed(u"privacy policy"_s));
+        QVERIFY(!item(u"policyRetry"_s));
+    }
+
+    // The reviews link of a trip shows that trip's operator, not the
+    // deployment's own; a route opened without one shows the deployment's.
+    void reviewsOfTheOperatorShown_data()
+    {
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("a trip's operator") << QVariant(QVariantMap{{u"companyId"_s, u"3"_s}}) << u"3"_s;
+        QTest::newRow("none named") << QVariant() << u"19"_s;
+    }
+    void reviewsOfTheOperatorShown()
+    {
+        QFETCH(QVariant, arguments);
+        QFETCH(QString, asked);
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        const Json entries = Json::array({{{"id", "7"}, {"name", "Operator " + asked.toStdString()},
+                                           {"created_at", "2025-03-01"}, {"rating", "3"}, {"comment", "Fine."}}});
+        env.service().script(u"GET"_s, reviewsPath + asked, ScriptedReply::json(200, envelope(entries)));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        Navigator::instance().pushNamed(u"/review"_s, arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard0"_s), 10000);
+        QCOMPARE(cardValue(u"reviewCard0Name"_s), u"Operator "_s + asked);
+        QVERIFY(env.service().lastRequest(reviewsPath + asked, u"GET"_s).has_value());
+        QVERIFY(!item(u"reviewCard1"_s));
     }
 
     void reviewsPage_data()

@@ -101,7 +101,7 @@ private slots:
         if (mail.isEmpty()) {
             // No mailbox to write to: said, and nothing opened.
             QCOMPARE(launcher->launched.size(), 1);
-            QCOMPARE(lastSnackBar()->message, u"Could not launch email app"_s);
+            QCOMPARE(lastSnackBar()->message, u"No support e-mail address is set"_s);
         } else {
             QCOMPARE(launcher->launched.value(1).toString(QUrl::FullyEncoded), mailAddress);
             QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());

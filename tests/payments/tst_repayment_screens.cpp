@@ -91,6 +91,14 @@ private slots:
         QVERIFY(details);
         QTRY_VERIFY_WITH_TIMEOUT(!details->loading(), longWait);
         QCOMPARE(details->paidAmount(), u"300.00"_s);
+        // The section sits right after the seats, before the page's buttons.
+        const auto top = [this](const QString &name) {
+            QQuickItem *item = app.item(name);
+            return item ? item->mapToScene({0, 0}).y() : qreal(-1);
+        };
+        QVERIFY(top(u"detailsTotalSeat"_s) >= 0);
+        QVERIFY(top(u"detailsTotalSeat"_s) < top(u"paySection"_s));
+        QVERIFY(top(u"paySection"_s) < top(u"shareTicketButton"_s));
         // The gateways the service lists, each with its label; none chosen yet.
         // The list grows as each gateway's record loads; "card" (5) comes last.
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"payOption_5"_s), longWait);

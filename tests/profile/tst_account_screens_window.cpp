@@ -23,6 +23,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QColor>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -193,8 +194,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.item(u"permanentlyDeleteButton"_s), loadLimitMs);
         QCOMPARE(text(u"confirmationReason"_s), u"Moving abroad"_s);
         QVERIFY(!app.item(u"permanentlyDeleteButton"_s)->isEnabled());
+        // Drawn in the red accent, at half strength while disabled.
+        const auto fill = [this] {
+            auto *background = app.item(u"permanentlyDeleteButton"_s)->property("background").value<QQuickItem *>();
+            return background ? background->property("color").value<QColor>() : QColor();
+        };
+        QCOMPARE(fill().rgb(), QColor(0xFF, 0x52, 0x52).rgb());
+        QVERIFY(qAbs(fill().alphaF() - 0.5) < 0.01);
         QVERIFY(app.click(u"undoneWarningCheckBox"_s));
         QTRY_VERIFY(app.item(u"permanentlyDeleteButton"_s)->isEnabled());
+        QCOMPARE(fill(), QColor(0xFF, 0x52, 0x52));
         QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), loadLimitMs);
         QVERIFY(app.shoot(u"delete-account-confirm-"_s + language));
         expectAccessible(u"deletion dialog"_s);

@@ -141,6 +141,15 @@ private slots:
         QCOMPARE(form->departDate().date(), QDate(2030, 4, 2));
         QTRY_VERIFY(strip->isVisible());
         QTRY_VERIFY(findShownItem(strip.get(), u"offerCard0"_s));
+        // Each card's image is drawn whole inside the card, never cropped.
+        for (int i = 0; findShownItem(strip.get(), u"offerCard"_s + QString::number(i)); ++i) {
+            QQuickItem *card = findShownItem(strip.get(), u"offerCard"_s + QString::number(i));
+            QQuickItem *image = card->findChild<QQuickItem *>(u"offerImage"_s + QString::number(i));
+            QVERIFY(image);
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 10000); // Ready
+            QVERIFY(image->property("paintedWidth").toReal() <= card->width() + 0.5);
+            QVERIFY(image->property("paintedHeight").toReal() <= card->height() + 0.5);
+        }
         // Once per strip.
         window->update();
         QVERIFY(!asked.wait(200));
@@ -160,6 +169,14 @@ private slots:
         QVERIFY(badge->isRefreshing());
         QTRY_VERIFY(findShownItem(bell.get(), u"notificationBadge"_s));
         QCOMPARE(findShownItem(bell.get(), u"notificationBadgeText"_s)->property("text").toString(), u"99+"_s);
+        // The badge sits at the icon's corner and leaves most of the bell in view.
+        QQuickItem *mark = findShownItem(bell.get(), u"notificationBadge"_s);
+        const QRectF glyph(bell->width() / 2 - 12, bell->height() / 2 - 12, 24, 24);
+        const QRectF box = mark->mapRectToItem(bell.get(), QRectF(0, 0, mark->width(), mark->height()));
+        const QRectF covered = glyph.intersected(box);
+        QVERIFY(!covered.isEmpty());
+        QVERIFY2(covered.width() * covered.height() <= 0.2 * glyph.width() * glyph.height(),
+                 qPrintable(QString::number(covered.width()) + u'x' + QString::number(covered.height())));
         bell.reset();
         QVERIFY(!badge->isRefreshing());
     }

@@ -109,7 +109,7 @@ private slots:
         QFETCH(int, stops);
         const auto card = TripCardModel::build(record(trip), false, u"en"_s);
         QCOMPARE(card.stopCount, stops);
-        QCOMPARE(card.stopsText, QString::number(stops) + u" Stops"_s);
+        QCOMPARE(card.stopsText, QString::number(stops) + (stops == 1 ? u" Stop"_s : u" Stops"_s));
     }
 
     void times_data()
@@ -127,6 +127,12 @@ private slots:
             << QByteArray("{'start_time':'8:30 AM','end_time':'11:45 AM','pickup_points':[{'time':'09:05 am'}],"
                           "'drop_points':[{'place':'x'}]}")
             << u"en"_s << u"9:05 AM"_s << true << u"11:45 AM"_s << true;
+        QTest::newRow("midday is day") << QByteArray("{'start_time':'12:15 PM','end_time':'5:59 PM'}") << u"en"_s
+                                       << u"12:15 PM"_s << true << u"5:59 PM"_s << true;
+        QTest::newRow("past midnight is night") << QByteArray("{'start_time':'12:30 AM','end_time':'6:00 PM'}")
+                                                << u"en"_s << u"12:30 AM"_s << false << u"6:00 PM"_s << false;
+        QTest::newRow("dawn") << QByteArray("{'start_time':'5:59 AM','end_time':'6:00 AM'}") << u"en"_s
+                              << u"5:59 AM"_s << false << u"6:00 AM"_s << true;
         QTest::newRow("no times") << QByteArray("{}") << u"en"_s << u"--:--"_s << false << u"--:--"_s << false;
         QTest::newRow("unreadable, English") << QByteArray("{'start_time':'about 8 AM','end_time':'late'}")
                                              << u"en"_s << u"about 8 AM"_s << true << u"late"_s << false;

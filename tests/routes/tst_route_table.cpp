@@ -34,7 +34,8 @@ private slots:
         row(u"/find_ticket"_s, page("booking_process/FindTicketPage.qml"), none);
         row(u"/profile"_s, page("profile_settings/ProfilePage.qml"), none);
         row(u"/change_password"_s, page("profile_settings/ChangePasswordPage.qml"), none);
-        row(u"/review"_s, page("review_section/Reviews.qml"), none);
+        // Without an operator named, the deployment's own.
+        row(u"/review"_s, page("review_section/Reviews.qml"), {{u"companyId"_s, u"19"_s}});
         row(u"/about_us"_s, page("company_info/AboutUs.qml"), none);
         row(u"/policy"_s, page("company_info/PolicyPage.qml"), {{u"isShowAppBar"_s, false}});
         row(u"/cookies"_s, page("company_info/CookiesPage.qml"), none);
@@ -57,6 +58,15 @@ private slots:
         QCOMPARE(route.source, QUrl(source));
         QCOMPARE(route.properties, properties);
         QVERIFY2(QFile::exists(u":"_s + route.source.path()), qPrintable(route.source.toString()));
+    }
+
+    // The reviews route is the one that passes an argument on: the operator.
+    void reviewsNameTheirOperator()
+    {
+        const RouteSpec named = RouteGenerator::generatorRoute(u"/review"_s, QVariantMap{{u"companyId"_s, u" 4 "_s}});
+        QCOMPARE(named.properties, (QVariantMap{{u"companyId"_s, u"4"_s}}));
+        const RouteSpec blank = RouteGenerator::generatorRoute(u"/review"_s, QVariantMap{{u"companyId"_s, u""_s}});
+        QCOMPARE(blank.properties, (QVariantMap{{u"companyId"_s, u"19"_s}}));
     }
 
     // Both seat-plan names open the one seat grid on the shared booking state.

@@ -19,17 +19,69 @@
 #include "platform/ControllerRegistry.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
+#include "platform/MessageHost.h"
 #include "platform/PreferencesStore.h"
 #include "platform/ShareSheet.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+
+namespace {
+// Waits, inside the nested event loop of a modal system dialog, for that
+// dialog to show and take the focus, then presses Escape in it as the
+// passenger would. Should Escape not close it, it is closed after a while
+// so that the test fails instead of hanging.
+class EscapeInModalDialog : public QObject
+{
+public:
+    bool sawDialog = false;
+    bool pressedEscape = false;
+    bool stayedOpen = false;
+
+    EscapeInModalDialog()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, &EscapeInModalDialog::tick);
+        m_timer.start();
+    }
+
+private:
+    void tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        sawDialog = true;
+        if (!pressedEscape && !modal->isActiveWindow() && ++m_waited < 100) {
+            modal->activateWindow();
+            return;
+        }
+        if (!pressedEscape) {
+            pressedEscape = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        stayedOpen = true;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    }
+
+    QTimer m_timer;
+    int m_waited = 0;
+};
+} // namespace
 
 class TestTicketScreens : public QObject
 {
@@ -133,6 +185,24 @@ private slots:
         QCOMPARE(document.status(), QPdfDocument::Status::Ready);
         QCOMPARE(document.pageCount(), 1);
 
+        // Shared under the ticket's own file name; a save that fails says so.
+        auto sharer = std::make_unique<RecordingShareSheet>();
+        auto *shares = sharer.get();
+        ShareSheet::install(std::move(sharer));
+        const QString id = state->bookingId();
+        QVERIFY(!id.isEmpty());
+        MessageHost::instance().clearHistory();
+        QVERIFY(app.click(u"shareTicketPdfButton"_s));
+        QTRY_COMPARE(shares->shared.size(), 1);
+        QCOMPARE(shares->shared.first().fileName, u"ticket_"_s + id + u".pdf"_s);
+        QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());
+        shares->succeed = false;
+        QVERIFY(app.click(u"shareTicketPdfButton"_s));
+        QTRY_COMPARE(shares->shared.size(), 2);
+        QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
+        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message, u"Error sharing PDF"_s);
+        MessageHost::instance().closeSnackBar();
+
         // Back returns to the success page; a second tap opens it again.
         Navigator::instance().back();
         QTRY_VERIFY(item(u"successFulPage"_s) && !item(u"ticketInvoicePage"_s));
@@ -140,6 +210,104 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketInvoicePage"_s), 10000);
         Navigator::instance().back();
         QTRY_VERIFY(item(u"successFulPage"_s) && !item(u"ticketInvoicePage"_s));
+    }
+
+    // Escape in the system's save or print dialog closes that dialog only:
+    // the page whose button opened it stays, and so does the app.
+    void escapeInASystemDialogKeepsThePage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("ticket screen, share") << u"ticketInvoicePage"_s << u"shareTicketPdfButton"_s;
+        QTest::newRow("ticket screen, print") << u"ticketInvoicePage"_s << u"printTicketButton"_s;
+        QTest::newRow("details page, share") << u"bookingHistoryDetailsPage"_s << u"shareTicketButton"_s;
+    }
+    void escapeInASystemDialogKeepsThePage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        ShareSheet::install(std::make_unique<DesktopShareSheet>());
+        const auto restore = qScopeGuard([] { ShareSheet::install(std::make_unique<RecordingShareSheet>()); });
+
+        Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketCard_BK-1001"_s), 15000);
+        QVERIFY(app.click(u"ticketCardOpen_BK-1001"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingHistoryDetailsPage"_s), 10000);
+        auto *details = qobject_cast<BookingDetailsPageState *>(
+            item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(!details->loading() && details->pdfReady(), 15000);
+        if (page == u"ticketInvoicePage") {
+            QVERIFY(app.click(u"viewPdfButton"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketPages"_s), 15000);
+        }
+        QTRY_VERIFY(item(button) && item(button)->isEnabled());
+        QPointer<QQuickItem> shown = item(page);
+        const int depth = Navigator::instance().depth();
+        MessageHost::instance().clearHistory();
+
+        EscapeInModalDialog escape;
+        QSignalSpy shareEnded(details, &BookingDetailsPageState::shareFinished);
+        QVERIFY(app.click(button)); // returns once the dialog has closed
+        QTRY_VERIFY_WITH_TIMEOUT(escape.sawDialog && !QApplication::activeModalWidget(), 15000);
+        QVERIFY(escape.pressedEscape);
+        QVERIFY2(!escape.stayedOpen, "Escape did not close the dialog");
+        QVERIFY(app.settled());
+        QVERIFY(shown);
+        QCOMPARE(item(page), shown.data());
+        QCOMPARE(Navigator::instance().depth(), depth);
+        // Cancelling is the passenger's choice: no error is shown for it.
+        for (const auto &bar : MessageHost::instance().snackBarHistory())
+            QVERIFY2(!bar.message.contains(u"Error"_s), qPrintable(bar.message));
+        if (page == u"bookingHistoryDetailsPage") {
+            QTRY_COMPARE(shareEnded.count(), 1);
+            QCOMPARE(shareEnded.first().first().toBool(), false);
+            QTRY_VERIFY(!loadingDialogShown());
+        }
+        // The page still answers: its back button leaves it.
+        QVERIFY(app.click(u"backButton"_s));
+        QTRY_VERIFY(!item(page));
+    }
+
+    // Pages on their way out read nothing that went before them: leaving
+    // the details page and the ticket screen, by a replacement or by
+    // emptying the stack, prints no binding error.
+    void pagesLeaveWithoutReadingWhatWentFirst_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("stack emptied") << true;
+    }
+    void pagesLeaveWithoutReadingWhatWentFirst()
+    {
+        QFETCH(bool, emptied);
+        QTest::failOnWarning(QRegularExpression(u"TypeError|Cannot read property"_s));
+        ServiceTestEnvironment env;
+        useLanguage(u"en"_s);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketCard_BK-1001"_s), 15000);
+        QVERIFY(app.click(u"ticketCardOpen_BK-1001"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingHistoryDetailsPage"_s), 10000);
+        QPointer<QObject> details = item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>();
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<BookingDetailsPageState *>(details)->loading(), 15000);
+        QVERIFY(app.click(u"viewPdfButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketPages"_s), 15000);
+        QPointer<QObject> ticket = item(u"ticketInvoicePage"_s)->property("pageState").value<QObject *>();
+        QVERIFY(ticket);
+        QVERIFY(app.settled());
+
+        if (emptied)
+            Navigator::instance().clear();
+        else
+            Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        // Both states go, after their pages.
+        QTRY_VERIFY_WITH_TIMEOUT(details.isNull() && ticket.isNull(), 15000);
+        QVERIFY(!item(u"ticketInvoicePage"_s) && !item(u"bookingHistoryDetailsPage"_s));
     }
 
     void historyDetailsAndCancellation_data()
@@ -186,6 +354,7 @@ private slots:
         QVERIFY(app.click(u"shareTicketButton"_s));
         QTRY_COMPARE(shares->shared.size(), 1);
         QCOMPARE(QFileInfo(shares->shared.first().filePath).fileName(), u"ticket_BK-1001.pdf"_s);
+        QCOMPARE(shares->shared.first().fileName, u"ticket_BK-1001.pdf"_s);
         QCOMPARE(shares->shared.first().subject, u"Booking Ticket - BK-1001"_s);
         // The loading dialog of the share takes every tap until it has faded out.
         QTRY_VERIFY(!loadingDialogShown());
@@ -193,6 +362,26 @@ private slots:
         QVERIFY(app.click(u"detailsCancelButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"confirmCancelButton"_s), 10000);
         QTRY_VERIFY(item(u"cancelFeeRow"_s));
+        // Each amount is drawn whole, inside the sheet.
+        {
+            QVERIFY(app.settled());
+            const QQuickItem *sheet = item(u"cancelSheetPreview"_s);
+            QVERIFY(sheet);
+            const QRectF inside = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+            for (const QString &row : {u"amountPaidRow"_s, u"cancelFeeRow"_s, u"refundRow"_s}) {
+                const QQuickItem *amount = item(row + u"Value"_s);
+                QVERIFY2(amount, qPrintable(row));
+                QVERIFY2(!amount->property("text").toString().isEmpty(), qPrintable(row));
+                QVERIFY2(amount->width() + 0.5 >= amount->implicitWidth(),
+                         qPrintable(row + u": "_s + QString::number(amount->width()) + u" of "_s
+                                    + QString::number(amount->implicitWidth()) + u" row "_s
+                                    + QString::number(amount->parentItem()->width()) + u" column "_s
+                                    + QString::number(amount->parentItem()->parentItem()->width()) + u" sheet "_s
+                                    + QString::number(sheet->width())));
+                const QRectF box = amount->mapRectToScene(QRectF(0, 0, amount->width(), amount->height()));
+                QVERIFY2(box.left() >= inside.left() - 0.5 && box.right() <= inside.right() + 0.5, qPrintable(row));
+            }
+        }
         QVERIFY(app.shoot(shot(u"cancel-preview"_s, language)));
         QVERIFY(app.click(u"confirmCancelButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"cancelSuccessDone"_s), 10000);

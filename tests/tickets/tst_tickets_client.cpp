@@ -9,10 +9,14 @@
 #include "MultipartForm.h"
 #include "common/ApiResponseException.h"
 #include "common/AppGlobals.h"
+#include "common/CtmStrings.h"
 #include "local_store/DBHelper.h"
 #include "repository/TransportException.h"
 #include "RequestRoadEndpoints.h"
 #include "services/PassengerTicketsApi.h"
+#include "controllers/tickets/TicketCancellationSheet.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
 
 #include <QtTest>
 
@@ -406,6 +410,143 @@ private slots:
         const QUrlQuery query(sent.path.section(u'?', 1));
         QCOMPARE(query.queryItemValue(u"booking_id"_s, QUrl::FullyDecoded), u"B&1=2/../x"_s);
         QCOMPARE(query.queryItemValue(u"ticket_id"_s, QUrl::FullyDecoded), u"7#8"_s);
+    }
+
+    // The cancellation sheet over real HTTP, one row per way it can end: the
+    // fee re-checked on confirm, the service's refusals, a sheet closed
+    // before the answer, and a confirm pressed twice.
+    void cancellationSheet_data()
+    {
+        QTest::addColumn<bool>("feeChanges");        // the preview on confirm differs from the first
+        QTest::addColumn<ScriptedReply>("cancelReply"); // no body: the store's own answer
+        QTest::addColumn<QString>("drive"); // "once", "twice", "close before the answer", "once, already cancelled"
+        QTest::addColumn<int>("step");               // where the sheet ends; -1: closed
+        QTest::addColumn<int>("posts");              // cancellation requests the service saw
+        QTest::addColumn<int>("attempted");          // list reloads asked for
+        QTest::addColumn<int>("cancelled");          // "cancelled" callbacks
+        QTest::addColumn<QString>("route");          // the page on top at the end
+        QTest::addColumn<QString>("said");           // a message shown, or the error step's text
+
+        using Sheet = TicketCancellationSheet;
+        const ScriptedReply store;
+        QTest::newRow("cancelled") << false << store << u"once"_s << int(Sheet::Success) << 1 << 1 << 0
+                                   << u"/history"_s << QString();
+        QTest::newRow("fee changed on confirm") << true << store << u"once"_s << int(Sheet::Success) << 1 << 1 << 0
+                                                << u"/history"_s << QString();
+        QTest::newRow("401 leads to sign-in")
+            << false << ScriptedReply::json(401, {{"status", "failed"}, {"message", "Unauthenticated."}}) << u"once"_s
+            << -1 << 1 << 1 << 0 << u"/login"_s << QString();
+        // The check on confirm finds it cancelled meanwhile: nothing is sent,
+        // and the page hears it is cancelled.
+        QTest::newRow("already cancelled") << false << store << u"once, already cancelled"_s << -1 << 0 << 0 << 1
+                                           << u"/history"_s << CtmStrings::ticketsCancelAlreadyCancelled();
+        QTest::newRow("failed cancellation")
+            << false << ScriptedReply::json(500, {{"status", "failed"}, {"message", "Service busy"}}) << u"once"_s
+            << int(Sheet::Error) << 1 << 1 << 0 << u"/history"_s << u"Service busy"_s;
+        QTest::newRow("late answer dropped") << false << store << u"close before the answer"_s << -1 << 1 << 0 << 0
+                                             << u"/history"_s << QString();
+        QTest::newRow("double confirm sends one request") << false << store << u"twice"_s << int(Sheet::Success)
+                                                          << 1 << 1 << 0 << u"/history"_s << QString();
+    }
+    void cancellationSheet()
+    {
+        QFETCH(bool, feeChanges);
+        QFETCH(ScriptedReply, cancelReply);
+        QFETCH(QString, drive);
+        QFETCH(int, step);
+        QFETCH(int, posts);
+        QFETCH(int, attempted);
+        QFETCH(int, cancelled);
+        QFETCH(QString, route);
+        QFETCH(QString, said);
+        using Sheet = TicketCancellationSheet;
+        ServiceTestEnvironment env;
+        signIn();
+        Navigator::instance().clear();
+        Navigator::instance().pushNamed(u"/history"_s);
+        MessageHost::instance().clearHistory();
+        const auto kept = env.service().bookings().add(
+            u"58"_s, {{"booking_id", "BK-S1"}, {"id", "931"}, {"payment_status", "paid"}, {"paidamount", "200.00"},
+                      {"journeydata", QDate::currentDate().addDays(10).toString(u"yyyy-MM-dd"_s).toStdString()},
+                      {"startime", "8:00 AM"}});
+        int attempts = 0;
+        int cancels = 0;
+        QPointer<Sheet> sheet;
+        const int before = Navigator::instance().depth();
+        Sheet::show([&cancels] { ++cancels; }, BookingHistoryModel::fromJson(kept), [&attempts] { ++attempts; });
+        QCOMPARE(Navigator::instance().depth(), before + 1);
+        sheet = qobject_cast<Sheet *>(
+            Navigator::instance().top()->screen.properties.value(u"sheet"_s).value<QObject *>());
+        QVERIFY(sheet);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), int(Sheet::Preview), 15000);
+        QCOMPARE(sheet->cancelFee(), u"20.00"_s);
+        QCOMPARE(sheet->refundAmount(), u"180.00"_s);
+
+        const QString previewPath = u"passangers/tickets/cancel-preview?booking_id=BK-S1&ticket_id=931"_s;
+        if (feeChanges) {
+            const Json summary = {{"ticket_amount", "200.00"}, {"cancel_fee", "50.00"}, {"refund_amount", "150.00"}};
+            env.service().script(u"GET"_s, previewPath,
+                                 ScriptedReply::json(200, {{"status", "success"},
+                                                           {"data", {{"can_cancel", true}, {"summary", summary}}}})
+                                     .withTimes(1));
+        }
+        if (drive == u"once, already cancelled") {
+            env.service().script(u"GET"_s, previewPath,
+                                 ScriptedReply::json(422, {{"status", "failed"},
+                                                           {"data", {{"can_cancel", false},
+                                                                     {"reason", "already_cancelled"}}}}));
+        }
+        if (!cancelReply.body.isEmpty())
+            env.service().script(u"POST"_s, u"passangers/tickets/cancel"_s, cancelReply);
+
+        const auto postsSent = [&env] { return env.service().requestsTo(u"passangers/tickets/cancel"_s, u"POST"_s).size(); };
+        sheet->confirm(u"plans changed"_s);
+        if (drive == u"twice")
+            sheet->confirm(u"plans changed"_s);
+        if (feeChanges) {
+            // Shown again with the new amounts, and nothing cancelled until confirmed once more.
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), int(Sheet::FeeUpdated), 15000);
+            QVERIFY(sheet->feeUpdateShown());
+            QCOMPARE(sheet->cancelFee(), u"50.00"_s);
+            QCOMPARE(sheet->refundAmount(), u"150.00"_s);
+            QCOMPARE(postsSent(), 0);
+            sheet->confirm(u"plans changed"_s);
+        }
+        if (drive == u"close before the answer") {
+            QTRY_COMPARE_WITH_TIMEOUT(postsSent(), 1, 15000);
+            sheet->close();
+            // A later request's answer comes after the dropped one.
+            const auto after = wait<TicketCancelPreviewData>(
+                [](auto d) { Api::fetchTicketCancelPreview(u"BK-S1"_s, u"931"_s, nullptr, d); });
+            QVERIFY(!after.ok());
+            QVERIFY(sheet.isNull() || sheet->step() == int(Sheet::Loading) || sheet->step() == int(Sheet::Preview));
+        } else if (step >= 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), step, 15000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull() || sheet->isClosed(), 15000);
+        }
+        QCOMPARE(postsSent(), posts);
+        QCOMPARE(attempts, attempted);
+        QCOMPARE(cancels, cancelled);
+        QCOMPARE(Navigator::instance().currentRoute(), route);
+        if (drive != u"close before the answer") {
+            // The first preview and one check on confirm; a second confirm over new
+            // amounts cancels without another.
+            QCOMPARE(env.service().requestsTo(previewPath, u"GET"_s).size(), 2);
+        }
+        if (step == int(Sheet::Error))
+            QCOMPARE(sheet->errorMessage(), said);
+        else if (!said.isEmpty())
+            QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message, said);
+        if (step == int(Sheet::Success)) {
+            // The result's own amounts; Done tells the page, which reloads.
+            // The store cancels at its own fee, whatever the preview said.
+            QCOMPARE(sheet->resultFee(), u"20.00"_s);
+            sheet->done();
+            QCOMPARE(cancels, 1);
+            QVERIFY(sheet.isNull() || sheet->isClosed());
+        }
+        Navigator::instance().clear();
     }
 };
 

@@ -62,6 +62,16 @@ AppPage {
                 Layout.alignment: Qt.AlignHCenter
             }
 
+            // A visible label above each field: the hint goes as the passenger types.
+            Label {
+                objectName: "identifierLabel"
+                Layout.fillWidth: true
+                text: Strings.loginMail + " " + Strings.keyOr + " " + Strings.loginPhone
+                color: "#616161"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
             TextField {
                 id: identifierField
                 objectName: "identifierField"
@@ -82,6 +92,15 @@ AppPage {
                 font.pixelSize: 12
             }
 
+            Label {
+                objectName: "passwordLabel"
+                Layout.fillWidth: true
+                text: Strings.loginPass
+                color: "#616161"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
             TextField {
                 id: passwordField
                 objectName: "passwordField"

@@ -139,7 +139,8 @@ AppPage {
                         Button {
                             objectName: "termsLink"
                             flat: true
-                            text: Strings.onTap
+                            // Named after what it opens ("On Tap" says nothing).
+                            text: Strings.termsAndCondition
                             font.italic: true
                             font.capitalization: Font.MixedCase
                             Material.foreground: Material.primary

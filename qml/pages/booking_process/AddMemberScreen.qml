@@ -73,6 +73,15 @@ AppPage {
                 font.pixelSize: 18
                 font.bold: true
             }
+            // A visible label above each field: the hint goes as the passenger types.
+            Label {
+                objectName: "memberNameLabel"
+                Layout.fillWidth: true
+                text: Strings.keyFullName
+                color: "#616161"
+                font.pixelSize: 13
+                Accessible.ignored: true
+            }
             TextField {
                 id: nameField
                 objectName: "memberNameField"
@@ -82,6 +91,14 @@ AppPage {
                 onTextEdited: page.controller.name = text
                 Accessible.name: Strings.keyFullName
                 KeyNavigation.tab: mobileField
+            }
+            Label {
+                objectName: "memberMobileLabel"
+                Layout.fillWidth: true
+                text: Strings.keyMobileNumber
+                color: "#616161"
+                font.pixelSize: 13
+                Accessible.ignored: true
             }
             TextField {
                 id: mobileField

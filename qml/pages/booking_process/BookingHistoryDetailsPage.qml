@@ -204,7 +204,21 @@ AppPage {
                         font.pixelSize: 16
                         font.bold: true
                     }
-                    DetailRow { Layout.topMargin: 8; label: Strings.totalSeat; value: page.s.totalSeat }
+                    DetailRow { objectName: "detailsTotalSeat"; Layout.topMargin: 8; label: Strings.totalSeat; value: page.s.totalSeat }
+                    // Only an unpaid booking can be paid from here, right after
+                    // its seats and before the buttons; the section goes as
+                    // soon as a reload shows it paid.
+                    Loader {
+                        objectName: "paySectionLoader"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 16
+                        active: page.s.showPaySection
+                        visible: active
+                        sourceComponent: PaySection {
+                            bookingId: page.s.bookingId
+                            paidAmount: page.s.paidAmount
+                        }
+                    }
 
                     RowLayout {
                         Layout.fillWidth: true
@@ -241,18 +255,6 @@ AppPage {
                         Material.foreground: "#F44336"
                         background: Rectangle { radius: 6; border.color: "#F44336"; border.width: 1; color: "transparent" }
                         onClicked: page.s.openCancelTicket()
-                    }
-                    // Only an unpaid booking can be paid from here; the
-                    // section goes as soon as a reload shows it paid.
-                    Loader {
-                        objectName: "paySectionLoader"
-                        Layout.fillWidth: true
-                        active: page.s.showPaySection
-                        visible: active
-                        sourceComponent: PaySection {
-                            bookingId: page.s.bookingId
-                            paidAmount: page.s.paidAmount
-                        }
                     }
                 }
             }

@@ -272,7 +272,7 @@ AppPage {
                     text: Strings.reviewList
                     Material.foreground: page.accent
                     Accessible.name: Strings.reviewList
-                    onClicked: Navigator.pushNamedFromQml("/review")
+                    onClicked: Navigator.pushNamedFromQml("/review", { companyId: panel.companyId })
                 }
             }
         }

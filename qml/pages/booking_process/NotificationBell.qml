@@ -28,9 +28,11 @@ ToolButton {
     Rectangle {
         objectName: "notificationBadge"
         visible: bell.badge !== null && bell.badge.badgeVisible
-        // Over the icon's top right corner, reaching 2 beyond its edges.
-        x: bell.width / 2 + 12 + 2 - width
-        y: bell.height / 2 - 12 - 2
+        // Pinned to the icon's top corner (top right, top left when
+        // mirrored), overlapping only its edge so the bell stays readable.
+        readonly property int overlap: 8
+        x: bell.mirrored ? bell.width / 2 - 12 + overlap - width : bell.width / 2 + 12 - overlap
+        y: bell.height / 2 - 12 - height / 2 + overlap / 2
         width: Math.max(16, count.implicitWidth + 10)
         height: Math.max(16, count.implicitHeight + 2)
         radius: 10

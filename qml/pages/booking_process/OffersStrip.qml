@@ -71,13 +71,16 @@ ColumnLayout {
                 radius: 16
                 color: "#2C3E50"
                 clip: true
+                // Whole: an offer's image carries its own headline ("EGP 50
+                // OFF"), which cropping to the card would cut. Only the width
+                // is asked for, so a drawing keeps its proportions.
                 Image {
+                    objectName: "offerImage" + offerCard.index
                     anchors.fill: parent
                     source: offerCard.modelData.image
-                    fillMode: Image.PreserveAspectCrop
+                    fillMode: Image.PreserveAspectFit
                     asynchronous: true
                     sourceSize.width: offerCard.modelData.hasImage ? 560 : 300
-                    sourceSize.height: offerCard.modelData.hasImage ? 360 : 150
                 }
                 Rectangle {
                     anchors.fill: parent

@@ -255,6 +255,8 @@ AppPage {
                 Accessible.name: modelData.label
                 onClicked: page.pageState._openDetailsPanel(modelData.tab)
                 Keys.onReturnPressed: clicked()
+                leftPadding: 2
+                rightPadding: 2
                 contentItem: ColumnLayout {
                     spacing: 2
                     Image {
@@ -264,14 +266,19 @@ AppPage {
                         sourceSize.height: 28
                         Accessible.ignored: true
                     }
+                    // Lines break between words only; a word too long for the
+                    // tile is drawn smaller rather than cut ("Amenitie s").
                     Label {
+                        objectName: "infoTileLabel_" + tile.modelData.tab
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: tile.modelData.label
                         color: "white"
                         font.pixelSize: 11
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 7
                         maximumLineCount: 2
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         elide: Text.ElideRight
                     }
                 }

@@ -20,12 +20,34 @@ BottomSheet {
     readonly property int step: sheet ? sheet.step : 0
     readonly property bool busy: sheet !== null && sheet.submitting
 
-    component AmountRow: RowLayout {
+    // The amount at the end of the row, always whole; the name takes what
+    // the amount leaves and wraps. Anchored rather than laid out: a row
+    // layout kept the width of the dash shown before the amount arrived,
+    // and cut the amount at the edge.
+    component AmountRow: Item {
+        id: amountRow
         property string label
         property string value
         Layout.fillWidth: true
-        Label { text: parent.label; color: "#616161"; Layout.fillWidth: true; wrapMode: Text.Wrap }
-        Label { text: parent.value; font.bold: true }
+        implicitHeight: Math.max(name.implicitHeight, amount.implicitHeight)
+        Label {
+            id: name
+            anchors.left: parent.left
+            anchors.right: amount.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: amountRow.label
+            color: "#616161"
+            wrapMode: Text.Wrap
+        }
+        Label {
+            id: amount
+            objectName: amountRow.objectName + "Value"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: amountRow.value
+            font.bold: true
+        }
     }
 
     contentItem: Rectangle {

@@ -41,7 +41,7 @@ AppPage {
             }
             ToolButton {
                 objectName: "printTicketButton"
-                enabled: page.pageState.pdfUrl.toString() !== ""
+                enabled: page.pageState.pdfUrl.toString() !== "" && !page.pageState.printing
                 text: "print"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase

@@ -18,11 +18,20 @@ ComboBox {
     model: items
     textRole: "text"
     valueRole: "index"
+    // What shows is what the state holds: the box's own index follows a new
+    // list or a pick by itself, so it is put back on the state's each time,
+    // and the text is read from the state's index, never from the box's.
+    readonly property bool hasChoice: shown >= 0 && shown < items.length
+    readonly property string chosenText: hasChoice ? items[shown].text : ""
     currentIndex: shown
-    displayText: currentIndex < 0 ? label : currentText
+    displayText: hasChoice ? chosenText : label
     font.pixelSize: 12
-    Accessible.name: currentIndex < 0 ? label : label + ": " + currentText
-    onActivated: index => picker.chosen(index)
+    Accessible.name: hasChoice ? label + ": " + chosenText : label
+    onActivated: index => {
+        picker.chosen(index)
+        picker.currentIndex = Qt.binding(() => picker.shown)
+    }
+    onCountChanged: picker.currentIndex = Qt.binding(() => picker.shown)
     // A light grey box without a border; the focus still shows.
     background: Rectangle {
         implicitHeight: 44

@@ -11,7 +11,10 @@ AppPage {
     id: page
     objectName: "reviewsPage"
 
-    CompanyInfoPageState { id: info; page: "reviews" }
+    // The operator whose reviews show; empty for the deployment's own.
+    property string companyId
+
+    CompanyInfoPageState { id: info; page: "reviews"; companyId: page.companyId }
 
     header: TitleBackBar { title: Strings.reviews; bold: true }
 

@@ -108,7 +108,8 @@ ColumnLayout {
             }
             background: Rectangle {
                 radius: 12
-                color: deleteButton.enabled ? "#FF1744" : Qt.rgba(1, 0.09, 0.27, 0.5)
+                readonly property color accent: AppRoot.redAccentColor
+                color: deleteButton.enabled ? accent : Qt.rgba(accent.r, accent.g, accent.b, 0.5)
                 border.width: deleteButton.visualFocus ? 2 : 0
                 border.color: "#B71C1C"
             }

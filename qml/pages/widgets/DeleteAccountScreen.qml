@@ -89,7 +89,7 @@ AppPage {
                 text: Strings.accountDeleteMenuItem
                 font.bold: true
                 enabled: !pageState.deleting
-                Material.background: "#FF1744"
+                Material.background: AppRoot.redAccentColor
                 Material.foreground: "white"
                 Accessible.name: text
                 onClicked: pageState.onDeletePressed(otherText.text)

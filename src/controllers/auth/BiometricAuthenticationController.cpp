@@ -332,8 +332,11 @@ void BiometricAuthenticationController::signInWithKeptCredentials(BoolDone done)
                                          SignInSession::start(reply.token, reply.userId);
                                          self->completePostLogin(false);
                                          return self->endBiometricLogin(authorizedText(), true, done);
-                                     case Kind::Refused:
                                      case Kind::NoToken:
+                                         if (reply.dataNotText)
+                                             return self->endBiometricLogin(errorOccurredText(), false, done);
+                                         return self->endBiometricLogin(loginFailedText(), false, done);
+                                     case Kind::Refused:
                                          return self->endBiometricLogin(loginFailedText(), false, done);
                                      case Kind::Unreadable:
                                          debugPrint(u"Biometric sign-in failed: "_s + reply.message);

@@ -66,6 +66,7 @@ SignInRequest::Reply SignInRequest::read(const HttpResult &result)
     const Json &data = member(json, "data");
     if (!data.is_string() || data.get<std::string>().empty()) {
         reply.kind = Reply::Kind::NoToken;
+        reply.dataNotText = !data.is_null() && !data.is_string();
         return reply;
     }
     reply.kind = Reply::Kind::Accepted;

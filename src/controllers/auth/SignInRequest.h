@@ -30,6 +30,9 @@ public:
         QString token;
         QString userId;
         QString message;
+        // NoToken because "data" held something other than text (a number,
+        // a list): a fault of the reply rather than a refusal.
+        bool dataNotText = false;
     };
     // Accepted only with status 200, 201 or 202, "status" "success" and
     // "response" the number 200.

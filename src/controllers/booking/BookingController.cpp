@@ -739,6 +739,13 @@ void BookingController::applyOffers(const HttpResult &result)
             debugPrint(u"[API] Unreadable offer skipped: "_s + QString::fromStdString(JsonRead::reason(e)));
         }
     }
+    // Offers listed, none readable: a failure of the load, not an empty
+    // list; what was shown before stays.
+    if (offers.empty() && !items.empty()) {
+        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, u"Server"_s);
+        emit offersFinished(false);
+        return;
+    }
 
     // The company chips: each id once, first named sighting wins, in order seen.
     std::vector<Company> companies;

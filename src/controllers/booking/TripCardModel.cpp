@@ -147,12 +147,23 @@ QString TripCardModel::arrivalTime(const FindTicketListModel &trip)
     return timeOfPoints(trip.dropPoints, trip.endTime);
 }
 
+QString TripCardModel::stopsText(int count, const QString &languageCode)
+{
+    // One stop is no "Stops"; the service's text table has only the plural.
+    if (count == 1)
+        return QString::number(count) + u' ' + (languageCode == u"ar" ? u"محطة"_s : u"Stop"_s);
+    return QString::number(count) + u' ' + CtmStrings::keyStops();
+}
+
 TripCardModel::TimeColumn TripCardModel::timeColumn(const QString &time, const QString &languageCode)
 {
     TimeColumn column;
     column.morning = time.toUpper().contains(u"AM"_s);
     const QTime parsed = QLocale(QLocale::English, QLocale::UnitedStates).toTime(time.trimmed(), u"h:mm a"_s);
     if (parsed.isValid()) {
+        // The sun by daylight, the moon by night: 12:15 PM is midday, and
+        // 3:00 AM is no morning one would draw a sun for.
+        column.morning = parsed.hour() >= daylightFromHour && parsed.hour() < daylightUntilHour;
         // "AP": the locale's own day-period marker, in capitals where it has them.
         column.text = AppLocale::localeFor(languageCode).toString(parsed, u"h:mm AP"_s);
         return column;
@@ -210,7 +221,7 @@ TripCardModel::Card TripCardModel::build(const FindTicketListModel &trip, bool o
     card.stopCount = stopCount(trip);
     card.seatsText = trip.totalSeat.value_or(u"0"_s) + u' ' + CtmStrings::keySeat() + u" ("_s + trip.availableSeat
                      + u' ' + CtmStrings::bookingCardTitleSeatAvailable() + u')';
-    card.stopsText = QString::number(card.stopCount) + u' ' + CtmStrings::keyStops();
+    card.stopsText = stopsText(card.stopCount, languageCode);
     card.departure = timeColumn(departureTime(trip), languageCode);
     card.arrival = timeColumn(arrivalTime(trip), languageCode);
     card.journeyText = trip.journeyHour.value_or(u"--"_s) + CtmStrings::keyHours();

@@ -28,7 +28,9 @@ public:
     struct TimeColumn
     {
         QString text;
-        bool morning = false; // a sun icon; otherwise a moon
+        // A sun icon from 06:00 to 17:59 (or, for a time that does not
+        // read, when it says "AM"); otherwise a moon.
+        bool morning = false;
     };
 
     struct Card
@@ -81,6 +83,10 @@ public:
     // A "h:mm a" time is shown in the language's own form; any other text as
     // it came (in Arabic with its AM and PM markers translated).
     static TimeColumn timeColumn(const QString &time, const QString &languageCode);
+    static constexpr int daylightFromHour = 6;
+    static constexpr int daylightUntilHour = 18;
+    // "<n> Stops", and "1 Stop" for one.
+    static QString stopsText(int count, const QString &languageCode);
 
     static QString getBusIcon(const QString &busType);
     static QString localizedBusType(const QString &busType, const QString &languageCode);

@@ -71,7 +71,7 @@ void CompanyInfoController::handleReply(const QString &request, const HttpResult
     if (!result) {
         debugPrint(u"[API] "_s + request + u" failed: "_s + result.errorDescription());
         showFailure(RestApiStatus::friendlyError(result.error()));
-        emit requestFinished(request, false);
+        finishRequest(request, false);
         return;
     }
     Json reply;
@@ -79,12 +79,12 @@ void CompanyInfoController::handleReply(const QString &request, const HttpResult
         reply = RestApiStatus::decodeBody(*result, request);
     } catch (const ApiResponseException &e) {
         showFailure(e.message());
-        emit requestFinished(request, false);
+        finishRequest(request, false);
         return;
     }
     if (!counts(reply)) {
         debugPrint(u"[API] "_s + request + u": the reply does not count"_s);
-        emit requestFinished(request, false);
+        finishRequest(request, false);
         return;
     }
     try {
@@ -92,10 +92,19 @@ void CompanyInfoController::handleReply(const QString &request, const HttpResult
     } catch (const std::exception &e) {
         debugPrint(u"[API] "_s + request + u": "_s + QString::fromStdString(JsonRead::reason(e)));
         showFailure(QString::fromStdString(JsonRead::reason(e)));
-        emit requestFinished(request, false);
+        finishRequest(request, false);
         return;
     }
-    emit requestFinished(request, true);
+    finishRequest(request, true);
+}
+
+void CompanyInfoController::finishRequest(const QString &request, bool counted)
+{
+    if (counted)
+        m_failedRequests.remove(request);
+    else
+        m_failedRequests.insert(request);
+    emit requestFinished(request, counted);
 }
 
 void CompanyInfoController::fetchPage(Page page)
@@ -114,6 +123,7 @@ void CompanyInfoController::fetchPage(Page page)
     };
     const auto &row = rows[int(page)];
     const QString name = QString::fromUtf16(row.name);
+    m_failedRequests.remove(name);
     row.operation(this, [this, page, name](HttpResult result) {
         handleReply(name, result, [this, page](const Json &reply, const Json &data) {
             applyPage(page, data);

@@ -5,6 +5,7 @@
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
 
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -97,6 +98,10 @@ public:
     bool faqLoaded() const { return m_faqLoaded; }
     bool questionsLoaded() const { return m_questionsLoaded; }
     const QString &termsText() const { return m_termsText; }
+    // The last answer to `request` (a name as requestFinished gives it)
+    // failed and no new request for it is under way: a page opened later
+    // shows the failure at once instead of waiting.
+    bool requestFailed(const QString &request) const { return m_failedRequests.contains(request); }
 
     // Components that follow the controller as a whole rebuild on updated().
     void update() { emit updated(); }
@@ -134,7 +139,9 @@ private:
     void fetchPage(Page page);
     void applyPage(Page page, const Json &data);
     static void showFailure(const QString &message);
+    void finishRequest(const QString &request, bool counted);
 
+    QSet<QString> m_failedRequests;
     CompanyInfoModel m_about;
     CompanyInfoModel m_policy;
     CompanyInfoModel m_terms;

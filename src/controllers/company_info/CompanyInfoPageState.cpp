@@ -8,6 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const auto policyRequest = u"privacy policy"_s;
+
 QString textOf(const std::optional<QString> &value)
 {
     return value.value_or(QString());
@@ -38,9 +40,8 @@ CompanyInfoPageState::CompanyInfoPageState(QObject *parent)
             [this](const QString &request, bool counted) {
                 // Only the policy page ends its wait on a failure; the other
                 // pages keep their spinner as before.
-                if (counted || m_page != u"policy" || request != u"privacy policy")
+                if (counted || m_page != u"policy" || request != policyRequest)
                     return;
-                m_failed = true;
                 emit changed();
             });
 }
@@ -52,9 +53,26 @@ void CompanyInfoPageState::setPage(const QString &page)
     if (page == m_page)
         return;
     m_page = page;
-    m_failed = false;
     emit pageChanged();
     emit changed();
+    followCompany();
+}
+
+void CompanyInfoPageState::setCompanyId(const QString &id)
+{
+    if (id == m_companyId)
+        return;
+    m_companyId = id;
+    emit companyIdChanged();
+    followCompany();
+}
+
+void CompanyInfoPageState::followCompany()
+{
+    const QString id = m_companyId.trimmed();
+    if (m_page != u"reviews" || id.isEmpty() || id == m_controller->reviewCompanyId())
+        return;
+    m_controller->getReviewCTR(id);
 }
 
 void CompanyInfoPageState::setPolicySting(const QString &policy)
@@ -174,11 +192,17 @@ int CompanyInfoPageState::reviewCount() const
     return m_page == u"reviews" ? int(m_controller->reviewEntries().size()) : 0;
 }
 
+bool CompanyInfoPageState::failed() const
+{
+    // Also a failure from before this page existed: the controller is
+    // shared, and its answer will not come again by itself.
+    return m_page == u"policy" && !loaded() && m_controller->requestFailed(policyRequest);
+}
+
 void CompanyInfoPageState::retry()
 {
     if (!failed())
         return;
-    m_failed = false;
-    emit changed();
     m_controller->companyPolicyCTR();
+    emit changed();
 }

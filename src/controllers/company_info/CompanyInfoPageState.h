@@ -38,6 +38,8 @@ class CompanyInfoPageState : public QObject
     // [{name, date, rating, comment}], each as the entry gives it ("" when absent).
     Q_PROPERTY(QVariantList reviews READ reviews NOTIFY changed)
     Q_PROPERTY(int reviewCount READ reviewCount NOTIFY changed)
+    // The operator the reviews page shows; empty keeps the controller's.
+    Q_PROPERTY(QString companyId READ companyId WRITE setCompanyId NOTIFY companyIdChanged)
 
 public:
     explicit CompanyInfoPageState(QObject *parent = nullptr);
@@ -47,9 +49,11 @@ public:
     void setPage(const QString &page);
     QString policySting() const { return m_policySting; }
     void setPolicySting(const QString &policy);
+    QString companyId() const { return m_companyId; }
+    void setCompanyId(const QString &id);
 
     bool loaded() const;
-    bool failed() const { return m_failed && !loaded(); }
+    bool failed() const;
     QString html() const;
     QString title() const;
     QString subTitle() const;
@@ -69,14 +73,18 @@ public:
     // "date"), the rating and the comment, each a text as given.
     static QVariantMap reviewCard(const QVariantMap &entry);
 
+private:
+    void followCompany();
+
 signals:
     void pageChanged();
+    void companyIdChanged();
     void changed();
 
 private:
     std::shared_ptr<CompanyInfoController> m_controller;
     QString m_page;
     QString m_policySting;
+    QString m_companyId;
     std::optional<int> m_expandedIndex;
-    bool m_failed = false;
 };

@@ -1,5 +1,7 @@
 #include "ServiceHtml.h"
 
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "platform/DebugLog.h"
 
@@ -11,10 +13,16 @@ ServiceHtml &ServiceHtml::instance()
     return html;
 }
 
+bool ServiceHtml::rightToLeft()
+{
+    return AppLocale::localeFor(AppGlobals::currentLanguageCode()).textDirection() == Qt::RightToLeft;
+}
+
 QString ServiceHtml::bodyStyle()
 {
-    return u"font-size: 16px; font-family: 'Inter'; color: #212121; text-align: right; line-height: 180%; "
-           "margin: 0px; padding: 0px;"_s;
+    const QString align = rightToLeft() ? u"right"_s : u"left"_s;
+    return u"font-size: 16px; font-family: 'Inter'; color: #212121; text-align: "_s + align
+        + u"; line-height: 180%; margin: 0px; padding: 0px;"_s;
 }
 
 QString ServiceHtml::styled(const QString &html)
@@ -23,9 +31,11 @@ QString ServiceHtml::styled(const QString &html)
         return {};
     QString body = html;
     body.replace(u"\n"_s, u"<br>"_s);
-    // The rich-text engine takes the direction from the block, not the style sheet.
-    return u"<html><body style=\""_s + bodyStyle() + u"\"><div dir=\"rtl\" align=\"right\">"_s + body
-        + u"</div></body></html>"_s;
+    // The rich-text engine takes the direction from the block, not the style
+    // sheet; English laid out right to left would put its full stops first.
+    const bool rtl = rightToLeft();
+    return u"<html><body style=\""_s + bodyStyle() + u"\"><div dir=\""_s + (rtl ? u"rtl"_s : u"ltr"_s)
+        + u"\" align=\""_s + (rtl ? u"right"_s : u"left"_s) + u"\">"_s + body + u"</div></body></html>"_s;
 }
 
 QString ServiceHtml::unstyled(const QString &html)

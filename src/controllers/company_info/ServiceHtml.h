@@ -13,10 +13,13 @@ class ServiceHtml : public QObject
 public:
     static ServiceHtml &instance();
 
-    // The body style of the page texts: 16 px, near-black, right-aligned and
-    // right to left in both languages, line height 1.8, no margins.
+    // The body style of the page texts: 16 px, near-black, line height 1.8,
+    // no margins, aligned to the start of the current language's lines.
     static QString bodyStyle();
-    // Line feeds become line breaks, in the page style. Empty stays empty.
+    // The current language runs right to left (Arabic).
+    static bool rightToLeft();
+    // Line feeds become line breaks, in the page style and the current
+    // language's direction. Empty stays empty.
     Q_INVOKABLE static QString styled(const QString &html);
     // As the service wrote it (FAQ texts): no style, line feeds kept.
     Q_INVOKABLE static QString unstyled(const QString &html);

@@ -137,7 +137,11 @@ void SupportController::makeCall()
 
 void SupportController::sendEmail()
 {
-    // No mailbox configured: nothing to write to.
+    // No mailbox configured: say so, rather than blame the mail app.
+    if (supportEmailAddress().isEmpty()) {
+        titledSnackBar(u"Error"_s, u"No support e-mail address is set"_s);
+        return;
+    }
     if (!launch(mailAddress()))
         titledSnackBar(u"Error"_s, u"Could not launch email app"_s);
 }

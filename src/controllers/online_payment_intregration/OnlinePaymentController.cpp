@@ -12,7 +12,11 @@
 #include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
 #include "repository/Repository.h"
+#include "services/RazorpayCheckoutClient.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -88,9 +92,52 @@ OnlinePaymentController::~OnlinePaymentController() = default;
 
 void OnlinePaymentController::onInit()
 {
-    // No road of the app opens a Razorpay checkout, so no client is made
-    // for one; the Razorpay record is only kept.
-    onlinePaymentOptionsCTR();
+    // The handlers are registered also when the options could not be
+    // loaded: they only tell the passenger what a checkout reported.
+    QPointer<OnlinePaymentController> self(this);
+    onlinePaymentOptionsCTR([self] {
+        if (self)
+            self->createRazorpay();
+    });
+}
+
+void OnlinePaymentController::createRazorpay()
+{
+    if (m_razorpay)
+        return;
+    m_razorpay = RazorpayCheckoutClient::create();
+    m_razorpay->onSuccess([](const RazorpayCheckoutClient::SuccessResponse &response) {
+        _handleRazorPaymentSuccess(response);
+    });
+    m_razorpay->onFailure([](const RazorpayCheckoutClient::FailureResponse &response) {
+        _handleRazorPaymentError(response);
+    });
+    m_razorpay->onExternalWallet([](const RazorpayCheckoutClient::ExternalWalletResponse &response) {
+        _handleExternalRazorWallet(response);
+    });
+}
+
+void OnlinePaymentController::showToast(const QString &text)
+{
+    MessageHost::SnackBar toast;
+    toast.kind = MessageHost::SnackBar::Kind::Plain;
+    toast.message = text;
+    MessageHost::instance().showSnackBar(toast);
+}
+
+void OnlinePaymentController::_handleRazorPaymentSuccess(const RazorpayCheckoutClient::SuccessResponse &response)
+{
+    showToast(u"SUCCESS: "_s + response.paymentId);
+}
+
+void OnlinePaymentController::_handleRazorPaymentError(const RazorpayCheckoutClient::FailureResponse &response)
+{
+    showToast(u"ERROR: "_s + response.code + u" - "_s + response.message);
+}
+
+void OnlinePaymentController::_handleExternalRazorWallet(const RazorpayCheckoutClient::ExternalWalletResponse &response)
+{
+    showToast(u"EXTERNAL_WALLET: "_s + response.walletName);
 }
 
 QVariantList OnlinePaymentController::paymentOptionsList() const

@@ -6,6 +6,7 @@
 #include "models/RazorModel.h"
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
+#include "services/RazorpayCheckoutClient.h"
 
 #include <QString>
 #include <QVariantList>
@@ -60,6 +61,12 @@ public:
     void onlinePaymentPayStackCTRSecretKey();
     void onlinePaymentRazorPayCTRSecretKey();
 
+    // The Razorpay event handlers: a toast "SUCCESS: <payment id>",
+    // "ERROR: <code> - <message>", "EXTERNAL_WALLET: <wallet>".
+    static void _handleRazorPaymentSuccess(const RazorpayCheckoutClient::SuccessResponse &response);
+    static void _handleRazorPaymentError(const RazorpayCheckoutClient::FailureResponse &response);
+    static void _handleExternalRazorWallet(const RazorpayCheckoutClient::ExternalWalletResponse &response);
+
     const std::vector<OnlinePaymentOptionsModel> &paymentOptions() const { return m_paymentOptions; }
     QVariantList paymentOptionsList() const;
     int paymentOptionCount() const { return int(m_paymentOptions.size()); }
@@ -79,6 +86,9 @@ public:
     const std::optional<QString> &stripePublishableKey() const { return m_stripePublishableKey; }
 
     const std::shared_ptr<BookingController> &bookingController() const { return m_bookingController; }
+    // The Razorpay checkout client, made once the options load has ended,
+    // with its three handlers: each shows its toast. None before then.
+    const std::shared_ptr<RazorpayCheckoutClient> &razorpay() const { return m_razorpay; }
 
     // The PayPal page's fields.
     const QString &checkoutUrl() const { return m_checkoutUrl; }
@@ -117,6 +127,8 @@ private:
     std::optional<Json> decodeReply(const HttpResult &result, const QString &label);
     void walkOptions(std::shared_ptr<const Json> list, std::size_t index, Done done);
     void finishOptions(Done done);
+    void createRazorpay();
+    static void showToast(const QString &text);
 
     std::vector<OnlinePaymentOptionsModel> m_paymentOptions;
     QString m_errorMessage;
@@ -128,6 +140,7 @@ private:
     RazorModel m_razorModel;
     std::optional<QString> m_stripePublishableKey;
     std::shared_ptr<BookingController> m_bookingController;
+    std::shared_ptr<RazorpayCheckoutClient> m_razorpay;
 
     QString m_checkoutUrl;
     std::optional<QString> m_executeUrl;

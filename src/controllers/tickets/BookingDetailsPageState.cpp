@@ -152,12 +152,17 @@ void BookingDetailsPageState::sharePdf()
     QPointer<BookingDetailsPageState> self(this);
     const QString subject = u"Booking Ticket - "_s + id;
     ShareSheet::current().share({*path, QFileInfo(*path).fileName(), subject, subject},
-                                [self, fail](bool shared, const QString &) {
+                                [self, fail](bool shared, const QString &error) {
                                     if (!self)
                                         return;
-                                    if (!shared)
+                                    // A cancelled save dialog is the passenger's choice, not a fault.
+                                    if (!shared && !error.isEmpty())
                                         return fail();
                                     self->m_sharing = false;
+                                    if (!shared) {
+                                        emit self->shareFinished(false);
+                                        return;
+                                    }
                                     snack(CtmStrings::documentSharedSuccessfully(), QColor(0x4CAF50));
                                     emit self->shareFinished(true);
                                 });

@@ -114,7 +114,10 @@ void TicketCancellationSheet::postCancel(const QString &note)
 
 void TicketCancellationSheet::handleFlowError(const QString &message)
 {
-    if (PassengerTicketsApi::messageIndicatesAlreadyCancelled(message)) {
+    // The service's own words, or the client's text for its reason code (in
+    // the current language, which the service's test does not read).
+    if (PassengerTicketsApi::messageIndicatesAlreadyCancelled(message)
+        || message == CtmStrings::ticketsCancelAlreadyCancelled()) {
         CtmAlertDialog::successAlertDialog(CtmStrings::ticketsCancelSuccessTitle(),
                                            CtmStrings::ticketsCancelAlreadyCancelled());
         if (m_onCancelled)

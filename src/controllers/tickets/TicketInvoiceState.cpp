@@ -8,10 +8,12 @@
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
+#include "platform/FrameScheduler.h"
 #include "platform/ShareSheet.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
@@ -109,23 +111,45 @@ void TicketInvoiceState::print()
 {
     if (!m_bytes || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(u"Document"_s);
-    QPrintDialog dialog(&printer);
+    if (m_printing)
+        return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(u"Document"_s);
+    QPrintDialog dialog(printer.get());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!printTo(printer))
-        return;
-    MessageHost::SnackBar bar;
-    bar.message = CtmStrings::documentPrintedSuccessfully();
-    MessageHost::instance().showSnackBar(bar);
-    emit printed();
+    // Rendering the pages takes seconds: the progress is drawn first, then
+    // the work runs.
+    m_printing = true;
+    emit printingChanged();
+    MessageHost::instance().showLoading(u"Printing..."_s);
+    FrameScheduler::afterNextFrame(this, [this, printer] {
+        const bool done = printTo(*printer);
+        MessageHost::instance().hideLoading();
+        m_printing = false;
+        emit printingChanged();
+        if (!done)
+            return;
+        MessageHost::SnackBar bar;
+        bar.message = CtmStrings::documentPrintedSuccessfully();
+        MessageHost::instance().showSnackBar(bar);
+        emit printed();
+    });
 }
 
 void TicketInvoiceState::share()
 {
     if (m_file.isEmpty())
         return;
-    ShareSheet::current().share({m_file, u"document.pdf"_s, CtmStrings::ticketBookingPdfFile(), QString()},
-                                [](bool, const QString &) {});
+    // Offered under the ticket's own file name, as the details page offers it.
+    ShareSheet::current().share({m_file, QFileInfo(m_file).fileName(), CtmStrings::ticketBookingPdfFile(), QString()},
+                                [](bool shared, const QString &error) {
+                                    // No error text: the passenger closed the dialog.
+                                    if (shared || error.isEmpty())
+                                        return;
+                                    MessageHost::SnackBar bar;
+                                    bar.message = u"Error sharing PDF"_s;
+                                    bar.durationMs = 4000;
+                                    MessageHost::instance().showSnackBar(bar);
+                                });
 }

@@ -22,6 +22,7 @@ class TicketInvoiceState : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QUrl pdfUrl READ pdfUrl NOTIFY changed)
     Q_PROPERTY(QString bookingId READ bookingId CONSTANT)
+    Q_PROPERTY(bool printing READ printing NOTIFY printingChanged)
 
 public:
     TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent = nullptr);
@@ -31,7 +32,8 @@ public:
     static void open(const BookingHistoryModel &booking, const std::optional<QByteArray> &ready = std::nullopt);
 
     Q_INVOKABLE void retry();
-    // The platform's print dialog ("Document"); the notice follows a print.
+    // The platform's print dialog ("Document"); while the pages render the
+    // loading dialog shows "Printing...", and the notice follows a print.
     Q_INVOKABLE void print();
     // Prints every page onto `printer` as it is set up; false when there is
     // nothing to print or the printer refuses.
@@ -39,6 +41,7 @@ public:
     Q_INVOKABLE void share();
 
     bool loading() const { return m_loading; }
+    bool printing() const { return m_printing; }
     QString errorText() const { return m_error; }
     QUrl pdfUrl() const { return m_file.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_file); }
     QString bookingId() const { return m_booking.bookingId.value_or(QString()); }
@@ -47,6 +50,7 @@ public:
 signals:
     void changed();
     void printed();
+    void printingChanged();
 
 private:
     void load();
@@ -57,4 +61,5 @@ private:
     QString m_file;
     QString m_error;
     bool m_loading = true;
+    bool m_printing = false;
 };

@@ -168,6 +168,19 @@ QString DetailsPanelState::policyText() const
     return policy.is_string() ? QString::fromStdString(policy.get<std::string>()) : QString();
 }
 
+QString DetailsPanelState::companyId() const
+{
+    // The trip names its operator by "companyId", older records by "company".
+    for (const char *key : {"companyId", "company"}) {
+        const auto id = field(key);
+        if (id.is_string() && !id.get<std::string>().empty())
+            return QString::fromStdString(id.get<std::string>());
+        if (id.is_number_integer())
+            return QString::number(id.get<qint64>());
+    }
+    return {};
+}
+
 QStringList DetailsPanelState::busImages() const
 {
     QStringList images;

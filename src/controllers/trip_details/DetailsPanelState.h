@@ -28,6 +28,9 @@ class DetailsPanelState : public QObject
     Q_PROPERTY(QVariantList stops READ stops NOTIFY tripChanged)
     Q_PROPERTY(QString policyText READ policyText NOTIFY tripChanged)
     Q_PROPERTY(QStringList busImages READ busImages NOTIFY tripChanged)
+    // The trip's operator, whose reviews the reviews link opens ("" when the
+    // trip names none).
+    Q_PROPERTY(QString companyId READ companyId NOTIFY tripChanged)
 public:
     enum Tab { Amenities = 0, BusStops = 1, Policy = 2, Reviews = 3, Photos = 4 };
     Q_ENUM(Tab)
@@ -58,6 +61,7 @@ public:
     static QString facilityHtmlFor(const QVariant &facility);
     static const QList<Amenity> &amenityTiles();
     static QVariantList amenities();
+    QString companyId() const;
 
     // The stop names of a trip's "stoppage_stand": the values of an object,
     // in order, that are texts; of a list, its texts and the "name" of its
