@@ -1,6 +1,40 @@
 #include "AppLocale.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Qt's own texts (the print and file dialogs, standard buttons, the Quick
+// controls' defaults), which the toolkit shows in English unless told.
+void useToolkitTranslations(const QLocale &locale)
+{
+    static std::vector<QPointer<QTranslator>> installed;
+    for (const auto &translator : installed) {
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator.data();
+        }
+    }
+    installed.clear();
+    auto *app = QCoreApplication::instance();
+    if (!app || locale.language() == QLocale::English)
+        return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const auto &catalogue : {u"qtbase"_s, u"qtdeclarative"_s}) {
+        auto *translator = new QTranslator(app);
+        if (translator->load(locale, catalogue, u"_"_s, folder) && QCoreApplication::installTranslator(translator))
+            installed.emplace_back(translator);
+        else
+            delete translator;
+    }
+}
+} // namespace
 
 QLocale AppLocale::localeFor(const QString &languageCode)
 {
@@ -14,6 +48,7 @@ void AppLocale::apply(const QString &languageCode)
 {
     const QLocale locale = localeFor(languageCode);
     QLocale::setDefault(locale);
+    useToolkitTranslations(locale);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(locale.textDirection());
 }

@@ -4,6 +4,7 @@
 
 #include "AppMainPage.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
@@ -218,8 +219,18 @@ private slots:
         QCOMPARE(Platform::preferences().getString(u"language_code"_s), std::optional<QString>(u"ar"_s));
         QCOMPARE(CtmStrings::keyNoInternet(), u"لا يوجد اتصال بالإنترنت"_s);
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        // The toolkit's own dialogs (save, print) and buttons follow.
+        static const QRegularExpression arabicLetter(u"[\u0621-\u064A]"_s);
+        const auto toolkitTexts = [] {
+            return QStringList{QCoreApplication::translate("QFileDialog", "Save As"),
+                               QCoreApplication::translate("QPrintDialog", "Print"),
+                               QCoreApplication::translate("QPlatformTheme", "Cancel")};
+        };
+        for (const QString &text : toolkitTexts())
+            QVERIFY2(text.contains(arabicLetter), qPrintable(text));
         QVERIFY(!env.service().lastRequest(u"passangers/user/language"_s).has_value());
         AppLocaleReset();
+        QCOMPARE(toolkitTexts(), (QStringList{u"Save As"_s, u"Print"_s, u"Cancel"_s}));
     }
 
     void languageSwitchSignedInUpdatesTheService_data()
@@ -413,11 +424,7 @@ private slots:
     }
 
 private:
-    static void AppLocaleReset()
-    {
-        QLocale::setDefault(QLocale(QLocale::English));
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    }
+    static void AppLocaleReset() { AppLocale::apply(u"en"_s); }
 };
 
 QTEST_MAIN(TestAppCoreControllers)

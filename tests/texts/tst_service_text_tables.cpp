@@ -90,6 +90,32 @@ private slots:
             QVERIFY(CtmStrings::keyNoInternet() != u"No Internet Connection"_s);
     }
 
+    // Every key the app reads into its text record, getters' and screens'
+    // alike, is in both tables with a text of its own language: a missing key
+    // shows the English default in the Arabic screens.
+    void bothTablesCarryEveryKeyTheAppReads()
+    {
+        static const QRegularExpression arabicLetter(u"[\u0621-\u064A]"_s);
+        const Json english = get(u"localize/strings?app=true"_s, "en");
+        const Json arabic = get(u"localize/strings?app=true"_s, "ar");
+        QVERIFY(english.contains("en") && arabic.contains("ar"));
+        const auto text = [](const Json &table, const char *key) {
+            const auto it = table.find(key);
+            return it != table.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed()
+                                                        : QString();
+        };
+        QStringList missing;
+        for (const auto &field : LanguageModel::fieldTable()) {
+            const QString inEnglish = text(english["en"], field.key);
+            const QString inArabic = text(arabic["ar"], field.key);
+            if (inEnglish.isEmpty())
+                missing << u"en: "_s + QLatin1StringView(field.key);
+            if (!inArabic.contains(arabicLetter))
+                missing << u"ar: "_s + QLatin1StringView(field.key) + u" \""_s + inArabic + u'"';
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+    }
+
     void settingsRecordIsAccepted()
     {
         const Json data = get(u"website/seetings"_s, "en");

@@ -44,12 +44,41 @@ AppPage {
                 Layout.preferredHeight: 250
                 Image {
                     objectName: "loginLogo"
+                    visible: state.logoUrl !== ""
                     anchors.centerIn: parent
-                    width: state.logoUrl === "" ? parent.width : Math.min(350, parent.width)
+                    width: Math.min(350, parent.width)
                     height: 250
                     fillMode: Image.PreserveAspectFit
-                    source: state.logoUrl === "" ? "qrc:/assets/images/bus_drawer.png" : state.logoUrl
+                    source: state.logoUrl
                     Accessible.ignored: true
+                }
+                // The app's own logo, in the theme's colour: drawn, then
+                // everything it covers filled with the colour.
+                Canvas {
+                    id: tintedLogo
+                    objectName: "loginLogoTinted"
+                    readonly property string picture: "qrc:/assets/images/bus_drawer.png"
+                    readonly property color tint: page.primary
+                    visible: state.logoUrl === ""
+                    anchors.fill: parent
+                    Accessible.ignored: true
+                    Component.onCompleted: loadImage(picture)
+                    onImageLoaded: requestPaint()
+                    onTintChanged: requestPaint()
+                    onWidthChanged: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        if (!isImageLoaded(picture))
+                            return
+                        const side = Math.min(width, height)
+                        const x = (width - side) / 2
+                        const y = (height - side) / 2
+                        ctx.drawImage(picture, x, y, side, side)
+                        ctx.globalCompositeOperation = "source-in"
+                        ctx.fillStyle = tint
+                        ctx.fillRect(0, 0, width, height)
+                    }
                 }
             }
 
@@ -161,14 +190,17 @@ AppPage {
                         border.width: parent.activeFocus ? 2 : 0
                         border.color: "#263238"
                     }
-                    contentItem: Text {
-                        text: "face"
-                        font.family: "Material Icons"
-                        font.pixelSize: 32
-                        color: "white"
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        Accessible.ignored: true
+                    contentItem: Item {
+                        Image {
+                            objectName: "faceButtonImage"
+                            anchors.centerIn: parent
+                            width: 32
+                            height: 32
+                            source: "qrc:/assets/images/icon_face.png"
+                            sourceSize.width: 64
+                            sourceSize.height: 64
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }
@@ -213,7 +245,8 @@ AppPage {
         anchors.left: parent.left
         anchors.leftMargin: 10
         y: 10
-        text: "arrow_back"
+        // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+        text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
         font.family: "Material Icons"
         // The style's capitals would break the icon font's ligature.
         font.capitalization: Font.MixedCase
@@ -222,9 +255,5 @@ AppPage {
         Material.foreground: page.primary
         Accessible.name: Strings.buttonTextNameBack
         onClicked: Navigator.back()
-        transform: Scale {
-            origin.x: 20
-            xScale: page.LayoutMirroring.enabled ? -1 : 1
-        }
     }
 }

@@ -10,6 +10,7 @@ GatewayTile {
     required property string paidAmount
     required property string payMethod
     gatewayName: "Stripe"
+    mark: "qrc:/assets/images/stripe.png"
     enabled: !stripe.busy
 
     StripeRePaymentState { id: stripe }
