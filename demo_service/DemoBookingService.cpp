@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -210,7 +212,26 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
         play(*scripted, socket, closeAfter);
         return;
     }
-    play(builtInReply(recorded), socket, closeAfter);
+    if (recorded.body.size() > maxBodyBytes) {
+        play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
+             closeAfter);
+        return;
+    }
+    play(safeBuiltInReply(recorded), socket, closeAfter);
+}
+
+// A handler that trips over a request it did not expect (a value of another
+// type, a record it cannot read) refuses that request; the service goes on
+// serving the next one.
+ScriptedReply DemoBookingService::safeBuiltInReply(const RecordedRequest &request)
+{
+    try {
+        return builtInReply(request);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The booking demo service could not read" << request.method
+                             << request.path.section(u'?', 0, 0) << "-" << error.what();
+    }
+    return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
 }
 
 RecordedRequest DemoBookingService::record(const QHttpServerRequest &request) const

@@ -33,6 +33,8 @@ class DemoBookingService : public QObject
 
 public:
     static constexpr quint16 defaultPort = 8478;
+    // Beyond a profile photo and its form: a larger body is refused unread.
+    static constexpr qsizetype maxBodyBytes = 4 * 1024 * 1024;
 
     explicit DemoBookingService(QObject *parent = nullptr);
     ~DemoBookingService() override;
@@ -66,6 +68,11 @@ public:
     void clearRequests();
 
     static QString apiBasePath();
+
+    // What the service's own handlers answer to a request (no script, no
+    // size limit). A handler's exception comes through: the listening
+    // service turns one into a refusal, the request fuzzer into a finding.
+    ScriptedReply builtInReply(const RecordedRequest &request);
 
     // The card gateway it runs under "/gateway/", and its paying side: the
     // holds, payment sessions, charges and bookings, for tests to drive and read.
@@ -105,7 +112,7 @@ private:
     RecordedRequest record(const QHttpServerRequest &request) const;
     std::optional<ScriptedReply> takeScript(const RecordedRequest &request);
     void play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter);
-    ScriptedReply builtInReply(const RecordedRequest &request);
+    ScriptedReply safeBuiltInReply(const RecordedRequest &request);
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
 
     std::unique_ptr<BookingStore> m_bookings;

@@ -82,6 +82,8 @@ QString FakeCardGateway::statusText(Status status)
     case Status::Paid: return u"Paid"_s;
     case Status::Failed: return u"Failed"_s;
     case Status::Cancelled: return u"Cancelled"_s;
+    case Status::Expired: return u"Expired"_s;
+    case Status::Refunded: return u"Refunded"_s;
     }
     return u"Initiated"_s;
 }
@@ -118,6 +120,8 @@ Json FakeCardGateway::orderJson(const Order &order) const
         json["paymentIntentId"] = (u"pi_"_s + order.orderId).toStdString();
     } else if (order.status == Status::Failed) {
         json["detailedStatus"] = "Declined";
+    } else if (order.status == Status::Refunded) {
+        json["detailedStatus"] = "Refunded";
     }
     if (!order.cardLast4.isEmpty())
         json["cardLast4"] = order.cardLast4.toStdString();
@@ -131,6 +135,22 @@ FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &sessionId
             return &order;
     }
     return nullptr;
+}
+
+bool FakeCardGateway::lapsed(Order &order) const
+{
+    const bool open = order.status == Status::Initiated || order.status == Status::AwaitingChallenge
+        || order.status == Status::AwaitingWallet;
+    if (!open || !order.expires.isValid() || m_now() < order.expires)
+        return false;
+    order.status = Status::Expired;
+    return true;
+}
+
+void FakeCardGateway::stepTaken(const Order &order) const
+{
+    if (m_onStep)
+        m_onStep(order);
 }
 
 std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &request)
@@ -150,6 +170,9 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
             return refusal(422, "InvalidAmount", u"The amount must be a whole number above 0."_s);
         if (text(body, "currency") != u"EGP")
             return refusal(422, "InvalidCurrency", u"Only EGP is accepted."_s);
+        // Without the merchant's reference nothing ties the payment to what it pays for.
+        if (text(body, "merchantReferenceId").trimmed().isEmpty())
+            return refusal(422, "MissingReference", u"The merchant reference is required."_s);
         Order order;
         ++m_next;
         order.orderId = u"ord_%1"_s.arg(m_next);
@@ -159,7 +182,9 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order.merchantReference = text(body, "merchantReferenceId");
         order.method = text(body, "paymentMethod") == u"MeezaQR" ? u"MeezaQR"_s : u"card"_s;
         order.customerEmail = text(body, "customerEmail");
+        order.expires = m_now().addSecs(sessionSeconds);
         m_orders.insert(order.orderId, order);
+        stepTaken(order);
         return reply(200, {{"responseCode", "000"},
                            {"responseMessage", "Success"},
                            {"detailedResponseCode", "000"},
@@ -169,6 +194,8 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
     }
 
     Order *order = orderOfSession(text(body, "sessionId"));
+    if (order && lapsed(*order))
+        return refusal(410, "SessionExpired", u"The payment session has expired."_s);
     if (request.method == u"POST" && path == u"card/pay") {
         if (!order || order->method != u"card" || order->status != Status::Initiated)
             return refusal(404, "SessionNotFound", u"No card payment waits under this session."_s);
@@ -189,6 +216,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
                                {"order", orderJson(*order)}});
         }
         order->status = Status::AwaitingChallenge;
+        stepTaken(*order);
         return reply(200, {{"responseCode", "000"},
                            {"detailedResponseCode", "000"},
                            {"responseMessage", "Authentication required"},
@@ -203,6 +231,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order->status = passed ? Status::Paid : Status::Failed;
         if (passed)
             m_paidOrder.append(order->orderId);
+        stepTaken(*order);
         const Json answerBody = passed ? Json{{"responseCode", "000"},
                                               {"detailedResponseCode", "000"},
                                               {"responseMessage", "Success"},
@@ -223,6 +252,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
             return refusal(422, "InvalidPhone", u"The wallet number must be 01XXXXXXXXX."_s);
         order->phone = number;
         order->status = Status::AwaitingWallet;
+        stepTaken(*order);
         return reply(200, {{"responseCode", "000"},
                            {"detailedResponseCode", "000"},
                            {"responseMessage", "Waiting for the wallet"},
@@ -236,8 +266,12 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         const auto found = m_orders.find(id);
         if (found == m_orders.end())
             return refusal(404, "OrderNotFound", u"No such order."_s);
+        lapsed(*found);
         if (request.method == u"POST" && rest.section(u'/', 1) == u"cancel") {
-            if (found->status != Status::Paid && found->status != Status::Failed)
+            // A settled order stays as it is: the answer says what it is.
+            const bool open = found->status == Status::Initiated || found->status == Status::AwaitingChallenge
+                || found->status == Status::AwaitingWallet;
+            if (open)
                 found->status = Status::Cancelled;
         } else if (request.method != u"GET" || rest.contains(u'/')) {
             return refusal(404, "NotFound", u"Not found."_s);
@@ -253,20 +287,55 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
 bool FakeCardGateway::payWallet(const QString &orderId)
 {
     const auto found = m_orders.find(orderId);
-    if (found == m_orders.end() || found->status != Status::AwaitingWallet)
+    if (found == m_orders.end() || lapsed(*found) || found->status != Status::AwaitingWallet)
         return false;
     found->status = Status::Paid;
     m_paidOrder.append(orderId);
+    stepTaken(*found);
     return true;
 }
 
-std::optional<FakeCardGateway::Order> FakeCardGateway::orderByReference(const QString &reference) const
+QList<FakeCardGateway::Order> FakeCardGateway::ordersByReference(const QString &reference) const
 {
+    QList<Order> found;
     for (const auto &order : m_orders) {
         if (!reference.isEmpty() && order.merchantReference == reference)
+            found.append(order);
+    }
+    return found;
+}
+
+std::optional<FakeCardGateway::Order> FakeCardGateway::paidOrderByReference(const QString &reference) const
+{
+    for (const auto &order : ordersByReference(reference)) {
+        if (order.status == Status::Paid)
             return order;
     }
     return std::nullopt;
+}
+
+void FakeCardGateway::cancelPending(const QString &reference)
+{
+    for (auto &order : m_orders) {
+        const bool open = order.status == Status::Initiated || order.status == Status::AwaitingChallenge
+            || order.status == Status::AwaitingWallet;
+        if (open && !reference.isEmpty() && order.merchantReference == reference)
+            order.status = Status::Cancelled;
+    }
+}
+
+bool FakeCardGateway::refund(const QString &orderId, const QString &reason)
+{
+    const auto found = m_orders.find(orderId);
+    if (found == m_orders.end())
+        return false;
+    if (found->status == Status::Refunded)
+        return true;
+    if (found->status != Status::Paid)
+        return false;
+    found->status = Status::Refunded;
+    m_refunds.append({orderId, found->amount, reason});
+    return true;
 }
 
 std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orderId) const

@@ -3,10 +3,12 @@
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -16,13 +18,21 @@
 // code that a test pays, and the orders it recorded. It keeps no card data:
 // an order remembers the card's last four digits at most.
 //
+// Every order carries the merchant's reference (a session without one is
+// refused) and lives as long as its checkout session: sessionSeconds from
+// its opening, after which no step of it is taken and it reads "Expired".
+// The merchant is told of every step (the session opening, the card, the
+// 3-D Secure step, the wallet's request), as a real gateway notifies it.
+//
 // Test cards: any number that passes the Luhn check pays after the 3-D
 // Secure step, except 4000 0000 0000 0002 (declined) . The one-time code
 // 123456 passes the step, any other fails it.
 class FakeCardGateway
 {
 public:
-    enum class Status { Initiated, AwaitingChallenge, AwaitingWallet, Paid, Failed, Cancelled };
+    enum class Status { Initiated, AwaitingChallenge, AwaitingWallet, Paid, Failed, Cancelled, Expired, Refunded };
+
+    static constexpr int sessionSeconds = 900;
 
     struct Order
     {
@@ -36,6 +46,14 @@ public:
         QString phone;
         QString cardLast4;
         Status status = Status::Initiated;
+        QDateTime expires; // the end of its checkout session
+    };
+
+    struct Refund
+    {
+        QString orderId;
+        qint64 amount = 0;
+        QString reason;
     };
 
     static constexpr auto passingCode = "123456";
@@ -51,8 +69,21 @@ public:
     // The wallet's payment of an order awaiting it, as the passenger's
     // wallet app would make it; false when no such order waits.
     bool payWallet(const QString &orderId);
-    // The order whose merchant reference is that text, or none.
-    std::optional<Order> orderByReference(const QString &reference) const;
+    // The orders carrying that merchant reference, oldest first.
+    QList<Order> ordersByReference(const QString &reference) const;
+    // One of them that is paid (and not refunded), or none.
+    std::optional<Order> paidOrderByReference(const QString &reference) const;
+    // Cancels every order of the reference that is not settled yet, so a
+    // page still open on it can no longer pay.
+    void cancelPending(const QString &reference);
+    // Gives a paid order's money back; true when it is refunded (now or before).
+    bool refund(const QString &orderId, const QString &reason);
+    QList<Refund> refunds() const { return m_refunds; }
+
+    using Step = std::function<void(const Order &order)>;
+    void setOnStep(Step step) { m_onStep = std::move(step); }
+    // The time session ends are measured against; the wall clock by default.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     std::optional<Order> order(const QString &orderId) const;
     QList<Order> orders() const { return m_orders.values(); }
@@ -65,9 +96,15 @@ public:
 private:
     nlohmann::ordered_json orderJson(const Order &order) const;
     Order *orderOfSession(const QString &sessionId);
+    // True (and the order marked expired) when its session has ended unsettled.
+    bool lapsed(Order &order) const;
+    void stepTaken(const Order &order) const;
 
     QMap<QString, Order> m_orders; // by order id
     QList<QString> m_paidOrder;    // order ids in the order they were paid
+    QList<Refund> m_refunds;
     int m_next = 0;
     int m_challengeDelayMs = 0;
+    Step m_onStep;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
 };

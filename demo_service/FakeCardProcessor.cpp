@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -71,8 +73,12 @@ std::optional<ScriptedReply> FakeCardProcessor::handle(const RecordedRequest &re
     const QStringList rest = path.mid(base.size() + 1).split(u'/');
     if (rest.size() == 1 && request.method == u"GET")
         return retrieve(request, rest.at(0));
-    if (rest.size() == 2 && rest.at(1) == u"confirm" && request.method == u"POST")
-        return confirm(request, rest.at(0));
+    if (rest.size() == 2 && rest.at(1) == u"confirm" && request.method == u"POST") {
+        ScriptedReply reply = confirm(request, rest.at(0));
+        if (m_nextConfirmation)
+            reply = *std::exchange(m_nextConfirmation, std::nullopt);
+        return reply.withDelay(std::exchange(m_nextConfirmationDelayMs, 0));
+    }
     return error(404, "invalid_request_error", u"Unrecognized request URL"_s);
 }
 

@@ -45,6 +45,11 @@ public:
     // How many intents have succeeded.
     int succeededCount() const;
 
+    // The next card confirmation is carried out and its answer lost (the
+    // connection closes), or sent `delayMs` late: the charge stands either way.
+    void loseNextConfirmationAnswer() { m_nextConfirmation = ScriptedReply::dropped(); }
+    void delayNextConfirmationAnswer(int delayMs) { m_nextConfirmationDelayMs = delayMs; }
+
 private:
     ScriptedReply create(const RecordedRequest &request);
     ScriptedReply retrieve(const RecordedRequest &request, const QString &id);
@@ -52,4 +57,6 @@ private:
 
     QMap<QString, Intent> m_intents;
     int m_next = 1;
+    std::optional<ScriptedReply> m_nextConfirmation;
+    int m_nextConfirmationDelayMs = 0;
 };

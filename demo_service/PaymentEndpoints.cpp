@@ -140,6 +140,38 @@ PaymentEndpoints::PaymentEndpoints(FakeCardGateway &gateway, const AccountStore 
     : m_gateway(gateway)
     , m_accounts(accounts)
 {
+    m_gateway.setOnStep([this](const FakeCardGateway::Order &order) {
+        gatewayStep(order.merchantReference, order.expires);
+    });
+}
+
+void PaymentEndpoints::setClock(std::function<QDateTime()> now)
+{
+    m_now = now;
+    m_gateway.setClock(std::move(now));
+}
+
+void PaymentEndpoints::gatewayStep(const QString &reference, const QDateTime &sessionEnds)
+{
+    for (Session &session : m_sessions) {
+        if (session.status != Session::Status::Open || referenceOf(session.id) != reference)
+            continue;
+        session.gatewayEnds = sessionEnds;
+        QDateTime until = m_now().addSecs(holdSeconds);
+        if (sessionEnds.isValid() && sessionEnds > until)
+            until = sessionEnds;
+        for (const Leg &leg : session.legs) {
+            auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+            for (const QString &seat : leg.seats) {
+                // Never over another passenger's hold or a booking.
+                const QString holder = holderOf(leg.subtripId, leg.date, seat);
+                if (!holder.isEmpty() && holder != session.passenger)
+                    continue;
+                if (holds.value(seat).expires < until)
+                    holds[seat] = {session.passenger, until};
+            }
+        }
+    }
 }
 
 QString PaymentEndpoints::passengerOf(const RecordedRequest &request) const
@@ -243,8 +275,9 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
         if (cell.is_null() && !(numeric && okTotal && number >= 1 && number <= total))
             return refused(422, u"Seat "_s + seat + u" does not exist on this bus."_s);
         const QString holder = holderOf(leg.subtripId, leg.date, seat);
-        if (truthy(cell.value("isBooked", Json())) || truthy(cell.value("isBlocked", Json()))
-            || truthy(cell.value("isHold", Json())) || holder == u"booked" || (!holder.isEmpty() && holder != passenger))
+        const auto marked = [&cell](const char *key) { return cell.is_object() && truthy(cell.value(key, Json())); };
+        if (marked("isBooked") || marked("isBlocked") || marked("isHold") || holder == u"booked"
+            || (!holder.isEmpty() && holder != passenger))
             return refused(409, u"Seat "_s + seat + u" is no longer available."_s);
     }
     return std::nullopt;
@@ -304,10 +337,11 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
             continue;
         // A paid order of the earlier session is still to be confirmed: no
         // second payment for the same seats.
-        const auto paid = m_gateway.orderByReference(referenceOf(earlier.id));
-        if (paid && paid->status == FakeCardGateway::Status::Paid)
+        if (m_gateway.paidOrderByReference(referenceOf(earlier.id)))
             return refused(409, u"A payment for these seats is waiting for its confirmation."_s);
         earlier.status = Session::Status::Replaced;
+        // A page still open on the earlier session must not charge for it.
+        m_gateway.cancelPending(referenceOf(earlier.id));
     }
     for (const Leg &leg : legs)
         hold(passenger, leg);
@@ -347,7 +381,11 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     if (discount > 0) {
         bool offered = false;
         for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array())) {
-            if (wholeOf(offer, "discount") != discount)
+            // As the search prices it: a fixed amount once, else a percentage of the fares.
+            const qint64 rate = wholeOf(offer, "discount").value_or(0);
+            const bool fixed = textOf(offer, "discount_type") == u"1";
+            const qint64 whole = qint64(std::trunc(*fare));
+            if (std::min(whole, fixed ? rate : qint64(std::floor(*fare * double(rate) / 100.0))) != discount)
                 continue;
             for (const Json &company : offer.value("companies", Json::array()))
                 offered = offered || textOf(company, "id") == companyOf(trip);
@@ -430,6 +468,16 @@ Json PaymentEndpoints::bookingOf(const Session &session, const QString &bookingI
     return booking;
 }
 
+EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString &orderId, const QString &why)
+{
+    const auto order = m_gateway.order(orderId);
+    m_gateway.refund(orderId, why);
+    session.status = Session::Status::Refunded;
+    session.orderId = orderId;
+    session.refusal = why + u" Your payment of %1 EGP was refunded."_s.arg(order ? order->amount : session.amount);
+    return refused(409, session.refusal);
+}
+
 EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &body)
 {
     const QString sessionId = textOf(body, "session_id");
@@ -449,6 +497,9 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
                 return EndpointReply::success(booking, u"Payment confirmed"_s);
         }
     }
+    // Asked again after its refund: the same answer.
+    if (session->status == Session::Status::Refunded && session->orderId == orderId)
+        return refused(409, session->refusal);
     const auto order = m_gateway.order(orderId);
     if (!order)
         return refused(422, u"The gateway has no such payment."_s);
@@ -460,17 +511,20 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
         if (&other != session && other.orderId == orderId)
             return refused(409, u"This payment belongs to another booking."_s);
     }
-    if (!order->merchantReference.isEmpty()
-        && order->merchantReference != referenceOf(session->id))
+    if (order->merchantReference != referenceOf(session->id))
         return refused(422, u"This payment belongs to another booking."_s);
     const double reported = numberOf(body.value("amount", Json()));
     if (!std::isfinite(reported) || reported != double(session->amount))
         return refused(422, u"The payment does not match the booking's amount."_s);
+    // From here the order is this session's own payment: whatever keeps it
+    // from booking gives the money back.
+    if (session->status != Session::Status::Open)
+        return refundAndRefuse(*session, orderId, u"This payment session has ended."_s);
     for (const Leg &leg : session->legs) {
         for (const QString &seat : leg.seats) {
             const QString holder = holderOf(leg.subtripId, leg.date, seat);
             if (!holder.isEmpty() && holder != passenger)
-                return refused(409, u"Seat "_s + seat + u" was taken; the payment will be refunded."_s);
+                return refundAndRefuse(*session, orderId, u"Seat "_s + seat + u" was taken by another passenger."_s);
         }
     }
 
@@ -498,16 +552,17 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
     for (Session &session : m_sessions) {
         if (session.passenger != passenger || session.status != Session::Status::Open)
             continue;
-        const auto order = m_gateway.orderByReference(referenceOf(session.id));
-        const bool paid = order && order->status == FakeCardGateway::Status::Paid;
+        const bool paid = m_gateway.paidOrderByReference(referenceOf(session.id)).has_value();
         for (const Leg &leg : session.legs) {
             const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
             if (textOf(trip, "trip_id") != tripId && leg.subtripId != tripId)
                 continue;
-            if (paid)
+            if (paid) {
                 kept[holdKey(leg.subtripId, leg.date)] += leg.seats;
-            else
+            } else {
                 session.status = Session::Status::Released;
+                m_gateway.cancelPending(referenceOf(session.id));
+            }
         }
     }
     int released = 0;

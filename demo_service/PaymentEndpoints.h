@@ -27,9 +27,17 @@ class FakeCardGateway;
 // - A payment is confirmed only for an order its gateway recorded as paid,
 //   for the session's amount, and only once: confirming the same order again
 //   answers with the same booking, so a retried confirmation books nothing new.
-// - Opening a session (re)holds its seats for ten minutes, so they are not
-//   released under the gateway's page; a release leaves the seats of a
-//   session whose order is paid.
+// - Every order is bound to one session, and so to its passenger, by the
+//   merchant reference the gateway carries; an order of no reference or of
+//   another session's pays nothing here.
+// - Opening a session (re)holds its seats for ten minutes, and each step its
+//   gateway takes holds them again, at least until the gateway's session
+//   ends, so they are never released under the gateway's page; a release
+//   leaves the seats of a session whose order is paid.
+// - Only a session still open is confirmed. A replaced or released session's
+//   unpaid gateway order is cancelled at the gateway; a paid order that can
+//   book nothing (its session ended, a seat was lost) is refunded through the
+//   gateway, and the refusal says so.
 class PaymentEndpoints
 {
 public:
@@ -45,15 +53,17 @@ public:
 
     struct Session
     {
-        enum class Status { Open, Confirmed, Released, Replaced };
+        enum class Status { Open, Confirmed, Released, Replaced, Refunded };
         QString id;
         QString passenger;
         qint64 amount = 0;
         bool roundTrip = false;
         QList<Leg> legs;
         Status status = Status::Open;
-        QString orderId;   // the order that paid it
+        QString orderId;   // the order that paid it (or was refunded)
         QString bookingId; // the booking it became
+        QString refusal;   // why its paid order was refunded
+        QDateTime gatewayEnds; // the end of its gateway session, once one opened
     };
 
     // `accounts` knows which passenger a session token belongs to: the
@@ -78,8 +88,9 @@ public:
 
     // Holds, also for tests that start from held seats.
     void hold(const QString &passenger, const Leg &leg);
-    // The time the holds are measured against; the wall clock by default.
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // The time the holds (and the gateway's sessions) are measured against;
+    // the wall clock by default.
+    void setClock(std::function<QDateTime()> now);
     // Told of every booking a confirmation makes, with its passenger, so the
     // service's ticket list shows it.
     using Booked = std::function<void(const QString &passenger, const nlohmann::ordered_json &booking)>;
@@ -106,6 +117,11 @@ private:
     // The sum of the leg's fares, or a refusal.
     std::optional<double> fareOf(const Leg &leg, QString *why) const;
     EndpointReply openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs);
+    // A step of the gateway for one of its orders: the order's session holds
+    // its seats anew.
+    void gatewayStep(const QString &reference, const QDateTime &sessionEnds);
+    // Gives the paid order back through the gateway and ends the session.
+    EndpointReply refundAndRefuse(Session &session, const QString &orderId, const QString &why);
     nlohmann::ordered_json bookingOf(const Session &session, const QString &bookingId) const;
     QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }
 

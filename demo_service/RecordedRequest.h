@@ -23,6 +23,10 @@ struct RecordedRequest
     // empty when it was not sent.
     QByteArray header(QByteArrayView name) const;
     bool hasHeader(QByteArrayView name) const;
-    // The body as JSON; a discarded value when it is not JSON.
+    // No request of the app nests its JSON more than a few levels.
+    static constexpr int maxJsonDepth = 64;
+
+    // The body as JSON; a discarded value when it is not JSON or nests
+    // deeper than maxJsonDepth.
     nlohmann::ordered_json json() const;
 };

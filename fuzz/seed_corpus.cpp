@@ -295,6 +295,57 @@ bool seedFromEndpoints(SeedWriter &writer)
     return true;
 }
 
+// Requests of the service request target ("METHOD path", the content
+// type, the body): every built-in endpoint with an empty object, the
+// requests above with their bodies, and the paying side's requests.
+const QList<EndpointSeeds> requestSeeds = {
+    {u"POST"_s, u"tickets/checkseats/client"_s,
+     R"({"subtrip_id":"501","journey_date":"{date}","seat_names":"1,2","ticket_token":"t"})", {}},
+    {u"POST"_s, u"tickets/payment-process"_s,
+     R"({"subtrip_id":"501","trip_id":"1","journeyDate":"{date}","seatnumbers":"1","totalseat":1,"grandtotal":200,"discount":"0","pickstand":"1","dropstand":"2","first_name_new":"Mona","login_mobile_new":"01001234567"})",
+     {}},
+    {u"POST"_s, u"tickets/round-trip-payment-process"_s,
+     R"({"subtrip_id":"501","journeyDate":"{date}","seatnumbers":"1","return_subtrip_id":"502","return_journeyDate":"{date}","return_seatnumbers":"1","grandtotal":400})",
+     {}},
+    {u"POST"_s, u"tickets/payment-sucess-static"_s, R"({"session_id":"sess_1","order_id":"ord_1","amount":200})", {}},
+    {u"POST"_s, u"tickets/deleteHoldSeat/1"_s, {}, {}},
+    {u"POST"_s, u"tickets/laterpay"_s, R"({"booking_id":"BK-1002","payment_detail":"{\"id\":\"x\"}"})", {}},
+    {u"POST"_s, u"/gateway/checkout/session"_s, R"({"amount":200,"currency":"EGP","merchantReferenceId":"QN1"})", {}},
+    {u"POST"_s, u"/gateway/card/pay"_s,
+     R"({"sessionId":"gs_1","number":"4111111111111111","expiryMonth":"12","expiryYear":"2040","cvc":"123"})", {}},
+    {u"POST"_s, u"/gateway/card/authenticate"_s, R"({"sessionId":"gs_1","otp":"123456"})", {}},
+    {u"POST"_s, u"/gateway/meeza/qr"_s, R"({"sessionId":"gs_1","phone":"01001234567"})", {}},
+    {u"GET"_s, u"/gateway/orders/ord_1"_s, {}, {}},
+};
+
+QByteArray requestInput(const QString &method, const QString &path, const QByteArray &contentType,
+                        const QByteArray &body)
+{
+    return method.toLatin1() + ' ' + path.toUtf8() + '\n' + contentType + '\n' + body;
+}
+
+bool seedServiceRequests(SeedWriter &writer)
+{
+    const QString target = u"service_requests"_s;
+    for (const Endpoint &row : EndpointTable::rows()) {
+        const QString path = row.path.endsWith(u'/') ? row.path + u"501"_s : row.path;
+        if (!writer.write(target, requestInput(row.method, path, "application/json", "{}"))
+            || !writer.write(target, requestInput(row.method, path, "application/x-www-form-urlencoded", "email=a%40b.c")))
+            return false;
+    }
+    QList<EndpointSeeds> all = datedSeeds();
+    const QString date = QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s);
+    for (EndpointSeeds seed : requestSeeds) {
+        seed.body.replace("{date}", date.toLatin1());
+        all.append(seed);
+    }
+    for (const auto &seed : std::as_const(all)) {
+        if (!writer.write(target, requestInput(seed.method, seed.path, "application/json", seed.body)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -311,7 +362,8 @@ int main(int argc, char **argv)
 
     SeedWriter writer(seeds);
     bool ok = seedFromFiles(source + u"/demo_service/data"_s, writer) && seedFromFiles(source + u"/tests/data"_s, writer)
-        && seedFromEndpoints(writer) && seedTicketReplies(source + u"/tests/data"_s, writer);
+        && seedFromEndpoints(writer) && seedTicketReplies(source + u"/tests/data"_s, writer)
+        && seedServiceRequests(writer);
     for (const auto &[contentType, body] : decodeBodyExtras) {
         ok = ok && writer.write(u"decode_body"_s, SeedWriter::replyInput(200, contentType, body))
             && writer.write(u"decode_body"_s, SeedWriter::replyInput(502, contentType, body));

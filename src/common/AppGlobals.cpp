@@ -1,5 +1,7 @@
 #include "AppGlobals.h"
 
+#include <algorithm>
+
 AppGlobals &AppGlobals::instance()
 {
     static AppGlobals globals;
@@ -45,6 +47,16 @@ void AppGlobals::setLoginLogoUrl(const QString &url)
     assign(instance().m_loginLogoUrl, url, &AppGlobals::settingsChanged);
 }
 
+void AppGlobals::setSettingsCurrencyCode(const QString &code)
+{
+    const QString trimmed = code.trimmed().toUpper();
+    const bool letters = trimmed.size() == 3
+                         && std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (!letters)
+        return;
+    assign(instance().m_currencyCode, trimmed, &AppGlobals::settingsChanged);
+}
+
 void AppGlobals::setSettingsApplied(bool applied)
 {
     assign(instance().m_settingsApplied, applied, &AppGlobals::settingsChanged);
@@ -62,6 +74,7 @@ void AppGlobals::reset()
     setSettingsButtonColor({});
     setSettingsMaxTicket(QStringLiteral("6"));
     setLoginLogoUrl({});
+    setSettingsCurrencyCode(QStringLiteral("EGP"));
     setSettingsApplied(false);
     setOpenedFromNotification(false);
 }

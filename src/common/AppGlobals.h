@@ -35,6 +35,12 @@ public:
     static void setSettingsMaxTicket(const QString &max);
     static QString loginLogoUrl() { return instance().m_loginLogoUrl; }
     static void setLoginLogoUrl(const QString &url);
+    // The ISO code of the currency the service charges in ("EGP" at start):
+    // what gateways are asked for and told, never the translated label the
+    // screens show beside an amount.
+    static QString settingsCurrencyCode() { return instance().m_currencyCode; }
+    // Three letters, upper-cased; anything else keeps the current code.
+    static void setSettingsCurrencyCode(const QString &code);
     static bool settingsApplied() { return instance().m_settingsApplied; }
     static void setSettingsApplied(bool applied);
 
@@ -58,6 +64,7 @@ private:
     QString m_buttonColor;
     QString m_maxTicket = QStringLiteral("6");
     QString m_loginLogoUrl;
+    QString m_currencyCode = QStringLiteral("EGP");
     bool m_settingsApplied = false;
     bool m_openedFromNotification = false;
 };

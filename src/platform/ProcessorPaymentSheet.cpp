@@ -62,11 +62,25 @@ void ProcessorPaymentSheet::presentPaymentSheet(Done done)
     const int entry = MessageHost::instance().showBottomSheet(
         {QUrl(u"qrc:/qml/platform/PaymentSheetView.qml"_s),
          {{u"session"_s, QVariant::fromValue(static_cast<QObject *>(session.get()))}}},
-        [done, watched](const QVariant &) {
+        [this, done, watched](const QVariant &) {
             const auto session = watched.lock();
-            if (session && session->paid())
-                return done(std::nullopt);
-            done(PaymentSheetError{u"Canceled"_s, u"The payment flow has been canceled"_s});
+            const auto answer = [done](const PaymentSheetSession *ended) {
+                if (ended && ended->paid())
+                    return done(std::nullopt);
+                done(PaymentSheetError{u"Canceled"_s, u"The payment flow has been canceled"_s});
+            };
+            if (!session || !session->busy())
+                return answer(session.get());
+            // Closed while the card's confirmation is on its way: its answer
+            // decides, not the close. The session is kept until it comes.
+            auto waiting = std::make_shared<QMetaObject::Connection>();
+            *waiting = connect(session.get(), &PaymentSheetSession::busyChanged, this, [this, session, answer, waiting] {
+                if (session->busy())
+                    return;
+                disconnect(*waiting);
+                answer(session.get());
+                QTimer::singleShot(0, this, [session] {});
+            });
         });
     Navigator::instance().retainForTop(session);
     // The sheet closes itself once the processor has taken the payment.

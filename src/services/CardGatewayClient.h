@@ -53,7 +53,8 @@ struct CardGatewayOutcome
 // "lastName", "paymentMethod" ("MeezaQR"), "merchantName" and "qrSettings"
 // ({"phone", "title", "loadingTitle", "scanToFinish", "doNotClose",
 // "noNotificationReceived", "scanToInitiate"}). A passenger who closes a
-// page gets {"detailedResponseCode": "Payment cancelled"}.
+// page gets {"detailedResponseCode": "Payment cancelled"} once the gateway
+// has said the order is not paid; an order paid all the same answers as paid.
 class CardGatewayClient : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "repository/HttpClient.h"
 
 #include <QHttpMultiPart>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -28,11 +29,28 @@ Json parsed(const QByteArray &body)
     }
 }
 
+QString orderStatus(const Json &reply)
+{
+    return textOf(reply.value("order", Json()), "status").toLower();
+}
+
 bool settled(const Json &reply)
 {
-    const QString status = textOf(reply.value("order", Json()), "status").toLower();
-    return status == u"paid" || status == u"failed" || status == u"cancelled";
+    const QString status = orderStatus(reply);
+    return status == u"paid" || status == u"failed" || status == u"cancelled" || status == u"expired"
+        || status == u"refunded";
 }
+
+const Json cancelledReply = {{"detailedResponseCode", "Payment cancelled"}};
+
+// An order whose checkout session ran out at the gateway was never charged.
+Json expiredReply(const Json &order, bool arabic)
+{
+    return {{"detailedResponseCode", "failed"},
+            {"responseMessage", arabic ? "انتهت مهلة جلسة الدفع ولم يُخصم أي مبلغ." : "The payment session has expired. Nothing was charged."},
+            {"order", order.value("order", Json())}};
+}
+constexpr int leaveTries = 3;
 
 } // namespace
 
@@ -148,12 +166,14 @@ void HostedCardCheckout::submitCard(const QString &number, const QString &expiry
                        {"cvc", cvc.toStdString()},
                        {"holder", holder.toStdString()}};
     post(u"card/pay"_s, card, [this](int status, const Json &reply) {
-        if (status != 200 || !reply.is_object())
-            return fail(reply, status);
+        if (status != 200 || !reply.is_object()) {
+            fail(reply, status);
+            return leaveIfAsked();
+        }
         m_busy = false;
         if (reply.value("threeDSecure", Json()).is_object()) {
             setStep(u"challenge"_s);
-            return;
+            return leaveIfAsked();
         }
         end(CardGatewayOutcome::of(reply));
     });
@@ -176,11 +196,14 @@ void HostedCardCheckout::submitChallenge(const QString &oneTimeCode)
                 if (again == 200 && settled(order))
                     return end(CardGatewayOutcome::of(order));
                 fail(order, -1);
+                leaveIfAsked();
             });
             return;
         }
-        if (status != 200 || !reply.is_object())
-            return fail(reply, status);
+        if (status != 200 || !reply.is_object()) {
+            fail(reply, status);
+            return leaveIfAsked();
+        }
         end(CardGatewayOutcome::of(reply));
     });
 }
@@ -192,6 +215,8 @@ void HostedCardCheckout::startWallet()
     const Json request = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
                           {"phone", walletPhone().toStdString()}};
     post(u"meeza/qr"_s, request, [this](int status, const Json &reply) {
+        if (m_leaving)
+            return; // the order's state, asked for on leaving, decides
         if (status != 200 || !reply.is_object()) {
             if (status < 0)
                 return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, {}));
@@ -202,17 +227,21 @@ void HostedCardCheckout::startWallet()
         m_busy = false;
         m_qrCode = textOf(reply, "qrCode");
         emit changed();
+        if (m_leaveAsked)
+            return leave();
         m_poll.start(pollIntervalMs);
     });
 }
 
 void HostedCardCheckout::poll()
 {
-    if (m_step == u"done")
+    if (m_step == u"done" || m_leaving)
         return;
     get(u"orders/"_s + orderId(), [this](int status, const Json &reply) {
-        if (m_step == u"done")
+        if (m_step == u"done" || m_leaving)
             return;
+        if (status == 200 && orderStatus(reply) == u"expired")
+            return end(CardGatewayOutcome::of(expiredReply(reply, arabic())));
         if (status == 200 && settled(reply))
             return end(CardGatewayOutcome::of(reply));
         // Not paid yet, or a passing loss of connection: keep waiting.
@@ -222,12 +251,69 @@ void HostedCardCheckout::poll()
 
 void HostedCardCheckout::cancel()
 {
-    if (m_step == u"done")
+    if (m_step == u"done" || m_leaveAsked)
         return;
+    m_leaveAsked = true;
+    if (m_busy) {
+        // A card step is on its way: its answer may be the payment itself.
+        m_leavingText = arabic() ? u"جارٍ تنفيذ الدفع. ستُغلق هذه الصفحة عند وصول رد البوابة."_s
+                                 : u"Your payment is being processed. This page closes when the gateway answers."_s;
+        emit changed();
+        return;
+    }
+    leave();
+}
+
+void HostedCardCheckout::leaveIfAsked()
+{
+    if (m_leaveAsked && m_step != u"done")
+        leave();
+}
+
+void HostedCardCheckout::leave()
+{
+    if (m_leaving || m_step == u"done")
+        return;
+    m_leaving = true;
     m_poll.stop();
-    if (!orderId().isEmpty())
-        post(u"orders/"_s + orderId() + u"/cancel"_s, Json::object(), [](int, const Json &) {});
-    end(CardGatewayOutcome::of({{"detailedResponseCode", "Payment cancelled"}}));
+    m_busy = true;
+    m_leavingText = arabic() ? u"جارٍ التحقق من الدفع لدى البوابة…"_s : u"Checking your payment with the gateway…"_s;
+    emit changed();
+    if (orderId().isEmpty())
+        return end(CardGatewayOutcome::of(cancelledReply));
+    cancelAtGateway(leaveTries);
+}
+
+void HostedCardCheckout::cancelAtGateway(int triesLeft)
+{
+    // Cancelling an order the gateway has already settled changes nothing,
+    // and its answer says how it was settled. Kept alive for the answer
+    // when shared (the page may be gone by then).
+    const auto keep = weak_from_this().lock();
+    const QPointer<HostedCardCheckout> self(this);
+    post(u"orders/"_s + orderId() + u"/cancel"_s, Json::object(), [self, keep, triesLeft](int status, const Json &reply) {
+        if (!self)
+            return;
+        if (status == 200 && orderStatus(reply) == u"paid")
+            return self->end(CardGatewayOutcome::of(reply));
+        if (status == 200 && settled(reply))
+            return self->end(CardGatewayOutcome::of(cancelledReply));
+        if (triesLeft > 1) {
+            QTimer::singleShot(pollIntervalMs, self.data(), [self, keep, triesLeft] {
+                if (self)
+                    self->cancelAtGateway(triesLeft - 1);
+            });
+            return;
+        }
+        // Not known whether it was paid: never called cancelled.
+        const bool ar = self->arabic();
+        self->end(CardGatewayOutcome::of(
+            {{"detailedResponseCode", nullptr},
+             {"responseMessage", ar ? "تعذر التحقق من حالة الدفع لدى البوابة. تواصل مع الدعم إذا خُصم المبلغ."
+                                    : "We could not check your payment with the gateway. "
+                                      "Please contact support if you were charged."},
+             {"order", {{"orderId", self->orderId().toStdString()}}}}));
+    });
 }
 
 void HostedCardCheckout::end(CardGatewayOutcome outcome)
@@ -236,6 +322,7 @@ void HostedCardCheckout::end(CardGatewayOutcome outcome)
         return;
     m_poll.stop();
     m_busy = false;
+    m_leavingText.clear();
     setStep(u"done"_s);
     if (auto finish = std::exchange(m_finish, {}))
         finish(std::move(outcome));

@@ -7,19 +7,29 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 // The state of one of the card gateway's own pages: the hosted card form
 // with its 3-D Secure step, or the wallet's QR page. The page hands what the
 // passenger types straight to submitCard()/submitChallenge(), which send it
 // to the gateway and keep none of it; only the gateway's answers stay here.
-class HostedCardCheckout : public QObject
+//
+// Leaving the page never ends the payment on a guess: while a card step is
+// on its way the page waits for its answer (and says so), then asks the
+// gateway to cancel the order; the gateway's answer tells whether the order
+// was paid after all, and a paid order ends the page as paid. Held by a
+// shared pointer (the page's route keeps it), so a page closed from outside
+// lives on until the gateway has answered.
+class HostedCardCheckout : public QObject, public std::enable_shared_from_this<HostedCardCheckout>
 {
     Q_OBJECT
     // "card", "challenge", "qr" or "done".
     Q_PROPERTY(QString step READ step NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // What the page is waiting for after the passenger asked to leave; "" otherwise.
+    Q_PROPERTY(QString leavingText READ leavingText NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText CONSTANT)
     Q_PROPERTY(bool arabic READ arabic CONSTANT)
     Q_PROPERTY(QString qrCode READ qrCode NOTIFY changed)
@@ -35,6 +45,8 @@ public:
     QString step() const { return m_step; }
     bool busy() const { return m_busy; }
     QString errorText() const { return m_error; }
+    QString leavingText() const { return m_leavingText; }
+    bool isLeaving() const { return m_leaveAsked; }
     QString amountText() const;
     bool arabic() const;
     QString qrCode() const { return m_qrCode; }
@@ -46,7 +58,7 @@ public:
     Q_INVOKABLE void submitCard(const QString &number, const QString &expiryMonth, const QString &expiryYear,
                                 const QString &cvc, const QString &holder);
     Q_INVOKABLE void submitChallenge(const QString &oneTimeCode);
-    // The passenger closed the page.
+    // The passenger closed the page (or went back): the order's state decides.
     Q_INVOKABLE void cancel();
     // The wallet page asks the gateway for its QR code, then waits for the payment.
     void startWallet();
@@ -65,6 +77,10 @@ private:
     void fail(const Json &reply, int status);
     void setStep(const QString &step);
     QString orderId() const;
+    // After a card step answered: leaves now when the passenger asked to.
+    void leaveIfAsked();
+    void leave();
+    void cancelAtGateway(int triesLeft);
 
     QUrl m_gateway;
     QByteArray m_authorization;
@@ -75,5 +91,8 @@ private:
     bool m_busy = false;
     QString m_error;
     QString m_qrCode;
+    QString m_leavingText;
+    bool m_leaveAsked = false;
+    bool m_leaving = false;
     QTimer m_poll;
 };

@@ -110,9 +110,15 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done done)
                        {{u"checkout"_s, QVariant::fromValue<QObject *>(page.get())}},
                        {page}};
         const std::weak_ptr<HostedCardCheckout> weak = page;
-        // The system back closes the page: the passenger cancelled.
+        // Closed from outside: the order's state still decides the answer.
         *entry = Navigator::instance().push(route, [weak, shared](const QVariant &) {
             if (const auto open = weak.lock(); open && !*shared)
+                open->cancel();
+        });
+        // The system back is the page's own Close: the page stays until the
+        // gateway has said whether the order was paid.
+        Navigator::instance().setBackHandler(*entry, [weak] {
+            if (const auto open = weak.lock())
                 open->cancel();
         });
         if (wallet)

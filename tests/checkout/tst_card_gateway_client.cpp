@@ -45,9 +45,15 @@ class TestCardGatewayClient : public QObject
 
     bool waitForOutcome() { return QTest::qWaitFor([this] { return outcome.has_value(); }, 5000); }
 
+    // A page an earlier test left asks the gateway for its order's state
+    // when it goes, and answers late: that answer is not this test's.
+    int testRun = 0;
     CardGatewayClient::Done keep()
     {
-        return [this](CardGatewayOutcome o) { outcome = std::move(o); };
+        return [this, run = testRun](CardGatewayOutcome o) {
+            if (run == testRun)
+                outcome = std::move(o);
+        };
     }
 
 private slots:
@@ -57,6 +63,7 @@ private slots:
         client = std::make_unique<HostedCardGatewayClient>();
         client->initialize({QUrl(env->service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
         outcome.reset();
+        ++testRun;
         HostedCardCheckout::setPollIntervalMs(30);
         // The screen the gateway's page opens over.
         Navigator::instance().push(RouteSpec{QUrl(u"qrc:/below.qml"_s), {}});

@@ -11,6 +11,7 @@
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/OnlinePaymentController.h"
 #include "models/BookingHistoryModel.h"
+#include "models/Offer.h"
 #include "platform/Clock.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
@@ -201,6 +202,65 @@ private slots:
         // The screens hear of it after the next frame.
         QCOMPARE(updated.count(), 0);
         QTRY_COMPARE(updated.count(), 1);
+    }
+
+    // The applied offer's share of a one-way booking, by the service's own
+    // rule: the summary's discount and total are what the gateway is asked for.
+    void offerTotals_data()
+    {
+        QTest::addColumn<QByteArray>("offer"); // JSON; empty for none
+        QTest::addColumn<bool>("returnTrip");
+        QTest::addColumn<QString>("companyId");
+        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<double>("offerDiscount");
+        QTest::addColumn<QString>("code"); // the code the records carry; empty for none
+
+        const auto offer = [](int discount, const char *type, const char *company) {
+            return QByteArray::fromStdString(Json{{"id", 9}, {"code", "TRY"}, {"discount", discount},
+                                                  {"discount_type", type}, {"companies", {{{"id", company}}}}}
+                                                 .dump());
+        };
+        QTest::newRow("none") << QByteArray() << false << u"7"_s << 200.0 << 0.0 << QString();
+        QTest::newRow("fixed amount") << offer(50, "1", "7") << false << u"7"_s << 200.0 << 50.0 << u"TRY"_s;
+        QTest::newRow("fixed above the fares") << offer(50, "1", "7") << false << u"7"_s << 30.0 << 30.0 << u"TRY"_s;
+        QTest::newRow("percentage, rounded down") << offer(10, "2", "7") << false << u"7"_s << 215.0 << 21.0
+                                                  << u"TRY"_s;
+        QTest::newRow("percentage above 100") << offer(150, "2", "7") << false << u"7"_s << 215.0 << 215.0
+                                              << u"TRY"_s;
+        QTest::newRow("another operator's offer") << offer(50, "1", "8") << false << u"7"_s << 200.0 << 0.0
+                                                  << u"TRY"_s;
+        QTest::newRow("no operator on the trip") << offer(50, "1", "7") << false << QString() << 200.0 << 0.0
+                                                 << u"TRY"_s;
+        // The service prices a return trip without offers.
+        QTest::newRow("return trip") << offer(50, "1", "7") << true << u"7"_s << 200.0 << 0.0 << u"TRY"_s;
+    }
+    void offerTotals()
+    {
+        QFETCH(QByteArray, offer);
+        QFETCH(bool, returnTrip);
+        QFETCH(QString, companyId);
+        QFETCH(double, subtotal);
+        QFETCH(double, offerDiscount);
+        QFETCH(QString, code);
+
+        Fixture f;
+        CheckOutController checkout;
+        checkout.setIsReturnTrip(returnTrip);
+        checkout.setCompanyId(companyId.isNull() ? std::nullopt : std::optional<QString>(companyId));
+        checkout.setSubtotal(subtotal);
+        if (!offer.isEmpty())
+            f.booking->setSelectedOffer(Offer::fromJson(Json::parse(offer.toStdString())));
+        checkout.totalAmountWithVatTex();
+
+        QCOMPARE(checkout.offerDiscount(), offerDiscount);
+        QCOMPARE(checkout.grandTotal(), subtotal - offerDiscount);
+        QCOMPARE(checkout.finalTotalAmount(), subtotal - offerDiscount);
+        QCOMPARE(checkout.appliedOfferCode().value_or(QString()), code);
+        // Dropping the offer gives the full fare back.
+        f.booking->setSelectedOffer(std::nullopt);
+        checkout.totalAmountWithVatTex();
+        QCOMPARE(checkout.offerDiscount(), 0.0);
+        QCOMPARE(checkout.finalTotalAmount(), subtotal);
     }
 
     void formattedTime_data()
@@ -415,6 +475,8 @@ private slots:
         Offer offer;
         offer.code = u"SUMMER10"_s;
         f.booking->setSelectedOffer(offer);
+        f.booking->setPassengers({Member{u"1"_s, u"Omar"_s, u"01012345678"_s, {}, {}},
+                                  Member{u"2"_s, u"Mona"_s, u"01112345678"_s, {}, {}}});
 
         BookingFlowHelper::finishBooking(given ? std::optional(bookingWithId(u"BK-2"_s)) : std::nullopt);
 
@@ -422,6 +484,8 @@ private slots:
         if (given)
             QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-2"_s));
         QVERIFY(!f.booking->hasSelectedOffer());
+        // The next booking names its own passengers.
+        QCOMPARE(f.booking->passengerCount(), 0);
         QVERIFY(!f.form->fromLocationId());
         QVERIFY(!f.form->toLocationId());
         QVERIFY(!checkout->onCheckoutRoad());

@@ -9,26 +9,36 @@
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "ScriptedCardGatewayClient.h"
+#include "ServiceEnvelope.h"
 #include "ServiceTestEnvironment.h"
 #include "common/CtmAlertDialog.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/SeatHoldTimer.h"
+#include "controllers/booking/TripCardModel.h"
+#include "controllers/offers/OfferController.h"
+#include "controllers/offers/OfferDetailsScreenState.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/CheckOutScreenState.h"
+#include "controllers/payment_method/PaymentMethodSelectionState.h"
+#include "common/CtmStrings.h"
 #include "controllers/online_payment_intregration/PhoneInputDialogState.h"
 #include "controllers/profile/ProfileController.h"
 #include "local_store/DBHelper.h"
+#include "models/JsonRead.h"
 #include "platform/Clock.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
+#include "repository/HttpClient.h"
 #include "repository/Repository.h"
 #include "services/HostedCardCheckout.h"
 #include "services/HostedCardGatewayClient.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +69,14 @@ bool snackShown(const QString &title, const QString &message = {})
     return false;
 }
 
+std::optional<MessageHost::SnackBar> lastSnack()
+{
+    const auto history = MessageHost::instance().snackBarHistory();
+    if (history.isEmpty())
+        return std::nullopt;
+    return history.constLast();
+}
+
 QStringList snackTitles()
 {
     QStringList titles;
@@ -78,16 +96,17 @@ struct Fixture
     FindTicketListModel trip;
     QString day;
     double fare = 0.0;
+    QString tripId;
     int seatPage = -1;
 
-    explicit Fixture(const QString &seat = u"7"_s)
+    explicit Fixture(const QString &seat = u"7"_s, const QString &subtrip = u"502"_s)
     {
         auto manual = std::make_unique<ManualClock>(QDateTime::currentDateTime());
         clock = manual.get();
         Platform::setClock(std::move(manual));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         DeploymentSettings::instance().set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
-        Json sample = BookingEndpoints::sampleTrip(u"502"_s);
+        Json sample = BookingEndpoints::sampleTrip(subtrip);
         for (int d = 1; d <= 14 && day.isEmpty(); ++d) {
             const QDate date = QDate::currentDate().addDays(d);
             if (BookingEndpoints::runsOn(sample, date))
@@ -105,13 +124,21 @@ struct Fixture
         form->setFromLocation(u"1"_s, u"Cairo"_s);
         form->setToLocation(u"2"_s, u"Alexandria"_s);
 
+        tripId = JsonRead::textForm(sample["trip_id"]);
+        openCheckout();
+    }
+
+    // The check-out of the seat on its page, as the passenger reaches it from home.
+    void openCheckout()
+    {
+        auto &registry = ControllerRegistry::instance();
         auto &navigator = Navigator::instance();
         navigator.push(plainPage("home"));
         auto made = std::make_shared<CheckOutController>();
         QSignalSpy loaded(made.get(), &CheckOutController::firstLegLoaded);
         checkout = registry.put(made);
         [&] { QTRY_COMPARE(loaded.count(), 1); }();
-        checkout->setTripId(u"2"_s); // its "trip_id"
+        checkout->setTripId(tripId);
         checkout->setSeatCount(u"1"_s);
         checkout->setSubtotal(fare);
         checkout->totalAmountWithVatTex();
@@ -162,6 +189,14 @@ struct Fixture
     }
 };
 
+// The amount in a text the screens show ("EGP 150", "150.00 EGP", "150.0 EGP").
+double shownAmount(const QString &text)
+{
+    static const QRegularExpression number(u"[0-9]+(\\.[0-9]+)?"_s);
+    const auto match = number.match(text);
+    return match.hasMatch() ? match.captured(0).toDouble() : -1.0;
+}
+
 HostedCardCheckout *gatewayPage()
 {
     const auto *top = Navigator::instance().top();
@@ -176,7 +211,11 @@ class TestCheckoutPaying : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { CardGatewayClient::setFactory({}); }
+    void cleanup()
+    {
+        CardGatewayClient::setFactory({});
+        HttpClient::setTransferTimeoutMs(0);
+    }
 
     // Card with 3-D Secure on the service's own gateway: the seat is held,
     // the session opens at the amount the service works out, the gateway
@@ -333,6 +372,214 @@ private slots:
         QTRY_VERIFY(f.onSuccessPage());
         QCOMPARE(f.env.service().payments().bookings().size(), 1);
         QCOMPARE(f.count("tickets/payment-process"), 2); // the cancelled number ask opened one too
+    }
+
+    // The paying road under faults, each row through the gateway's own card
+    // or wallet page against the local service: the page's buttons are
+    // driven as the passenger presses them, the fault is made where it
+    // happens, and the outcome is read from the service's own records
+    // (gateway charges and refunds, bookings) and from what the passenger
+    // is told last. Every row ends with charges = bookings + refunds, one
+    // gateway order, and the pay button busy exactly once, from the tap to
+    // the end of the road.
+    void faultsOnThePayingRoad_data()
+    {
+        QTest::addColumn<QString>("method"); // "card" or "wallet"
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("charges");
+        QTest::addColumn<int>("bookings");
+        QTest::addColumn<int>("refunds");
+        QTest::addColumn<QString>("title"); // null: the booking ends on the success page
+        QTest::addColumn<QString>("message"); // %1: the amount charged
+
+        const QString cancelled = u"Payment Cancelled"_s;
+        const QString youCancelled = u"You cancelled the payment."_s;
+        QTest::newRow("card: Close on the card form") << u"card"_s << u"close on the form"_s << 0 << 0 << 0
+                                                      << cancelled << youCancelled;
+        QTest::newRow("card: Close while the card step is on its way")
+            << u"card"_s << u"close during the card step"_s << 0 << 0 << 0 << cancelled << youCancelled;
+        QTest::newRow("card: Close on the 3-D Secure step") << u"card"_s << u"close on the challenge"_s << 0 << 0
+                                                            << 0 << cancelled << youCancelled;
+        QTest::newRow("card: back while the 3-D Secure answer is on its way")
+            << u"card"_s << u"back during the challenge"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: Close while the 3-D Secure answer is on its way")
+            << u"card"_s << u"close during the challenge"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("wallet: closed before the wallet paid")
+            << u"wallet"_s << u"close before paying"_s << 0 << 0 << 0 << cancelled << youCancelled;
+        QTest::newRow("wallet: closed after the wallet paid, before the next poll")
+            << u"wallet"_s << u"close after paying"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: confirmation answered 500 with the service's error envelope")
+            << u"card"_s << u"confirmation 500"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("wallet: confirmation answered 503 with the service's error envelope")
+            << u"wallet"_s << u"confirmation 503"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: confirmation dropped") << u"card"_s << u"confirmation dropped"_s << 1 << 1 << 0
+                                                    << QString() << QString();
+        QTest::newRow("card: confirmation unanswered") << u"card"_s << u"confirmation unanswered"_s << 1 << 1
+                                                       << 0 << QString() << QString();
+        QTest::newRow("card: the hold's ten minutes pass under the gateway's page")
+            << u"card"_s << u"hold time passes"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("wallet: the hold's ten minutes pass under the gateway's page")
+            << u"wallet"_s << u"hold time passes"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: the seat is lost while paying")
+            << u"card"_s << u"seat lost"_s << 1 << 0 << 1 << u"Booking Failed"_s
+            << u"Seat 7 was taken by another passenger. Your payment of %1 EGP was refunded."_s;
+        QTest::newRow("card: taps as the payment session answers")
+            << u"card"_s << u"taps at the session"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("wallet: taps as the payment session answers")
+            << u"wallet"_s << u"taps at the session"_s << 1 << 1 << 0 << QString() << QString();
+    }
+    void faultsOnThePayingRoad()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, fault);
+        QFETCH(int, charges);
+        QFETCH(int, bookings);
+        QFETCH(int, refunds);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        service.payments().setClock([&now] { return now; });
+        const bool wallet = method == u"wallet"_s;
+        f.checkout->setPaymentMethod(wallet ? u"mobile_wallet"_s : u"card"_s);
+        const qint64 amount = qint64(std::floor(f.fare));
+        if (fault == u"confirmation 500"_s || fault == u"confirmation 503"_s) {
+            const int status = fault.endsWith(u"500"_s) ? 500 : 503;
+            f.confirmWith(ScriptedReply::json(status, ServiceEnvelope::failure(status, u"Server Error"_s)).withTimes(1));
+        } else if (fault == u"confirmation dropped"_s) {
+            f.confirmWith(ScriptedReply::dropped().withTimes(1));
+        } else if (fault == u"confirmation unanswered"_s) {
+            HttpClient::setTransferTimeoutMs(500);
+            f.confirmWith(ScriptedReply::silent().withTimes(1));
+        }
+        QObject taps;
+        if (fault == u"taps at the session"_s) {
+            // In the very turn the session's answer lands, and in the next one.
+            connect(f.checkout.get(), &CheckOutController::sessionIdChanged, &taps, [&f] {
+                f.checkout->bookingProcess(f.handOff(), f.trip);
+                QTimer::singleShot(0, f.checkout.get(), [&f] { f.checkout->bookingProcess(f.handOff(), f.trip); });
+            });
+        }
+        QList<bool> paying;
+        connect(f.checkout.get(), &CheckOutController::isPayingChanged, &taps,
+                [&paying, &f] { paying.append(f.checkout->isPaying()); });
+
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        if (wallet) {
+            QTRY_VERIFY(Navigator::instance().top() && Navigator::instance().top()->kind == Navigator::Kind::Dialog);
+            const int dialog = Navigator::instance().topEntryId();
+            const QVariantMap custom = CtmAlertDialog::shownDialog(dialog).value(u"customProperties"_s).toMap();
+            auto *number = qobject_cast<PhoneInputDialogState *>(custom.value(u"dialogState"_s).value<QObject *>());
+            QVERIFY(number);
+            QVERIFY(f.checkout->isPaying()); // also while the number is asked for
+            number->setTyped(u"01012345678"_s);
+            CtmAlertDialog::pressButton(dialog, 1);
+        }
+        QTRY_VERIFY2(gatewayPage(), qPrintable(snackTitles().join(u", "_s)));
+        const QPointer<HostedCardCheckout> page = gatewayPage();
+        const int pageEntry = Navigator::instance().topEntryId();
+        QCOMPARE(service.gateway().orders().size(), 1);
+        const QString orderId = service.gateway().orders().constFirst().orderId;
+
+        const QString passenger = service.payments().session(f.checkout->sessionId())->passenger;
+        if (fault == u"hold time passes"_s) {
+            now = now.addSecs(PaymentEndpoints::holdSeconds + 1);
+            f.clock->advanceSecs(PaymentEndpoints::holdSeconds + 1);
+            QCOMPARE(service.payments().holderOf(u"502"_s, f.day, u"7"_s), passenger);
+        } else if (fault == u"seat lost"_s) {
+            // Taken from under the payment (sold at the counter, say).
+            service.payments().hold(u"77"_s, {u"502"_s, u"2"_s, f.day, {u"7"_s}});
+        }
+
+        const auto waitsForTheGateway = [&] {
+            QVERIFY(page->busy());
+            QCOMPARE(Navigator::instance().topEntryId(), pageEntry); // still open
+            QCOMPARE(page->leavingText(),
+                     u"Your payment is being processed. This page closes when the gateway answers."_s);
+        };
+        if (wallet) {
+            QTRY_VERIFY(!page->qrCode().isEmpty());
+            if (fault == u"close after paying"_s)
+                HostedCardCheckout::setPollIntervalMs(60 * 1000); // no poll comes before the close
+            if (fault == u"hold time passes"_s) {
+                now = now.addSecs(FakeCardGateway::sessionSeconds - PaymentEndpoints::holdSeconds - 60);
+                QCOMPARE(service.payments().holderOf(u"502"_s, f.day, u"7"_s), passenger);
+            }
+            if (fault == u"close before paying"_s) {
+                page->cancel();
+                QTRY_VERIFY(!page || page->step() == u"done"_s);
+                QVERIFY(!service.gateway().payWallet(orderId)); // the order is cancelled at the gateway
+            } else {
+                QVERIFY(service.gateway().payWallet(orderId));
+                if (fault == u"close after paying"_s)
+                    page->cancel();
+            }
+        } else if (fault == u"close on the form"_s) {
+            page->cancel();
+        } else if (fault == u"close during the card step"_s) {
+            page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+            page->cancel();
+            waitsForTheGateway();
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+            QTRY_COMPARE(page->step(), u"challenge"_s);
+            if (fault == u"close on the challenge"_s) {
+                page->cancel();
+            } else {
+                const bool leaves = fault.endsWith(u"during the challenge"_s);
+                if (leaves)
+                    service.gateway().setChallengeDelayMs(300);
+                page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+                if (fault == u"back during the challenge"_s)
+                    Navigator::instance().back();
+                else if (leaves)
+                    page->cancel();
+                if (leaves)
+                    waitsForTheGateway();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+
+        if (title.isNull()) {
+            QTRY_VERIFY2(f.onSuccessPage(), qPrintable(snackTitles().join(u", "_s)));
+            QVERIFY(f.booking->hasLastBooking());
+            for (const QString &failure : {u"Payment Cancelled"_s, u"Payment Failed"_s, u"Booking Failed"_s,
+                                           u"Booking Error"_s, u"Payment Status Unknown"_s})
+                QVERIFY2(!snackShown(failure), qPrintable(failure));
+        } else {
+            const QString expected = message.arg(amount);
+            QTRY_VERIFY2(snackShown(title, expected), qPrintable(snackTitles().join(u", "_s)));
+            QCOMPARE(lastSnack()->title, title);
+            QCOMPARE(lastSnack()->message, expected);
+            QVERIFY(!f.onSuccessPage());
+            QTRY_VERIFY(Navigator::instance().entry(pageEntry) == nullptr); // the gateway's page went
+        }
+        QTRY_VERIFY(!f.checkout->isPaying());
+        QCOMPARE(paying, QList<bool>({true, false}));
+
+        QCOMPARE(service.gateway().orders().size(), 1);
+        QCOMPARE(service.gateway().charges().size(), charges);
+        QCOMPARE(service.payments().bookings().size(), bookings);
+        QCOMPARE(service.gateway().refunds().size(), refunds);
+        if (charges > 0)
+            QCOMPARE(service.gateway().charges().constFirst().amount, amount);
+        if (refunds > 0) {
+            QCOMPARE(service.gateway().refunds().constFirst().orderId, orderId);
+            QCOMPARE(service.gateway().order(orderId)->status, FakeCardGateway::Status::Refunded);
+        }
+        if (charges == 0)
+            QCOMPARE(service.gateway().order(orderId)->status, FakeCardGateway::Status::Cancelled);
+        QCOMPARE(f.count("tickets/payment-process"), 1);
+        QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
+        // A booking's seat is the service's, not held any more.
+        if (bookings > 0)
+            QCOMPARE(service.payments().holderOf(u"502"_s, f.day, u"7"_s), u"booked"_s);
     }
 
     // Every answer of the gateway that is not a payment: the passenger is
@@ -706,6 +953,113 @@ private slots:
     }
 
     // The seat hold of a first leg.
+    // Every figure of a one-way booking with or without an offer, from the
+    // trip card the search shows to the charge the gateway takes: the card's
+    // price, the fare summary's discount and "Total Amount", the
+    // payment-method screen's amount, the gateway page's amount, the
+    // session the service opens and the charge it records are one figure.
+    void moneyShownIsMoneyCharged_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("offerId"); // the sample offer applied; empty for none
+        QTest::addColumn<double>("discount");
+        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3 ten per cent.
+        QTest::newRow("no offer") << u"none"_s << QString() << 0.0;
+        QTest::newRow("a percentage") << u"home"_s << u"3"_s << 20.0;
+        QTest::newRow("a fixed amount") << u"home"_s << u"1"_s << 50.0;
+        QTest::newRow("an offer from the offers page") << u"offers page"_s << u"1"_s << 50.0;
+        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 20.0;
+    }
+    void moneyShownIsMoneyCharged()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, offerId);
+        QFETCH(double, discount);
+        Fixture f(u"7"_s, u"501"_s);
+        QCOMPARE(f.fare, 200.0); // an economy seat: the class the trip card prices
+        // The offers' controller follows the booking's applied offer.
+        ControllerRegistry::instance().put(std::make_shared<OfferController>());
+
+        // The offer as the service lists it, applied on its road.
+        f.booking->getOfferListAPI();
+        QTRY_VERIFY(!f.booking->offersLoading() && !f.booking->offerList().empty());
+        std::optional<Offer> offer;
+        for (const Offer &listed : f.booking->offerList()) {
+            if (!offerId.isEmpty() && listed.id == offerId)
+                offer = listed;
+        }
+        QCOMPARE(offer.has_value(), !offerId.isEmpty());
+        if (road == u"home") {
+            QVERIFY(f.booking->selectOfferById(offerId));
+        } else if (road == u"offers page") {
+            OfferDetailsScreenState details;
+            details.setOfferRecord(*offer);
+            QVERIFY(details.applyOffer());
+            // The home page alone: the passenger searches and books again from there.
+            ControllerRegistry::instance().remove<CheckOutController>();
+            f.openCheckout();
+        } else if (road == u"code") {
+            f.booking->setSelectedOffer(*offer);
+        }
+        QCOMPARE(f.checkout->appliedOfferCode(), offer ? offer->code : std::optional<QString>());
+
+        // The trip card, from the search the app sends with the applied offer.
+        f.form->setDepartDate(QDateTime(QDate::fromString(f.day, u"yyyy-MM-dd"_s), QTime(0, 0)));
+        const auto &applied = f.booking->selectedOffer();
+        bool searched = false;
+        f.booking->findTicketsTripCTR(f.form->requestBody(applied ? &*applied : nullptr),
+                                      [&searched](bool) { searched = true; });
+        QTRY_VERIFY(searched);
+        std::optional<FindTicketListModel> found;
+        for (const auto &listed : f.booking->tripList()) {
+            if (listed->effectiveSubtripId() == u"501"_s)
+                found = *listed;
+        }
+        QVERIFY(found);
+        const TripCardModel::Card card = TripCardModel::build(*found, f.booking->hasSelectedOffer(), u"en"_s);
+        const double charged = f.fare - discount;
+        QCOMPARE(shownAmount(card.fareText), charged);
+
+        // The fare summary of the check-out screen.
+        CheckOutScreenState screen(f.hosted(), *found, f.handOff());
+        screen._initializeControllerData();
+        QTRY_VERIFY(!f.checkout->hasSavedFirstLeg() && !f.checkout->isReturnTrip());
+        QString totalText;
+        QString discountText;
+        for (const QVariant &row : screen.fareRows()) {
+            const QVariantMap map = row.toMap();
+            if (map.value(u"key"_s) == CtmStrings::keySideBarTotalAmmount())
+                totalText = map.value(u"value"_s).toString();
+            if (map.value(u"key"_s) == CtmStrings::keySideBarTotalDiscount())
+                discountText = map.value(u"value"_s).toString();
+        }
+        QCOMPARE(shownAmount(totalText), charged);
+        QCOMPARE(shownAmount(discountText), discount);
+
+        // The payment-method screen, then the gateway's own page.
+        PaymentMethodSelectionState methods(f.checkout, {}, {});
+        QCOMPARE(shownAmount(methods.amountText()), charged);
+        f.checkout->bookingProcess(f.handOff(), *found);
+        QTRY_VERIFY(gatewayPage());
+        HostedCardCheckout *page = gatewayPage();
+        QCOMPARE(shownAmount(page->amountText()), charged);
+        const auto sessions = f.env.service().payments().sessions();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(double(sessions.first().amount), charged);
+
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.onSuccessPage());
+        const auto charges = f.env.service().gateway().charges();
+        QCOMPARE(charges.size(), 1);
+        QCOMPARE(double(charges.first().amount), charged);
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        // The booking record names the offer's discount as the service took it.
+        const Json sent = f.env.service().lastRequest(u"tickets/payment-process"_s)->json();
+        QCOMPARE(JsonRead::textForm(sent["discount"]).toDouble(), discount);
+    }
+
     void holdSeatsForTrip_data()
     {
         QTest::addColumn<ScriptedReply>("reply");

@@ -131,6 +131,9 @@ private slots:
                                            << u"[]|[]|[]"_s;
         QTest::newRow("a passenger without mobile") << -1 << u"\"Sara\""_s << u"\"Sara\""_s
                                                     << u"\"01000000000\""_s << uR"(["Sara"]|["Sara"]|[""])"_s;
+        // Named for an earlier, larger choice: only those of this booking's one seat go.
+        QTest::newRow("more passengers than seats") << 3 << u"\"Ali\""_s << u"\"Ali\""_s << u"\"01012345678\""_s
+                                                    << uR"(["Ali"]|["Ali"]|["01012345678"])"_s;
     }
     void passengersAndProfile()
     {
@@ -146,6 +149,11 @@ private slots:
             Member sara;
             sara.name = u"Sara"_s;
             l.passengers = {sara};
+        }
+        if (passengers == 3) {
+            l.passengers.push_back(member(u"Mona"_s, u"01234567890"_s));
+            l.seatCount = u"1"_s;
+            l.selectedSeats = u"A1"_s;
         }
         for (const Json &record : {CheckoutRecords::oneWayBooking(l, u""_s), CheckoutRecords::firstLeg(l)}) {
             QCOMPARE(dumped(record["first_name"]), firstName);
@@ -282,6 +290,23 @@ private slots:
         QCOMPARE(dumped(record["mobile"]), u"\"01012345678\""_s);
     }
 
+    // The code of the applied offer rides on both records of a return trip;
+    // without one the stored leg's own stays.
+    void roundTripCarriesTheAppliedOffer()
+    {
+        CheckoutLeg first = leg(300.0);
+        first.offerCode = u"ALEX50"_s;
+        const Json stored = CheckoutRecords::firstLeg(first);
+        QCOMPARE(dumped(stored["offerer"]), u"\"ALEX50\""_s);
+        CheckoutLeg back = leg(200.0);
+        QCOMPARE(dumped(CheckoutRecords::roundTripBooking(stored, back, u"bmV3"_s, u"cmV0"_s)["offerer"]),
+                 u"\"ALEX50\""_s);
+        back.offerCode = u"NILE10"_s;
+        const Json record = CheckoutRecords::roundTripBooking(stored, back, u"bmV3"_s, u"cmV0"_s);
+        QCOMPARE(dumped(record["offerer"]), u"\"NILE10\""_s);
+        QCOMPARE(keysOf(record).indexOf(u"offerer"_s), keysOf(stored).indexOf(u"offerer"_s));
+    }
+
     void roundTripKeepsAStoredTicketToken()
     {
         Json stored = CheckoutRecords::firstLeg(leg(300.0));
@@ -361,6 +386,10 @@ private slots:
         const Json stored = Json::parse(R"({"return_journeyDate":"2026-12-27"})");
         QCOMPARE(CheckoutRecords::resolveReturnJourneyDate(stored, t, form, u""_s, today), u"2026-12-27"_s);
         QCOMPARE(CheckoutRecords::resolveReturnJourneyDate(Json::object(), t, form, u""_s, today), u"2026-12-21"_s);
+        // On the first leg the trip is the outbound one: its own day is not the way back's.
+        t.journeydate = u"2026-12-20 00:00:00"_s;
+        QCOMPARE(CheckoutRecords::resolveReturnJourneyDate(std::nullopt, t, form, u""_s, today), u"2026-12-21"_s);
+        QCOMPARE(CheckoutRecords::resolveReturnJourneyDate(std::nullopt, t, {}, u""_s, today), u"2026-12-20"_s);
     }
 
     void sessionIdOf_data()

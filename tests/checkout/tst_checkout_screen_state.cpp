@@ -11,6 +11,7 @@
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/payment_method/PaymentMethodSelectionState.h"
+#include "models/Offer.h"
 #include "local_store/DBHelper.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -238,6 +239,10 @@ private slots:
         state._initializeControllerData();
         if (session)
             checkout->setSessionId(u"S-1"_s);
+        SeatHoldTimer *hold = checkout->bookingController()->seatHold();
+        checkout->bookingController()->setSelectedSeats({u"7"_s});
+        checkout->bookingController()->startSessionTimer();
+        QVERIFY(hold->isRunning());
         if (!releaseStatus.isNull())
             env.service().script(u"POST"_s, u"tickets/deleteHoldSeat/2"_s,
                                  ScriptedReply::json(200, {{"status", releaseStatus.toStdString()}}));
@@ -255,6 +260,8 @@ private slots:
         QCOMPARE(navigator.depth(), closed ? 1 : 2);
         QCOMPARE(env.service().requestsTo(u"tickets/deleteHoldSeat/2"_s, u"POST"_s).size(), button == 1 ? 1 : 0);
         QVERIFY(!MessageHost::instance().isLoadingVisible());
+        // Seats released: no hold counts down on the seat page any more.
+        QCOMPARE(hold->isRunning(), !(session && closed));
     }
 
     // A profile that has not answered holds the pay button (a signed-in
@@ -387,6 +394,8 @@ private slots:
         QTest::newRow("one way, passenger named") << u"one way"_s << int(O::PaymentMethod);
         QTest::newRow("one seat, the profile names the passenger") << u"profile passenger"_s << int(O::PaymentMethod);
         QTest::newRow("first leg of a round trip") << u"first leg"_s << int(O::ReturnSearch);
+        // One hold, one stored first leg, one results page.
+        QTest::newRow("first leg, pay tapped twice") << u"first leg twice"_s << int(O::ReturnSearch);
     }
     void pay()
     {
@@ -415,7 +424,8 @@ private slots:
         form->setFromLocation(u"1"_s, u"Cairo"_s);
         form->setToLocation(u"2"_s, u"Alexandria"_s);
         form->setDepartDate(day.startOfDay());
-        if (setup == u"first leg"_s)
+        const bool firstLeg = setup.startsWith(u"first leg"_s);
+        if (firstLeg)
             form->setReturnDate(day.addDays(3).startOfDay());
         const auto checkout = registeredCheckout();
         const auto booking = checkout->bookingController();
@@ -429,7 +439,11 @@ private slots:
         CheckOutScreenState state(nullptr, trip, Json{{"totalseat", 1}, {"totalprice", "215"}, {"seatnumbers", {"7"}}});
         state.setEntryId(navigator.push(plainPage("checkout")));
         state._initializeControllerData();
-        QTRY_COMPARE(checkout->isReturnTrip(), setup == u"first leg"_s);
+        QTRY_COMPARE(checkout->isReturnTrip(), firstLeg);
+        // The offer the passenger applied rides on the stored first leg.
+        Offer offer;
+        offer.code = u"ALEX50"_s;
+        booking->setSelectedOffer(offer);
         if (setup != u"no stands"_s) {
             state.chooseBoarding(0);
             state.chooseDropping(0);
@@ -440,6 +454,11 @@ private slots:
 
         std::optional<O> got;
         state.pay([&got](O o) { got = o; });
+        if (setup == u"first leg twice"_s) {
+            std::optional<O> second;
+            state.pay([&second](O o) { second = o; });
+            QCOMPARE(second, std::optional(O::Busy));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
         QCOMPARE(int(*got), outcome);
         const auto *top = navigator.topPage();
@@ -462,14 +481,19 @@ private slots:
         case O::ReturnSearch: {
             // Held with the service, stored, and the way back searched on the return day.
             QCOMPARE(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).size(), 1);
-            bool stored = false;
-            FirstLegStore::load([&stored](std::optional<Json> leg) {
-                stored = leg.has_value() && (*leg)["seatnumbers"] == "7" && (*leg)["pickstand"] == 11;
-            });
-            QTRY_VERIFY(stored);
+            std::optional<Json> stored;
+            FirstLegStore::load([&stored](std::optional<Json> leg) { stored = leg.value_or(Json::object()); });
+            QTRY_VERIFY(stored.has_value());
+            QVERIFY((*stored)["seatnumbers"] == "7");
+            QVERIFY((*stored)["pickstand"] == 11);
+            // The way back is held and booked on its own day, not the outbound one.
+            QCOMPARE(QString::fromStdString((*stored)["return_journeyDate"].get<std::string>()),
+                     day.addDays(3).toString(u"yyyy-MM-dd"_s));
+            QVERIFY((*stored)["offerer"] == "ALEX50");
             QCOMPARE(top->screen.source, TripResultsPageState::page());
+            QCOMPARE(navigator.depth(), 3);
             const auto searches = env.service().requestsTo(u"triplist"_s, u"POST"_s);
-            QVERIFY(!searches.isEmpty());
+            QCOMPARE(searches.size(), 1);
             const Json sent = searches.constLast().json();
             QCOMPARE(sent["pick_location_id"].get<std::string>(), "2");
             QCOMPARE(sent["drop_location_id"].get<std::string>(), "1");

@@ -491,6 +491,127 @@ private slots:
         QCOMPARE(send(u"tickets/payment-process"_s, oneWay(u"5"_s, 215)).status, 409);
         QCOMPARE(service->payments().sessions().size(), 1);
     }
+
+    // An order is bound to its session by the merchant's reference: a
+    // checkout without one is refused at the gateway, and an order of one
+    // session's reference pays no other session of the same amount.
+    void anOrderNeedsItsSessionsReference()
+    {
+        const QString session = openSession(u"5"_s, 215);
+        QVERIFY(!session.isEmpty());
+        for (const Json &reference : {Json(), Json(""), Json("  ")}) {
+            Json body = {{"amount", 215}, {"currency", "EGP"}};
+            if (!reference.is_null())
+                body["merchantReferenceId"] = reference;
+            const Reply refused = send(u"/gateway/checkout/session"_s, body, merchant);
+            QCOMPARE(refused.status, 422);
+            QCOMPARE(refused.body.value("detailedResponseCode", std::string()), "MissingReference");
+        }
+        QVERIFY(service->gateway().orders().isEmpty());
+        const QString other = openSession(u"6"_s, 215);
+        const QString order = payByCard(other, 215);
+        QVERIFY(!order.isEmpty());
+        QCOMPARE(confirm(session, order, u"215.0"_s).status, 422);
+        QVERIFY(service->payments().bookings().isEmpty());
+        QCOMPARE(confirm(other, order, u"215.0"_s).status, 200);
+    }
+
+    // A session replaced or released while its wallet order waits: the order
+    // is cancelled at the gateway, so the page still open on it cannot charge.
+    void anEndedSessionsPendingOrderIsCancelled_data()
+    {
+        QTest::addColumn<bool>("replaced"); // else released
+        QTest::newRow("replaced by a new session for the seat") << true;
+        QTest::newRow("its seats released") << false;
+    }
+    void anEndedSessionsPendingOrderIsCancelled()
+    {
+        QFETCH(bool, replaced);
+        const QString first = openSession(u"5"_s, 215);
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", 215}, {"currency", "EGP"}, {"paymentMethod", "MeezaQR"},
+                                    {"merchantReferenceId", reference(first).toStdString()}},
+                                   merchant);
+        QCOMPARE(created.status, 200);
+        const QString order = QString::fromStdString(created.body["order"]["orderId"]);
+        QCOMPARE(send(u"/gateway/meeza/qr"_s, {{"sessionId", created.body["session"]["id"]}, {"phone", "01012345678"}},
+                      merchant).status,
+                 200);
+        if (replaced)
+            QVERIFY(!openSession(u"5"_s, 215).isEmpty());
+        else
+            QCOMPARE(send(u"tickets/deleteHoldSeat/2"_s, Json()).status, 200);
+        QCOMPARE(service->gateway().order(order)->status, FakeCardGateway::Status::Cancelled);
+        QVERIFY(!service->gateway().payWallet(order));
+        const Reply polled = send(u"/gateway/orders/"_s + order, {}, merchant, "GET");
+        QCOMPARE(polled.body["order"].value("status", std::string()), "Cancelled");
+        QCOMPARE(confirm(first, order, u"215.0"_s).status, 402);
+        QVERIFY(service->gateway().charges().isEmpty());
+        QVERIFY(service->payments().bookings().isEmpty());
+    }
+
+    // The seats stay held for as long as the gateway's session can pay:
+    // renewed when it opens and at each of its steps, beyond the ten minutes
+    // of the payment session; the gateway's session ends when it says, and
+    // after that it takes no step.
+    void theHoldLastsAsLongAsTheGatewaysSession()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        service->payments().setClock([&now] { return now; });
+        const QString session = openSession(u"5"_s, 215);
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", 215}, {"currency", "EGP"},
+                                    {"merchantReferenceId", reference(session).toStdString()}},
+                                   merchant);
+        QCOMPARE(created.status, 200);
+        const std::string gatewaySession = created.body["session"]["id"];
+        const QString order = QString::fromStdString(created.body["order"]["orderId"]);
+        QCOMPARE(service->payments().session(session)->gatewayEnds,
+                 now.addSecs(FakeCardGateway::sessionSeconds));
+
+        now = now.addSecs(PaymentEndpoints::holdSeconds + 60);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"58"_s);
+        const Json card = {{"sessionId", gatewaySession}, {"number", "4111111111111111"}, {"expiryMonth", "12"},
+                           {"expiryYear", QString::number(QDate::currentDate().year() + 2).toStdString()},
+                           {"cvc", "123"}, {"holder", "A Passenger"}};
+        QCOMPARE(send(u"/gateway/card/pay"_s, card, merchant).status, 200);
+        // The card step holds the seat ten minutes from now.
+        now = now.addSecs(PaymentEndpoints::holdSeconds - 30);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"58"_s);
+        // By now the gateway's session has ended: no 3-D Secure step, nothing charged.
+        const Reply late = send(u"/gateway/card/authenticate"_s, {{"sessionId", gatewaySession}, {"otp", "123456"}},
+                                merchant);
+        QCOMPARE(late.status, 410);
+        QCOMPARE(late.body.value("detailedResponseCode", std::string()), "SessionExpired");
+        QCOMPARE(service->gateway().order(order)->status, FakeCardGateway::Status::Expired);
+        QVERIFY(service->gateway().charges().isEmpty());
+        QCOMPARE(confirm(session, order, u"215.0"_s).status, 402);
+    }
+
+    // A paid order that can book nothing because a seat was lost is refunded
+    // through the gateway, once, and the refusal says so every time it is asked.
+    void aPaidOrderThatCannotBookIsRefunded()
+    {
+        const QString session = openSession(u"5"_s, 215);
+        const QString order = payByCard(session, 215);
+        QVERIFY(!order.isEmpty());
+        service->payments().hold(u"77"_s, {u"502"_s, u"2"_s, day, {u"5"_s}});
+        for (int ask = 0; ask < 2; ++ask) {
+            const Reply refused = confirm(session, order, u"215.0"_s);
+            QCOMPARE(refused.status, 409);
+            QCOMPARE(refused.body.value("message", std::string()),
+                     "Seat 5 was taken by another passenger. Your payment of 215 EGP was refunded.");
+        }
+        QCOMPARE(service->gateway().charges().size(), 1);
+        QCOMPARE(service->gateway().refunds().size(), 1);
+        QCOMPARE(service->gateway().refunds().constFirst().orderId, order);
+        QCOMPARE(service->gateway().refunds().constFirst().amount, qint64(215));
+        QCOMPARE(service->gateway().order(order)->status, FakeCardGateway::Status::Refunded);
+        QVERIFY(service->payments().bookings().isEmpty());
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"77"_s);
+        // The session is over: nothing confirms it any more.
+        QCOMPARE(service->payments().session(session)->status, PaymentEndpoints::Session::Status::Refunded);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPaymentService)

@@ -2,11 +2,15 @@
 // sample data, the not-found envelope, scripted replies and the record of
 // what a client sent.
 
+#include "BookingEndpoints.h"
 #include "DemoBookingService.h"
 #include "EndpointTable.h"
 #include "RecordedRequest.h"
+#include "RequestRoadEndpoints.h"
+#include "SampleData.h"
 #include "ScriptedReply.h"
 #include "ServiceEnvelope.h"
+#include "AccountStore.h"
 #include "controllers/booking/TripCardModel.h"
 
 #include <QImage>
@@ -148,6 +152,8 @@ private slots:
     void everyBuiltInEndpointAnswersWithTheEnvelope();
     void unknownRequestsAnswerNotFound_data();
     void unknownRequestsAnswerNotFound();
+    void badRequestsAreRefusedAndTheServiceGoesOn_data();
+    void badRequestsAreRefusedAndTheServiceGoesOn();
 
     void pathMatching_data();
     void pathMatching();
@@ -595,6 +601,185 @@ void TestDemoService::unknownRequestsAnswerNotFound()
     QCOMPARE(answer.contentType, "application/json");
     QCOMPARE(answer.body, notFoundBody);
     QVERIFY(m_service.lastRequest(recordedPath, method).has_value());
+}
+
+// --- Bad requests --------------------------------------------------------------
+
+namespace {
+
+// The first sample trip and the first day from today it runs on.
+QPair<QString, QString> sampleTripAndDay()
+{
+    const Json &trips = SampleData::json(u"trips.json"_s);
+    const Json &trip = trips.at(0);
+    const QString subtrip = QString::fromStdString(trip.value("subtrip_id", std::string()));
+    QDate day = QDate::currentDate().addDays(1);
+    while (!BookingEndpoints::runsOn(trip, day))
+        day = day.addDays(1);
+    return {subtrip, day.toString(u"yyyy-MM-dd"_s)};
+}
+
+QByteArray nested(int levels)
+{
+    return QByteArray(levels, '[') + QByteArray(levels, ']');
+}
+
+QByteArray multipart(const QByteArray &boundary, const QByteArray &name, const QByteArray &value)
+{
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
+        + "\r\n--" + boundary + "--\r\n";
+}
+
+} // namespace
+
+void TestDemoService::badRequestsAreRefusedAndTheServiceGoesOn_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    // The booking service's own envelope; the stand-ins for other services answer in their own form.
+    QTest::addColumn<bool>("envelope");
+
+    const auto [subtrip, day] = sampleTripAndDay();
+    const QByteArray json = "application/json";
+    const QByteArray form = "application/x-www-form-urlencoded";
+    const QByteArray deep = nested(100000);
+    const QByteArray notJson = "{\"pick_location_id\": 1,";
+    const auto seats = [&](const char *names) {
+        return QByteArray(R"({"subtrip_id":")") + subtrip.toUtf8() + R"(","journey_date":")" + day.toUtf8()
+            + R"(","seat_names":)" + names + "}";
+    };
+    const auto payment = [&](const char *extra) {
+        return QByteArray(R"({"subtrip_id":")") + subtrip.toUtf8() + R"(","trip_id":"1","journeyDate":")"
+            + day.toUtf8() + R"(","seatnumbers":"1")" + extra + "}";
+    };
+
+    // Trip search.
+    QTest::newRow("search: not JSON") << u"POST"_s << u"triplist"_s << json << notJson << 422 << true;
+    QTest::newRow("search: a list") << u"POST"_s << u"triplist"_s << json << "[1,2]"_ba << 422 << true;
+    QTest::newRow("search: wrong types") << u"POST"_s << u"triplist"_s << json
+                                         << R"({"pick_location_id":{},"drop_location_id":[1],"journeydate":7})"_ba
+                                         << 422 << true;
+    QTest::newRow("search: no date") << u"POST"_s << u"triplist"_s << json
+                                     << R"({"pick_location_id":"1","drop_location_id":"2"})"_ba << 422 << true;
+    QTest::newRow("search: nested") << u"POST"_s << u"triplist"_s << json << deep << 422 << true;
+    QTest::newRow("search: huge") << u"POST"_s << u"triplist"_s << json
+                                  << QByteArray(DemoBookingService::maxBodyBytes + 1, ' ') << 413 << true;
+    // Seat plans and points.
+    QTest::newRow("seat plan: no date") << u"GET"_s << u"tickets/seatnew/"_s + subtrip << json << QByteArray()
+                                        << 422 << true;
+    QTest::newRow("seat plan: bad date") << u"GET"_s << u"tickets/seatnew/"_s + subtrip + u"/2030-13-45"_s << json
+                                         << QByteArray() << 422 << true;
+    QTest::newRow("seat plan: unknown trip") << u"GET"_s << u"tickets/seatnew/999999/"_s + day << json
+                                             << QByteArray() << 404 << true;
+    QTest::newRow("boardings: unknown trip") << u"GET"_s << u"triplist/boardings/999999"_s << json << QByteArray()
+                                             << 404 << true;
+    // Seat check and payment sessions.
+    QTest::newRow("seats: not JSON") << u"POST"_s << u"tickets/checkseats/client"_s << json << notJson << 422
+                                     << true;
+    QTest::newRow("seats: nested") << u"POST"_s << u"tickets/checkseats/client"_s << json << deep << 422 << true;
+    QTest::newRow("seats: no trip") << u"POST"_s << u"tickets/checkseats/client"_s << json
+                                    << R"({"seat_names":"1","journey_date":"2030-01-01"})"_ba << 422 << true;
+    QTest::newRow("seats: unknown seat") << u"POST"_s << u"tickets/checkseats/client"_s << json << seats(R"("999")")
+                                         << 422 << true;
+    QTest::newRow("seats: seat beyond the plan") << u"POST"_s << u"tickets/checkseats/client"_s << json
+                                                 << seats(R"("1,41,42")") << 422 << true;
+    QTest::newRow("seats: seat zero") << u"POST"_s << u"tickets/checkseats/client"_s << json << seats(R"("0")")
+                                      << 422 << true;
+    QTest::newRow("seats: a list of seats") << u"POST"_s << u"tickets/checkseats/client"_s << json
+                                            << seats(R"(["1","2"])") << 422 << true;
+    QTest::newRow("seats: no seat") << u"POST"_s << u"tickets/checkseats/client"_s << json << seats(R"("")") << 422
+                                    << true;
+    QTest::newRow("seats: unknown trip") << u"POST"_s << u"tickets/checkseats/client"_s << json
+                                         << R"({"subtrip_id":"999999","journey_date":"2030-01-01","seat_names":"1"})"_ba
+                                         << 404 << true;
+    QTest::newRow("payment: amount of a wrong type") << u"POST"_s << u"tickets/payment-process"_s << json
+                                                     << payment(R"(,"grandtotal":{"a":1})") << 422 << true;
+    QTest::newRow("payment: count beside the seats") << u"POST"_s << u"tickets/payment-process"_s << json
+                                                     << payment(R"(,"totalseat":"5")") << 422 << true;
+    QTest::newRow("payment: negative discount") << u"POST"_s << u"tickets/payment-process"_s << json
+                                                << payment(R"(,"discount":"-50")") << 422 << true;
+    QTest::newRow("return payment: no way back") << u"POST"_s << u"tickets/round-trip-payment-process"_s << json
+                                                 << payment("") << 422 << true;
+    QTest::newRow("confirmation: unknown session") << u"POST"_s << u"tickets/payment-sucess-static"_s << json
+                                                   << R"({"session_id":"nope","order_id":7})"_ba << 404 << true;
+    QTest::newRow("confirmation: a list") << u"POST"_s << u"tickets/payment-sucess-static"_s << json << "[]"_ba
+                                          << 422 << true;
+    QTest::newRow("pay later: no booking") << u"POST"_s << u"tickets/laterpay"_s << json << "{}"_ba << 422 << true;
+    QTest::newRow("pay later: not JSON") << u"POST"_s << u"tickets/laterpay"_s << json << notJson << 422 << true;
+    // Accounts.
+    QTest::newRow("sign-in: not JSON") << u"POST"_s << u"passangers/login"_s << json << notJson << 422 << true;
+    QTest::newRow("sign-in: wrong types") << u"POST"_s << u"passangers/login"_s << json
+                                          << R"({"userid":5,"password":["x"],"type":{}})"_ba << 422 << true;
+    QTest::newRow("sign-in: nested") << u"POST"_s << u"passangers/login"_s << json << deep << 422 << true;
+    QTest::newRow("sign-up: no fields") << u"POST"_s << u"passangers/signup"_s << json << "{}"_ba << 422 << true;
+    QTest::newRow("sign-up: wrong types") << u"POST"_s << u"passangers/signup"_s << json
+                                          << R"({"login_email":[],"login_mobile":1,"password":null})"_ba << 422
+                                          << true;
+    QTest::newRow("profile: not JSON") << u"POST"_s << u"passangers/profileinfo"_s << json << notJson << 422
+                                       << true;
+    QTest::newRow("device: wrong type") << u"POST"_s << u"passangers/devices/register"_s << json
+                                        << R"({"device_token":{"a":1}})"_ba << 422 << true;
+    QTest::newRow("deletion: no reason") << u"POST"_s << u"passangers/delete/"_s + QLatin1StringView(AccountStore::demoUserId)
+                                         << json << R"({"reason_id":"x"})"_ba << 422 << true;
+    QTest::newRow("password: not a form") << u"POST"_s << u"passangers/password"_s << json << "{}"_ba << 422 << true;
+    QTest::newRow("photo: not a form") << u"POST"_s << u"passangers/picupload"_s << json << "{}"_ba << 422 << true;
+    QTest::newRow("photo: not an image") << u"POST"_s << u"passangers/picupload"_s
+                                         << "multipart/form-data; boundary=XyZ"_ba << multipart("XyZ", "image", "text")
+                                         << 422 << true;
+    QTest::newRow("recovery: JSON for a form") << u"POST"_s << u"website/emails/check/email/pass"_s << json
+                                               << R"({"email":"a@b.c"})"_ba << 415 << true;
+    QTest::newRow("recovery: no e-mail") << u"POST"_s << u"website/emails/check/email/pass"_s << form << "x=1"_ba
+                                         << 422 << true;
+    QTest::newRow("inquiry: JSON for a form") << u"POST"_s << u"inquiries/create"_s << json << "{}"_ba << 415
+                                              << true;
+    QTest::newRow("cancellation: not a form") << u"POST"_s << u"passangers/tickets/cancel"_s << json << "{}"_ba
+                                              << 422 << true;
+    // The card gateway's own API.
+    QTest::newRow("gateway: not JSON") << u"POST"_s << u"/gateway/checkout/session"_s << json << notJson << 422
+                                       << false;
+    QTest::newRow("gateway: nested") << u"POST"_s << u"/gateway/checkout/session"_s << json << deep << 422 << false;
+    QTest::newRow("gateway: amount as text") << u"POST"_s << u"/gateway/checkout/session"_s << json
+                                             << R"({"amount":"100","currency":"EGP"})"_ba << 422 << false;
+    QTest::newRow("gateway: unknown session") << u"POST"_s << u"/gateway/card/pay"_s << json
+                                              << R"({"sessionId":["x"]})"_ba << 404 << false;
+}
+
+void TestDemoService::badRequestsAreRefusedAndTheServiceGoesOn()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, envelope);
+
+    Headers headers = {{"Content-Type", contentType}, {"Accept", "application/json"}};
+    if (path.startsWith(u'/'))
+        headers.append({"Authorization", "Basic " + "demo:demo"_ba.toBase64()});
+    else
+        headers.append({"Authorization", "Bearer "_ba + RequestRoadEndpoints::demoToken});
+    const QUrl url = path.startsWith(u'/') ? QUrl(m_service.origin() + path.mid(1)) : api(path);
+    QTest::failOnWarning(QRegularExpression(u"could not read"_s));
+    const Answer answer = waitForAnswer(send(method, url, headers, body));
+
+    QVERIFY(answer.finished);
+    QCOMPARE(answer.status, status);
+    QVERIFY2(answer.contentType.startsWith("application/json"), answer.contentType.constData());
+    const Json reply = answer.json();
+    QVERIFY2(reply.is_object(), answer.body.left(200).constData());
+    if (envelope) {
+        QVERIFY(reply.value("status", Json()) != Json("success"));
+        QVERIFY2(reply.value("response", Json()) == Json(status), answer.body.left(200).constData());
+        QVERIFY(!text(reply.value("message", Json())).trimmed().isEmpty());
+    }
+
+    // The next request is served as ever.
+    const Answer next = fetch(u"website/settings"_s);
+    QCOMPARE(next.status, 200);
+    QVERIFY(next.json().value("status", Json()) == Json("success"));
 }
 
 // --- Scripted replies ----------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "PayLaterEndpoints.h"
 #include "RequestRoadEndpoints.h"
 
-#include "common/CtmStrings.h"
+#include "common/AppGlobals.h"
 #include "common/RestApiStatus.h"
 #include "controllers/online_payment_intregration/OnlinePaymentController.h"
 #include "controllers/online_payment_intregration/OnlineRePaymentController.h"
@@ -23,7 +23,6 @@
 #include "controllers/settings/SettingController.h"
 #include "local_store/DBHelper.h"
 #include "models/FindTicketListModel.h"
-#include "models/LanguageModel.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/Connectivity.h"
 #include "platform/DebugLog.h"
@@ -302,9 +301,7 @@ private slots:
             secrets << intent.clientSecret;
 
         // PayPal, in a currency it takes.
-        LanguageModel texts;
-        texts.keyCurrencyEGP = u"USD"_s;
-        CtmStrings::setLanguageObject(texts);
+        AppGlobals::setSettingsCurrencyCode(u"USD"_s);
         service.payLater().setCurrency(u"USD"_s);
         auto rePayments = std::make_shared<OnlineRePaymentController>();
         ControllerRegistry::instance().put(rePayments);

@@ -7,16 +7,20 @@
 
 #include "AccountStore.h"
 #include "BookingStore.h"
+#include "FakeCardProcessor.h"
 #include "PayLaterEndpoints.h"
 #include "ServiceTestEnvironment.h"
 #include "TestSession.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "controllers/online_payment_intregration/OnlinePaymentController.h"
 #include "controllers/online_payment_intregration/OnlineRePaymentController.h"
 #include "controllers/online_payment_intregration/PayLaterReport.h"
+#include "controllers/online_payment_intregration/PaypalPayLaterExecution.h"
 #include "controllers/online_payment_intregration/PaySectionState.h"
 #include "controllers/online_payment_intregration/PaypalRePaymentViewState.h"
+#include "controllers/online_payment_intregration/StripePayLater.h"
 #include "controllers/online_payment_intregration/StripeRePaymentState.h"
 #include "models/LanguageModel.h"
 #include "platform/ControllerRegistry.h"
@@ -203,6 +207,78 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tile->busy(), waitMs);
     }
 
+    // The card is charged but the sheet does not see it end: its answer is
+    // lost, the sheet is closed while the charge is on its way, or the read
+    // back fails too. The intent is read back (now or on the next tap) and
+    // reported; a second tap pays the same intent. One charge, one report.
+    void cardChargeOutlivesTheSheet_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the charge's answer lost, then the sheet closed") << u"lost"_s;
+        QTest::newRow("the sheet closed while the charge is on its way") << u"closed while charging"_s;
+        QTest::newRow("closed unpaid, then paid on the next tap") << u"closed, then paid"_s;
+        QTest::newRow("not read back; reported on the next tap") << u"read back later"_s;
+    }
+
+    void cardChargeOutlivesTheSheet()
+    {
+        QFETCH(QString, road);
+        Road service;
+        FakeCardProcessor &processor = service.env.service().cardProcessor();
+        std::unique_ptr<StripeRePaymentState> tile;
+        PaymentSheetSession *sheet = openCardSheet(service, tile);
+        QVERIFY(sheet);
+        const QString intent = processor.intents().first().id;
+        const QString card = QString::fromLatin1(FakeCardProcessor::payingCard);
+
+        if (road == u"lost" || road == u"read back later") {
+            processor.loseNextConfirmationAnswer();
+            if (road == u"read back later")
+                service.env.service().script(
+                    u"GET"_s, u"/stripe/v1/payment_intents/"_s,
+                    ScriptedReply::json(500, {{"error", {{"type", "api_error"}, {"message", "Try later"}}}}).withTimes(1));
+            sheet->pay(card, u"12/34"_s, u"123"_s);
+            // The sheet heard nothing back; the processor charged the card.
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->busy() && !sheet->errorText().isEmpty(), waitMs);
+            QCOMPARE(processor.succeededCount(), 1);
+            Navigator::instance().back();
+        } else if (road == u"closed while charging") {
+            processor.delayNextConfirmationAnswer(1500);
+            sheet->pay(card, u"12/34"_s, u"123"_s);
+            QVERIFY(sheet->busy());
+            Navigator::instance().back();
+        } else {
+            Navigator::instance().back();
+        }
+
+        if (road == u"closed, then paid" || road == u"read back later") {
+            QTRY_VERIFY_WITH_TIMEOUT(!tile->busy(), waitMs);
+            QCOMPARE(service.recorded(), 0);
+            QVERIFY(Navigator::instance().currentRoute() != u"/success_ful"_s);
+            if (road == u"read back later")
+                QTRY_VERIFY_WITH_TIMEOUT(snackTexts().join(u"; "_s).contains(StripePayLater::unknownOutcomeMessage()), waitMs);
+            else
+                QVERIFY2(snackTexts().isEmpty(), qPrintable(snackTexts().join(u"; "_s)));
+            tile->tap();
+            if (road == u"closed, then paid") {
+                QTRY_VERIFY_WITH_TIMEOUT((sheet = shownSheet()) != nullptr, waitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(!sheet->amountText().isEmpty(), waitMs);
+                sheet->pay(card, u"12/34"_s, u"123"_s);
+            }
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/success_ful"_s, waitMs);
+        QCOMPARE(processor.intents().size(), 1);
+        QCOMPARE(processor.succeededCount(), 1);
+        QCOMPARE(service.recorded(), 1);
+        QCOMPARE(service.reports(), 1);
+        QCOMPARE(service.status(), u"paid"_s);
+        const Json detail = Json::parse(
+            service.env.service().lastRequest(u"tickets/laterpay"_s)->json().at("paydetail").get<std::string>());
+        QCOMPARE(QString::fromStdString(detail.at("payment_reference").get<std::string>()), intent);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->busy(), waitMs);
+    }
+
     // The processor took the money; the report to the service is lost or
     // refused on the way. The passenger is told so with the reference, and
     // the same report is tried again until the service has it.
@@ -264,21 +340,31 @@ private slots:
 
     void payPal_data()
     {
-        QTest::addColumn<QString>("ending"); // "approved", "cancelled", or the state execution answers
-        QTest::newRow("approved") << u"approved"_s;
-        QTest::newRow("cancelled in the approval page") << u"cancelled"_s;
-        QTest::newRow("executed as failed") << u"failed"_s;
-        QTest::newRow("executed, still pending") << u"pending"_s;
+        QTest::addColumn<QString>("ending"); // "approved", "cancelled", "back", or the state execution answers
+        QTest::addColumn<QString>("language");
+        QTest::newRow("approved") << u"approved"_s << u"en"_s;
+        // The screens label the currency in Arabic; PayPal is still asked in its code.
+        QTest::newRow("approved, in Arabic") << u"approved"_s << u"ar"_s;
+        // The passenger leaves the page while the payment is executed: the
+        // payment PayPal takes is still reported, and nothing the page held
+        // is used after it has gone.
+        QTest::newRow("back while executed") << u"back"_s << u"en"_s;
+        QTest::newRow("cancelled in the approval page") << u"cancelled"_s << u"en"_s;
+        QTest::newRow("executed as failed") << u"failed"_s << u"en"_s;
+        QTest::newRow("executed, still pending") << u"pending"_s << u"en"_s;
     }
 
     void payPal()
     {
         QFETCH(QString, ending);
+        QFETCH(QString, language);
         Road road;
         // PayPal takes the booking's own currency; here the service charges in dollars.
+        AppGlobals::setCurrentLanguageCode(language);
         LanguageModel texts;
-        texts.keyCurrencyEGP = u"USD"_s;
+        texts.keyCurrencyEGP = language == u"ar" ? u"دولار"_s : u"USD"_s;
         CtmStrings::setLanguageObject(texts);
+        AppGlobals::setSettingsCurrencyCode(u"USD"_s);
         road.env.service().payLater().setCurrency(u"USD"_s);
 
         auto payments = std::make_shared<OnlinePaymentController>();
@@ -315,10 +401,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!topName().contains(u"PaypalRePaymentView"_s), waitMs);
             QCOMPARE(road.env.service().requestsTo(u"/paypal/v1/payments/payment/"_s + created.first().id + u"/execute"_s).size(), 0);
         } else {
-            if (ending != u"approved")
+            if (ending != u"approved" && ending != u"back")
                 road.env.service().payPal().setNextExecutionState(ending);
             QVERIFY(page->navigationRequested(road.env.service().payPal().approve(created.first().id)));
-            if (ending == u"approved") {
+            QVERIFY(page->executing());
+            if (ending == u"back") {
+                const QPointer<PaypalRePaymentViewState> watched(page);
+                page->close();
+                // Gone before PayPal has answered anything.
+                QVERIFY(watched.isNull());
+                QVERIFY(!topName().contains(u"PaypalRePaymentView"_s));
+                QCOMPARE(road.env.service().payPal().approvedCount(), 0);
+            }
+            if (ending == u"approved" || ending == u"back") {
                 QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/success_ful"_s, waitMs);
                 QCOMPARE(Navigator::instance().depth(), 1);
                 QCOMPARE(road.env.service().payPal().approvedCount(), 1);
@@ -331,7 +426,7 @@ private slots:
             }
             // An id alone is no payment: the page closes with the truth.
             QTRY_VERIFY_WITH_TIMEOUT(!topName().contains(u"PaypalRePaymentView"_s), waitMs);
-            QVERIFY(snackTexts().join(u"; "_s).contains(PaypalRePaymentViewState::notCompletedMessage()));
+            QVERIFY(snackTexts().join(u"; "_s).contains(PaypalPayLaterExecution::notCompletedMessage()));
         }
         QCOMPARE(road.reports(), 0);
         QCOMPARE(road.recorded(), 0);

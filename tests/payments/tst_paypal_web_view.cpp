@@ -13,10 +13,8 @@
 
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
-#include "common/CtmStrings.h"
 #include "controllers/online_payment_intregration/OnlineRePaymentController.h"
 #include "controllers/settings/SettingController.h"
-#include "models/LanguageModel.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
@@ -56,12 +54,12 @@ class TestPaypalWebView : public QObject
     }
 
     // The booking is charged in a currency PayPal takes. Set just before the
-    // tap: the texts the service sends replace the whole table when they arrive.
+    // tap: the settings the service sends set the code when they arrive. The
+    // texts stay the service's own, so in Arabic the screens label the
+    // currency in Arabic while PayPal is asked in the code.
     static void chargeInDollars()
     {
-        LanguageModel texts = *CtmStrings::languageObject();
-        texts.keyCurrencyEGP = u"USD"_s;
-        CtmStrings::setLanguageObject(texts);
+        AppGlobals::setSettingsCurrencyCode(u"USD"_s);
     }
 
     // The details of the unpaid booking with PayPal chosen; PayPal's page shown.

@@ -175,6 +175,17 @@ AppPage {
                 running: page.checkout.busy
                 visible: running
             }
+            // Close or back while a card step is on its way: the page waits for the gateway.
+            Label {
+                objectName: "gatewayLeavingNote"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                visible: text.length > 0
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                text: page.checkout.leavingText
+            }
             Label {
                 objectName: "gatewayError"
                 Layout.fillWidth: true

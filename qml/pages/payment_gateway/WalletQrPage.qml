@@ -84,6 +84,15 @@ AppPage {
             }
         }
         Label {
+            objectName: "gatewayLeavingNote"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.bold: true
+            text: page.checkout.leavingText
+        }
+        Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

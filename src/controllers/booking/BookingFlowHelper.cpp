@@ -89,6 +89,8 @@ void BookingFlowHelper::finishBooking(std::optional<BookingHistoryModel> booking
     // An earlier booking of this run is not this one's ticket.
     controller->setLastBooking(std::move(booking));
     controller->setSelectedOffer(std::nullopt);
+    // The passengers named for this booking's seats are not the next one's.
+    controller->setPassengers({});
     if (registry.isRegistered<FindTicketController>()) {
         if (const auto form = registry.find<FindTicketController>())
             form->clearAfterBooking();

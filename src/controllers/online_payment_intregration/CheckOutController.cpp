@@ -5,6 +5,8 @@
 #include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/offers/OfferController.h"
+#include "controllers/offers/OfferDiscount.h"
 #include "controllers/profile/ProfileController.h"
 #include "models/JsonRead.h"
 #include "platform/ControllerRegistry.h"
@@ -88,12 +90,15 @@ CheckOutController::~CheckOutController()
 
 void CheckOutController::onInit()
 {
-    vatTex();
     m_booking->startSessionTimer();
     connect(m_booking.get(), &BookingController::remainingSecondsChanged, this,
             &CheckOutController::onRemainingSecondsChanged);
+    // An offer applied or dropped while the summary is open changes what is charged.
+    connect(m_booking.get(), &BookingController::selectedOfferChanged, this, &CheckOutController::totalAmountWithVatTex);
     connect(&Navigator::instance(), &Navigator::stackChanged, this, &CheckOutController::onStackChanged);
     setIsReturnTrip(m_findTicket && m_findTicket->isRoundTrip());
+    // After the kind of trip is known: a return trip takes no offer.
+    vatTex();
     getData();
 }
 
@@ -137,7 +142,12 @@ void CheckOutController::totalAmountWithVatTex()
 {
     m_vat = m_subtotal * vatFactor;
     m_totalWithVat = m_subtotal + m_vat;
-    m_grandTotal = m_totalWithVat - generalDiscount;
+    m_offerDiscount = 0.0;
+    if (!m_isReturnTrip && !m_savedFirstLeg) {
+        if (const auto offer = appliedOffer())
+            m_offerDiscount = double(OfferDiscount::on(*offer, m_subtotal, m_companyId.value_or(QString())));
+    }
+    m_grandTotal = m_totalWithVat - generalDiscount - m_offerDiscount;
     double discount = 0.0;
 
     if (m_isReturnTrip && m_savedFirstLeg) {
@@ -154,6 +164,25 @@ void CheckOutController::totalAmountWithVatTex()
     }
     setRoundTripDiscount(discount);
     scheduleUpdate();
+}
+
+std::optional<Offer> CheckOutController::appliedOffer() const
+{
+    // The offers' controller and the booking's applied offer are one offer;
+    // the booking's stands in while no offers page has registered the other.
+    if (ControllerRegistry::instance().isRegistered<OfferController>()) {
+        if (const auto offers = ControllerRegistry::instance().find<OfferController>(); offers && offers->selectedOffer())
+            return offers->selectedOffer();
+    }
+    return m_booking->selectedOffer();
+}
+
+std::optional<QString> CheckOutController::appliedOfferCode() const
+{
+    const auto offer = appliedOffer();
+    if (!offer || !offer->code || offer->code->trimmed().isEmpty())
+        return std::nullopt;
+    return offer->code->trimmed();
 }
 
 double CheckOutController::finalTotalAmount() const
@@ -342,9 +371,11 @@ void CheckOutController::setRoundTripDiscount(double discount)
 void CheckOutController::setIsBooking(bool booking)
 {
     assign(this, m_isBooking, booking, &CheckOutController::isBookingChanged);
+    updatePaying();
 }
 
 void CheckOutController::setIsConfirmingPayment(bool confirming)
 {
     assign(this, m_isConfirmingPayment, confirming, &CheckOutController::isConfirmingPaymentChanged);
+    updatePaying();
 }

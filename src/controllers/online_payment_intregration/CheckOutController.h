@@ -2,6 +2,7 @@
 
 #include "CheckoutRecords.h"
 #include "PaymentState.h"
+#include "models/Offer.h"
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
 #include "services/CardGatewayClient.h"
@@ -50,11 +51,16 @@ class CheckOutController : public Controller
     Q_PROPERTY(double totalWithVat READ totalWithVat NOTIFY updated)
     Q_PROPERTY(double grandTotal READ grandTotal NOTIFY updated)
     Q_PROPERTY(double roundTripDiscount READ roundTripDiscount NOTIFY roundTripDiscountChanged)
+    Q_PROPERTY(double offerDiscount READ offerDiscount NOTIFY updated)
     Q_PROPERTY(double finalTotalAmount READ finalTotalAmount NOTIFY updated)
     Q_PROPERTY(QString formattedTime READ formattedTime NOTIFY updated)
     Q_PROPERTY(bool isBooking READ isBooking WRITE setIsBooking NOTIFY isBookingChanged)
     Q_PROPERTY(bool isConfirmingPayment READ isConfirmingPayment WRITE setIsConfirmingPayment NOTIFY isConfirmingPaymentChanged)
     Q_PROPERTY(bool onCheckoutRoad READ onCheckoutRoad NOTIFY checkoutRoadChanged)
+    // From the pay tap to the end of its road: the seat check, the payment
+    // session, the wallet number, the gateway's call and the confirmation
+    // of a paid order. The pay buttons are busy meanwhile.
+    Q_PROPERTY(bool isPaying READ isPaying NOTIFY isPayingChanged)
 public:
     using Json = nlohmann::ordered_json;
 
@@ -75,7 +81,7 @@ public:
     // after the next frame its second leg.
     void getData();
 
-    // Recomputes vat, totalWithVat, grandTotal and roundTripDiscount, then
+    // Recomputes vat, totalWithVat, offerDiscount, grandTotal and roundTripDiscount, then
     // tells the screens after the next frame.
     Q_INVOKABLE void totalAmountWithVatTex();
     Q_INVOKABLE void vatTex() { totalAmountWithVatTex(); }
@@ -92,11 +98,13 @@ public:
     bool isBlockingLoaderOpen() const { return m_loaderOpen; }
 
     // --- Paying ------------------------------------------------------------------
-    // One payment at a time: while the seat check or the payment session runs
-    // (isBooking), while the gateway's call is open, and while a paid order
-    // waits for its confirmation, no new payment starts. A paid order is
-    // confirmed under its own session and order until the service answers;
-    // no second payment session opens for it meanwhile. Held seats are never
+    // One payment at a time: while the seat check, the payment session and
+    // the wallet number run (isBooking), while the gateway's call is open, and
+    // while a paid order waits for its confirmation, no new payment starts
+    // and no second gateway call is laid over the first. A paid order is
+    // confirmed under its own session and order until the service gives a
+    // definite answer for it (a reply below 500 it could read); no second
+    // payment session opens for it meanwhile. Held seats are never
     // released while the gateway's call is open or a paid order is not yet
     // confirmed.
     using HeldDone = std::function<void(bool held)>;
@@ -132,6 +140,7 @@ public:
     const std::optional<Json> &bookingRecord() const { return m_bookingRecord; }
     double chargedAmount() const;
     bool isGatewayCallOpen() const { return m_gatewayCallOpen; }
+    bool isPaying() const { return m_paying; }
     // The first leg's record (27 keys) for this check-out of `trip`.
     Json firstLegRecord(const FindTicketListModel &trip) const { return CheckoutRecords::firstLeg(currentLeg(trip)); }
     // The signed-in passenger's profile as the records read it (nothing
@@ -200,6 +209,13 @@ public:
     double totalWithVat() const { return m_totalWithVat; }
     double grandTotal() const { return m_grandTotal; }
     double roundTripDiscount() const { return m_roundTripDiscount; }
+    // What the applied offer takes off a one-way booking (whole pounds), by
+    // the service's own rule, so that every screen shows what is charged.
+    // The service prices a return trip without offers: none there.
+    double offerDiscount() const { return m_offerDiscount; }
+    // The offer the passenger applied and its code, or none.
+    std::optional<Offer> appliedOffer() const;
+    std::optional<QString> appliedOfferCode() const;
     bool isBooking() const { return m_isBooking; }
     void setIsBooking(bool booking);
     bool isConfirmingPayment() const { return m_isConfirmingPayment; }
@@ -228,6 +244,7 @@ signals:
     void isBookingChanged();
     void isConfirmingPaymentChanged();
     void checkoutRoadChanged();
+    void isPayingChanged();
     // The hold ran out on the check-out road and the road was closed.
     void holdTimedOut();
     // getData has settled savedFirstLeg and isSecondLeg.
@@ -247,6 +264,8 @@ private:
     };
 
     bool refuseWhilePaying();
+    void updatePaying();
+    void setGatewayCallOpen(bool open);
     void failBooking(const QString &message);
     QString journeyDateFor(const FindTicketListModel &trip) const;
     CheckoutLeg currentLeg(const FindTicketListModel &trip) const;
@@ -287,6 +306,7 @@ private:
     double m_totalWithVat = 0.0;
     double m_grandTotal = 0.0;
     double m_roundTripDiscount = 0.0;
+    double m_offerDiscount = 0.0;
     bool m_isBooking = false;
     bool m_isConfirmingPayment = false;
 
@@ -305,6 +325,7 @@ private:
     QTimer m_gatewayWait;
     QTimer m_confirmRetry;
 
+    bool m_paying = false;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;
     quint64 m_firstLegSeq = 0;

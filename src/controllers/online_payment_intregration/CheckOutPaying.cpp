@@ -133,6 +133,21 @@ void CheckOutController::showConfirmationDialog(const Json &seatBookingData, con
         std::move(options));
 }
 
+void CheckOutController::updatePaying()
+{
+    const bool paying = m_isBooking || m_gatewayCallOpen || m_isConfirmingPayment || m_unconfirmed.has_value();
+    if (paying == m_paying)
+        return;
+    m_paying = paying;
+    emit isPayingChanged();
+}
+
+void CheckOutController::setGatewayCallOpen(bool open)
+{
+    m_gatewayCallOpen = open;
+    updatePaying();
+}
+
 bool CheckOutController::refuseWhilePaying()
 {
     if (m_isBooking)
@@ -255,8 +270,9 @@ CheckoutLeg CheckOutController::currentLeg(const FindTicketListModel &trip) cons
     leg.vat = m_vat;
     leg.grandTotal = m_grandTotal;
     leg.finalTotal = finalTotalAmount();
-    if (const auto &offer = m_booking->selectedOffer())
-        leg.offerDiscount = offer->discount;
+    if (m_offerDiscount > 0.0)
+        leg.offerDiscount = qint64(m_offerDiscount);
+    leg.offerCode = appliedOfferCode();
     leg.journeyDate = journeyDateFor(trip);
     const QDate today = Platform::clock().now().date();
     leg.returnJourneyDate = CheckoutRecords::resolveReturnJourneyDate(
@@ -319,12 +335,12 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         const auto reply = decoded(result, u"tickets/payment-process"_s, failure);
         if (!reply)
             return self->failBooking(failure);
-        self->setIsBooking(false);
         const auto session = RestApiStatus::isSuccessEnvelope(*reply)
                                  ? CheckoutRecords::sessionIdOf((*reply)["data"])
                                  : std::nullopt;
         // Without a session id there is nothing the gateway could be paid for.
         if (!session || session->isEmpty()) {
+            self->setIsBooking(false);
             self->_closeBlockingLoaderIfOpen();
             errorSnack(serverErrorTitle, CheckoutRecords::apiErrorMessage(*reply));
             return;
@@ -332,6 +348,8 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         self->m_booking->startSessionTimer();
         self->setSessionId(*session);
         self->m_bookingRecord = record;
+        // Still busy (isBooking) until the gateway's call is open: a tap in
+        // between must not start a second one.
         self->openPaymentScreen();
     });
 }
@@ -377,6 +395,7 @@ Json CheckOutController::gatewayOptions(bool arabic) const
 void CheckOutController::openPaymentScreen()
 {
     if (m_subtotal <= 0.0) {
+        setIsBooking(false);
         _closeBlockingLoaderIfOpen();
         _onPaymentFailed(u"Total price must be greater than 0."_s);
         return;
@@ -399,6 +418,7 @@ void CheckOutController::openPaymentScreen()
 void CheckOutController::openMeezaQRPayment()
 {
     if (m_subtotal <= 0.0) {
+        setIsBooking(false);
         _closeBlockingLoaderIfOpen();
         _onPaymentFailed(u"Total price must be greater than 0."_s);
         return;
@@ -407,8 +427,10 @@ void CheckOutController::openMeezaQRPayment()
     const CheckoutProfile profile = checkoutProfile();
     const QPointer<CheckOutController> self(this);
     _showPhoneInputDialog(profile.loginMobile.value_or(QString()), [self, profile](std::optional<QString> phone) {
-        if (!self || !phone)
+        if (!self)
             return;
+        if (!phone)
+            return self->setIsBooking(false);
         UserPreferences().getLanguageCode([self, profile, phone](std::optional<QString> code, QString) {
             if (!self)
                 return;
@@ -434,13 +456,22 @@ void CheckOutController::openMeezaQRPayment()
 
 void CheckOutController::startGatewayCall(bool wallet, const Json &options)
 {
+    if (m_gatewayCallOpen) {
+        // Never laid over an open call: its answer may be a payment.
+        setIsBooking(false);
+        _closeBlockingLoaderIfOpen();
+        errorSnack(u"Payment Pending"_s, QString::fromLatin1(paymentInProgressMessage));
+        return;
+    }
     if (!m_paymentPlugin) {
+        setIsBooking(false);
         _closeBlockingLoaderIfOpen();
         _onPaymentFailed(u"Null response from payment gateway."_s);
         return;
     }
     const quint64 call = ++m_gatewayCallSeq;
-    m_gatewayCallOpen = true;
+    setGatewayCallOpen(true);
+    setIsBooking(false);
     m_gatewayTimedOut = false;
     m_gatewayTopBefore = Navigator::instance().topEntryId();
     m_gatewayWait.start(wallet ? m_walletWaitMs : m_cardWaitMs);
@@ -495,6 +526,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     case PaymentState::success:
         order.gatewayReply = reply;
         m_unconfirmed = std::move(order);
+        updatePaying();
         paymentSuccessAPI();
         return;
     case PaymentState::failed:
@@ -531,6 +563,7 @@ QString CheckOutController::gatewayErrorText(const CardGatewayOutcome &outcome)
 
 void CheckOutController::afterGatewayCall()
 {
+    updatePaying();
     // A hold that ran out while the gateway worked acts now.
     if (std::exchange(m_timeoutHeldBack, false))
         onHoldRanOut();
@@ -602,15 +635,20 @@ void CheckOutController::paymentSuccessAPI()
 
 void CheckOutController::onConfirmationReply(const HttpResult &result)
 {
-    setIsConfirmingPayment(false);
     QString failure;
     std::optional<Json> reply;
     if (result)
         reply = decoded(result, u"tickets/payment-sucess-static"_s, failure);
-    if (!reply) {
+    // Only a reply the service could have meant for this order ends it: a
+    // server error (whatever its body), a gateway time-out or a busy answer
+    // says nothing about the order.
+    const int status = result ? result->statusCode : 0;
+    const bool definite = reply && status < 500 && status != 408 && status != 429;
+    if (!definite) {
         // No answer: the order is paid, so it is confirmed again (the same
         // record) until the service answers. The passenger hears once that
-        // the payment arrived.
+        // the payment arrived. Still confirming meanwhile: the road has not
+        // ended.
         if (!m_toldPaymentReceived) {
             m_toldPaymentReceived = true;
             CtmAlertDialog::successAlertDialog(QString::fromLatin1(paymentReceivedTitle),
@@ -618,9 +656,11 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
         }
         m_confirmRetry.start(m_confirmRetryNextMs);
         m_confirmRetryNextMs = std::min(m_confirmRetryNextMs * 2, 30000);
+        setIsConfirmingPayment(false);
         return;
     }
     m_unconfirmed.reset();
+    setIsConfirmingPayment(false);
     m_toldPaymentReceived = false;
     m_confirmRetryNextMs = m_confirmRetryMs;
 

@@ -7,6 +7,7 @@
 #include "common/CtmAlertDialog.h"
 #include "common/FirstLegStore.h"
 #include "common/UserPreferences.h"
+#include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/payment_method/PaymentMethodSelectionState.h"
 #include "common/CtmStrings.h"
@@ -84,6 +85,7 @@ CheckOutScreenState::CheckOutScreenState(std::shared_ptr<CardGatewayClient> paym
     connect(m_booking.get(), &BookingController::passengersChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::selectedSeatsChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::isBookingChanged, this, &CheckOutScreenState::changed);
+    connect(m_checkout.get(), &CheckOutController::isPayingChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::isReturnTripChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::isSecondLegChanged, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::savedFirstLegChanged, this, &CheckOutScreenState::changed);
@@ -230,7 +232,7 @@ QVariantList CheckOutScreenState::fareRows() const
         row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), egp + twoDecimals(c.vat())),
         row(orDefault(texts->sideBarSubTotalAmmountTitle, u"Subtotal Amount"_s),
             egp + numberText(firstLeg + c.totalWithVat())),
-        row(CtmStrings::keySideBarTotalDiscount(), egp + twoDecimals(c.roundTripDiscount())),
+        row(CtmStrings::keySideBarTotalDiscount(), egp + twoDecimals(c.offerDiscount() + c.roundTripDiscount())),
         QVariantMap{{u"divider"_s, true}},
         row(CtmStrings::keySideBarTotalAmmount(), egp + twoDecimals(c.finalTotalAmount())),
     };
@@ -269,8 +271,12 @@ void CheckOutScreenState::back(ReleaseDone done)
             self->m_checkout->requestToSessionEnd([self, done](const QString &result) {
                 MessageHost::instance().hideLoading();
                 const bool released = result == u"Success"_s;
-                if (self && released)
+                if (self && released) {
+                    // Nothing is held any more: its time-out must not end the
+                    // seat page the passenger goes back to.
+                    self->m_booking->seatHold()->stop();
                     self->close();
+                }
                 if (done)
                     done(released && self);
             });
@@ -299,7 +305,16 @@ QVariantMap CheckOutScreenState::handOffMap() const
 
 void CheckOutScreenState::pay(PayDone done)
 {
-    const auto finish = [done](PayOutcome outcome) {
+    if (m_paying) {
+        if (done)
+            done(PayOutcome::Busy);
+        return;
+    }
+    m_paying = true;
+    const QPointer<CheckOutScreenState> guard(this);
+    const auto finish = [guard, done](PayOutcome outcome) {
+        if (guard)
+            guard->m_paying = false;
         if (done)
             done(outcome);
     };
@@ -489,7 +504,7 @@ QString CheckOutScreenState::payLabel() const
 
 bool CheckOutScreenState::busy() const
 {
-    return m_checkout->isBooking();
+    return m_checkout->isPaying();
 }
 
 bool CheckOutScreenState::profileReady() const

@@ -93,6 +93,7 @@ public:
         HoldRefused,     // the first leg's seats could not be held
         FirstLegStored,  // held and stored; no return search (a location is missing)
         ReturnSearch,    // held, stored, and the return trips' results opened
+        Busy,            // an earlier tap is still on its way: nothing more happens
     };
     Q_ENUM(PayOutcome)
     using PayDone = std::function<void(PayOutcome)>;
@@ -162,5 +163,8 @@ private:
     std::shared_ptr<CheckOutController> m_checkout;
     int m_entryId = -1;
     int m_profileRetryMs = 5000;
+    // From a tap to where it led: a second tap meanwhile would hold the
+    // seats, store the first leg and open the way back's results again.
+    bool m_paying = false;
     QTimer m_profileRetry;
 };

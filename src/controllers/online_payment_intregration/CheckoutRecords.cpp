@@ -51,10 +51,21 @@ std::optional<QString> passengerName(const CheckoutLeg &leg, const std::optional
     return profileName;
 }
 
+// The passengers named for this leg's seats: one a seat, in the order named.
+// A list longer than the seats (named for an earlier, larger choice) sends
+// no one who is not travelling.
+std::vector<Member> seated(const CheckoutLeg &leg)
+{
+    const auto seats = leg.selectedSeats.split(u',', Qt::SkipEmptyParts).size();
+    if (seats == 0 || std::size_t(seats) >= leg.passengers.size())
+        return leg.passengers;
+    return {leg.passengers.begin(), leg.passengers.begin() + seats};
+}
+
 Json names(const CheckoutLeg &leg)
 {
     Json list = Json::array();
-    for (const Member &member : leg.passengers)
+    for (const Member &member : seated(leg))
         list.push_back(member.name.value_or(QString()).toStdString());
     return list;
 }
@@ -62,7 +73,7 @@ Json names(const CheckoutLeg &leg)
 Json mobiles(const CheckoutLeg &leg)
 {
     Json list = Json::array();
-    for (const Member &member : leg.passengers)
+    for (const Member &member : seated(leg))
         list.push_back(member.mobile.value_or(QString()).toStdString());
     return list;
 }
@@ -117,6 +128,11 @@ QString CheckoutRecords::resolveReturnJourneyDate(const std::optional<Json> &fir
         if (const auto stored = textOfKey(*firstLeg, "return_journeyDate"))
             return convertDateFormat(*stored, today);
     }
+    // The form's return date before the trip's own: on the first leg the
+    // trip is the outbound one, and its day would hold the return seat on
+    // the outbound day.
+    if (formReturnDate.isValid())
+        return formReturnDate.date().toString(u"yyyy-MM-dd"_s);
     return resolveJourneyDate(trip, formReturnDate, bookingJourneyDate, today);
 }
 
@@ -265,6 +281,8 @@ Json CheckoutRecords::roundTripBooking(const Json &storedFirstLeg, const Checkou
     record["return_seatnumbers"] = returnLeg.selectedSeats.toStdString();
     record["return_totalseat"] = integerOrNull(returnLeg.seatCount);
     record["return_journeyDate"] = returnLeg.returnJourneyDate.toStdString();
+    if (returnLeg.offerCode && !returnLeg.offerCode->isEmpty())
+        record["offerer"] = returnLeg.offerCode->toStdString();
     record["fare"] = firstFare;
     record["return_fare"] = returnFare;
 

@@ -69,8 +69,8 @@ public:
     // else the booking controller's date text.
     static QString resolveJourneyDate(const FindTicketListModel &trip, const QDateTime &formDate,
                                       const QString &bookingJourneyDate, const QDate &today);
-    // A stored first leg's "return_journeyDate" when it has one, else as
-    // resolveJourneyDate with the form's return date.
+    // A stored first leg's "return_journeyDate" when it has one, else the
+    // form's return date, else as resolveJourneyDate.
     static QString resolveReturnJourneyDate(const std::optional<Json> &firstLeg, const FindTicketListModel &trip,
                                             const QDateTime &formReturnDate, const QString &bookingJourneyDate,
                                             const QDate &today);

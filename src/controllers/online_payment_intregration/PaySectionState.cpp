@@ -5,6 +5,7 @@
 #include "OnlineRePaymentController.h"
 #include "PaypalRePaymentViewState.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "models/LanguageModel.h"
@@ -149,8 +150,9 @@ void PaySectionState::showMyDialog()
 void PaySectionState::payPalTapped()
 {
     // The booking's own currency: PayPal is asked for the same amount in the
-    // same currency, never the amount relabelled in another one.
-    const QString currency = CtmStrings::keyCurrencyEGP().trimmed().toUpper();
+    // same currency, never the amount relabelled in another one. The code,
+    // not the label: in Arabic the label is not a code PayPal knows.
+    const QString currency = AppGlobals::settingsCurrencyCode();
     if (!payPalCurrencies().contains(currency))
         return showMyDialog();
     const auto loading = DBHelper::loadingDialog();

@@ -3,12 +3,14 @@
 #include "models/PayLaterModel.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
 
 class BookingController;
 class OnlineRePaymentController;
+class PaypalPayLaterExecution;
 
 // The PayPal approval page of an unpaid booking: it shows the approval
 // address that the re-payment controller prepared and, when PayPal sends the
@@ -27,8 +29,7 @@ public:
     QString title() const { return QStringLiteral("PayPal"); }
     QString approvalUrl() const;
     bool isLoading() const;
-    bool executing() const { return m_executing; }
-    const std::optional<QString> &accessToken() const { return m_accessToken; }
+    bool executing() const { return !m_execution.isNull(); }
     const PayLaterModel &payLaterModel() const { return m_payment; }
     const std::shared_ptr<OnlineRePaymentController> &rePaymentController() const { return m_rePayment; }
 
@@ -46,12 +47,13 @@ signals:
 
 private:
     void execute(const QString &payerId);
-    void setExecuting(bool executing);
 
     PayLaterModel m_payment;
     std::shared_ptr<OnlineRePaymentController> m_rePayment;
     std::shared_ptr<BookingController> m_booking;
-    std::optional<QString> m_accessToken;
-    bool m_executing = false;
+    // Owned by the re-payment controller: it reports the payment even when
+    // this page has gone.
+    QPointer<PaypalPayLaterExecution> m_execution;
+    bool m_executed = false;
     bool m_closed = false;
 };

@@ -27,6 +27,7 @@ PaymentMethodSelectionState::PaymentMethodSelectionState(std::shared_ptr<CheckOu
     }
     connect(m_controller.get(), &CheckOutController::paymentMethodChanged, this, &PaymentMethodSelectionState::changed);
     connect(m_controller.get(), &CheckOutController::isBookingChanged, this, &PaymentMethodSelectionState::changed);
+    connect(m_controller.get(), &CheckOutController::isPayingChanged, this, &PaymentMethodSelectionState::changed);
     connect(m_controller.get(), &CheckOutController::updated, this, &PaymentMethodSelectionState::changed);
 }
 
@@ -71,7 +72,7 @@ QString PaymentMethodSelectionState::payButtonLabel() const
 
 bool PaymentMethodSelectionState::busy() const
 {
-    return m_controller->isBooking();
+    return m_controller->isPaying();
 }
 
 QString PaymentMethodSelectionState::holdBadge() const
@@ -112,7 +113,7 @@ void PaymentMethodSelectionState::select(const QString &id)
 
 void PaymentMethodSelectionState::_handlePaymentSelection()
 {
-    if (m_controller->isBooking())
+    if (m_controller->isPaying())
         return;
     if (PaymentMethodOptions::continues(paymentMethod())) {
         m_controller->showConfirmationDialog(m_seatBookingData, m_trip);

@@ -109,6 +109,8 @@ void SettingController::setupStaticValues(const SettingModel &record, Done done)
     if (const auto max = parseInteger(record.maxTicket.value_or(QString())); max && *max > 0)
         AppGlobals::setSettingsMaxTicket(QString::number(*max));
     AppGlobals::setLoginLogoUrl(record.favicon.value_or(QString()));
+    if (record.currencyCode)
+        AppGlobals::setSettingsCurrencyCode(*record.currencyCode);
     AppGlobals::setSettingsApplied(true);
 
     UserPreferences().getLanguageCode([done = std::move(done)](std::optional<QString> saved, QString error) {
