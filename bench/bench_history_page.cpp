@@ -1,10 +1,12 @@
 // The booking history page with 500 bookings: the list loaded through the
 // tickets client, the tabs built, the page's first frame, and the Upcoming
-// tab scrolled to the end one screen at a time, with the longest frame.
+// tab scrolled to the end half a screen at a time beside a bare list of the
+// same rows: worst step, 95th percentile and share of steps over 16 ms.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_history_page
 
 #include "AppQmlTypes.h"
+#include "ScrollProbe.h"
 #include "DemoBookingService.h"
 #include "RequestRoadEndpoints.h"
 #include "RouteGenerator.h"
@@ -76,6 +78,7 @@ Json booking(int i)
 
 int main(int argc, char **argv)
 {
+    ScrollProbe::useUnthrottledFrames();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     DemoBookingService service;
@@ -123,29 +126,32 @@ int main(int argc, char **argv)
     }
     const double firstMs = double(timer.nsecsElapsed()) / 1e6;
 
-    int frames = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; });
-    // A frame's time: from the scroll step to its frame on screen.
-    QElapsedTimer update;
-    double longestUpdate = 0;
+    // Half a screen a step to the end of Upcoming, each step drawn before the
+    // next; then a bare list of the same rows in the same run.
+    const double stepPx = list->height() / 2;
     timer.restart();
-    while (!list->property("atYEnd").toBool()) {
-        update.restart();
-        list->setProperty("contentY", list->property("contentY").toDouble() + list->height() / 2);
-        const int before = frames;
-        view.update();
-        waitFor([&] { return frames > before; }, 5000);
-        longestUpdate = std::max(longestUpdate, double(update.nsecsElapsed()) / 1e6);
-    }
+    const ScrollProbe::Figures cards = ScrollProbe::scrollToEnd(view, list, stepPx);
     const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
+    const double rowHeight = ScrollProbe::meanRowHeight(list);
+    const ScrollProbe::Figures bare =
+        ScrollProbe::scrollBareList(list->size().toSize(), list->property("count").toInt(), rowHeight,
+                                    list->property("spacing").toDouble(), stepPx);
+    if (cards.stepMs.empty() || bare.stepMs.empty()) {
+        std::printf("The lists could not be scrolled\n");
+        return 1;
+    }
 
     std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(),
                 list->property("count").toInt());
     std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
     std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
-    std::printf("  %-30s %8.2f ms (%d frames, %.2f ms a frame)\n", "scrolled to the end", scrollMs, frames,
-                frames ? scrollMs / frames : 0.0);
-    std::printf("  %-30s %8.2f ms (goal: none over 16 ms)\n", "longest frame, change to swap", longestUpdate);
+    std::printf("  %-30s %8.2f ms (%zu steps of %.0f px)\n", "scrolled to the end", scrollMs, cards.stepMs.size(),
+                stepPx);
+    std::printf("Scrolling (mean row %.1f px; goal: no step over 16 ms):\n", rowHeight);
+    ScrollProbe::print("history page, Upcoming", cards);
+    ScrollProbe::print("bare ListView, plain rows", bare);
+    std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", cards.worstMs() / bare.worstMs(),
+                cards.percentileMs(95) / bare.percentileMs(95));
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;

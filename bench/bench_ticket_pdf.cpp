@@ -1,5 +1,5 @@
 // The PDF ticket's cost: one ticket built in English and in Arabic, beside a
-// bare QPdfWriter page with one line of text in the same run. The fonts and
+// bare QPdfWriter page with one line of text in the same run, interleaved. The fonts and
 // the logo are loaded once, before the timed builds, as the app keeps them.
 //
 // Run: build/bench/bench_ticket_pdf [repetitions]
@@ -49,17 +49,10 @@ QByteArray barePage()
     return bytes;
 }
 
-double medianMs(int repetitions, const std::function<void()> &work)
+double median(std::vector<double> values)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < repetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        runs.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -73,18 +66,33 @@ int main(int argc, char **argv)
     (void)TicketInvoice::generatePdf(sample(false));
     (void)barePage();
 
-    const double bare = medianMs(repetitions, [] { (void)barePage(); });
-    AppGlobals::setCurrentLanguageCode(u"en"_s);
-    const double english = medianMs(repetitions, [] { (void)TicketInvoice::generatePdf(sample(false)); });
-    AppGlobals::setCurrentLanguageCode(u"ar"_s);
-    const double arabic = medianMs(repetitions, [] { (void)TicketInvoice::generatePdf(sample(true)); });
+    // Interleaved, one of each per round, so a busy machine slows all three
+    // alike; the ratios are the medians of each round's ratios.
+    std::vector<double> bareMs, englishMs, arabicMs, englishRatio, arabicRatio;
+    const auto timeOnce = [](const std::function<void()> &work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    for (int i = 0; i < repetitions; ++i) {
+        bareMs.push_back(timeOnce([] { (void)barePage(); }));
+        AppGlobals::setCurrentLanguageCode(u"en"_s);
+        englishMs.push_back(timeOnce([] { (void)TicketInvoice::generatePdf(sample(false)); }));
+        AppGlobals::setCurrentLanguageCode(u"ar"_s);
+        arabicMs.push_back(timeOnce([] { (void)TicketInvoice::generatePdf(sample(true)); }));
+        englishRatio.push_back(englishMs.back() / bareMs.back());
+        arabicRatio.push_back(arabicMs.back() / bareMs.back());
+    }
+    const double bare = median(bareMs), english = median(englishMs), arabic = median(arabicMs);
+    const double englishX = median(englishRatio), arabicX = median(arabicRatio);
     const auto size = TicketInvoice::generatePdf(sample(true))->size();
 
     std::printf("bare QPdfWriter page, one line     %8.2f ms\n", bare);
-    std::printf("ticket, English values              %8.2f ms (%.1fx the bare page)\n", english, english / bare);
+    std::printf("ticket, English values              %8.2f ms (%.1fx the bare page)\n", english, englishX);
     std::printf("ticket, Arabic values               %8.2f ms (%.1fx the bare page), %lld bytes\n", arabic,
-                arabic / bare, static_cast<long long>(size));
+                arabicX, static_cast<long long>(size));
     std::printf("goal: under 50 ms and within 5x the bare page: %s\n",
-                english < 50 && arabic < 50 && english <= 5 * bare && arabic <= 5 * bare ? "met" : "NOT met");
+                english < 50 && arabic < 50 && englishX <= 5 && arabicX <= 5 ? "met" : "NOT met");
     return 0;
 }

@@ -148,8 +148,8 @@ int main(int argc, char **argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::printf("trip-search reply decoding, median of %d runs\n", repetitions);
-    std::printf("%8s %10s %12s %14s %12s %14s\n", "trips", "KiB", "parse ms", "parse+rec ms", "records ms",
-                "us per trip");
+    std::printf("%8s %10s %12s %14s %12s %14s %10s\n", "trips", "KiB", "parse ms", "parse+rec ms", "records ms",
+                "us per trip", "ratio");
 
     for (const int count : {1000, 5000}) {
         const std::string bytes = syntheticReply(count);
@@ -179,8 +179,9 @@ int main(int argc, char **argv)
         }
         const double parse = median(parseTimes);
         const double full = median(fullTimes);
-        std::printf("%8d %10.0f %12.2f %14.2f %12.2f %14.2f\n", count, bytes.size() / 1024.0, parse, full,
-                    full - parse, (full - parse) * 1000.0 / count);
+        std::printf("%8d %10.0f %12.2f %14.2f %12.2f %14.2f %9.2fx\n", count, bytes.size() / 1024.0, parse, full,
+                    full - parse, (full - parse) * 1000.0 / count, full / parse);
     }
+    std::printf("ratio: parse and records against the parse alone (goal <= 1.5x)\n");
     return 0;
 }

@@ -5,6 +5,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_trip_filters [repetitions]
 
 #include "AppQmlTypes.h"
+#include "ScrollProbe.h"
 #include "DemoBookingService.h"
 #include "RouteGenerator.h"
 #include "controllers/booking/BookingController.h"
@@ -200,40 +201,39 @@ int pageFigures()
     const double firstFrameMs = double(timer.nsecsElapsed()) / 1e6;
 
     auto *list = view.rootObject()->findChild<QQuickItem *>(u"tripList"_s);
-    if (!list)
+    if (!list) {
+        std::printf("The results list was not found\n");
         return 1;
-    int frames = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; });
-    timer.restart();
+    }
     // One screen at a time to the end, each drawn before the next. A step's
     // time runs from the move to its frame on screen: what a passenger
-    // flicking the list waits for.
-    std::vector<double> stepMs;
-    QElapsedTimer step;
-    while (!list->property("atYEnd").toBool()) {
-        step.start();
-        const double y = list->property("contentY").toDouble() + list->height();
-        list->setProperty("contentY", y);
-        const int before = frames;
-        view.update();
-        waitFor([&] { return frames > before; }, 5000);
-        stepMs.push_back(double(step.nsecsElapsed()) / 1e6);
+    // flicking the list waits for. Then a bare list of the same rows.
+    const double stepPx = list->height();
+    QElapsedTimer scrollTimer;
+    scrollTimer.start();
+    const ScrollProbe::Figures cards = ScrollProbe::scrollToEnd(view, list, stepPx);
+    const double scrollMs = double(scrollTimer.nsecsElapsed()) / 1e6;
+    const double rowHeight = ScrollProbe::meanRowHeight(list);
+    const ScrollProbe::Figures bare =
+        ScrollProbe::scrollBareList(list->size().toSize(), list->property("count").toInt(), rowHeight,
+                                    list->property("spacing").toDouble(), stepPx);
+    if (cards.stepMs.empty() || bare.stepMs.empty()) {
+        std::printf("The lists could not be scrolled\n");
+        return 1;
     }
-    const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
-    std::sort(stepMs.begin(), stepMs.end());
-    const double worstMs = stepMs.empty() ? 0.0 : stepMs.back();
-    const double p95Ms = stepMs.empty() ? 0.0 : stepMs[std::min(stepMs.size() - 1, stepMs.size() * 95 / 100)];
-    const auto over16 = std::count_if(stepMs.begin(), stepMs.end(), [](double ms) { return ms > 16.0; });
 
     const double rebuildMs = medianMs(9, [&] { state->cards()->rebuild(); });
     std::printf("Results page with %d trips:\n", state->cards()->rowCount());
     std::printf("  %-26s %8.3f ms\n", "page state and cards", modelMs);
     std::printf("  %-26s %8.3f ms\n", "cards rebuilt (median)", rebuildMs);
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
-    std::printf("  %-26s %8.3f ms  (%d frames, %.2f ms a frame)\n", "scrolled to the end", scrollMs, frames,
-                frames ? scrollMs / frames : 0.0);
-    std::printf("  %-26s %8.3f ms  (95th percentile %.3f ms; %lld of %zu steps over 16 ms)\n", "worst scroll step",
-                worstMs, p95Ms, static_cast<long long>(over16), stepMs.size());
+    std::printf("  %-26s %8.3f ms  (%zu steps of %.0f px)\n", "scrolled to the end", scrollMs,
+                cards.stepMs.size(), stepPx);
+    std::printf("Scrolling, a screen a step (mean row %.1f px; goal: no step over 16 ms):\n", rowHeight);
+    ScrollProbe::print("results page", cards);
+    ScrollProbe::print("bare ListView, plain rows", bare);
+    std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", cards.worstMs() / bare.worstMs(),
+                cards.percentileMs(95) / bare.percentileMs(95));
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;
@@ -243,6 +243,7 @@ int pageFigures()
 
 int main(int argc, char **argv)
 {
+    ScrollProbe::useUnthrottledFrames();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
     filterFigures(repetitions);

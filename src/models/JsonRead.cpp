@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -149,6 +150,15 @@ QString textForm(const Json &value)
         return QString::fromStdString(value.get_ref<const std::string &>());
     case Json::value_t::number_float:
         return QString::fromStdString(realText(value.get<double>()));
+    // The common scalars directly: dumping one sets up a whole serializer.
+    case Json::value_t::number_integer:
+        return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<std::uint64_t>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::null:
+        return QStringLiteral("null");
     default:
         if (nestingDepth(value) > maxNestingDepth)
             return QStringLiteral("(nested too deeply)");
@@ -159,14 +169,49 @@ QString textForm(const Json &value)
 
 namespace {
 
+// Records read their keys mostly in the order the service writes them, and
+// an ordered object is a list searched from its start: a trip of some 70
+// keys cost dozens of comparisons per field. The search starts instead just
+// after the entry last found in the same object and wraps round, so a read
+// in the object's own order costs one comparison per field. The hint only
+// picks where to start; every entry is still looked at when needed, so a
+// stale hint (another object at the same address) costs time, never a
+// wrong value.
+struct LookupHint
+{
+    const Json::object_t *object = nullptr;
+    std::size_t next = 0;
+};
+thread_local LookupHint lookupHint;
+
+const Json *member(const Json::object_t &object, std::string_view key)
+{
+    const std::size_t size = object.size();
+    if (size == 0)
+        return nullptr;
+    std::size_t start = lookupHint.object == &object ? lookupHint.next : 0;
+    if (start >= size)
+        start = 0;
+    const auto first = object.begin();
+    for (std::size_t n = 0, i = start; n < size; ++n, i = i + 1 == size ? 0 : i + 1) {
+        const auto &entry = *(first + std::ptrdiff_t(i));
+        if (entry.first.size() == key.size() && std::string_view(entry.first) == key) {
+            lookupHint = {&object, i + 1};
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
 // The first key holding something other than null, with its value.
 std::pair<const char *, const Json *> firstPresent(const Json &object, Keys keys)
 {
     if (object.is_object()) {
+        const auto &entries = object.get_ref<const Json::object_t &>();
         for (const char *key : keys) {
-            const auto it = object.find(key);
-            if (it != object.end() && !it->is_null())
-                return {key, &*it};
+            const Json *value = member(entries, key);
+            if (value && !value->is_null())
+                return {key, value};
         }
     }
     return {nullptr, &nullValue()};

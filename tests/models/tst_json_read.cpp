@@ -4,6 +4,7 @@
 #include "models/JsonRead.h"
 
 #include <QTest>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using Json = JsonRead::Json;
@@ -34,6 +35,8 @@ private slots:
     void integer();
     void fallbackKeys_data();
     void fallbackKeys();
+    void readOrder_data();
+    void readOrder();
     void lenientWholeNumber_data();
     void lenientWholeNumber();
     void textList_data();
@@ -184,6 +187,59 @@ void TestJsonRead::fallbackKeys()
     QCOMPARE(failure.has_value(), textFails);
     if (!textFails)
         QCOMPARE(toVariant(value), textValue);
+}
+
+void TestJsonRead::readOrder_data()
+{
+    // Reads on two twelve-key objects: "a:k3" reads key k3 of the first
+    // (which holds "a3"), "b:k3" of the second ("b3"); "a:x" is a key neither
+    // holds; "-a:k0" erases k0 from the first and "+a:k0" adds it back at
+    // the end. Every read must give that object's value whatever came before.
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("the objects' own order") << QStringList{u"a:k0"_s, u"a:k1"_s, u"a:k2"_s, u"a:k11"_s};
+    QTest::newRow("backwards") << QStringList{u"a:k11"_s, u"a:k10"_s, u"a:k5"_s, u"a:k0"_s};
+    QTest::newRow("the same key twice") << QStringList{u"a:k4"_s, u"a:k4"_s, u"a:k5"_s, u"a:k5"_s};
+    QTest::newRow("absent keys between") << QStringList{u"a:k6"_s, u"a:x"_s, u"a:k7"_s, u"a:x"_s, u"a:k0"_s};
+    QTest::newRow("two objects in turn") << QStringList{u"a:k3"_s, u"b:k3"_s, u"a:k4"_s, u"b:k9"_s, u"a:k10"_s};
+    QTest::newRow("after the last key, the first")
+        << QStringList{u"a:k11"_s, u"a:k0"_s, u"b:k11"_s, u"b:k0"_s};
+    QTest::newRow("keys erased under the reads")
+        << QStringList{u"a:k10"_s, u"-a:k0"_s, u"-a:k1"_s, u"a:k11"_s, u"a:k0"_s, u"a:k2"_s};
+    QTest::newRow("a key moved to the end")
+        << QStringList{u"a:k1"_s, u"-a:k2"_s, u"+a:k2"_s, u"a:k2"_s, u"a:k3"_s, u"a:k11"_s, u"a:k2"_s};
+}
+
+void TestJsonRead::readOrder()
+{
+    QFETCH(QStringList, steps);
+
+    std::map<QString, Json> objects;
+    for (const QString &name : {u"a"_s, u"b"_s}) {
+        Json object = Json::object();
+        for (int i = 0; i < 12; ++i)
+            object["k" + std::to_string(i)] = (name + QString::number(i)).toStdString();
+        objects[name] = object;
+    }
+    for (const QString &step : steps) {
+        const bool erase = step.startsWith(u'-');
+        const bool add = step.startsWith(u'+');
+        const QString name = step.mid(erase || add ? 1 : 0).section(u':', 0, 0);
+        const std::string key = step.section(u':', 1).toStdString();
+        Json &object = objects.at(name);
+        if (erase) {
+            object.erase(key);
+            continue;
+        }
+        if (add) {
+            object[key] = (name + QString::fromStdString(key.substr(1))).toStdString();
+            continue;
+        }
+        const bool held = object.contains(key);
+        const auto value = JsonRead::text(object, {key.c_str()});
+        QCOMPARE(toVariant(value), held ? QVariant(name + QString::fromStdString(key.substr(1))) : none);
+        QCOMPARE(toVariant(JsonRead::anyAsText(object, {"x", key.c_str()})), toVariant(value));
+    }
 }
 
 void TestJsonRead::lenientWholeNumber_data()

@@ -63,6 +63,9 @@ AppPage {
         clip: true
         spacing: 0
         cacheBuffer: 400
+        // A card is some forty items; scrolling hands the ones that left the
+        // view new rows instead of building fresh cards.
+        reuseItems: true
         model: page.loaded && page.hasTrips ? page.cards : null
 
         // The header grows once its texts and the filter bar are in; the

@@ -45,6 +45,26 @@ QString loadFont(const QString &path)
     return families.isEmpty() ? QString() : families.first();
 }
 
+// The logo as the page needs it, prepared once: every ticket encodes its
+// image afresh, and the file's 300-pixel square with its alpha channel (a
+// JPEG plus a compressed mask) cost more than all the page's lines. It is
+// drawn at most 80 by 40 points on the white page, so three pixels a point
+// (216 dpi) keep it sharp in print, and laid on white it needs no mask.
+QImage printableLogo(const QImage &logo)
+{
+    constexpr int pixelsPerPoint = 3;
+    const QSize most(80 * pixelsPerPoint, 40 * pixelsPerPoint);
+    QImage scaled = logo.width() > most.width() || logo.height() > most.height()
+                        ? logo.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        : logo;
+    QImage flat(scaled.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, scaled);
+    painter.end();
+    return flat;
+}
+
 const QColor accent(0xD3, 0x2F, 0x2F);
 const QColor labelGrey(0x61, 0x61, 0x61);
 const QColor boxGrey(0xF5, 0xF5, 0xF5);
@@ -258,11 +278,22 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         QFont icons(u"Material Icons"_s);
         icons.setPointSizeF(14);
         // The arrow points from the boarding place to the dropping place,
-        // that is towards the left on this right-to-left page.
+        // that is towards the left on this right-to-left page. It is drawn
+        // as the glyph's outline, not as text: a font used as text is
+        // embedded in the file, and embedding one costs about as much as the
+        // whole bare page.
+        // Sized for the page's 72 dpi, not the screen's.
+        const QFont pageIcons(icons, page.painter().device());
+        const QFontMetricsF iconMetrics(pageIcons);
+        const QString arrow(QChar(0xE5C8));
+        QPainterPath arrowPath;
+        arrowPath.addText(QPointF(-iconMetrics.horizontalAdvance(arrow) / 2,
+                                  (iconMetrics.ascent() - iconMetrics.descent()) / 2),
+                          pageIcons, arrow);
         page.painter().save();
         page.painter().translate(edge - 7, rowTop + nameH / 2);
         page.painter().scale(-1, 1);
-        page.text(QRectF(-7, -nameH / 2, 14, nameH), QString(QChar(0xE5C8)), icons, accent, Qt::AlignCenter);
+        page.painter().fillPath(arrowPath, accent);
         page.painter().restore();
         edge -= 14 + 8;
         page.text(QRectF(x0, rowTop, edge - x0, nameH), to, name, Qt::black, Qt::AlignRight | Qt::AlignVCenter, true);
@@ -455,7 +486,7 @@ void TicketInvoice::initPdfResources()
         QImage logo(state.paths.logo);
         if (logo.isNull())
             throw ApiResponseException(u"The operator logo could not be loaded."_s);
-        state.logo = logo;
+        state.logo = printableLogo(logo);
     }
 }
 

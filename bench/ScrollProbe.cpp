@@ -1,0 +1,139 @@
+#include "ScrollProbe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+} // namespace
+
+double ScrollProbe::Figures::worstMs() const
+{
+    return stepMs.empty() ? 0.0 : stepMs.back();
+}
+
+double ScrollProbe::Figures::percentileMs(int percent) const
+{
+    if (stepMs.empty())
+        return 0.0;
+    return stepMs[std::min(stepMs.size() - 1, stepMs.size() * std::size_t(percent) / 100)];
+}
+
+double ScrollProbe::Figures::shareOver(double ms) const
+{
+    if (stepMs.empty())
+        return 0.0;
+    const auto over = std::count_if(stepMs.begin(), stepMs.end(), [ms](double step) { return step > ms; });
+    return double(over) / double(stepMs.size());
+}
+
+void ScrollProbe::useUnthrottledFrames()
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *list, double stepPx)
+{
+    Figures figures;
+    int frames = 0;
+    const auto counter = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    // Settle first: the first frames after showing build the visible rows.
+    const int settled = frames;
+    window.update();
+    waitFor([&] { return frames > settled; }, 5000);
+
+    QElapsedTimer step;
+    while (!list->property("atYEnd").toBool()) {
+        step.start();
+        const double y = list->property("contentY").toDouble() + stepPx;
+        list->setProperty("contentY", y);
+        const int before = frames;
+        window.update();
+        if (!waitFor([&] { return frames > before; }, 5000))
+            break;
+        figures.stepMs.push_back(double(step.nsecsElapsed()) / 1e6);
+    }
+    QObject::disconnect(counter);
+    std::sort(figures.stepMs.begin(), figures.stepMs.end());
+    return figures;
+}
+
+double ScrollProbe::meanRowHeight(QQuickItem *list)
+{
+    const int count = list->property("count").toInt();
+    if (count <= 0)
+        return 0;
+    double rows = list->property("contentHeight").toDouble();
+    for (const char *part : {"headerItem", "footerItem"}) {
+        if (auto *item = list->property(part).value<QQuickItem *>())
+            rows -= item->height();
+    }
+    rows -= list->property("spacing").toDouble() * (count - 1);
+    return rows / count;
+}
+
+ScrollProbe::Figures ScrollProbe::scrollBareList(QSize size, int count, double rowHeight, double spacing,
+                                                 double stepPx)
+{
+    QQuickWindow window;
+    window.resize(size);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+ListView {
+    id: list
+    property real rowHeight
+    clip: true
+    delegate: Rectangle {
+        required property int index
+        width: list.width
+        height: list.rowHeight
+        color: index % 2 ? "#F5F5F5" : "white"
+        Text { x: 12; anchors.verticalCenter: parent.verticalCenter; text: "Row " + parent.index }
+    }
+})",
+                      QUrl(u"bare-list.qml"_s));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{u"model"_s, count}, {u"rowHeight"_s, rowHeight}, {u"spacing"_s, spacing}}));
+    auto *list = qobject_cast<QQuickItem *>(root.get());
+    if (!list) {
+        std::fprintf(stderr, "The bare list did not load: %s\n", qPrintable(component.errorString()));
+        return {};
+    }
+    list->setParentItem(window.contentItem());
+    list->setSize(size);
+    window.show();
+    bool drawn = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { drawn = true; });
+    if (!waitFor([&] { return drawn; }, 15000))
+        return {};
+    Figures figures = scrollToEnd(window, list, stepPx);
+    list->setParentItem(nullptr);
+    return figures;
+}
+
+void ScrollProbe::print(const char *name, const Figures &figures)
+{
+    std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %5.1f%% over 16 ms\n", name,
+                figures.stepMs.size(), figures.worstMs(), figures.percentileMs(95), 100.0 * figures.shareOver(16.0));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSize>
+#include <vector>
+
+class QQuickItem;
+class QQuickWindow;
+
+// Scrolls a ListView to its end in fixed steps, each step drawn before the
+// next, and times every step from the move to its frame on screen. The same
+// walk over a bare ListView of plain rows (same count, height, spacing and
+// window) in the same run is the baseline that makes the figures readable on
+// a loaded machine.
+class ScrollProbe
+{
+public:
+    struct Figures
+    {
+        std::vector<double> stepMs; // sorted
+        double worstMs() const;
+        double percentileMs(int percent) const;
+        double shareOver(double ms) const; // 0..1
+    };
+
+    // The list must be a ListView shown in `window`.
+    static Figures scrollToEnd(QQuickWindow &window, QQuickItem *list, double stepPx);
+    // The mean height of the list's rows, from its content height at the end.
+    static double meanRowHeight(QQuickItem *list);
+    // A bare ListView of `count` plain rows `rowHeight` tall with `spacing`
+    // between them, filling a window of `size`, scrolled the same way.
+    // Empty figures when the bare list could not be shown.
+    static Figures scrollBareList(QSize size, int count, double rowHeight, double spacing, double stepPx);
+
+    // Unthrottled frames: with the display's pace on, every step would
+    // include the wait for the next vertical blank and read ~16.7 ms.
+    // Call before the application object.
+    static void useUnthrottledFrames();
+
+    // One line: steps, worst, 95th percentile, share over 16 ms.
+    static void print(const char *name, const Figures &figures);
+};
