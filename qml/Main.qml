@@ -46,12 +46,12 @@ ApplicationWindow {
 
     // The system back step (Android's back key, Escape on a desktop): one
     // step does one thing, so an open side menu closes before anything else.
-    // Only while this window has the focus: Escape in the system's own save
-    // or print dialog closes that dialog, and must not take away the page
-    // whose button opened it (its handler is still running under the dialog).
+    // Escape in the system's own save or print dialog reaches it too: the
+    // navigator's back step waits while such a dialog runs, so the page whose
+    // button opened it (its handler still running under the dialog) stays.
     Shortcut {
         sequences: ["Esc", "Back"]
-        context: Qt.WindowShortcut
+        context: Qt.ApplicationShortcut
         onActivated: {
             if (window.openDrawer && window.openDrawer.visible && !MessageHost.loadingVisible) {
                 window.openDrawer.close()

@@ -41,15 +41,16 @@ cmake --build build-asan -j "$jobs"
 
 echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 (
-  # Full unwinding on malloc lets the suppressions name the system
-  # libraries (GL drivers, fontconfig) that keep memory until exit.
-  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
+  # Mesa unloads its driver before the leak check runs; what the driver kept
+  # would then be reported from an unnamed module that no suppression can
+  # match. Preloaded into the tests (not the X server), it stays mapped and
+  # the suppressions name it, so the quick frame-pointer unwinding on malloc
+  # is enough and the screens draw with the JIT rasteriser.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  # llvmpipe's JIT hangs under full malloc unwinding; the plain software
-  # rasteriser draws the same screens, only slower.
-  export GALLIUM_DRIVER=softpipe
-  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+  dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
+  "${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
 )
 
 # --- Fuzz stage ---------------------------------------------------------------

@@ -378,8 +378,26 @@ void Navigator::screenDestroyed(int entryId)
     std::erase_if(m_awaitingDestroy, [entryId](const Entry &e) { return e.id == entryId; });
     // An emptied stack has no closing popup left: its screens go at once.
     const int delay = emptiedIds().remove(entryId) ? 0 : releaseDelayMs;
-    if (!held.empty())
-        QTimer::singleShot(delay, this, [held = std::move(held)]() mutable { held.clear(); });
+    if (held.empty())
+        return;
+    if (m_releasing.empty() && QCoreApplication::instance()) {
+        // Still waiting when the application ends: they go before its
+        // event queue is torn down.
+        static const bool once = [] {
+            qAddPostRoutine([] { Navigator::instance().m_releasing.clear(); });
+            return true;
+        }();
+        Q_UNUSED(once);
+    }
+    const quint64 batch = m_nextBatch++;
+    m_releasing.emplace(batch, std::move(held));
+    QTimer::singleShot(delay, this, [this, batch] { releaseHeld(batch); });
+}
+
+void Navigator::releaseHeld(quint64 batch)
+{
+    // Moved out first: a controller going may close a screen of its own.
+    auto node = m_releasing.extract(batch);
 }
 
 void Navigator::clear()

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -130,8 +131,17 @@ private:
     void removeFrom(std::size_t from, const QVariant &topResult, bool tellView);
     void finishRemoval(std::vector<Entry> removed, const QVariant &topResult);
 
+    // Lets go of a batch of what gone screens held.
+    void releaseHeld(quint64 batch);
+
     std::vector<Entry> m_entries;
     std::vector<Entry> m_awaitingDestroy;
+    // What gone screens held, by batch, until its moment to go. Kept here
+    // rather than in the queued call: a call still queued when the
+    // application ends is destroyed under the event queue's lock, and a
+    // controller destroyed there would wait for that lock for ever.
+    std::map<quint64, std::vector<std::shared_ptr<QObject>>> m_releasing;
+    quint64 m_nextBatch = 1;
     RouteResolver m_resolver;
     bool m_viewAttached = false;
     int m_nextId = 1;

@@ -128,8 +128,9 @@ private slots:
         QCOMPARE(drops, QSet<QString>({u"absent"_s, u"empty"_s, u"present"_s}));
         QVERIFY(operators.size() >= 5);
         QVERIFY(discounted > 0);
-        QVERIFY(withoutFares > 0);
-        QVERIFY(withoutAdultFare > 0);
+        // Every sample trip is priced; a trip without fares is a record test's fixture.
+        QCOMPARE(withoutFares, 0);
+        QCOMPARE(withoutAdultFare, 0);
         QVERIFY(withPolicy > 0);
     }
 

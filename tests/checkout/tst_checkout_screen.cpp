@@ -131,6 +131,13 @@ private slots:
         MessageHost::instance().hideLoading();
         MessageHost::instance().closeSnackBar();
         MessageHost::instance().clearHistory();
+        // The next row starts from an empty stack and no controller of this
+        // one, whose service is gone.
+        while (Navigator::instance().top() && Navigator::instance().top()->kind != Navigator::Kind::Page)
+            Navigator::instance().close(Navigator::instance().topEntryId());
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        QVERIFY(app.settled());
     }
 
     void bookAndPayByCard_data()

@@ -746,7 +746,9 @@ void TestDemoService::badRequestsAreRefusedAndTheServiceGoesOn_data()
     // The booking service's own envelope; the stand-ins for other services answer in their own form.
     QTest::addColumn<bool>("envelope");
 
-    const auto [subtrip, day] = sampleTripAndDay();
+    const auto sample = sampleTripAndDay();
+    const QString subtrip = sample.first;
+    const QString day = sample.second;
     const QByteArray json = "application/json";
     const QByteArray form = "application/x-www-form-urlencoded";
     const QByteArray deep = nested(100000);

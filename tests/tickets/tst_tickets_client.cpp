@@ -443,8 +443,16 @@ private slots:
         QTest::newRow("failed cancellation")
             << false << ScriptedReply::json(500, {{"status", "failed"}, {"message", "Service busy"}}) << u"once"_s
             << int(Sheet::Error) << 1 << 1 << 0 << u"/history"_s << u"Service busy"_s;
-        QTest::newRow("late answer dropped") << false << store << u"close before the answer"_s << -1 << 1 << 0 << 0
-                                             << u"/history"_s << QString();
+        // The cancellation's answer arrives only after the sheet has closed.
+        const auto lateSuccess = ScriptedReply::json(200, {{"status", "success"},
+                                                           {"response", 200},
+                                                           {"message", "Ticket cancelled"},
+                                                           {"data", {{"cancel_fee", "20.00"},
+                                                                     {"refund_amount", "180.00"},
+                                                                     {"refund_status", "processing"}}}})
+                                     .withDelay(1500);
+        QTest::newRow("late answer dropped") << false << lateSuccess << u"close before the answer"_s << -1 << 1 << 0
+                                             << 0 << u"/history"_s << QString();
         QTest::newRow("double confirm sends one request") << false << store << u"twice"_s << int(Sheet::Success)
                                                           << 1 << 1 << 0 << u"/history"_s << QString();
     }
@@ -515,10 +523,16 @@ private slots:
         if (drive == u"close before the answer") {
             QTRY_COMPARE_WITH_TIMEOUT(postsSent(), 1, 15000);
             sheet->close();
-            // A later request's answer comes after the dropped one.
-            const auto after = wait<TicketCancelPreviewData>(
+            // A later request answered well after the cancellation's late
+            // answer: once it is back, that answer has been handled too.
+            env.service().script(u"GET"_s, previewPath,
+                                 ScriptedReply::json(200, {{"status", "success"},
+                                                           {"data", {{"can_cancel", false},
+                                                                     {"reason", "already_cancelled"}}}})
+                                     .withDelay(3000)
+                                     .withTimes(1));
+            (void)wait<TicketCancelPreviewData>(
                 [](auto d) { Api::fetchTicketCancelPreview(u"BK-S1"_s, u"931"_s, nullptr, d); });
-            QVERIFY(!after.ok());
             QVERIFY(sheet.isNull() || sheet->step() == int(Sheet::Loading) || sheet->step() == int(Sheet::Preview));
         } else if (step >= 0) {
             QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), step, 15000);
