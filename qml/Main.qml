@@ -47,8 +47,8 @@ ApplicationWindow {
     // The system back step (Android's back key, Escape on a desktop): one
     // step does one thing, so an open side menu closes before anything else.
     // Escape in the system's own save or print dialog reaches it too: the
-    // navigator's back step waits while such a dialog runs, so the page whose
-    // button opened it (its handler still running under the dialog) stays.
+    // navigator's back step then closes that dialog and nothing else, so the
+    // page whose button opened it (its handler still running under it) stays.
     Shortcut {
         sequences: ["Esc", "Back"]
         context: Qt.ApplicationShortcut

@@ -21,7 +21,7 @@ QString tokenKeyText()
     return QString::fromLatin1(DBHelper::tokenKey);
 }
 
-void later(std::function<void()> step)
+void storeLater(std::function<void()> step)
 {
     if (auto *app = QCoreApplication::instance())
         QTimer::singleShot(0, app, std::move(step));
@@ -81,7 +81,7 @@ void DBHelper::logout(Done done)
     if (!error.isEmpty())
         debugPrint(u"Logout: "_s + error);
     if (done)
-        later([done = std::move(done), error] { done(error); });
+        storeLater([done = std::move(done), error] { done(error); });
 }
 
 void DBHelper::signOut(Done done)

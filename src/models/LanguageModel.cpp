@@ -9,13 +9,13 @@
 namespace {
 
 using Json = LanguageModel::Json;
-using Member = LanguageModel::Text LanguageModel::*;
+using LanguageMember = LanguageModel::Text LanguageModel::*;
 
 // Two keys fill two fields each; every other key one field or none.
 struct KeyTarget
 {
-    Member first = nullptr;
-    Member second = nullptr;
+    LanguageMember first = nullptr;
+    LanguageMember second = nullptr;
 };
 
 const std::unordered_map<std::string_view, KeyTarget> &keyTargets()

@@ -5,16 +5,16 @@
 namespace {
 
 using Json = SettingModel::Json;
-using Member = SettingModel::Text SettingModel::*;
+using SettingMember = SettingModel::Text SettingModel::*;
 
-struct Key
+struct SettingKey
 {
     const char *name;
-    Member member;
+    SettingMember member;
 };
 
 // In the order the service sends them and the cache keeps them.
-constexpr Key keys[] = {
+constexpr SettingKey settingKeys[] = {
     {"language", &SettingModel::language},
     {"headerlogo", &SettingModel::headerlogo},
     {"favicon", &SettingModel::favicon},
@@ -37,9 +37,9 @@ constexpr Key keys[] = {
     {"currency_code", &SettingModel::currencyCode},
     {"currency_symbol", &SettingModel::currencySymbol},
 };
-static_assert(std::size(keys) == 21);
+static_assert(std::size(settingKeys) == 21);
 
-std::string kindName(const Json &value)
+std::string settingKindName(const Json &value)
 {
     if (value.is_number())
         return "a number";
@@ -57,15 +57,15 @@ std::string kindName(const Json &value)
 SettingModel SettingModel::fromJson(const Json &object)
 {
     if (!object.is_object())
-        throw Json::type_error::create(302, "the settings must be an object, not " + kindName(object), &object);
+        throw Json::type_error::create(302, "the settings must be an object, not " + settingKindName(object), &object);
     SettingModel model;
-    for (const auto &key : keys) {
+    for (const auto &key : settingKeys) {
         const auto it = object.find(key.name);
         if (it == object.end() || it->is_null())
             continue;
         if (!it->is_string())
             throw Json::type_error::create(
-                302, std::string("settings \"") + key.name + "\" must be a text or null, not " + kindName(*it), &*it);
+                302, std::string("settings \"") + key.name + "\" must be a text or null, not " + settingKindName(*it), &*it);
         model.*key.member = QString::fromStdString(it->get_ref<const std::string &>());
     }
     return model;
@@ -74,7 +74,7 @@ SettingModel SettingModel::fromJson(const Json &object)
 SettingModel::Json SettingModel::toJson() const
 {
     Json object = Json::object();
-    for (const auto &key : keys) {
+    for (const auto &key : settingKeys) {
         const auto &value = this->*key.member;
         object[key.name] = value ? Json(value->toStdString()) : Json(nullptr);
     }
@@ -84,7 +84,7 @@ SettingModel::Json SettingModel::toJson() const
 QVariantMap SettingModel::toVariantMap() const
 {
     QVariantMap map;
-    for (const auto &key : keys) {
+    for (const auto &key : settingKeys) {
         const auto &value = this->*key.member;
         map.insert(QString::fromLatin1(key.name), value ? QVariant(*value) : QVariant());
     }

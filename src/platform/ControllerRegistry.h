@@ -40,6 +40,12 @@ public:
             return existing;
         return put<T>(make(), permanent);
     }
+    // The registered instance, or a default-made one registered now.
+    template<typename T>
+    std::shared_ptr<T> findOrPut()
+    {
+        return putIfAbsent<T>([] { return std::make_shared<T>(); });
+    }
     template<typename T>
     void lazyPut(std::function<std::shared_ptr<T>()> make)
     {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 #include <iterator>
 
 namespace {
@@ -20,6 +21,11 @@ QSet<int> &emptiedIds()
 } // namespace
 
 using namespace Qt::StringLiterals;
+
+RouteSpec RouteSpec::page(const char *path, QVariantMap properties)
+{
+    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties), {}};
+}
 
 Navigator &Navigator::instance()
 {
@@ -318,9 +324,14 @@ void Navigator::back(const QVariant &result)
     if (MessageHost::instance().isLoadingVisible())
         return;
     // A system dialog (save, print) runs modally inside the handler of the
-    // page that opened it: that page stays until the dialog has closed.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::modalWindow())
-        return;
+    // page that opened it: the back step closes that dialog, as Escape in it
+    // would, and the page stays until the dialog's handler has returned.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (QWindow *modal = QGuiApplication::modalWindow()) {
+            modal->close();
+            return;
+        }
+    }
     if (MessageHost::instance().isSnackBarOpen()) {
         MessageHost::instance().closeSnackBar();
         return;

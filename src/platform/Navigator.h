@@ -16,6 +16,9 @@ struct RouteSpec
     QVariantMap properties;
     // Objects the screen's properties point at, kept alive with its entry.
     std::vector<std::shared_ptr<QObject>> keepAlive = {};
+
+    // A page of the app's own: `path` under qrc:/qml/pages/.
+    static RouteSpec page(const char *path, QVariantMap properties = {});
 };
 
 // The navigation stack: pages, and the dialogs and bottom sheets above them.

@@ -15,14 +15,14 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-bool arabic()
+bool sessionInArabic()
 {
     return AppGlobals::currentLanguageCode() == u"ar";
 }
 
 QString inLanguage(const QString &english, const QString &arabicText)
 {
-    return arabic() ? arabicText : english;
+    return sessionInArabic() ? arabicText : english;
 }
 
 QString formEncoded(const QList<QPair<QString, QString>> &fields)

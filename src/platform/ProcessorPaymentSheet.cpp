@@ -19,12 +19,12 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-void later(QObject *context, std::function<void()> call)
+void sheetLater(QObject *context, std::function<void()> call)
 {
     QTimer::singleShot(0, context, std::move(call));
 }
 
-QString textOf(const Json &object, const char *key)
+QString sheetTextOf(const Json &object, const char *key)
 {
     if (!object.is_object() || !object.contains(key) || !object[key].is_string())
         return {};
@@ -43,13 +43,13 @@ void ProcessorPaymentSheet::initPaymentSheet(const PaymentSheetParameters &param
         error = PaymentSheetError{u"Failed"_s, u"The payment intent's client secret is not valid"_s};
     else
         m_parameters = parameters;
-    later(this, [done, error] { done(error); });
+    sheetLater(this, [done, error] { done(error); });
 }
 
 void ProcessorPaymentSheet::presentPaymentSheet(Done done)
 {
     if (!m_parameters) {
-        later(this, [done] { done(PaymentSheetError{u"Failed"_s, u"The payment sheet has not been set up"_s}); });
+        sheetLater(this, [done] { done(PaymentSheetError{u"Failed"_s, u"The payment sheet has not been set up"_s}); });
         return;
     }
     auto session = std::make_shared<PaymentSheetSession>(ApiURL::stripePaymentIntentsUrl(), m_key,
@@ -92,7 +92,7 @@ void ProcessorPaymentSheet::retrievePaymentIntent(const QString &clientSecret, I
 {
     const QString id = PaymentSheetSession::intentId(clientSecret);
     if (id.isEmpty()) {
-        later(this, [answer] { answer(std::nullopt, PaymentSheetError{u"Failed"_s, u"Invalid client secret"_s}); });
+        sheetLater(this, [answer] { answer(std::nullopt, PaymentSheetError{u"Failed"_s, u"Invalid client secret"_s}); });
         return;
     }
     QUrl url(ApiURL::stripePaymentIntentsUrl() + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(id)));
@@ -111,13 +111,13 @@ void ProcessorPaymentSheet::retrievePaymentIntent(const QString &clientSecret, I
         }
         if (result->statusCode != 200 || !body.is_object()) {
             const Json error = body.is_object() ? body.value("error", Json::object()) : Json::object();
-            const QString message = textOf(error, "message");
+            const QString message = sheetTextOf(error, "message");
             return answer(std::nullopt, PaymentSheetError{u"Failed"_s, message.isEmpty() ? u"The payment intent could not be read"_s : message});
         }
         PaymentIntentInfo info;
-        info.id = textOf(body, "id");
-        info.status = textOf(body, "status");
-        info.currency = textOf(body, "currency");
+        info.id = sheetTextOf(body, "id");
+        info.status = sheetTextOf(body, "status");
+        info.currency = sheetTextOf(body, "currency");
         if (body.contains("amount") && body["amount"].is_number_integer())
             info.amount = body["amount"].get<qint64>();
         answer(info, std::nullopt);

@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::unique_ptr<ShareSheet> &installed()
+std::unique_ptr<ShareSheet> &installedSheet()
 {
     static std::unique_ptr<ShareSheet> sheet;
     return sheet;
@@ -20,7 +20,7 @@ std::unique_ptr<ShareSheet> &installed()
 
 ShareSheet &ShareSheet::current()
 {
-    auto &sheet = installed();
+    auto &sheet = installedSheet();
     if (!sheet)
         sheet = std::make_unique<RecordingShareSheet>();
     return *sheet;
@@ -28,7 +28,7 @@ ShareSheet &ShareSheet::current()
 
 void ShareSheet::install(std::unique_ptr<ShareSheet> sheet)
 {
-    installed() = std::move(sheet);
+    installedSheet() = std::move(sheet);
 }
 
 void DesktopShareSheet::share(const Request &request, Done done)

@@ -13,7 +13,7 @@ namespace {
 
 int pollIntervalMs = 2000;
 
-QString textOf(const Json &object, const char *key)
+QString checkoutTextOf(const Json &object, const char *key)
 {
     if (!object.is_object() || !object.contains(key) || object[key].is_null())
         return {};
@@ -31,7 +31,7 @@ Json parsed(const QByteArray &body)
 
 QString orderStatus(const Json &reply)
 {
-    return textOf(reply.value("order", Json()), "status").toLower();
+    return checkoutTextOf(reply.value("order", Json()), "status").toLower();
 }
 
 bool settled(const Json &reply)
@@ -76,33 +76,33 @@ QString HostedCardCheckout::amountText() const
 {
     const Json amount = m_options.value("amount", Json());
     const QString value = amount.is_number() ? QString::number(amount.get<double>(), 'f', 2) : u"0.00"_s;
-    return value + u' ' + textOf(m_options, "currency");
+    return value + u' ' + checkoutTextOf(m_options, "currency");
 }
 
 bool HostedCardCheckout::arabic() const
 {
-    return textOf(m_options, "language").startsWith(u"ar"_s);
+    return checkoutTextOf(m_options, "language").startsWith(u"ar"_s);
 }
 
 QString HostedCardCheckout::walletPhone() const
 {
-    return textOf(m_options.value("qrSettings", Json()), "phone");
+    return checkoutTextOf(m_options.value("qrSettings", Json()), "phone");
 }
 
 QString HostedCardCheckout::primaryColor() const
 {
-    const QString colour = textOf(m_options.value("appearance", Json()), "primaryColor");
+    const QString colour = checkoutTextOf(m_options.value("appearance", Json()), "primaryColor");
     return colour.isEmpty() ? u"#3498DB"_s : colour;
 }
 
 QString HostedCardCheckout::qrText(const QString &key) const
 {
-    return textOf(m_options.value("qrSettings", Json()), key.toStdString().c_str());
+    return checkoutTextOf(m_options.value("qrSettings", Json()), key.toStdString().c_str());
 }
 
 QString HostedCardCheckout::orderId() const
 {
-    return textOf(m_session.value("order", Json()), "orderId");
+    return checkoutTextOf(m_session.value("order", Json()), "orderId");
 }
 
 void HostedCardCheckout::setStep(const QString &step)
@@ -146,8 +146,8 @@ void HostedCardCheckout::fail(const Json &reply, int status)
         m_error = arabic() ? u"تعذر الاتصال بالبوابة. حاول مرة أخرى."_s
                            : u"The gateway cannot be reached. Please try again."_s;
     else
-        m_error = textOf(reply, "responseMessage").isEmpty() ? u"The payment could not be processed."_s
-                                                             : textOf(reply, "responseMessage");
+        m_error = checkoutTextOf(reply, "responseMessage").isEmpty() ? u"The payment could not be processed."_s
+                                                             : checkoutTextOf(reply, "responseMessage");
     emit changed();
 }
 
@@ -159,7 +159,7 @@ void HostedCardCheckout::submitCard(const QString &number, const QString &expiry
     m_busy = true;
     m_error.clear();
     emit changed();
-    const Json card = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
+    const Json card = {{"sessionId", checkoutTextOf(m_session.value("session", Json()), "id").toStdString()},
                        {"number", number.toStdString()},
                        {"expiryMonth", expiryMonth.toStdString()},
                        {"expiryYear", expiryYear.toStdString()},
@@ -186,7 +186,7 @@ void HostedCardCheckout::submitChallenge(const QString &oneTimeCode)
     m_busy = true;
     m_error.clear();
     emit changed();
-    const Json code = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
+    const Json code = {{"sessionId", checkoutTextOf(m_session.value("session", Json()), "id").toStdString()},
                        {"otp", oneTimeCode.toStdString()}};
     post(u"card/authenticate"_s, code, [this](int status, const Json &reply) {
         if (status < 0) {
@@ -212,7 +212,7 @@ void HostedCardCheckout::startWallet()
 {
     m_busy = true;
     setStep(u"qr"_s);
-    const Json request = {{"sessionId", textOf(m_session.value("session", Json()), "id").toStdString()},
+    const Json request = {{"sessionId", checkoutTextOf(m_session.value("session", Json()), "id").toStdString()},
                           {"phone", walletPhone().toStdString()}};
     post(u"meeza/qr"_s, request, [this](int status, const Json &reply) {
         if (m_leaving)
@@ -221,11 +221,11 @@ void HostedCardCheckout::startWallet()
             if (status < 0)
                 return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, {}));
             return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform,
-                                                   textOf(reply, "detailedResponseCode"),
-                                                   textOf(reply, "responseMessage")));
+                                                   checkoutTextOf(reply, "detailedResponseCode"),
+                                                   checkoutTextOf(reply, "responseMessage")));
         }
         m_busy = false;
-        m_qrCode = textOf(reply, "qrCode");
+        m_qrCode = checkoutTextOf(reply, "qrCode");
         emit changed();
         if (m_leaveAsked)
             return leave();

@@ -22,7 +22,7 @@ QUrl withSlash(QUrl base)
     return base;
 }
 
-QString textOf(const Json &object, const char *key)
+QString gatewayTextOf(const Json &object, const char *key)
 {
     if (!object.is_object() || !object.contains(key) || object[key].is_null())
         return {};
@@ -108,9 +108,9 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
         if (r->statusCode != 200 || !reply.is_object() || !reply.value("session", Json()).is_object()) {
             return done(CardGatewayOutcome::failure(
                 CardGatewayOutcome::ErrorKind::Platform,
-                textOf(reply, "detailedResponseCode").isEmpty() ? QString::number(r->statusCode)
-                                                                : textOf(reply, "detailedResponseCode"),
-                textOf(reply, "responseMessage")));
+                gatewayTextOf(reply, "detailedResponseCode").isEmpty() ? QString::number(r->statusCode)
+                                                                : gatewayTextOf(reply, "detailedResponseCode"),
+                gatewayTextOf(reply, "responseMessage")));
         }
         auto shared = std::make_shared<bool>(false);
         auto entry = std::make_shared<int>(-1);

@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &member(const Json &object, const char *key)
+const Json &ticketsMember(const Json &object, const char *key)
 {
     return JsonRead::firstNonNull(object, {key});
 }
@@ -35,7 +35,7 @@ std::optional<QString> textOf(const Json &value)
 std::optional<QString> firstText(const Json &object, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        if (auto text = textOf(member(object, key)))
+        if (auto text = textOf(ticketsMember(object, key)))
             return text;
     }
     return std::nullopt;
@@ -113,8 +113,8 @@ void PassengerTicketsApi::getTickets(bool includePreview, QObject *context, Http
 
 PassengerTicketsApi::Tickets PassengerTicketsApi::ticketsFromReply(const Json &body)
 {
-    if (body.is_object() && member(body, "status") == "success") {
-        const Json &data = member(body, "data");
+    if (body.is_object() && ticketsMember(body, "status") == "success") {
+        const Json &data = ticketsMember(body, "data");
         if (data == "token not valid")
             throw ApiResponseException(CtmStrings::ticketsCancelLoginRequired());
         Tickets tickets;
@@ -142,7 +142,7 @@ void PassengerTicketsApi::fetchPassengerTickets(QObject *context, TicketsDone do
         } catch (...) {
             return done(Result<Tickets>::failure(std::current_exception()));
         }
-        if (!(body.is_object() && member(body, "status") != "success"))
+        if (!(body.is_object() && ticketsMember(body, "status") != "success"))
             return deliver<Tickets>(done, [&] { return ticketsFromReply(body); });
         // Services that do not know the preview refuse the whole list: ask
         // once more without it.
@@ -160,14 +160,14 @@ TicketCancelPreviewData PassengerTicketsApi::previewFromReply(const Json &body, 
         throw ApiResponseException(CtmStrings::ticketsCancelGenericError());
     if (isAlreadyCancelledResponse(body, status))
         throw ApiResponseException(CtmStrings::ticketsCancelAlreadyCancelled());
-    const Json &data = member(body, "data");
+    const Json &data = ticketsMember(body, "data");
     if (data.is_object()) {
         TicketCancelPreviewData preview = TicketCancelPreviewData::fromJson(data);
         if (preview.canCancel)
             return preview;
-        throw ApiResponseException(mapBlockReasonToMessage(textOf(member(body, "message")), status, preview.reason));
+        throw ApiResponseException(mapBlockReasonToMessage(textOf(ticketsMember(body, "message")), status, preview.reason));
     }
-    throw ApiResponseException(mapBlockReasonToMessage(textOf(member(body, "message")), status));
+    throw ApiResponseException(mapBlockReasonToMessage(textOf(ticketsMember(body, "message")), status));
 }
 
 void PassengerTicketsApi::fetchTicketCancelPreview(const QString &bookingId, const QString &ticketId,
@@ -193,10 +193,10 @@ void PassengerTicketsApi::fetchTicketCancelPreview(const QString &bookingId, con
 TicketCancelResultData PassengerTicketsApi::cancelResultFromReply(const Json &body, int status)
 {
     if (!isCancelPostSuccessOrAlreadyDone(body, status)) {
-        const auto message = body.is_object() ? textOf(member(body, "message")) : std::nullopt;
+        const auto message = body.is_object() ? textOf(ticketsMember(body, "message")) : std::nullopt;
         throw ApiResponseException(mapBlockReasonToMessage(message, status));
     }
-    const Json &data = member(body, "data");
+    const Json &data = ticketsMember(body, "data");
     return TicketCancelResultData::fromJson(data.is_object() ? data : Json::object());
 }
 
@@ -273,9 +273,9 @@ bool PassengerTicketsApi::isAlreadyCancelledResponse(const Json &body, int)
 {
     if (!body.is_object())
         return false;
-    std::optional<QString> candidate = textOf(member(body, "message"));
+    std::optional<QString> candidate = textOf(ticketsMember(body, "message"));
     if (!candidate) {
-        const Json &data = member(body, "data");
+        const Json &data = ticketsMember(body, "data");
         candidate = firstText(data, {"reason", "message"});
     }
     return messageIndicatesAlreadyCancelled(candidate.value_or(QString()));
@@ -285,9 +285,9 @@ bool PassengerTicketsApi::isCancelPostSuccessOrAlreadyDone(const Json &body, int
 {
     if (!body.is_object() || status == 404)
         return false;
-    if (textOf(member(body, "status")) == u"success"_s)
+    if (textOf(ticketsMember(body, "status")) == u"success"_s)
         return true;
-    if (lowerTrimmed(textOf(member(member(body, "data"), "reason"))) == u"already_cancelled")
+    if (lowerTrimmed(textOf(ticketsMember(ticketsMember(body, "data"), "reason"))) == u"already_cancelled")
         return true;
     return messageIndicatesAlreadyCancelled(firstText(body, {"message", "data"}).value_or(QString()));
 }

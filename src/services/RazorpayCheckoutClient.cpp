@@ -9,13 +9,13 @@ using namespace Qt::StringLiterals;
 namespace {
 using Json = nlohmann::ordered_json;
 
-RazorpayCheckoutClient::Factory &factory()
+RazorpayCheckoutClient::Factory &razorpayFactory()
 {
     static RazorpayCheckoutClient::Factory f;
     return f;
 }
 
-QString textAt(const Json &response, const char *key)
+QString responseTextAt(const Json &response, const char *key)
 {
     if (!response.is_object())
         return {};
@@ -32,14 +32,14 @@ RazorpayCheckoutClient::~RazorpayCheckoutClient() = default;
 
 std::shared_ptr<RazorpayCheckoutClient> RazorpayCheckoutClient::create()
 {
-    if (factory())
-        return factory()();
+    if (razorpayFactory())
+        return razorpayFactory()();
     return std::make_shared<RazorpayCheckoutClient>();
 }
 
 void RazorpayCheckoutClient::setFactory(Factory f)
 {
-    factory() = std::move(f);
+    razorpayFactory() = std::move(f);
 }
 
 QStringList RazorpayCheckoutClient::registeredEvents() const
@@ -79,17 +79,17 @@ bool RazorpayCheckoutClient::deliver(const QString &event, const nlohmann::order
 
 RazorpayCheckoutClient::SuccessResponse RazorpayCheckoutClient::successFrom(const nlohmann::ordered_json &response)
 {
-    return {textAt(response, "razorpay_payment_id"), textAt(response, "razorpay_order_id"),
-            textAt(response, "razorpay_signature")};
+    return {responseTextAt(response, "razorpay_payment_id"), responseTextAt(response, "razorpay_order_id"),
+            responseTextAt(response, "razorpay_signature")};
 }
 
 RazorpayCheckoutClient::FailureResponse RazorpayCheckoutClient::failureFrom(const nlohmann::ordered_json &response)
 {
-    return {textAt(response, "code"), textAt(response, "message")};
+    return {responseTextAt(response, "code"), responseTextAt(response, "message")};
 }
 
 RazorpayCheckoutClient::ExternalWalletResponse
 RazorpayCheckoutClient::externalWalletFrom(const nlohmann::ordered_json &response)
 {
-    return {textAt(response, "external_wallet")};
+    return {responseTextAt(response, "external_wallet")};
 }

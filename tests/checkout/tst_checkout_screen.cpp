@@ -464,7 +464,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item(u"cardPayButton"_s)->isEnabled(), slowMs);
         STEP(shoot(u"return-card"_s, u"en"_s));
         STEP(click(u"cardPayButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeCodeField"_s) || !item(u"cardPayButton"_s)->isEnabled(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeCodeField"_s)
+                                     || (item(u"cardPayButton"_s) && !item(u"cardPayButton"_s)->isEnabled()),
+                                 slowMs);
         STEP(shoot(u"return-card-paid"_s, u"en"_s));
         QTRY_VERIFY2_WITH_TIMEOUT(item(u"challengeCodeField"_s) != nullptr,
                                   qPrintable(u"no 3-D Secure step; the gateway said: "_s + textOf(u"gatewayError"_s)),

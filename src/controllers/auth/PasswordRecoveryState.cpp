@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-QString textAt(const Json &object, const char *key)
+QString recoveryTextAt(const Json &object, const char *key)
 {
     if (!object.is_object())
         return {};
@@ -33,7 +33,7 @@ bool isAccepted(int statusCode)
     return statusCode >= 200 && statusCode <= 202;
 }
 
-bool responseIs200(const Json &reply)
+bool recoveryStatusIs200(const Json &reply)
 {
     const auto it = reply.find("response");
     return it != reply.end() && it->is_number() && *it == 200;
@@ -68,7 +68,7 @@ Reading read(const HttpResult &result, const QString &label)
         reading.description = CtmStrings::keyCheckInternet();
         return reading;
     }
-    const QString status = textAt(reading.reply, "status");
+    const QString status = recoveryTextAt(reading.reply, "status");
     if (status == u"fail"_s) {
         reading.failed = true;
         const auto message = reading.reply.find("message");
@@ -83,7 +83,7 @@ Reading read(const HttpResult &result, const QString &label)
     else if (status != u"success"_s)
         reading.outcome = Outcome::Refused;
     else
-        reading.outcome = responseIs200(reading.reply) ? Outcome::Succeeded : Outcome::SucceededOtherwise;
+        reading.outcome = recoveryStatusIs200(reading.reply) ? Outcome::Succeeded : Outcome::SucceededOtherwise;
     return reading;
 }
 } // namespace

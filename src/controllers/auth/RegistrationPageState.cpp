@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString textAt(const nlohmann::ordered_json &object, const char *key)
+QString formTextAt(const nlohmann::ordered_json &object, const char *key)
 {
     if (!object.is_object())
         return {};
@@ -24,7 +24,7 @@ QString textAt(const nlohmann::ordered_json &object, const char *key)
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-bool isAccepted(int statusCode)
+bool signUpAccepted(int statusCode)
 {
     return statusCode >= 200 && statusCode <= 202;
 }
@@ -123,22 +123,22 @@ bool RegistrationPageState::registerAccount(const Input &input)
             CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::alert(), RestApiStatus::friendlyError(e));
             return end(false);
         }
-        const QString status = textAt(reply, "status");
+        const QString status = formTextAt(reply, "status");
         QString reason;
         if (status == u"fail"_s) {
             const auto error = reply.is_object() && reply.contains("error") ? reply["error"] : nlohmann::ordered_json();
-            reason = textAt(error, "login_email");
+            reason = formTextAt(error, "login_email");
             if (reason.isEmpty())
-                reason = textAt(error, "login_mobile");
+                reason = formTextAt(error, "login_mobile");
             // A refusal that names neither field still says what the service said.
             if (reason.isEmpty())
-                reason = textAt(reply, "message");
+                reason = formTextAt(reply, "message");
             if (self)
                 self->setErrorText(reason);
         } else if (status != u"success"_s) {
-            reason = textAt(reply, "message");
+            reason = formTextAt(reply, "message");
         }
-        if (!isAccepted(result->statusCode)) {
+        if (!signUpAccepted(result->statusCode)) {
             CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::keyAlertStatus() + u" :"_s, reason);
             return end(false);
         }

@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &member(const Json &object, const char *key)
+const Json &signInMember(const Json &object, const char *key)
 {
     return JsonRead::firstNonNull(object, {key});
 }
@@ -53,17 +53,17 @@ SignInRequest::Reply SignInRequest::read(const HttpResult &result)
         return reply;
     }
     const int code = result->statusCode;
-    const Json &status = member(json, "status");
-    const Json &response = member(json, "response");
+    const Json &status = signInMember(json, "status");
+    const Json &response = signInMember(json, "response");
     const bool accepted = code >= 200 && code <= 202 && status.is_string() && status.get<std::string>() == "success"
                           && response.is_number() && response.get<double>() == 200.0;
     if (!accepted) {
-        const Json &message = member(json, "message");
+        const Json &message = signInMember(json, "message");
         reply.kind = Reply::Kind::Refused;
         reply.message = message.is_string() ? QString::fromStdString(message.get<std::string>()) : QString();
         return reply;
     }
-    const Json &data = member(json, "data");
+    const Json &data = signInMember(json, "data");
     if (!data.is_string() || data.get<std::string>().empty()) {
         reply.kind = Reply::Kind::NoToken;
         reply.dataNotText = !data.is_null() && !data.is_string();
@@ -71,7 +71,7 @@ SignInRequest::Reply SignInRequest::read(const HttpResult &result)
     }
     reply.kind = Reply::Kind::Accepted;
     reply.token = QString::fromStdString(data.get<std::string>());
-    const Json &userId = member(json, "user_id");
+    const Json &userId = signInMember(json, "user_id");
     reply.userId = userId.is_null() ? QString() : JsonRead::textForm(userId);
     return reply;
 }

@@ -17,7 +17,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool pageExists(const QUrl &page)
+bool cardPageExists(const QUrl &page)
 {
     // Screens live in the resources as ":/qml/...".
     return QFileInfo::exists(u":"_s + page.path());
@@ -94,7 +94,7 @@ void BusListItem::openPhotos() const
         CtmAlertDialog::apiServerErrorAlertDialog(u"No Images"_s, u"Bus image is not available"_s);
         return;
     }
-    if (!pageExists(photoPage())) {
+    if (!cardPageExists(photoPage())) {
         debugPrint(u"The photos page is not part of this build"_s);
         return;
     }

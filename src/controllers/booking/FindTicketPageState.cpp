@@ -33,10 +33,6 @@ QDate today()
     return Platform::clock().now().date();
 }
 
-RouteSpec pageAt(const char *path, QVariantMap properties = {})
-{
-    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties)};
-}
 
 } // namespace
 
@@ -283,17 +279,17 @@ void FindTicketPageState::onTabChanged(int index)
         m_booking->setIsSearching(false);
         return;
     case 1:
-        nav.push(pageAt("booking_process/BookingHistoryPage.qml"), [registerToken](const QVariant &) { registerToken(); });
+        nav.push(RouteSpec::page("booking_process/BookingHistoryPage.qml"), [registerToken](const QVariant &) { registerToken(); });
         return;
     case 2:
         if (DBHelper::getToken())
-            nav.push(pageAt("profile_settings/ProfilePage.qml"));
+            nav.push(RouteSpec::page("profile_settings/ProfilePage.qml"));
         else
-            nav.push(pageAt("authentication/LoginPage.qml", {{u"backFlag"_s, true}}));
+            nav.push(RouteSpec::page("authentication/LoginPage.qml", {{u"backFlag"_s, true}}));
         registerToken();
         return;
     case 3:
-        nav.push(pageAt("company_info/SupportScreen.qml"));
+        nav.push(RouteSpec::page("company_info/SupportScreen.qml"));
         registerToken();
         return;
     default:

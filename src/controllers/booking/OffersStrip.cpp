@@ -17,11 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-template<typename T>
-std::shared_ptr<T> findOrRegister()
-{
-    return ControllerRegistry::instance().putIfAbsent<T>([] { return std::make_shared<T>(); });
-}
 
 void setSide(FindTicketController &form, bool from, const CountryWiseAreaModel *area)
 {
@@ -142,13 +137,13 @@ OffersStrip::Prefill OffersStrip::applyOffer(const Offer &offer, const QList<Cou
 
 OffersStrip::Prefill OffersStrip::prefill()
 {
-    const auto booking = findOrRegister<BookingController>();
+    const auto booking = ControllerRegistry::instance().findOrPut<BookingController>();
     followBooking(booking.get());
     if (booking->offerList().empty())
         booking->getOfferListAPI();
     if (!booking->selectedOffer())
         return Prefill::NoSearch;
-    const auto settings = findOrRegister<SettingController>();
-    const auto form = findOrRegister<FindTicketController>();
+    const auto settings = ControllerRegistry::instance().findOrPut<SettingController>();
+    const auto form = ControllerRegistry::instance().findOrPut<FindTicketController>();
     return applyOffer(*booking->selectedOffer(), settings->areas(), *form);
 }

@@ -40,11 +40,6 @@ QString textOf(const QVariantMap &entry, const QString &key)
     return value.isNull() ? QString() : value.toString();
 }
 
-template<typename T>
-std::shared_ptr<T> findOrRegister()
-{
-    return ControllerRegistry::instance().putIfAbsent<T>([] { return std::make_shared<T>(); });
-}
 } // namespace
 
 RecentSearches::RecentSearches(QObject *parent) : Controller(parent)
@@ -173,7 +168,7 @@ RecentSearches::Repeat RecentSearches::repeat(const QVariantMap &entry)
 
     const QString from = textOf(entry, fromKey);
     const QString to = textOf(entry, toKey);
-    const auto settings = findOrRegister<SettingController>();
+    const auto settings = ControllerRegistry::instance().findOrPut<SettingController>();
     std::optional<QString> pick = textOf(entry, pickKey);
     if (pick->isEmpty())
         pick = resolveLocationIdByName(settings->areas(), from);
@@ -195,7 +190,7 @@ RecentSearches::Repeat RecentSearches::repeat(const QVariantMap &entry)
         return Repeat::UnreadableDate;
     }
 
-    const auto form = findOrRegister<FindTicketController>();
+    const auto form = ControllerRegistry::instance().findOrPut<FindTicketController>();
     form->setFromLocation(pick, from);
     form->setToLocation(drop, to);
     form->clearReturnDate();

@@ -13,7 +13,7 @@ namespace {
 using Json = SeatLayouts::Json;
 using SeatRow = SeatLayouts::SeatRow;
 using SeatRows = SeatLayouts::SeatRows;
-using Result = SeatLayouts::Result;
+using LayoutResult = SeatLayouts::Result;
 
 // A reply the templates cannot use. Caught before it leaves this file.
 struct PlanError : std::runtime_error
@@ -215,7 +215,7 @@ QString totalSeatOf(const Json &reply)
 }
 
 template<typename Build>
-Result guarded(Build build)
+LayoutResult guarded(Build build)
 {
     try {
         return {build(), {}};
@@ -363,7 +363,7 @@ SeatLayouts::Reply SeatLayouts::readReply(const QByteArray &body)
     if (!response.is_number() || response.get<double>() != 200.0 || valueOf(reply, "seatlayout").is_null())
         return {Reply::Outcome::NoPlan, {}, {}};
 
-    Result built = generateFor(reply);
+    LayoutResult built = generateFor(reply);
     if (!built.ok())
         return {Reply::Outcome::ServerError, {}, built.error};
     return {Reply::Outcome::NewPlan, std::move(built.rows), {}};

@@ -37,11 +37,6 @@ std::optional<QString> idOrNone(const QString &id)
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-template<typename T>
-std::shared_ptr<T> findOrRegister()
-{
-    return ControllerRegistry::instance().putIfAbsent<T>([] { return std::make_shared<T>(); });
-}
 } // namespace
 
 TripResultsPageState::TripResultsPageState(QString fromName, QString toName, QString journeyDateText,
@@ -104,10 +99,10 @@ std::shared_ptr<TripResultsPageState> TripResultsPageState::open(const QString &
 void TripResultsPageState::attach(int entryId)
 {
     m_entryId = entryId;
-    m_filter = findOrRegister<FilterController>();
-    m_settings = findOrRegister<SettingController>();
-    m_booking = findOrRegister<BookingController>();
-    m_form = findOrRegister<FindTicketController>();
+    m_filter = ControllerRegistry::instance().findOrPut<FilterController>();
+    m_settings = ControllerRegistry::instance().findOrPut<SettingController>();
+    m_booking = ControllerRegistry::instance().findOrPut<BookingController>();
+    m_form = ControllerRegistry::instance().findOrPut<FindTicketController>();
 
     connect(m_booking.get(), &BookingController::tripsLoadedChanged, this, &TripResultsPageState::resultsChanged);
     connect(m_booking.get(), &BookingController::tripListChanged, this, &TripResultsPageState::resultsChanged);

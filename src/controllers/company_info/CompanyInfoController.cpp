@@ -15,7 +15,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &member(const Json &object, const char *key)
+const Json &companyMember(const Json &object, const char *key)
 {
     return JsonRead::firstNonNull(object, {key});
 }
@@ -24,9 +24,9 @@ const Json &member(const Json &object, const char *key)
 // "data" that is not null.
 bool counts(const Json &reply)
 {
-    const Json &response = member(reply, "response");
-    return member(reply, "status") == "success" && response.is_number() && response.get<double>() == 200.0
-        && !member(reply, "data").is_null();
+    const Json &response = companyMember(reply, "response");
+    return companyMember(reply, "status") == "success" && response.is_number() && response.get<double>() == 200.0
+        && !companyMember(reply, "data").is_null();
 }
 
 void setFlag(CompanyInfoController *self, bool &flag, void (CompanyInfoController::*changed)())
@@ -130,7 +130,7 @@ void CompanyInfoController::fetchPage(Page page)
             if (page != Page::Terms) {
                 return;
             }
-            const Json &terms = member(reply, "terms");
+            const Json &terms = companyMember(reply, "terms");
             if (!terms.is_null()) {
                 if (!terms.is_string())
                     JsonRead::fail("\"terms\" must be a text, not " + JsonRead::kindName(terms));

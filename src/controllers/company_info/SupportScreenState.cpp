@@ -11,10 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-RouteSpec pageAt(const char *path, QVariantMap properties = {})
-{
-    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties)};
-}
 } // namespace
 
 SupportScreenState::SupportScreenState(QObject *parent) : QObject(parent)
@@ -52,9 +48,9 @@ void SupportScreenState::onTabChanged(int index)
         return;
     case 2:
         if (DBHelper::getToken())
-            nav.push(pageAt("profile_settings/ProfilePage.qml"));
+            nav.push(RouteSpec::page("profile_settings/ProfilePage.qml"));
         else
-            nav.push(pageAt("authentication/LoginPage.qml", {{u"backFlag"_s, true}}));
+            nav.push(RouteSpec::page("authentication/LoginPage.qml", {{u"backFlag"_s, true}}));
         return;
     default:
         return;

@@ -42,7 +42,7 @@ void assign(CheckOutController *self, T &field, const T &value, Signal changed)
 
 // The value at `key` read as a real number from its text form; absent,
 // null, unreadable or not finite gives 0.
-double numberAt(const Json &record, const char *key)
+double checkoutNumberAt(const Json &record, const char *key)
 {
     if (!record.is_object())
         return 0.0;
@@ -155,9 +155,9 @@ void CheckOutController::totalAmountWithVatTex()
         const auto thisCompany = m_companyId ? std::optional<QString>(m_companyId->trimmed()) : std::nullopt;
         const bool sameCompany = firstCompany && thisCompany && !thisCompany->isEmpty() && *firstCompany == *thisCompany;
         // A percentage above 100 would give back more than both legs cost.
-        const double percentage = std::min(numberAt(*m_savedFirstLeg, "roundTripDiscount"), 100.0);
+        const double percentage = std::min(checkoutNumberAt(*m_savedFirstLeg, "roundTripDiscount"), 100.0);
         if (sameCompany && percentage > 0.0) {
-            const double firstLegPrice = numberAt(*m_savedFirstLeg, "totalprice");
+            const double firstLegPrice = checkoutNumberAt(*m_savedFirstLeg, "totalprice");
             discount = percentage / 100.0 * (firstLegPrice + m_subtotal);
             m_grandTotal -= discount;
         }
@@ -189,9 +189,9 @@ double CheckOutController::finalTotalAmount() const
 {
     if (!m_savedFirstLeg)
         return m_grandTotal;
-    double firstLeg = numberAt(*m_savedFirstLeg, "grandtotal");
+    double firstLeg = checkoutNumberAt(*m_savedFirstLeg, "grandtotal");
     if (firstLeg == 0.0)
-        firstLeg = numberAt(*m_savedFirstLeg, "totalprice");
+        firstLeg = checkoutNumberAt(*m_savedFirstLeg, "totalprice");
     return firstLeg + m_grandTotal;
 }
 

@@ -47,7 +47,7 @@ QString numberText(double value)
     return JsonRead::textForm(Json(value));
 }
 
-QString twoDecimals(double value)
+QString amountTwoDecimals(double value)
 {
     return QLocale::c().toString(value, 'f', 2);
 }
@@ -229,12 +229,12 @@ QVariantList CheckOutScreenState::fareRows() const
     return {
         row(orDefault(texts->sideBarFareSummeryTitle, u"Fare Summery"_s), {}),
         row(orDefault(texts->sideBarBaseFareTitle, u"Base Fare"_s), egp + numberText(firstLeg + c.subtotal())),
-        row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), egp + twoDecimals(c.vat())),
+        row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), egp + amountTwoDecimals(c.vat())),
         row(orDefault(texts->sideBarSubTotalAmmountTitle, u"Subtotal Amount"_s),
             egp + numberText(firstLeg + c.totalWithVat())),
-        row(CtmStrings::keySideBarTotalDiscount(), egp + twoDecimals(c.offerDiscount() + c.roundTripDiscount())),
+        row(CtmStrings::keySideBarTotalDiscount(), egp + amountTwoDecimals(c.offerDiscount() + c.roundTripDiscount())),
         QVariantMap{{u"divider"_s, true}},
-        row(CtmStrings::keySideBarTotalAmmount(), egp + twoDecimals(c.finalTotalAmount())),
+        row(CtmStrings::keySideBarTotalAmmount(), egp + amountTwoDecimals(c.finalTotalAmount())),
     };
 }
 

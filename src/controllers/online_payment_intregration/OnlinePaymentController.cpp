@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 using Json = nlohmann::ordered_json;
 
-bool statusIsSuccess(const Json &reply)
+bool optionsStatusIsSuccess(const Json &reply)
 {
     if (!reply.is_object())
         return false;
@@ -31,7 +31,7 @@ bool statusIsSuccess(const Json &reply)
     return it != reply.end() && it->is_string() && it->get<std::string>() == "success";
 }
 
-bool responseIs200(const Json &reply)
+bool optionsStatusIs200(const Json &reply)
 {
     const auto it = reply.find("response");
     return it != reply.end() && it->is_number_integer() && it->get<qint64>() == 200;
@@ -39,7 +39,7 @@ bool responseIs200(const Json &reply)
 
 bool successful(const Json &reply)
 {
-    return statusIsSuccess(reply) && responseIs200(reply);
+    return optionsStatusIsSuccess(reply) && optionsStatusIs200(reply);
 }
 
 const Json &dataOf(const Json &reply)
@@ -273,12 +273,12 @@ void OnlinePaymentController::onlinePaymentStripeCTRSecretKey(BoolDone done)
         const auto reply = decodeReply(result, u"Stripe record"_s);
         if (!reply)
             return finish(false);
-        if (!statusIsSuccess(*reply)) {
+        if (!optionsStatusIsSuccess(*reply)) {
             setErrorMessage(failureText(*reply));
             return finish(false);
         }
         const Json &data = dataOf(*reply);
-        if (!responseIs200(*reply) || data.is_null())
+        if (!optionsStatusIs200(*reply) || data.is_null())
             return finish(false);
         try {
             m_stripeModel = OnlinePaymentModel::fromJson(data);
@@ -377,7 +377,7 @@ void OnlinePaymentController::onlinePaymentRazorPayCTRSecretKey()
         }
         try {
             const Json reply = RestApiStatus::decodeBody(*result, u"Razorpay record"_s);
-            if (!statusIsSuccess(reply)) {
+            if (!optionsStatusIsSuccess(reply)) {
                 setErrorMessage(m_razorErrorFromErrorObject ? textAt(reply, {"error", "message"}).value_or(QString())
                                                             : textAt(reply, {"message"}).value_or(QString()));
                 return;

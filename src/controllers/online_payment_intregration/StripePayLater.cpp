@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-QString textAt(const Json &object, const char *key)
+QString intentTextAt(const Json &object, const char *key)
 {
     if (!object.is_object() || !object.contains(key) || !object[key].is_string())
         return {};
@@ -74,7 +74,7 @@ void StripePayLater::createIntent(const QString &amount, const QString &secretKe
         if (!result)
             return done(RestApiStatus::friendlyError(result.error()));
         const Json &reply = *result;
-        const QString clientSecret = textAt(reply, "client_secret");
+        const QString clientSecret = intentTextAt(reply, "client_secret");
         if (clientSecret.isEmpty()) {
             CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(paymentIssueTitle),
                                                       QString::fromLatin1(invalidKeyMessage));
@@ -82,7 +82,7 @@ void StripePayLater::createIntent(const QString &amount, const QString &secretKe
         }
         if (!bookingId.isEmpty())
             self->m_open.insert(bookingId, {clientSecret, amount});
-        self->showSheet(clientSecret, textAt(reply, "ephemeralKey"), done);
+        self->showSheet(clientSecret, intentTextAt(reply, "ephemeralKey"), done);
     });
 }
 

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString orDefault(const std::optional<QString> &text, const QString &fallback)
+QString optionOrDefault(const std::optional<QString> &text, const QString &fallback)
 {
     return text ? *text : fallback;
 }
@@ -28,13 +28,13 @@ QVariantList PaymentMethodOptions::options()
 {
     const auto texts = CtmStrings::languageObject();
     return {
-        option(u"mobile_wallet"_s, orDefault(texts->keyPaymentOptionMobileWallet, u"mobile wallet"_s),
+        option(u"mobile_wallet"_s, optionOrDefault(texts->keyPaymentOptionMobileWallet, u"mobile wallet"_s),
                u"account_balance_wallet"_s),
         option(u"card"_s, CtmStrings::keyPaymentOptionCreditCard(), u"credit_card"_s, {}, CtmStrings::keyAddNewCard()),
-        option(u"operator_wallet"_s, orDefault(texts->keyPaymentOptionOperatorWallet, u"Operator wallet"_s),
+        option(u"operator_wallet"_s, optionOrDefault(texts->keyPaymentOptionOperatorWallet, u"Operator wallet"_s),
                u"directions_bus"_s),
-        option(u"apple_pay"_s, orDefault(texts->keyPaymentOptionApplePay, u"Apple Pay"_s), u"phone_iphone"_s),
-        option(u"google_pay"_s, orDefault(texts->keyPaymentOptionGooglePay, u"Google Pay"_s), u"android"_s),
+        option(u"apple_pay"_s, optionOrDefault(texts->keyPaymentOptionApplePay, u"Apple Pay"_s), u"phone_iphone"_s),
+        option(u"google_pay"_s, optionOrDefault(texts->keyPaymentOptionGooglePay, u"Google Pay"_s), u"android"_s),
         option(u"paypal"_s, CtmStrings::keyPaymentOptionPaypalLabel(), {}, u"qrc:/assets/images/paypal.png"_s),
     };
 }

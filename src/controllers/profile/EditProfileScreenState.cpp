@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-void titledSnackBar(const QString &title, const QString &message)
+void profileSnackBar(const QString &title, const QString &message)
 {
     MessageHost::SnackBar bar;
     bar.kind = MessageHost::SnackBar::Kind::Titled;
@@ -139,7 +139,7 @@ void EditProfileScreenState::pickImage(int source)
             MessageHost::instance().showSnackBar(bar);
             return;
         }
-        titledSnackBar(u"Error"_s, result.error);
+        profileSnackBar(u"Error"_s, result.error);
     });
 }
 
@@ -170,7 +170,7 @@ std::optional<QString> EditProfileScreenState::refusalOf(const HttpResult &resul
 void EditProfileScreenState::fail(const QString &message)
 {
     MessageHost::instance().hideLoading();
-    titledSnackBar(u"Error"_s, message);
+    profileSnackBar(u"Error"_s, message);
     setBusy(false);
     emit saveFinished(false, message);
 }

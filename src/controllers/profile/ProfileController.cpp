@@ -18,22 +18,22 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &member(const Json &object, const char *key)
+const Json &profileMember(const Json &object, const char *key)
 {
     return JsonRead::firstNonNull(object, {key});
 }
 
-bool isNumber200(const Json &value)
+bool profileStatusIs200(const Json &value)
 {
     return value.is_number() && value.get<double>() == 200.0;
 }
 
-QString textOf(const Json &value)
+QString profileReplyText(const Json &value)
 {
     return value.is_null() ? QString() : JsonRead::textForm(value);
 }
 
-void titledSnackBar(const QString &title, const QString &message)
+void profileTitledSnackBar(const QString &title, const QString &message)
 {
     MessageHost::SnackBar bar;
     bar.kind = MessageHost::SnackBar::Kind::Titled;
@@ -95,16 +95,16 @@ void ProfileController::profileInfoCTR(Done done)
             return;
         }
         self->setLoadFailed(false);
-        const Json &status = member(reply, "status");
+        const Json &status = profileMember(reply, "status");
         if (!(status.is_string() && status.get<std::string>() == "success")) {
-            self->setErrorStatus(textOf(status));
+            self->setErrorStatus(profileReplyText(status));
             self->setIsLoaded(true);
             return;
         }
         self->setErrorStatus(QString());
         self->setIsLoaded(true);
-        const Json &data = member(reply, "data");
-        if (!isNumber200(member(reply, "response")) || data.is_null())
+        const Json &data = profileMember(reply, "data");
+        if (!profileStatusIs200(profileMember(reply, "response")) || data.is_null())
             return;
         try {
             self->setProfile(ProfileInfoModel::fromJson(data));
@@ -144,24 +144,24 @@ void ProfileController::changePassword(const QString &oldPassword, const QString
         });
         if (!result) {
             debugPrint(u"[API] Password change failed: "_s + result.errorDescription());
-            titledSnackBar(u"Error"_s, RestApiStatus::friendlyError(result.error()));
+            profileTitledSnackBar(u"Error"_s, RestApiStatus::friendlyError(result.error()));
             return;
         }
         Json reply;
         try {
             reply = RestApiStatus::decodeBody(*result, u"passangers/password"_s);
         } catch (const ApiResponseException &e) {
-            titledSnackBar(u"Error"_s, e.message());
+            profileTitledSnackBar(u"Error"_s, e.message());
             return;
         }
-        const Json &status = member(reply, "status");
-        const Json &message = member(reply, "message");
-        changed = status.is_string() && status.get<std::string>() == "success" && isNumber200(member(reply, "response"));
+        const Json &status = profileMember(reply, "status");
+        const Json &message = profileMember(reply, "message");
+        changed = status.is_string() && status.get<std::string>() == "success" && profileStatusIs200(profileMember(reply, "response"));
         const QString fallback = QString::fromLatin1(changed ? passwordChangedText : passwordFailedText);
         const QString text = message.is_string() && !message.get<std::string>().empty()
                                  ? QString::fromStdString(message.get<std::string>())
                                  : fallback;
-        titledSnackBar(changed ? u"Success"_s : u"Error"_s, text);
+        profileTitledSnackBar(changed ? u"Success"_s : u"Error"_s, text);
     });
 }
 

@@ -14,15 +14,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString textOf(const std::optional<QString> &value)
+QString profileTextOf(const std::optional<QString> &value)
 {
     return value.value_or(QString());
 }
 
-RouteSpec pageAt(const char *path)
-{
-    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), {}};
-}
 } // namespace
 
 ProfilePageState::ProfilePageState(QObject *parent) : QObject(parent)
@@ -57,12 +53,12 @@ bool ProfilePageState::loadFailed() const
 QString ProfilePageState::fullName() const
 {
     const auto &p = m_profile->profileInfo();
-    return textOf(p.first_name) + u' ' + textOf(p.last_name);
+    return profileTextOf(p.first_name) + u' ' + profileTextOf(p.last_name);
 }
 
 QString ProfilePageState::email() const
 {
-    return textOf(m_profile->profileInfo().login_email);
+    return profileTextOf(m_profile->profileInfo().login_email);
 }
 
 QString ProfilePageState::loadFailedText()
@@ -122,10 +118,10 @@ void ProfilePageState::actOnTab(int index)
             nav.replaceNamed(u"/find_ticket"_s);
         return;
     case 1:
-        nav.push(pageAt("booking_process/BookingHistoryPage.qml"));
+        nav.push(RouteSpec::page("booking_process/BookingHistoryPage.qml"));
         return;
     case 3:
-        nav.push(pageAt("company_info/SupportScreen.qml"));
+        nav.push(RouteSpec::page("company_info/SupportScreen.qml"));
         return;
     default:
         return;
@@ -137,13 +133,13 @@ int ProfilePageState::openEdit()
     const auto &p = m_profile->profileInfo();
     const QVariantMap properties{
         {u"controller"_s, QVariant::fromValue<QObject *>(m_profile.get())},
-        {u"firstName"_s, textOf(p.first_name)},
-        {u"lastName"_s, textOf(p.last_name)},
-        {u"email"_s, textOf(p.login_email)},
-        {u"mobile"_s, textOf(p.login_mobile)},
-        {u"address"_s, textOf(p.address)},
-        {u"city"_s, textOf(p.city)},
-        {u"zipCode"_s, textOf(p.zip_code)},
+        {u"firstName"_s, profileTextOf(p.first_name)},
+        {u"lastName"_s, profileTextOf(p.last_name)},
+        {u"email"_s, profileTextOf(p.login_email)},
+        {u"mobile"_s, profileTextOf(p.login_mobile)},
+        {u"address"_s, profileTextOf(p.address)},
+        {u"city"_s, profileTextOf(p.city)},
+        {u"zipCode"_s, profileTextOf(p.zip_code)},
     };
     std::weak_ptr<ProfileController> profile = m_profile;
     return Navigator::instance().push({QUrl(QString::fromLatin1(editScreen)), properties, {m_profile}},

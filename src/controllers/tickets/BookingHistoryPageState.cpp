@@ -16,10 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-RouteSpec pageAt(const char *path, QVariantMap properties = {})
-{
-    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties)};
-}
 } // namespace
 
 BookingHistoryPageState::BookingHistoryPageState(QObject *parent)
@@ -124,12 +120,12 @@ void BookingHistoryPageState::onTabChanged(int index)
         return;
     case 2:
         if (DBHelper::getToken())
-            nav.push(pageAt("profile_settings/ProfilePage.qml"));
+            nav.push(RouteSpec::page("profile_settings/ProfilePage.qml"));
         else
-            nav.push(pageAt("authentication/LoginPage.qml", {{u"backFlag"_s, true}}));
+            nav.push(RouteSpec::page("authentication/LoginPage.qml", {{u"backFlag"_s, true}}));
         return;
     case 3:
-        nav.push(pageAt("company_info/SupportScreen.qml"));
+        nav.push(RouteSpec::page("company_info/SupportScreen.qml"));
         return;
     default:
         return;

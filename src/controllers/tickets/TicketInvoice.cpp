@@ -72,7 +72,7 @@ const QColor lightRule(0xE0, 0xE0, 0xE0);
 const QColor sectionRule(0xEE, 0xEE, 0xEE);
 const QColor amberRule(0xFF, 0xC1, 0x07);
 
-QString orText(const std::optional<QString> &value, const QString &fallback)
+QString invoiceOrText(const std::optional<QString> &value, const QString &fallback)
 {
     return value && !value->isEmpty() ? *value : fallback;
 }
@@ -330,8 +330,8 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
             QString text;
             double share;
         } columns[] = {
-            {u"SERVICE DETAILS"_s, u"Facility: "_s + orText(b.facility, u"N/A"_s), 0.4},
-            {u"SEATS"_s, orText(b.totalseat, u"0"_s), 0.3},
+            {u"SERVICE DETAILS"_s, u"Facility: "_s + invoiceOrText(b.facility, u"N/A"_s), 0.4},
+            {u"SEATS"_s, invoiceOrText(b.totalseat, u"0"_s), 0.3},
             {u"SEAT NUMBERS"_s, TicketInvoice::seatsText(b), 0.3},
         };
         double h = 0;
@@ -388,9 +388,9 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         page.need(h * 2 + 4);
         page.text(QRectF(0, page.y(), W, h), u"Passenger Details"_s, bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
         page.gap(h + 4);
-        const QString mobile = u"Mobile: "_s + orText(b.mobile, u"N/A"_s);
+        const QString mobile = u"Mobile: "_s + invoiceOrText(b.mobile, u"N/A"_s);
         const double mobileW = page.textWidth(bold, mobile) + 2;
-        page.text(QRectF(mobileW + 8, page.y(), W - mobileW - 8, h), u"Name: "_s + orText(b.fullName, u"Guest"_s),
+        page.text(QRectF(mobileW + 8, page.y(), W - mobileW - 8, h), u"Name: "_s + invoiceOrText(b.fullName, u"Guest"_s),
                   bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
         page.text(QRectF(0, page.y(), mobileW, h), mobile, bold, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
         page.gap(h);
@@ -403,8 +403,8 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
     {
         const double w = W / 2;
         page.need(140);
-        footerRow(page, 0, w, u"Amount"_s, orText(b.price, u"0.00"_s));
-        footerRow(page, 0, w, u"Discount"_s, orText(b.discount, u"0"_s));
+        footerRow(page, 0, w, u"Amount"_s, invoiceOrText(b.price, u"0.00"_s));
+        footerRow(page, 0, w, u"Discount"_s, invoiceOrText(b.discount, u"0"_s));
         const QString roundTrip = b.roundtrip_discount.value_or(QString());
         if (b.roundtrip_discount && roundTrip != u"null" && roundTrip != u"0")
             footerRow(page, 0, w, u"RoundTrip Discount"_s, roundTrip);
@@ -417,7 +417,7 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         const QFont paid = page.font(true, 14);
         const double h = std::max(page.lineHeight(paidLabel), page.lineHeight(paid));
         page.text(QRectF(0, page.y(), w, h), u"Paid Amount :"_s, paidLabel, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
-        page.text(QRectF(0, page.y(), w, h), orText(b.paidamount, u"0.00"_s), paid, accent,
+        page.text(QRectF(0, page.y(), w, h), invoiceOrText(b.paidamount, u"0.00"_s), paid, accent,
                   Qt::AlignLeft | Qt::AlignVCenter);
         page.gap(h + 2);
         page.text(QRectF(0, page.y(), w, page.lineHeight(labelBold8)), u"(Inclusive of all taxes)"_s, labelBold8,
@@ -586,7 +586,7 @@ QString TicketInvoice::seatsText(const BookingHistoryModel &booking)
             seats << seat.seatnumber.value_or(QString()) + u" ("_s + seat.seatclass.value_or(QString()) + u")"_s;
         return seats.join(u", "_s);
     }
-    return orText(booking.seatnumber, u"N/A"_s);
+    return invoiceOrText(booking.seatnumber, u"N/A"_s);
 }
 
 QString TicketInvoice::appDisplayName()

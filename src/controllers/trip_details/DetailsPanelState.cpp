@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // A value of the map form back as JSON, for the few kinds a trip's fields take.
-nlohmann::ordered_json toJson(const QVariant &value)
+nlohmann::ordered_json panelJson(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -19,14 +19,14 @@ nlohmann::ordered_json toJson(const QVariant &value)
     case QMetaType::QStringList: {
         auto list = nlohmann::ordered_json::array();
         for (const QVariant &item : value.toList())
-            list.push_back(toJson(item));
+            list.push_back(panelJson(item));
         return list;
     }
     case QMetaType::QVariantMap: {
         auto object = nlohmann::ordered_json::object();
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            object[it.key().toStdString()] = toJson(it.value());
+            object[it.key().toStdString()] = panelJson(it.value());
         return object;
     }
     default:
@@ -198,7 +198,7 @@ nlohmann::ordered_json DetailsPanelState::field(const char *key) const
 {
     if (m_parsed.is_object())
         return m_parsed.contains(key) ? m_parsed[key] : nlohmann::ordered_json();
-    return toJson(m_trip.value(QString::fromLatin1(key)));
+    return panelJson(m_trip.value(QString::fromLatin1(key)));
 }
 
 QList<QPair<double, double>> DetailsPanelState::dashes(double height)

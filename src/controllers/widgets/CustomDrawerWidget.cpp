@@ -16,14 +16,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-RouteSpec pageAt(const char *path, QVariantMap properties = {})
-{
-    return {QUrl(u"qrc:/qml/pages/"_s + QLatin1StringView(path)), std::move(properties)};
-}
 
 RouteSpec loginPage()
 {
-    return pageAt("authentication/LoginPage.qml", {{u"backFlag"_s, true}});
+    return RouteSpec::page("authentication/LoginPage.qml", {{u"backFlag"_s, true}});
 }
 
 bool tokenStored()
@@ -127,20 +123,20 @@ void CustomDrawerWidget::activate(Item item)
         nav.pushNamed(u"/login"_s);
         break;
     case Item::BookingHistory:
-        nav.push(pageAt("booking_process/BookingHistoryPage.qml"));
+        nav.push(RouteSpec::page("booking_process/BookingHistoryPage.qml"));
         break;
     case Item::Offers:
-        nav.push(pageAt("offers/OfferPage.qml"));
+        nav.push(RouteSpec::page("offers/OfferPage.qml"));
         break;
     case Item::Notifications:
         // The token may have gone since the menu was built.
         if (tokenStored())
-            nav.push(pageAt("notifications/NotificationList.qml"));
+            nav.push(RouteSpec::page("notifications/NotificationList.qml"));
         else
             nav.replaceAll(loginPage());
         break;
     case Item::Language:
-        nav.push(pageAt("languages/LanguageSelectionScreen.qml"));
+        nav.push(RouteSpec::page("languages/LanguageSelectionScreen.qml"));
         break;
     case Item::About:
         nav.pushNamed(u"/about_us"_s);
@@ -158,7 +154,7 @@ void CustomDrawerWidget::activate(Item item)
         nav.pushNamed(u"/company_question"_s);
         break;
     case Item::ChangePassword:
-        nav.push(pageAt("profile_settings/ChangePasswordPage.qml"));
+        nav.push(RouteSpec::page("profile_settings/ChangePasswordPage.qml"));
         break;
     case Item::DeleteAccount:
         nav.pushNamed(u"/delete-account"_s);
