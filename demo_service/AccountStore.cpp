@@ -2,7 +2,10 @@
 
 #include "RequestRoadEndpoints.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -24,7 +27,100 @@ QString bearerToken(const RecordedRequest &request)
     return QString::fromLatin1(auth.mid(7).trimmed());
 }
 
+QString textOf(const json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                       : QString();
+}
+
+const QString digestScheme = u"pbkdf2-sha256"_s;
+
+// The sample passengers' documented passwords, digested once with salts of
+// their own, so that a new service does not spend a slow digest on each.
+constexpr auto demoPasswordDigest =
+    "pbkdf2-sha256$20000$+O8cJHTGgxnsFT6J15/xlA==$+6KxoRcZL32rsWRx3EjTWDu2x4qfrujJxDuda5DiN1I=";
+constexpr auto secondPasswordDigest =
+    "pbkdf2-sha256$20000$UiBjkx/LLseyPpjVrFmRpw==$EvvoOv2QC4CGVMHVROEfmpFYmpDZhfeQRaBxmbqWxv8=";
+
+QByteArray derivedKey(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+json accountJson(const DemoAccount &account)
+{
+    return {{"user_id", account.userId.toStdString()},
+            {"email", account.email.toStdString()},
+            {"mobile", account.mobile.toStdString()},
+            {"password_digest", account.passwordDigest.toStdString()},
+            {"slug", account.slug.toStdString()},
+            {"status", account.status.toStdString()},
+            {"first_name", account.firstName.toStdString()},
+            {"last_name", account.lastName.toStdString()},
+            {"id_number", account.idNumber.toStdString()},
+            {"id_type", account.idType.toStdString()},
+            {"address", account.address.toStdString()},
+            {"country_id", account.countryId.toStdString()},
+            {"city", account.city.toStdString()},
+            {"zip_code", account.zipCode.toStdString()},
+            {"image", account.image.toStdString()}};
+}
+
+DemoAccount accountOf(const json &record)
+{
+    DemoAccount account;
+    account.userId = textOf(record, "user_id");
+    account.email = textOf(record, "email");
+    account.mobile = textOf(record, "mobile");
+    account.passwordDigest = textOf(record, "password_digest");
+    account.slug = textOf(record, "slug");
+    account.status = textOf(record, "status");
+    account.firstName = textOf(record, "first_name");
+    account.lastName = textOf(record, "last_name");
+    account.idNumber = textOf(record, "id_number");
+    account.idType = textOf(record, "id_type");
+    account.address = textOf(record, "address");
+    account.countryId = textOf(record, "country_id");
+    account.city = textOf(record, "city");
+    account.zipCode = textOf(record, "zip_code");
+    account.image = textOf(record, "image");
+    return account;
+}
+
 } // namespace
+
+void DemoAccount::setPassword(const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    const int iterations = AccountStore::passwordIterations;
+    passwordDigest = u"%1$%2$%3$%4"_s.arg(digestScheme)
+                         .arg(iterations)
+                         .arg(QString::fromLatin1(salt.toBase64()),
+                              QString::fromLatin1(derivedKey(password, salt, iterations).toBase64()));
+}
+
+bool DemoAccount::hasPassword(const QString &password) const
+{
+    const QStringList parts = passwordDigest.split(u'$');
+    if (parts.size() != 4 || parts.at(0) != digestScheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());
+    const QByteArray actual = derivedKey(password, salt, iterations);
+    // Compared in full whatever differs first.
+    if (expected.size() != actual.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < actual.size(); ++i)
+        difference |= char(actual.at(i) ^ expected.at(i));
+    return difference == 0;
+}
 
 json DemoAccount::profileJson() const
 {
@@ -45,7 +141,7 @@ AccountStore::AccountStore()
     demo.userId = QString::fromLatin1(demoUserId);
     demo.email = QString::fromLatin1(RequestRoadEndpoints::demoEmail);
     demo.mobile = QString::fromLatin1(RequestRoadEndpoints::demoMobile);
-    demo.password = QString::fromLatin1(RequestRoadEndpoints::demoPassword);
+    demo.passwordDigest = QString::fromLatin1(demoPasswordDigest);
     demo.slug = u"demo-passenger"_s;
     demo.firstName = u"Demo"_s;
     demo.lastName = u"Passenger"_s;
@@ -58,14 +154,14 @@ AccountStore::AccountStore()
     second.userId = QString::fromLatin1(secondUserId);
     second.email = QString::fromLatin1(secondEmail);
     second.mobile = QString::fromLatin1(secondMobile);
-    second.password = QString::fromLatin1(secondPassword);
+    second.passwordDigest = QString::fromLatin1(secondPasswordDigest);
     second.slug = u"salma-nour"_s;
     second.firstName = u"Salma"_s;
     second.lastName = u"Nour"_s;
     second.city = u"Alexandria"_s;
     m_accounts.append(second);
 
-    m_tokens.insert(QString::fromLatin1(RequestRoadEndpoints::demoToken), demo.userId);
+    m_tokens.insert(tokenHash(QString::fromLatin1(RequestRoadEndpoints::demoToken)), demo.userId);
 }
 
 AccountStore &AccountStore::shared()
@@ -131,7 +227,7 @@ const DemoAccount *AccountStore::authenticate(const QString &identifier, const Q
     for (const auto &account : m_accounts) {
         const bool named = type == u"email" ? account.email.compare(identifier, Qt::CaseInsensitive) == 0
                                             : account.mobile == identifier;
-        if (named && account.password == password)
+        if (named && account.hasPassword(password))
             return &account;
     }
     return nullptr;
@@ -144,13 +240,13 @@ QString AccountStore::issueToken(const QString &userId)
     QByteArray bytes(24, Qt::Uninitialized);
     QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     const QString token = QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    m_tokens.insert(token, userId);
+    m_tokens.insert(tokenHash(token), userId);
     return token;
 }
 
 void AccountStore::revokeToken(const QString &token)
 {
-    m_tokens.remove(token);
+    m_tokens.remove(tokenHash(token));
 }
 
 void AccountStore::revokeAll(const QString &userId)
@@ -162,7 +258,7 @@ const DemoAccount *AccountStore::accountForToken(const QString &token) const
 {
     if (token.isEmpty())
         return nullptr;
-    const auto found = m_tokens.constFind(token);
+    const auto found = m_tokens.constFind(tokenHash(token));
     return found == m_tokens.constEnd() ? nullptr : findById(*found);
 }
 
@@ -179,11 +275,11 @@ AccountStore::PasswordChange AccountStore::changePassword(const QString &userId,
         return PasswordChange::NoAccount;
     if (password.isEmpty())
         return PasswordChange::Empty;
-    if (account->password != oldPassword)
+    if (!account->hasPassword(oldPassword))
         return PasswordChange::WrongOldPassword;
     if (password != repeated)
         return PasswordChange::Mismatch;
-    account->password = password;
+    account->setPassword(password);
     return PasswordChange::Changed;
 }
 
@@ -252,6 +348,17 @@ const DemoPhoto *AccountStore::photo(const QString &path) const
     return found == m_photos.constEnd() ? nullptr : &*found;
 }
 
+void AccountStore::servePhotosFrom(const QString &origin)
+{
+    for (DemoAccount &account : m_accounts) {
+        if (account.image.isEmpty() || account.image.startsWith(origin))
+            continue;
+        const QString path = QUrl(account.image).path().mid(1);
+        if (m_photos.contains(path))
+            account.image = origin + path;
+    }
+}
+
 bool AccountStore::remove(const QString &userId, int reasonId)
 {
     const auto found = std::find_if(m_accounts.begin(), m_accounts.end(),
@@ -310,6 +417,84 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
     if (found == m_recoveries.end())
         return;
     if (DemoAccount *account = findById(found->userId))
-        account->password = password;
+        account->setPassword(password);
     m_recoveries.erase(found);
+}
+
+QString AccountStore::tokenHash(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void AccountStore::save(StoredTables &tables) const
+{
+    auto &accounts = tables[u"accounts"_s];
+    for (const DemoAccount &account : m_accounts)
+        accounts.append(StoredRecord::of(account.userId, accountJson(account)));
+    auto &sessions = tables[u"sessions"_s];
+    for (auto it = m_tokens.constBegin(); it != m_tokens.constEnd(); ++it)
+        sessions.append(StoredRecord::of(it.key(), {{"user_id", it.value().toStdString()}}));
+    auto &devices = tables[u"devices"_s];
+    for (const DeviceRegistration &device : m_devices) {
+        devices.append(StoredRecord::of(device.deviceToken, {{"user_id", device.userId.toStdString()},
+                                                             {"device_token", device.deviceToken.toStdString()},
+                                                             {"device_type", device.deviceType.toStdString()}}));
+    }
+    auto &recoveries = tables[u"recoveries"_s];
+    for (auto it = m_recoveries.constBegin(); it != m_recoveries.constEnd(); ++it) {
+        recoveries.append(StoredRecord::of(it.key(), {{"user_id", it->userId.toStdString()},
+                                                      {"code", it->code.toStdString()}}));
+    }
+    auto &deleted = tables[u"deleted_accounts"_s];
+    for (qsizetype i = 0; i < m_deleted.size(); ++i) {
+        const DeletedAccount &gone = m_deleted.at(i);
+        deleted.append(StoredRecord::of(QString::number(i), {{"user_id", gone.userId.toStdString()},
+                                                              {"email", gone.email.toStdString()},
+                                                              {"reason_id", gone.reasonId}}));
+    }
+    auto &uploads = tables[u"uploads"_s];
+    for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it) {
+        uploads.append(StoredRecord::of(it.key(), {{"user_id", it->userId.toStdString()},
+                                                   {"content_type", it->contentType.toStdString()}},
+                                        it->bytes));
+    }
+    StoredCounters::put(tables, u"accounts.next_user_id"_s, m_nextUserId);
+    StoredCounters::put(tables, u"accounts.next_photo"_s, m_nextPhoto);
+}
+
+void AccountStore::load(const StoredTables &tables)
+{
+    m_accounts.clear();
+    for (const StoredRecord &record : tables.value(u"accounts"_s)) {
+        DemoAccount account = accountOf(record.json());
+        if (!account.userId.isEmpty())
+            m_accounts.append(std::move(account));
+    }
+    m_tokens.clear();
+    for (const StoredRecord &record : tables.value(u"sessions"_s))
+        m_tokens.insert(record.id, textOf(record.json(), "user_id"));
+    m_devices.clear();
+    for (const StoredRecord &record : tables.value(u"devices"_s)) {
+        const json device = record.json();
+        m_devices.append({textOf(device, "user_id"), textOf(device, "device_token"), textOf(device, "device_type")});
+    }
+    m_recoveries.clear();
+    for (const StoredRecord &record : tables.value(u"recoveries"_s)) {
+        const json recovery = record.json();
+        m_recoveries.insert(record.id, {textOf(recovery, "user_id"), textOf(recovery, "code")});
+    }
+    m_deleted.clear();
+    for (const StoredRecord &record : tables.value(u"deleted_accounts"_s)) {
+        const json gone = record.json();
+        const auto reason = gone.is_object() ? gone.find("reason_id") : gone.end();
+        m_deleted.append({textOf(gone, "user_id"), textOf(gone, "email"),
+                          reason != gone.end() && reason->is_number_integer() ? reason->get<int>() : 0});
+    }
+    m_photos.clear();
+    for (const StoredRecord &record : tables.value(u"uploads"_s)) {
+        const json photo = record.json();
+        m_photos.insert(record.id, {textOf(photo, "user_id"), record.bytes, textOf(photo, "content_type").toLatin1()});
+    }
+    m_nextUserId = int(StoredCounters::get(tables, u"accounts.next_user_id"_s, 100));
+    m_nextPhoto = int(StoredCounters::get(tables, u"accounts.next_photo"_s, 1));
 }

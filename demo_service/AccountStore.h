@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordedRequest.h"
+#include "StoredRecord.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,7 +19,9 @@ struct DemoAccount
     QString userId;
     QString email;
     QString mobile;
-    QString password; // as typed at registration or the last change: never trimmed
+    // The password as a salted PBKDF2 digest, never the password itself:
+    // "pbkdf2-sha256$<iterations>$<salt>$<key>", salt and key in base64.
+    QString passwordDigest;
     QString slug;
     QString status = QStringLiteral("1");
     QString firstName;
@@ -34,6 +37,10 @@ struct DemoAccount
     // The profile record the service answers: fourteen texts, an empty value
     // as null.
     nlohmann::ordered_json profileJson() const;
+
+    // The password as typed at registration or the last change: never trimmed.
+    void setPassword(const QString &password);
+    bool hasPassword(const QString &password) const;
 };
 
 // A profile photo the service keeps, served under its "uploads/" address.
@@ -79,6 +86,9 @@ struct DeviceRegistration
 // Sign-in, sign-up, password recovery, password change, profile update and
 // deletion all read and change this one list, so a password set by any of
 // them is the one the next sign-in checks.
+//
+// Passwords are kept as salted slow digests and tokens as their SHA-256
+// hashes: a token is known only to whoever it was issued to.
 //
 // It starts with two sample passengers. The first one's standing session
 // (RequestRoadEndpoints::demoToken) is issued from the start, so the app
@@ -136,6 +146,9 @@ public:
     QString storePhoto(const QString &userId, const QByteArray &bytes, const QString &origin);
     // The photo kept under that path (relative to the origin), or null.
     const DemoPhoto *photo(const QString &path) const;
+    // Points the accounts' photos, kept under an earlier origin (the port of
+    // an earlier run), at this one.
+    void servePhotosFrom(const QString &origin);
 
     // Removes the account with its sessions, devices, photos and pending
     // recovery codes. False when there is no such account.
@@ -166,9 +179,21 @@ public:
 
     QList<DemoAccount> accounts() const { return m_accounts; }
 
+    // The iterations of a new password digest: slow enough that guessing
+    // passwords from a stolen file is costly, quick enough for a sign-in.
+    static constexpr int passwordIterations = 20000;
+    // The hex SHA-256 of a session token, as it is kept.
+    static QString tokenHash(const QString &token);
+
+    // Its records ("accounts", "sessions", "devices", "recoveries",
+    // "deleted_accounts", "uploads" and its counters), and back. Loading
+    // replaces everything it keeps; the recovery mail hook stays.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
+
 private:
     QList<DemoAccount> m_accounts;
-    QHash<QString, QString> m_tokens; // token -> user id
+    QHash<QString, QString> m_tokens; // token hash -> user id
     QList<DeviceRegistration> m_devices;
     QHash<QString, DemoPhoto> m_photos; // by path
     struct PendingRecovery

@@ -169,6 +169,7 @@ std::optional<Json> BookingStore::markPaid(const QString &passengerId, const QSt
         kept.booking["paidamount"] = amountText(amountOwed(kept.booking)).toStdString();
         kept.booking["payment_status"] = "paid";
         kept.booking["payment_detail"] = paymentDetail.dump();
+        kept.stored.clear();
         if (!first)
             first = kept.booking;
     }
@@ -230,6 +231,7 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
         if (!p.canCancel)
             return p;
         kept.booking["cancel_status"] = "1";
+        kept.stored.clear();
         if (p.refundAmount > 0)
             kept.booking["refund"] = "1";
         if (!note.isEmpty())
@@ -239,4 +241,28 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
     Preview missing;
     missing.reason = u"not_found"_s;
     return missing;
+}
+
+void BookingStore::save(StoredTables &tables) const
+{
+    auto &records = tables[u"bookings"_s];
+    for (qsizetype i = 0; i < m_bookings.size(); ++i) {
+        const Kept &kept = m_bookings.at(i);
+        if (kept.stored.isEmpty())
+            kept.stored = StoredRecord::of({}, {{"passenger", kept.passengerId.toStdString()}, {"booking", kept.booking}}).body;
+        records.append({QString::number(i), kept.stored, {}});
+    }
+    StoredCounters::put(tables, u"bookings.next"_s, m_next);
+}
+
+void BookingStore::load(const StoredTables &tables)
+{
+    m_bookings.clear();
+    for (const StoredRecord &record : tables.value(u"bookings"_s)) {
+        const Json kept = record.json();
+        if (!kept.is_object() || !kept.contains("booking") || !kept["booking"].is_object())
+            continue;
+        m_bookings.append({field(kept, "passenger"), kept["booking"], record.body});
+    }
+    m_next = int(StoredCounters::get(tables, u"bookings.next"_s, 3001));
 }

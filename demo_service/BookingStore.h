@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoredRecord.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -69,6 +71,10 @@ public:
     // (kept as "payment_detail"); the booking as kept, none when there is no such booking.
     std::optional<Json> markPaid(const QString &passengerId, const QString &bookingId, const Json &paymentDetail);
 
+    // Its records ("bookings", each with its passenger, and its counter), and back.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
+
     void clear() { m_bookings.clear(); }
     // Forgets every booking of the passenger (a deleted account).
     void removePassenger(const QString &passengerId)
@@ -81,6 +87,9 @@ private:
     {
         QString passengerId;
         Json booking;
+        // Its record as last written, so that an unchanged booking is not
+        // written out again for every request; emptied by every change.
+        mutable QByteArray stored;
     };
     QList<Kept> m_bookings;
     int m_next = 3001;

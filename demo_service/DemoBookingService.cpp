@@ -10,6 +10,7 @@
 #include "PayLaterEndpoints.h"
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
+#include "ServiceDatabase.h"
 #include "ServiceEnvelope.h"
 #include "SupportEndpoints.h"
 #include "TlsFiles.h"
@@ -19,6 +20,7 @@
 #include <QMetaEnum>
 #include <QMimeDatabase>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -43,6 +45,11 @@ QString methodName(QHttpServerRequest::Method method)
 } // namespace
 
 DemoBookingService::DemoBookingService(QObject *parent)
+    : DemoBookingService(QString(), parent)
+{
+}
+
+DemoBookingService::DemoBookingService(const QString &databaseFile, QObject *parent)
     : QObject(parent)
     , m_bookings(std::make_unique<BookingStore>())
     , m_accounts(std::make_unique<AccountStore>())
@@ -58,12 +65,92 @@ DemoBookingService::DemoBookingService(QObject *parent)
     m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {
         m_bookings->add(passenger, booking);
     });
+    openDatabase(databaseFile);
+}
+
+void DemoBookingService::openDatabase(const QString &file)
+{
+    QString path = file;
+    if (path.isEmpty()) {
+        m_folder = std::make_unique<QTemporaryDir>();
+        if (!m_folder->isValid()) {
+            m_databaseError = u"Cannot make a temporary folder for the database: "_s + m_folder->errorString();
+            qWarning().noquote() << m_databaseError;
+            return;
+        }
+        path = m_folder->filePath(u"service.sqlite"_s);
+    }
+    m_database = std::make_unique<ServiceDatabase>(path);
+    if (m_database->isOpen() && m_database->isNew()) {
+        // The sample data the stores start with is the new file's first state.
+        m_database->write(records());
+    } else if (m_database->isOpen()) {
+        if (const auto tables = m_database->read()) {
+            restore(*tables);
+            // Anything the stores read differently from how they write it is set right now.
+            m_database->write(records());
+        }
+    }
+    if (!m_database->error().isEmpty()) {
+        m_databaseError = m_database->error();
+        qWarning().noquote() << "The booking demo service cannot keep its state:" << m_databaseError;
+    }
+}
+
+QString DemoBookingService::databaseFile() const
+{
+    return m_database ? m_database->file() : QString();
+}
+
+QString DemoBookingService::databaseError() const
+{
+    return m_databaseError;
+}
+
+StoredTables DemoBookingService::records() const
+{
+    StoredTables tables;
+    m_accounts->save(tables);
+    m_bookings->save(tables);
+    m_payments->save(tables);
+    m_gateway->save(tables);
+    m_cardProcessor.save(tables);
+    m_payPal.save(tables);
+    m_payLater->save(tables);
+    m_state->save(tables);
+    return tables;
+}
+
+void DemoBookingService::restore(const StoredTables &tables)
+{
+    m_accounts->load(tables);
+    m_bookings->load(tables);
+    m_payments->load(tables);
+    m_gateway->load(tables);
+    m_cardProcessor.load(tables);
+    m_payPal.load(tables);
+    m_payLater->load(tables);
+    m_state->load(tables);
+}
+
+bool DemoBookingService::keepChanges()
+{
+    if (!m_database || !m_databaseError.isEmpty())
+        return true; // nowhere to write: the state lives in memory only
+    if (m_database->write(records()))
+        return true;
+    qWarning().noquote() << "The booking demo service could not save a change, and undid it:"
+                         << m_database->error();
+    restore(m_database->written());
+    return false;
 }
 
 void DemoBookingService::sendNotification(const QString &userId, const QString &subject, const QString &message)
 {
     const auto sent = NotificationEndpoints::send(*m_state, userId, subject, message,
                                                   QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    if (!keepChanges())
+        return;
     emit notificationSent(userId, QString::fromStdString(sent["id"].get<std::string>()), subject, message);
 }
 
@@ -76,6 +163,8 @@ DemoBookingService::~DemoBookingService()
         SupportEndpoints::forget(origin());
     }
     delete m_server;
+    // What a test changed directly since the last request.
+    keepChanges();
 }
 
 bool DemoBookingService::listen(quint16 port, const QHostAddress &address)
@@ -98,6 +187,10 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
 {
     if (m_server) {
         qWarning().noquote() << "The booking demo service is already listening on" << origin();
+        return false;
+    }
+    if (!m_databaseError.isEmpty()) {
+        qWarning().noquote() << "The booking demo service does not start without its database:" << m_databaseError;
         return false;
     }
     if (!address.isLoopback()) {
@@ -129,6 +222,9 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
     m_address = address;
     m_port = bound;
     m_tls = tls;
+    // A photo uploaded in an earlier run is served on this run's port.
+    m_accounts->servePhotosFrom(origin());
+    keepChanges();
     return true;
 }
 
@@ -234,6 +330,8 @@ ScriptedReply DemoBookingService::safeBuiltInReply(const RecordedRequest &reques
         qWarning().noquote() << "The booking demo service could not read" << request.method
                              << request.path.section(u'?', 0, 0) << "-" << error.what();
     }
+    // What the handler changed before it gave up stays, in memory and in the file alike.
+    keepChanges();
     return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
 }
 
@@ -289,6 +387,17 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request)
 {
     if (const auto file = staticFile(request))
         return *file;
+    const ScriptedReply reply = handlerReply(request);
+    if (!keepChanges()) {
+        return ScriptedReply::json(503, ServiceEnvelope::failure(
+                                            503, u"The booking service could not save this change, so nothing "
+                                                 "was changed. Please try again."_s));
+    }
+    return reply;
+}
+
+ScriptedReply DemoBookingService::handlerReply(const RecordedRequest &request)
+{
     if (const auto gatewayReply = m_gateway->answer(request))
         return *gatewayReply;
     if (const auto paying = m_payments->answer(request)) {

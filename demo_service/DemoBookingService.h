@@ -4,6 +4,7 @@
 #include "FakePayPal.h"
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredRecord.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -23,10 +24,17 @@ class PayLaterEndpoints;
 class PaymentEndpoints;
 class QHttpServerRequest;
 class QTcpSocket;
+class QTemporaryDir;
+class ServiceDatabase;
 
 // The local booking service: the booking service's endpoints and reply
 // envelope over real HTTP, on a loopback address only, answering from the
 // sample data. Tests script replies per endpoint and read back every request.
+//
+// What it keeps (accounts, sessions, holds, payments, the gateway's orders,
+// bookings, notifications, uploads) lives in an SQLite file, written before
+// each answer: a request whose changes the database refuses is answered
+// with a 503 and changes nothing, so a retry finds the state as it was.
 class DemoBookingService : public QObject
 {
     Q_OBJECT
@@ -36,8 +44,21 @@ public:
     // Beyond a profile photo and its form: a larger body is refused unread.
     static constexpr qsizetype maxBodyBytes = 4 * 1024 * 1024;
 
+    // Keeps its state in a file of its own in a fresh temporary folder, gone with the service.
     explicit DemoBookingService(QObject *parent = nullptr);
+    // Keeps its state in databaseFile (":memory:" for none): a new file is
+    // seeded with the sample data, an existing one is read as it stands.
+    explicit DemoBookingService(const QString &databaseFile, QObject *parent = nullptr);
     ~DemoBookingService() override;
+
+    QString databaseFile() const;
+    // Why the database cannot be used (it then refuses to listen); empty when it can.
+    QString databaseError() const;
+    // Writes what changed since the last write, for changes made directly
+    // (by a test) rather than through a request; a request's own changes are
+    // written before it is answered. False when the database refused them:
+    // they are then undone.
+    bool keepChanges();
 
     // Port 0 picks a free port. Refuses an address that is not loopback, and a second listen.
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
@@ -117,6 +138,15 @@ private:
     void play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter);
     ScriptedReply safeBuiltInReply(const RecordedRequest &request);
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
+    ScriptedReply handlerReply(const RecordedRequest &request);
+    void openDatabase(const QString &file);
+    StoredTables records() const;
+    void restore(const StoredTables &tables);
+
+    // Declared first so that it goes last, after the database file it holds.
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ServiceDatabase> m_database;
+    QString m_databaseError;
 
     std::unique_ptr<BookingStore> m_bookings;
     std::unique_ptr<AccountStore> m_accounts;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoredRecord.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -17,4 +19,9 @@ struct DemoState
     // Per passenger id, the ids of read notifications.
     QHash<QString, QSet<QString>> readNotifications;
     int nextNotificationId = 1000;
+
+    // Its records ("notifications_sent" and "notifications_read", one per
+    // passenger, and its counter), and back.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
 };

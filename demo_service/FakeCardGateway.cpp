@@ -353,3 +353,88 @@ QList<FakeCardGateway::Order> FakeCardGateway::charges() const
         paid.append(m_orders.value(id));
     return paid;
 }
+
+namespace {
+
+constexpr FakeCardGateway::Status allStatuses[] = {
+    FakeCardGateway::Status::Initiated, FakeCardGateway::Status::AwaitingChallenge,
+    FakeCardGateway::Status::AwaitingWallet, FakeCardGateway::Status::Paid,
+    FakeCardGateway::Status::Failed, FakeCardGateway::Status::Cancelled,
+    FakeCardGateway::Status::Expired, FakeCardGateway::Status::Refunded,
+};
+
+qint64 wholeOf(const Json &object, const char *key)
+{
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    return found != object.end() && found->is_number_integer() ? found->get<qint64>() : 0;
+}
+
+} // namespace
+
+void FakeCardGateway::save(StoredTables &tables) const
+{
+    auto &orders = tables[u"gateway_orders"_s];
+    for (const Order &order : m_orders) {
+        orders.append(StoredRecord::of(order.orderId,
+                                       {{"order_id", order.orderId.toStdString()},
+                                        {"session_id", order.sessionId.toStdString()},
+                                        {"amount", order.amount},
+                                        {"currency", order.currency.toStdString()},
+                                        {"merchant_reference", order.merchantReference.toStdString()},
+                                        {"method", order.method.toStdString()},
+                                        {"customer_email", order.customerEmail.toStdString()},
+                                        {"phone", order.phone.toStdString()},
+                                        {"card_last4", order.cardLast4.toStdString()},
+                                        {"status", statusText(order.status).toStdString()},
+                                        {"expires", order.expires.isValid()
+                                                        ? order.expires.toString(Qt::ISODateWithMs).toStdString()
+                                                        : std::string()}}));
+    }
+    auto &charges = tables[u"gateway_charges"_s];
+    for (qsizetype i = 0; i < m_paidOrder.size(); ++i)
+        charges.append(StoredRecord::of(QString::number(i), {{"order_id", m_paidOrder.at(i).toStdString()}}));
+    auto &refunds = tables[u"gateway_refunds"_s];
+    for (qsizetype i = 0; i < m_refunds.size(); ++i) {
+        const Refund &refund = m_refunds.at(i);
+        refunds.append(StoredRecord::of(QString::number(i), {{"order_id", refund.orderId.toStdString()},
+                                                              {"amount", refund.amount},
+                                                              {"reason", refund.reason.toStdString()}}));
+    }
+    StoredCounters::put(tables, u"gateway.next_order"_s, m_next);
+}
+
+void FakeCardGateway::load(const StoredTables &tables)
+{
+    m_orders.clear();
+    for (const StoredRecord &record : tables.value(u"gateway_orders"_s)) {
+        const Json kept = record.json();
+        Order order;
+        order.orderId = text(kept, "order_id");
+        if (order.orderId.isEmpty())
+            continue;
+        order.sessionId = text(kept, "session_id");
+        order.amount = wholeOf(kept, "amount");
+        order.currency = text(kept, "currency");
+        order.merchantReference = text(kept, "merchant_reference");
+        order.method = text(kept, "method");
+        order.customerEmail = text(kept, "customer_email");
+        order.phone = text(kept, "phone");
+        order.cardLast4 = text(kept, "card_last4");
+        const QString status = text(kept, "status");
+        for (const Status known : allStatuses) {
+            if (statusText(known) == status)
+                order.status = known;
+        }
+        order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
+        m_orders.insert(order.orderId, order);
+    }
+    m_paidOrder.clear();
+    for (const StoredRecord &record : tables.value(u"gateway_charges"_s))
+        m_paidOrder.append(text(record.json(), "order_id"));
+    m_refunds.clear();
+    for (const StoredRecord &record : tables.value(u"gateway_refunds"_s)) {
+        const Json refund = record.json();
+        m_refunds.append({text(refund, "order_id"), wholeOf(refund, "amount"), text(refund, "reason")});
+    }
+    m_next = int(StoredCounters::get(tables, u"gateway.next_order"_s, 0));
+}

@@ -2,6 +2,7 @@
 
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -89,6 +90,12 @@ public:
     QList<Order> orders() const { return m_orders.values(); }
     // The orders it charged (paid), oldest first.
     QList<Order> charges() const;
+
+    // Its records ("gateway_orders", "gateway_charges", "gateway_refunds"
+    // and its counter), and back; loading keeps the clock, the step hook and
+    // the challenge delay.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
 
     static QString statusText(Status status);
     static bool luhnValid(const QString &digits);

@@ -169,3 +169,43 @@ int FakeCardProcessor::succeededCount() const
         count += intent.status == u"succeeded" ? 1 : 0;
     return count;
 }
+
+void FakeCardProcessor::save(StoredTables &tables) const
+{
+    auto &intents = tables[u"card_intents"_s];
+    for (const Intent &intent : m_intents) {
+        intents.append(StoredRecord::of(intent.id, {{"id", intent.id.toStdString()},
+                                                    {"client_secret", intent.clientSecret.toStdString()},
+                                                    {"amount", intent.amount},
+                                                    {"currency", intent.currency.toStdString()},
+                                                    {"status", intent.status.toStdString()},
+                                                    {"decline_code", intent.declineCode.toStdString()}}));
+    }
+    StoredCounters::put(tables, u"card_processor.next_intent"_s, m_next);
+}
+
+void FakeCardProcessor::load(const StoredTables &tables)
+{
+    const auto text = [](const Json &object, const char *key) {
+        const auto found = object.is_object() ? object.find(key) : object.end();
+        return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                           : QString();
+    };
+    m_intents.clear();
+    for (const StoredRecord &record : tables.value(u"card_intents"_s)) {
+        const Json kept = record.json();
+        Intent intent;
+        intent.id = text(kept, "id");
+        if (intent.id.isEmpty())
+            continue;
+        intent.clientSecret = text(kept, "client_secret");
+        intent.amount = kept.is_object() && kept.contains("amount") && kept["amount"].is_number_integer()
+                            ? kept["amount"].get<qint64>()
+                            : 0;
+        intent.currency = text(kept, "currency");
+        intent.status = text(kept, "status");
+        intent.declineCode = text(kept, "decline_code");
+        m_intents.insert(intent.id, intent);
+    }
+    m_next = int(StoredCounters::get(tables, u"card_processor.next_intent"_s, 1));
+}

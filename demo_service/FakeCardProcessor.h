@@ -2,6 +2,7 @@
 
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredRecord.h"
 
 #include <QList>
 #include <QMap>
@@ -44,6 +45,11 @@ public:
     bool paid(const QString &id, qint64 amount, const QString &currency) const;
     // How many intents have succeeded.
     int succeededCount() const;
+
+    // Its records ("card_intents" and its counter), and back; the scripted
+    // confirmation answers are not records.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
 
     // The next card confirmation is carried out and its answer lost (the
     // connection closes), or sent `delayMs` late: the charge stands either way.

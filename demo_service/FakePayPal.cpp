@@ -1,5 +1,6 @@
 #include "FakePayPal.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
@@ -25,6 +26,11 @@ QString textAt(const Json &value, std::initializer_list<const char *> path)
         at = &(*at)[key];
     }
     return at->is_string() ? QString::fromStdString(at->get<std::string>()) : QString();
+}
+
+QString hashOf(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QByteArray escaped(const QString &text)
@@ -71,7 +77,7 @@ ScriptedReply FakePayPal::token(const RecordedRequest &request)
         return ScriptedReply::json(401, {{"error", "invalid_client"},
                                          {"error_description", "Client Authentication failed"}});
     const QString accessToken = u"A21AA"_s + QString::number(QRandomGenerator::global()->generate64(), 36);
-    m_tokens.append(accessToken);
+    m_tokens.append(hashOf(accessToken));
     return ScriptedReply::json(200, {{"scope", "https://uri.paypal.com/services/payments"},
                                      {"access_token", accessToken.toStdString()},
                                      {"token_type", "Bearer"},
@@ -81,7 +87,7 @@ ScriptedReply FakePayPal::token(const RecordedRequest &request)
 bool FakePayPal::authorised(const RecordedRequest &request) const
 {
     const QByteArray auth = request.header("Authorization").trimmed();
-    return auth.startsWith("Bearer ") && m_tokens.contains(QString::fromLatin1(auth.mid(7).trimmed()));
+    return auth.startsWith("Bearer ") && m_tokens.contains(hashOf(QString::fromLatin1(auth.mid(7).trimmed())));
 }
 
 ScriptedReply FakePayPal::create(const RecordedRequest &request, const QString &origin)
@@ -203,4 +209,48 @@ int FakePayPal::approvedCount() const
     for (const auto &payment : m_payments)
         count += payment.state == u"approved" ? 1 : 0;
     return count;
+}
+
+void FakePayPal::save(StoredTables &tables) const
+{
+    auto &payments = tables[u"paypal_payments"_s];
+    for (const Payment &payment : m_payments) {
+        payments.append(StoredRecord::of(payment.id, {{"id", payment.id.toStdString()},
+                                                      {"approval_token", payment.approvalToken.toStdString()},
+                                                      {"total", payment.total.toStdString()},
+                                                      {"currency", payment.currency.toStdString()},
+                                                      {"return_url", payment.returnUrl.toStdString()},
+                                                      {"cancel_url", payment.cancelUrl.toStdString()},
+                                                      {"state", payment.state.toStdString()}}));
+    }
+    auto &tokens = tables[u"paypal_tokens"_s];
+    for (qsizetype i = 0; i < m_tokens.size(); ++i)
+        tokens.append(StoredRecord::of(QString::number(i), m_tokens.at(i).toStdString()));
+    StoredCounters::put(tables, u"paypal.next_payment"_s, m_next);
+}
+
+void FakePayPal::load(const StoredTables &tables)
+{
+    m_payments.clear();
+    for (const StoredRecord &record : tables.value(u"paypal_payments"_s)) {
+        const Json kept = record.json();
+        Payment payment;
+        payment.id = textAt(kept, {"id"});
+        if (payment.id.isEmpty())
+            continue;
+        payment.approvalToken = textAt(kept, {"approval_token"});
+        payment.total = textAt(kept, {"total"});
+        payment.currency = textAt(kept, {"currency"});
+        payment.returnUrl = textAt(kept, {"return_url"});
+        payment.cancelUrl = textAt(kept, {"cancel_url"});
+        payment.state = textAt(kept, {"state"});
+        m_payments.insert(payment.id, payment);
+    }
+    m_tokens.clear();
+    for (const StoredRecord &record : tables.value(u"paypal_tokens"_s)) {
+        const Json hash = record.json();
+        if (hash.is_string())
+            m_tokens.append(QString::fromStdString(hash.get<std::string>()));
+    }
+    m_next = int(StoredCounters::get(tables, u"paypal.next_payment"_s, 1));
 }

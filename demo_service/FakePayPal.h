@@ -2,6 +2,7 @@
 
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredRecord.h"
 
 #include <QList>
 #include <QMap>
@@ -46,6 +47,11 @@ public:
     bool paid(const QString &id, const QString &total, const QString &currency) const;
     int approvedCount() const;
 
+    // Its records ("paypal_payments", "paypal_tokens" by their hashes, and
+    // its counter), and back.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
+
 private:
     ScriptedReply token(const RecordedRequest &request);
     ScriptedReply create(const RecordedRequest &request, const QString &origin);
@@ -54,7 +60,7 @@ private:
     bool authorised(const RecordedRequest &request) const;
 
     QMap<QString, Payment> m_payments;
-    QList<QString> m_tokens;
+    QList<QString> m_tokens; // the access tokens' SHA-256 hashes
     QString m_nextState;
     int m_next = 1;
 };

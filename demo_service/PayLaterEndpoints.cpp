@@ -124,3 +124,27 @@ std::optional<EndpointReply> PayLaterEndpoints::answer(const RecordedRequest &re
     m_recorded.append({passenger, bookingId, gateway, reference, owedText, m_currency});
     return answered(*paid, u"Payment recorded"_s);
 }
+
+void PayLaterEndpoints::save(StoredTables &tables) const
+{
+    auto &records = tables[u"pay_later_payments"_s];
+    for (qsizetype i = 0; i < m_recorded.size(); ++i) {
+        const Recorded &paid = m_recorded.at(i);
+        records.append(StoredRecord::of(QString::number(i), {{"passenger", paid.passenger.toStdString()},
+                                                              {"booking_id", paid.bookingId.toStdString()},
+                                                              {"gateway", paid.gateway.toStdString()},
+                                                              {"reference", paid.reference.toStdString()},
+                                                              {"amount", paid.amount.toStdString()},
+                                                              {"currency", paid.currency.toStdString()}}));
+    }
+}
+
+void PayLaterEndpoints::load(const StoredTables &tables)
+{
+    m_recorded.clear();
+    for (const StoredRecord &record : tables.value(u"pay_later_payments"_s)) {
+        const Json paid = record.json();
+        m_recorded.append({textOf(paid, "passenger"), textOf(paid, "booking_id"), textOf(paid, "gateway"),
+                           textOf(paid, "reference"), textOf(paid, "amount"), textOf(paid, "currency")});
+    }
+}

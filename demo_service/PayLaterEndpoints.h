@@ -2,6 +2,7 @@
 
 #include "EndpointReply.h"
 #include "RecordedRequest.h"
+#include "StoredRecord.h"
 
 #include <QList>
 #include <QString>
@@ -47,6 +48,9 @@ public:
 
     // Every payment it accepted, oldest first.
     const QList<Recorded> &recorded() const { return m_recorded; }
+    // Its records ("pay_later_payments"), and back; the currency is a setting, not a record.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
     // The currency bookings are charged in; the service's settings' by default.
     QString currency() const { return m_currency; }
     void setCurrency(const QString &code) { m_currency = code.toUpper(); }

@@ -597,3 +597,157 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
     }
     return EndpointReply::success({{"released", released}}, u"Held seats released"_s);
 }
+
+namespace {
+
+const QList<std::pair<PaymentEndpoints::Session::Status, const char *>> sessionStatusNames = {
+    {PaymentEndpoints::Session::Status::Open, "open"},
+    {PaymentEndpoints::Session::Status::Confirmed, "confirmed"},
+    {PaymentEndpoints::Session::Status::Released, "released"},
+    {PaymentEndpoints::Session::Status::Replaced, "replaced"},
+    {PaymentEndpoints::Session::Status::Refunded, "refunded"},
+};
+
+Json timeJson(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(Qt::ISODateWithMs).toStdString() : std::string();
+}
+
+QDateTime timeOf(const Json &object, const char *key)
+{
+    return QDateTime::fromString(textOf(object, key), Qt::ISODateWithMs);
+}
+
+Json textList(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &text : texts)
+        list.push_back(text.toStdString());
+    return list;
+}
+
+QStringList textsOf(const Json &list)
+{
+    QStringList texts;
+    if (!list.is_array())
+        return texts;
+    for (const Json &item : list) {
+        if (item.is_string())
+            texts << QString::fromStdString(item.get<std::string>());
+    }
+    return texts;
+}
+
+double realOf(const Json &object, const char *key)
+{
+    const double n = object.is_object() && object.contains(key) ? numberOf(object[key]) : std::nan("");
+    return std::isfinite(n) ? n : 0.0;
+}
+
+Json sessionJson(const PaymentEndpoints::Session &session)
+{
+    Json legs = Json::array();
+    for (const PaymentEndpoints::Leg &leg : session.legs) {
+        legs.push_back({{"subtrip_id", leg.subtripId.toStdString()}, {"trip_id", leg.tripId.toStdString()},
+                        {"date", leg.date.toStdString()}, {"seats", textList(leg.seats)},
+                        {"fare", leg.fare}, {"discount", leg.discount}, {"paid", leg.paid}});
+    }
+    const char *status = "open";
+    for (const auto &[value, name] : sessionStatusNames) {
+        if (value == session.status)
+            status = name;
+    }
+    return {{"id", session.id.toStdString()},
+            {"passenger", session.passenger.toStdString()},
+            {"amount", session.amount},
+            {"round_trip", session.roundTrip},
+            {"legs", legs},
+            {"status", status},
+            {"order_id", session.orderId.toStdString()},
+            {"booking_id", session.bookingId.toStdString()},
+            {"refusal", session.refusal.toStdString()},
+            {"gateway_ends", timeJson(session.gatewayEnds)},
+            {"request", session.request}};
+}
+
+std::optional<PaymentEndpoints::Session> sessionOf(const Json &record)
+{
+    if (!record.is_object() || textOf(record, "id").isEmpty())
+        return std::nullopt;
+    PaymentEndpoints::Session session;
+    session.id = textOf(record, "id");
+    session.passenger = textOf(record, "passenger");
+    session.amount = wholeOf(record, "amount").value_or(0);
+    session.roundTrip = truthy(record.value("round_trip", Json()));
+    for (const Json &leg : record.value("legs", Json::array())) {
+        if (!leg.is_object())
+            continue;
+        session.legs.append({textOf(leg, "subtrip_id"), textOf(leg, "trip_id"), textOf(leg, "date"),
+                             textsOf(leg.value("seats", Json())), realOf(leg, "fare"), realOf(leg, "discount"),
+                             realOf(leg, "paid")});
+    }
+    const QString status = textOf(record, "status");
+    for (const auto &[value, name] : sessionStatusNames) {
+        if (status == QLatin1StringView(name))
+            session.status = value;
+    }
+    session.orderId = textOf(record, "order_id");
+    session.bookingId = textOf(record, "booking_id");
+    session.refusal = textOf(record, "refusal");
+    session.gatewayEnds = timeOf(record, "gateway_ends");
+    session.request = record.value("request", Json());
+    return session;
+}
+
+} // namespace
+
+void PaymentEndpoints::save(StoredTables &tables) const
+{
+    auto &holds = tables[u"seat_holds"_s];
+    for (auto trip = m_holds.constBegin(); trip != m_holds.constEnd(); ++trip) {
+        Json seats = Json::object();
+        for (auto seat = trip->constBegin(); seat != trip->constEnd(); ++seat) {
+            seats[seat.key().toStdString()] = {{"passenger", seat->passenger.toStdString()},
+                                               {"expires", timeJson(seat->expires)}};
+        }
+        holds.append(StoredRecord::of(trip.key(), seats));
+    }
+    auto &booked = tables[u"booked_seats"_s];
+    for (auto trip = m_booked.constBegin(); trip != m_booked.constEnd(); ++trip)
+        booked.append(StoredRecord::of(trip.key(), textList(*trip)));
+    auto &sessions = tables[u"payment_sessions"_s];
+    for (const Session &session : m_sessions)
+        sessions.append(StoredRecord::of(session.id, sessionJson(session)));
+    auto &confirmed = tables[u"confirmed_bookings"_s];
+    for (qsizetype i = 0; i < m_bookings.size(); ++i)
+        confirmed.append(StoredRecord::of(QString::number(i), m_bookings.at(i)));
+    StoredCounters::put(tables, u"payments.next_session"_s, m_next);
+}
+
+void PaymentEndpoints::load(const StoredTables &tables)
+{
+    m_holds.clear();
+    for (const StoredRecord &record : tables.value(u"seat_holds"_s)) {
+        const Json seats = record.json();
+        if (!seats.is_object())
+            continue;
+        auto &holds = m_holds[record.id];
+        for (auto seat = seats.begin(); seat != seats.end(); ++seat)
+            holds.insert(QString::fromStdString(seat.key()), {textOf(*seat, "passenger"), timeOf(*seat, "expires")});
+    }
+    m_booked.clear();
+    for (const StoredRecord &record : tables.value(u"booked_seats"_s))
+        m_booked.insert(record.id, textsOf(record.json()));
+    m_sessions.clear();
+    for (const StoredRecord &record : tables.value(u"payment_sessions"_s)) {
+        if (auto session = sessionOf(record.json()))
+            m_sessions.append(std::move(*session));
+    }
+    m_bookings.clear();
+    for (const StoredRecord &record : tables.value(u"confirmed_bookings"_s)) {
+        const Json booking = record.json();
+        if (booking.is_object())
+            m_bookings.append(booking);
+    }
+    m_next = int(StoredCounters::get(tables, u"payments.next_session"_s, 0));
+}

@@ -2,6 +2,7 @@
 
 #include "EndpointReply.h"
 #include "RecordedRequest.h"
+#include "StoredRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -105,6 +106,12 @@ public:
     // service's ticket list shows it.
     using Booked = std::function<void(const QString &passenger, const nlohmann::ordered_json &booking)>;
     void setOnBooked(Booked booked) { m_onBooked = std::move(booked); }
+
+    // Its records ("seat_holds", "booked_seats", "payment_sessions",
+    // "confirmed_bookings" and its counter), and back; loading keeps the
+    // clock and the booking hook.
+    void save(StoredTables &tables) const;
+    void load(const StoredTables &tables);
 
     // The fare of one seat of a sample trip, none when it has no readable fare.
     static std::optional<double> seatFare(const nlohmann::ordered_json &trip, const QString &seat);

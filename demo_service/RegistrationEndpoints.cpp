@@ -69,7 +69,7 @@ EndpointReply signup(const EndpointCall &call)
     DemoAccount account;
     account.email = email;
     account.mobile = mobile;
-    account.password = password;
+    account.setPassword(password);
     account.firstName = text(body, "first_name");
     account.lastName = text(body, "last_name");
     account.idType = text(body, "id_type");

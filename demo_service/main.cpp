@@ -5,7 +5,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QtDebug>
 
@@ -24,8 +26,14 @@ int main(int argc, char *argv[])
                                         QString::number(DemoBookingService::defaultPort));
     const QCommandLineOption hostOption(u"host"_s, u"Loopback address to listen on: 127.0.0.1, localhost or ::1."_s,
                                         u"ADDRESS"_s, u"127.0.0.1"_s);
+    const QCommandLineOption databaseOption(
+        u"database"_s,
+        u"SQLite file the service keeps its state in; made and seeded with the sample data when missing."_s,
+        u"FILE"_s,
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(u"service.sqlite"_s));
     parser.addOption(portOption);
     parser.addOption(hostOption);
+    parser.addOption(databaseOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -44,7 +52,16 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    DemoBookingService service;
+    const QString database = parser.value(databaseOption);
+    if (database.isEmpty()) {
+        err << "--database needs a file" << Qt::endl;
+        return 2;
+    }
+    DemoBookingService service(database);
+    if (!service.databaseError().isEmpty()) {
+        err << service.databaseError() << Qt::endl;
+        return 1;
+    }
     if (!service.listen(quint16(port), address)) {
         err << "Cannot listen on " << host << " port " << port << Qt::endl;
         return 1;
@@ -61,6 +78,6 @@ int main(int argc, char *argv[])
                                              << Qt::endl;
                      });
     QTextStream(stdout) << "Booking demo service at " << service.origin() << "\nAPI base " << service.apiBase()
-                        << Qt::endl;
+                        << "\nDatabase " << service.databaseFile() << Qt::endl;
     return app.exec();
 }

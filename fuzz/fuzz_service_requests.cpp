@@ -65,10 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static QCoreApplication app(argc, argv);
     // One service for the run, as one running process meets its clients:
     // what a request changes stays for the next one. A new one when a
-    // request deleted the standing passenger, who signs every request.
+    // request deleted the standing passenger, who signs every request. Its
+    // database is in memory: at fuzzing speed a file is only a cost.
     static std::unique_ptr<DemoBookingService> service;
-    if (!service || !service->accounts().findById(QString::fromLatin1(AccountStore::demoUserId)))
-        service = std::make_unique<DemoBookingService>();
+    if (!service || !service->accounts().findById(QString::fromLatin1(AccountStore::demoUserId))) {
+        service = std::make_unique<DemoBookingService>(QStringLiteral(":memory:"));
+    }
 
     QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray requestLine = takeLine(input);

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(stackNames(), QStringList{u"/login"_s});
         const auto account = env.service().accounts().findByIdentifier(u"mona@example.com"_s);
         QVERIFY(account);
-        QCOMPARE(account->password, u"pass 1"_s);
+        QVERIFY(account->hasPassword(u"pass 1"_s));
         QVERIFY(!MessageHost::instance().isLoadingVisible());
     }
 
@@ -336,7 +336,7 @@ private slots:
         const QString wrong = secondCode == u"0000"_s ? u"1111"_s : u"0000"_s;
         QVERIFY(!reset(fresh, wrong, u"newpass"_s));
         QTRY_COMPARE(lastSnackBar()->message, u"The recovery code is wrong."_s);
-        QCOMPARE(env.service().accounts().findByIdentifier(email)->password, u"secret123"_s);
+        QVERIFY(env.service().accounts().findByIdentifier(email)->hasPassword(u"secret123"_s));
 
         QVERIFY(reset(fresh, secondCode, u"newpass "_s));
         const auto resetSent = *env.service().lastRequest(u"website/emails/reset/pass"_s);
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(order, QStringList({u"recovery_code"_s, u"slug"_s, u"repassword"_s, u"password"_s}));
         QVERIFY(!resetSent.hasHeader("Authorization"));
         QCOMPARE(stackNames(), QStringList{u"/login"_s});
-        QCOMPARE(env.service().accounts().findByIdentifier(email)->password, u"newpass "_s);
+        QVERIFY(env.service().accounts().findByIdentifier(email)->hasPassword(u"newpass "_s));
         QVERIFY(!env.service().accounts().latestRecoveryCode(email));
     }
 

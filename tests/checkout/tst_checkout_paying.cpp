@@ -4,7 +4,9 @@
 // confirming a paid order until the service answers, the end of the booking,
 // and the release of held seats, never under an open payment.
 
+#include "AccountStore.h"
 #include "BookingEndpoints.h"
+#include "BookingStore.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
@@ -40,7 +42,10 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -778,6 +783,57 @@ private slots:
         QTRY_VERIFY(f.onSuccessPage());
         QCOMPARE(f.count("tickets/payment-sucess-static"), 3);
         QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-10"_s));
+    }
+
+    // The service could not write the first confirmation (another program
+    // held its database's lock as it came in): a 503, and nothing kept. The
+    // app's retry books the paid order, once.
+    void confirmationTheServiceCouldNotWriteBooksOnRetry()
+    {
+        Fixture f;
+        f.hosted();
+        const QString connection = u"confirmation-lock"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+            db.setDatabaseName(f.env.service().databaseFile());
+            QVERIFY(db.open());
+        }
+        const auto run = [&connection](const QString &statement) {
+            QSqlQuery query(QSqlDatabase::database(connection, false));
+            return query.exec(statement);
+        };
+        int confirmations = 0;
+        bool locked = false;
+        QObject context;
+        connect(&f.env.service(), &DemoBookingService::requestRecorded, &context,
+                [&](const QString &, const QString &path) {
+                    if (path != u"tickets/payment-sucess-static" || ++confirmations != 1)
+                        return;
+                    locked = run(u"BEGIN EXCLUSIVE"_s);
+                    // Let go once the service has answered this one.
+                    QTimer::singleShot(0, &context, [&run] { run(u"ROLLBACK"_s); });
+                });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not save a change"_s));
+
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        HostedCardCheckout *page = gatewayPage();
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+
+        QTRY_VERIFY(f.onSuccessPage());
+        QVERIFY(locked);
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 2);
+        QCOMPARE(f.env.service().gateway().charges().size(), 1);
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        const QString bookingId = f.booking->lastBooking()->bookingId.value_or(QString());
+        QCOMPARE(QString::fromStdString(f.env.service().payments().bookings().constFirst().value("booking_id", "")),
+                 bookingId);
+        QCOMPARE(f.env.service().bookings().forPassenger(QString::fromLatin1(AccountStore::demoUserId)).size(),
+                 BookingStore().forPassenger(QString::fromLatin1(AccountStore::demoUserId)).size() + 1);
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
     }
 
     // The service's answers to a confirmation.

@@ -344,7 +344,7 @@ class TestBadReplies : public QObject
                  static int leavers = 0;
                  DemoAccount leaving;
                  leaving.email = u"leaving%1@example.com"_s.arg(++leavers);
-                 leaving.password = u"secret123"_s;
+                 leaving.setPassword(u"secret123"_s);
                  const QString id = service->accounts().add(leaving).value_or(QString());
                  DBHelper::setStore(service->accounts().issueToken(id));
                  R::deleteAccountRep(id, {{"reason_id", 3}}, c, cb);

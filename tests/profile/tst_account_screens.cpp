@@ -738,7 +738,7 @@ private slots:
         DemoAccount next;
         next.email = u"next@example.com"_s;
         next.mobile = u"01055555555"_s;
-        next.password = u"next pass"_s;
+        next.setPassword(u"next pass"_s);
         next.firstName = u"Nour"_s;
         const QString nextId = *env.service().accounts().add(next);
         SignInSession::start(env.service().accounts().issueToken(nextId), nextId);
