@@ -25,6 +25,7 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Navigator.h"
+#include "platform/Connectivity.h"
 #include "platform/Platform.h"
 #include "platform/QmlBridge.h"
 
@@ -67,6 +68,24 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
     });
     poll->start();
 }
+// The network's state matters from the first page past the start screen
+// on (its banner says when the connection is lost): watching starts once
+// that page is drawn, so the start-up does not load the watcher's plugins.
+void startConnectivityAfterFirstPage()
+{
+    auto *watch = new QObject(&Navigator::instance());
+    QObject::connect(&Navigator::instance(), &Navigator::stackChanged, watch, [watch] {
+        const QString route = Navigator::instance().currentRoute();
+        if (route.isEmpty() || route == u"/splash_screen"_s)
+            return;
+        QObject::disconnect(&Navigator::instance(), nullptr, watch, nullptr);
+        FrameScheduler::afterNextFrame(watch, [watch] {
+            Platform::connectivity().start();
+            watch->deleteLater();
+        });
+    });
+}
+
 void registerQmlTypes()
 {
     AppQmlTypes::registerAll();
@@ -174,6 +193,7 @@ int runApp(int argc, char **argv)
             return;
         }
         FrameScheduler::setWindow(window);
+        startConnectivityAfterFirstPage();
         if (reportStartup)
             new StartupReport(window, window);
         Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
