@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,26 @@ bool waitFor(const std::function<bool()> &done, int ms)
     while (!done() && timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// Sleeps in the event loop until the window has swapped more than `before`
+// frames. Polling instead would keep one of the run's two cores busy and
+// leave the render thread and the software rasteriser only the other.
+bool waitForFrame(QQuickWindow &window, const int &frames, int before, int ms)
+{
+    if (frames > before)
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (frames > before)
+            loop.quit();
+    });
+    timeout.start(ms);
+    loop.exec();
+    return frames > before;
 }
 } // namespace
 
@@ -45,6 +66,14 @@ double ScrollProbe::Figures::shareOver(double ms) const
     return double(over) / double(stepMs.size());
 }
 
+bool ScrollProbe::displayPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    std::fprintf(stderr, "No display: nothing can be measured. Run under xvfb-run.\n");
+    return false;
+}
+
 void ScrollProbe::useUnthrottledFrames()
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -60,7 +89,7 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
     // Settle first: the first frames after showing build the visible rows.
     const int settled = frames;
     window.update();
-    waitFor([&] { return frames > settled; }, 5000);
+    waitForFrame(window, frames, settled, 5000);
 
     QElapsedTimer step;
     while (!list->property("atYEnd").toBool()) {
@@ -69,7 +98,7 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
         list->setProperty("contentY", y);
         const int before = frames;
         window.update();
-        if (!waitFor([&] { return frames > before; }, 5000))
+        if (!waitForFrame(window, frames, before, 5000))
             break;
         figures.stepMs.push_back(double(step.nsecsElapsed()) / 1e6);
     }

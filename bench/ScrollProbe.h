@@ -31,6 +31,11 @@ public:
     // Empty figures when the bare list could not be shown.
     static Figures scrollBareList(QSize size, int count, double rowHeight, double spacing, double stepPx);
 
+    // False, after saying so on standard error, when there is no display
+    // to draw on: nothing can be measured then. Call before the application
+    // object, which would abort without one.
+    static bool displayPresent();
+
     // Unthrottled frames: with the display's pace on, every step would
     // include the wait for the next vertical blank and read ~16.7 ms.
     // Call before the application object.

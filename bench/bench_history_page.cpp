@@ -78,12 +78,16 @@ Json booking(int i)
 
 int main(int argc, char **argv)
 {
+    if (!ScrollProbe::displayPresent())
+        return 2;
     ScrollProbe::useUnthrottledFrames();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     DemoBookingService service;
-    if (!service.listen())
-        return 1;
+    if (!service.listen()) {
+        std::fprintf(stderr, "The local booking service could not listen: the history page cannot be measured.\n");
+        return 2;
+    }
     DeploymentSettings::instance().set(u"service_origin"_s, service.origin());
     Platform::setPreferences(std::make_unique<MemoryPreferencesStore>());
     Platform::setSecureStore(std::make_unique<MemorySecureStore>());

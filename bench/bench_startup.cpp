@@ -1,11 +1,17 @@
 // Start-up of the real app against the local booking service, beside a bare
 // Material window (a program of its own that links only Qt Quick and
 // Controls) launched in alternation in the same run, so a loaded machine
-// slows both alike: process start to the first frame, to the home page
-// drawn, and peak memory there. Each pair gives a ratio; the medians of the
+// slows both alike: process start to the first frame, to the home page's
+// first frame, to the home page wholly shown (the page stack's transition
+// over), and peak memory then. Each pair gives a ratio; the medians of the
 // ratios are the figures.
 //
-//   build/bench/bench_startup [pairs]     (needs a display: run under xvfb-run)
+// Each launch gets a fresh home, so every cache (Qt's compiled QML, the
+// software rasteriser's compiled shaders) starts empty, as at a first start.
+// With --warm each program keeps one home for all its launches, after one
+// launch that is not counted, as at every later start.
+//
+//   build/bench/bench_startup [pairs] [--warm]     (needs a display: run under xvfb-run)
 
 #include "DemoBookingService.h"
 
@@ -30,15 +36,18 @@ struct Run
     QString failure;
 };
 
-Run launch(const QString &program, const QStringList &arguments, const QString &origin)
+// `homePath` empty: a fresh home for this launch.
+Run launch(const QString &program, const QStringList &arguments, const QString &origin,
+           const QString &homePath = {})
 {
-    QTemporaryDir home;
+    QTemporaryDir fresh;
+    const QString home = homePath.isEmpty() ? fresh.path() : homePath;
     QProcess app;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"HOME"_s, home.path());
-    env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/.config"_s);
-    env.insert(u"XDG_DATA_HOME"_s, home.path() + u"/.local/share"_s);
-    env.insert(u"XDG_CACHE_HOME"_s, home.path() + u"/.cache"_s);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+    env.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
+    env.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
     env.insert(u"BUS_SERVICE_ORIGIN"_s, origin);
     env.insert(u"QT_QUICK_CONTROLS_STYLE"_s, u"Material"_s);
     app.setProcessEnvironment(env);
@@ -101,7 +110,13 @@ bool has(const Run &run, const QString &milestone)
 int main(int argc, char **argv)
 {
     QCoreApplication qapp(argc, argv);
-    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool warm = args.contains(u"--warm"_s);
+    int pairs = 9;
+    for (const QString &arg : args) {
+        if (arg != u"--warm"_s)
+            pairs = std::max(1, arg.toInt());
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "No display: nothing can be measured. Run under xvfb-run.\n");
         return 2;
@@ -112,10 +127,25 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::vector<double> bareFrame, appFrame, appHome, homeRatio, frameRatio, bareMiB, appMiB, memoryRatio;
+    QTemporaryDir bareHomeDir, appHomeDir;
+    const QString bareHomePath = warm ? bareHomeDir.path() : QString();
+    const QString appHomePath = warm ? appHomeDir.path() : QString();
+    if (warm) {
+        const Run bare = launch(QStringLiteral(BUS_BARE_WINDOW_BINARY), {}, service.origin(), bareHomePath);
+        const Run app = launch(QStringLiteral(BUS_APP_BINARY), {u"--startup-report"_s}, service.origin(), appHomePath);
+        for (const Run *run : {&bare, &app}) {
+            if (!run->failure.isEmpty()) {
+                std::fprintf(stderr, "Warming launch: %s\n", qPrintable(run->failure));
+                return 2;
+            }
+        }
+    }
+
+    std::vector<double> bareFrame, appFrame, appHome, appSettled, homeRatio, settledRatio, frameRatio, bareMiB, appMiB,
+        memoryRatio;
     for (int i = 0; i < pairs; ++i) {
-        const Run bare = launch(QStringLiteral(BUS_BARE_WINDOW_BINARY), {}, service.origin());
-        const Run app = launch(QStringLiteral(BUS_APP_BINARY), {u"--startup-report"_s}, service.origin());
+        const Run bare = launch(QStringLiteral(BUS_BARE_WINDOW_BINARY), {}, service.origin(), bareHomePath);
+        const Run app = launch(QStringLiteral(BUS_APP_BINARY), {u"--startup-report"_s}, service.origin(), appHomePath);
         for (const Run *run : {&bare, &app}) {
             if (!run->failure.isEmpty()) {
                 std::fprintf(stderr, "Run %d: %s\n", i + 1, qPrintable(run->failure));
@@ -126,27 +156,33 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "Run %d: the bare window reported no frame or no peak memory.\n", i + 1);
             return 2;
         }
-        if (!has(app, u"first-frame"_s) || !has(app, u"home-shown"_s) || app.peakKiB <= 0) {
+        if (!has(app, u"first-frame"_s) || !has(app, u"home-shown"_s) || !has(app, u"home-settled"_s)
+            || app.peakKiB <= 0) {
             std::fprintf(stderr, "Run %d: the app reported no first frame, no home page or no peak memory.\n", i + 1);
             return 2;
         }
         bareFrame.push_back(bare.ms.at(u"first-frame"_s));
         appFrame.push_back(app.ms.at(u"first-frame"_s));
         appHome.push_back(app.ms.at(u"home-shown"_s));
+        appSettled.push_back(app.ms.at(u"home-settled"_s));
         frameRatio.push_back(appFrame.back() / bareFrame.back());
         homeRatio.push_back(appHome.back() / bareFrame.back());
+        settledRatio.push_back(appSettled.back() / bareFrame.back());
         bareMiB.push_back(bare.peakKiB / 1024.0);
         appMiB.push_back(app.peakKiB / 1024.0);
         memoryRatio.push_back(appMiB.back() / bareMiB.back());
     }
 
-    std::printf("pairs (bare window, then the app): %d; medians\n", pairs);
+    std::printf("pairs (bare window, then the app): %d, %s; medians\n", pairs,
+                warm ? "caches kept from launch to launch" : "empty caches at each launch");
     std::printf("bare Material window, first frame:      %7.1f ms, peak %6.1f MiB\n", median(bareFrame),
                 median(bareMiB));
     std::printf("app, first frame (start screen):        %7.1f ms  %.2fx the bare window\n", median(appFrame),
                 median(frameRatio));
-    std::printf("app, home page drawn:                   %7.1f ms  %.2fx the bare window (goal <= 1.15x)\n",
-                median(appHome), median(homeRatio));
+    std::printf("app, home page's first frame:           %7.1f ms  %.2fx the bare window\n", median(appHome),
+                median(homeRatio));
+    std::printf("app, home page wholly shown:            %7.1f ms  %.2fx the bare window (goal <= 1.15x)\n",
+                median(appSettled), median(settledRatio));
     std::printf("app, peak memory at the home page:      %7.1f MiB %.2fx the bare window (goal <= 1.15x)\n",
                 median(appMiB), median(memoryRatio));
     return 0;

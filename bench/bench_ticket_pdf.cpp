@@ -61,10 +61,27 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-    TicketInvoice::initPdfResources();
-    // Warm the text engine and the writer once.
-    (void)TicketInvoice::generatePdf(sample(false));
-    (void)barePage();
+    try {
+        TicketInvoice::initPdfResources();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "The ticket's fonts or logo could not be loaded (%s): nothing can be measured.\n",
+                     e.what());
+        return 2;
+    }
+    // Warm the text engine and the writer once; a ticket that cannot be
+    // built, or a page with nothing in it, measures nothing.
+    for (const bool arabic : {false, true}) {
+        const auto ticket = TicketInvoice::generatePdf(sample(arabic));
+        if (!ticket || ticket->isEmpty()) {
+            std::fprintf(stderr, "The %s ticket could not be built: nothing can be measured.\n",
+                         arabic ? "Arabic" : "English");
+            return 2;
+        }
+    }
+    if (barePage().isEmpty()) {
+        std::fprintf(stderr, "The bare page could not be written: nothing can be measured.\n");
+        return 2;
+    }
 
     // Interleaved, one of each per round, so a busy machine slows all three
     // alike; the ratios are the medians of each round's ratios.

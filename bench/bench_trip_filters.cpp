@@ -155,8 +155,10 @@ int pageFigures()
 {
     QStandardPaths::setTestModeEnabled(true);
     DemoBookingService service;
-    if (!service.listen())
-        return 1;
+    if (!service.listen()) {
+        std::fprintf(stderr, "The local booking service could not listen: the results page cannot be measured.\n");
+        return 2;
+    }
     DeploymentSettings::instance().set(u"service_origin"_s, service.origin());
     DeploymentSettings::instance().set(u"operator_logo_host"_s, service.origin());
     Platform::setPreferences(std::make_unique<MemoryPreferencesStore>());
@@ -243,6 +245,8 @@ int pageFigures()
 
 int main(int argc, char **argv)
 {
+    if (!ScrollProbe::displayPresent())
+        return 2;
     ScrollProbe::useUnthrottledFrames();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;

@@ -25,6 +25,7 @@
 #include "platform/DeploymentSettings.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Navigator.h"
+#include "platform/Connectivity.h"
 #include "platform/Platform.h"
 #include "platform/QmlBridge.h"
 
@@ -67,6 +68,35 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
     });
     poll->start();
 }
+// The network's state matters from the first page past the start screen
+// on (its banner says when the connection is lost): watching starts once
+// that page is wholly shown, the stack's transition over and drawn, so the
+// start-up does not load the watcher's plugins.
+void startConnectivityAfterFirstPage(QQuickWindow *window)
+{
+    auto *watch = new QObject(window);
+    QObject::connect(&Navigator::instance(), &Navigator::stackChanged, watch, [watch, window] {
+        const QString route = Navigator::instance().currentRoute();
+        if (route.isEmpty() || route == u"/splash_screen"_s)
+            return;
+        QObject::disconnect(&Navigator::instance(), nullptr, watch, nullptr);
+        // The first frame drawn with the stack idle shows the page wholly;
+        // while the transition runs, each frame asks for the next, so that
+        // frame comes even if nothing else changes once the stack is idle.
+        QObject::connect(window, &QQuickWindow::frameSwapped, watch, [watch, window] {
+            const QObject *stack = window->findChild<QObject *>(u"navigatorHost"_s);
+            if (stack && stack->property("busy").toBool()) {
+                window->update();
+                return;
+            }
+            QObject::disconnect(window, nullptr, watch, nullptr);
+            Platform::connectivity().start();
+            watch->deleteLater();
+        }, Qt::QueuedConnection);
+        window->update();
+    });
+}
+
 void registerQmlTypes()
 {
     AppQmlTypes::registerAll();
@@ -174,6 +204,7 @@ int runApp(int argc, char **argv)
             return;
         }
         FrameScheduler::setWindow(window);
+        startConnectivityAfterFirstPage(window);
         if (reportStartup)
             new StartupReport(window, window);
         Navigator::instance().replaceAllNamed(u"/splash_screen"_s);

@@ -40,6 +40,12 @@ StartupReport::StartupReport(QQuickWindow *window, QObject *parent) : QObject(pa
         if (m_homeAwaitingFrame) {
             m_homeAwaitingFrame = false;
             report(u"home-shown"_s);
+            awaitSettledStack();
+            return;
+        }
+        if (m_settledAwaitingFrame) {
+            m_settledAwaitingFrame = false;
+            report(u"home-settled"_s);
             report(u"peak-rss-kib "_s + QString::number(peakResidentKiB()));
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
@@ -50,4 +56,27 @@ StartupReport::StartupReport(QQuickWindow *window, QObject *parent) : QObject(pa
             m_window->update();
         }
     });
+}
+
+// The page stack's transition to the home page still runs when the page's
+// first frame is drawn; the page is wholly shown once the stack is idle.
+void StartupReport::awaitSettledStack()
+{
+    QObject *stack = m_window->findChild<QObject *>(u"navigatorHost"_s);
+    if (stack && stack->property("busy").toBool()) {
+        connect(stack, SIGNAL(busyChanged()), this, SLOT(onStackBusyChanged()));
+        return;
+    }
+    m_settledAwaitingFrame = true;
+    m_window->update();
+}
+
+void StartupReport::onStackBusyChanged()
+{
+    QObject *stack = sender();
+    if (!stack || stack->property("busy").toBool())
+        return;
+    disconnect(stack, SIGNAL(busyChanged()), this, SLOT(onStackBusyChanged()));
+    m_settledAwaitingFrame = true;
+    m_window->update();
 }

@@ -6,8 +6,9 @@
 class QQuickWindow;
 
 // `--startup-report`: prints, as lines on standard output, when the first
-// frame was drawn, when the home page was first drawn and the peak memory,
-// then quits. The start-up benchmark reads these lines.
+// frame was drawn, when the home page was first drawn, when it was drawn
+// with the page stack's transition over, and the peak memory then; then
+// quits. The start-up benchmark reads these lines.
 class StartupReport : public QObject
 {
     Q_OBJECT
@@ -17,8 +18,14 @@ public:
     // Peak resident memory of this process, in KiB (0 when unknown).
     static qint64 peakResidentKiB();
 
+private slots:
+    void onStackBusyChanged();
+
 private:
+    void awaitSettledStack();
+
     QQuickWindow *m_window;
     bool m_firstFrame = false;
     bool m_homeAwaitingFrame = false;
+    bool m_settledAwaitingFrame = false;
 };

@@ -1,6 +1,7 @@
 #include "Connectivity.h"
 
 #include <QNetworkInformation>
+#include <utility>
 
 namespace {
 Connectivity::State fromReachability(QNetworkInformation::Reachability r)
@@ -19,9 +20,10 @@ Connectivity::State fromReachability(QNetworkInformation::Reachability r)
 }
 } // namespace
 
-NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent)
-    : Connectivity(parent)
+void NetworkInformationConnectivity::start()
 {
+    if (std::exchange(m_started, true))
+        return;
     m_hasBackend = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (!m_hasBackend)
         return;

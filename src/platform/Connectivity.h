@@ -15,21 +15,29 @@ public:
     // False when the machine offers no way to watch the network: then there
     // are no events and the state stays Unknown.
     virtual bool hasBackend() const = 0;
+    // Begins watching, for a source that does not watch from the start.
+    // Until then the state is Unknown and no event comes. Idempotent.
+    virtual void start() {}
 
 signals:
     void stateChanged(Connectivity::State state);
 };
 
-// On QNetworkInformation's default backend (NetworkManager on Linux).
+// On QNetworkInformation's default backend (NetworkManager on Linux). It
+// watches only from start(): loading the backend maps its plugins and their
+// GLib and D-Bus libraries (some 3 MiB), so the app starts it once its first
+// page is drawn.
 class NetworkInformationConnectivity : public Connectivity
 {
     Q_OBJECT
 public:
-    explicit NetworkInformationConnectivity(QObject *parent = nullptr);
+    using Connectivity::Connectivity;
     State state() const override;
     bool hasBackend() const override { return m_hasBackend; }
+    void start() override;
 
 private:
+    bool m_started = false;
     bool m_hasBackend = false;
 };
 

@@ -47,13 +47,19 @@ bool isNetworkLayerError(QNetworkReply::NetworkError error)
 // authority issued. Applied once per value of the setting. Certificate and
 // host-name checks stay as they are: a certificate no trusted authority
 // issued, or one for another host, still fails the request.
+//
+// Nothing here touches the TLS configuration while the setting is empty and
+// never was set: reading it loads the TLS backend and its libraries (some
+// 4 MiB), which a run against a plain-HTTP local service never needs, and
+// an HTTPS request loads them itself.
 void applyTrustedAuthorities(QNetworkAccessManager &manager)
 {
     static QString applied;
-    static const QSslConfiguration baseline = QSslConfiguration::defaultConfiguration();
     const QString path = DeploymentSettings::instance().value(u"ca_certificates"_s).trimmed();
     if (path == applied)
         return;
+    // The configuration as it was before this first changed it.
+    static const QSslConfiguration baseline = QSslConfiguration::defaultConfiguration();
     applied = path;
     QSslConfiguration configuration = baseline;
     if (!path.isEmpty()) {

@@ -101,7 +101,6 @@ Item {
                     height: 40
                     radius: 20
                     color: "#F0F4F8"
-                    clip: true
                     Image {
                         id: logo
                         anchors.fill: parent

@@ -48,7 +48,6 @@ Pane {
                         width: 40; height: 40; radius: 20
                         color: "white"
                         border.color: "#EEEEEE"
-                        clip: true
                         Image {
                             anchors.fill: parent
                             anchors.margins: 4
