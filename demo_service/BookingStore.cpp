@@ -81,7 +81,7 @@ BookingStore::BookingStore()
     for (auto it = samples.begin(); it != samples.end(); ++it) {
         for (Json booking : it.value()) {
             oweInFull(booking);
-            m_bookings.append({QString::fromStdString(it.key()), booking});
+            m_bookings.append({QString::fromStdString(it.key()), booking, {}});
         }
     }
 }
@@ -106,7 +106,7 @@ Json BookingStore::add(const QString &passengerId, Json booking)
     if (field(booking, "booking_date").isEmpty())
         booking["booking_date"] = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
     oweInFull(booking);
-    m_bookings.append({passengerId, booking});
+    m_bookings.append({passengerId, booking, {}});
     return booking;
 }
 

@@ -66,10 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // One service for the run, as one running process meets its clients:
     // what a request changes stays for the next one. A new one when a
     // request deleted the standing passenger, who signs every request. Its
-    // database is in memory: at fuzzing speed a file is only a cost.
-    static std::unique_ptr<DemoBookingService> service;
+    // database is in memory: at fuzzing speed a file is only a cost. The last
+    // one is left to the end of the process: destroyed among the exit
+    // handlers it would write out its state with what they already took.
+    static DemoBookingService *service = nullptr;
     if (!service || !service->accounts().findById(QString::fromLatin1(AccountStore::demoUserId))) {
-        service = std::make_unique<DemoBookingService>(QStringLiteral(":memory:"));
+        delete service;
+        service = new DemoBookingService(QStringLiteral(":memory:"));
     }
 
     QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -1,3 +1,4 @@
+#include "NextFrame.h"
 #include "AccessibilityWalk.h"
 #include "QuickItems.h"
 #include "../results/ResultsTestSupport.h"
@@ -92,9 +93,7 @@ class TestScreenAccessibility : public QObject
         waited.start();
         while (stack && stack->property("busy").toBool() && waited.elapsed() < settleLimitMs)
             QTest::qWait(20);
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(settleLimitMs) && !(stack && stack->property("busy").toBool());
+        return waitForNextFrame(window, settleLimitMs) && !(stack && stack->property("busy").toBool());
     }
 
     // No popup (dialog, sheet, menu) between opening and open or between

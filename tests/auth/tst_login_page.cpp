@@ -4,6 +4,7 @@
 // the home page after the biometric offer, the messages for bad input, and
 // the face button of a passenger who never opted in.
 
+#include "NextFrame.h"
 #include "AppProcess.h"
 #include "QuickItems.h"
 #include "ServiceTestEnvironment.h"
@@ -83,9 +84,7 @@ class TestLoginPage : public QObject
         QQuickItem *stack = item(u"navigatorHost"_s);
         if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 30000))
             return false;
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(30000);
+        return waitForNextFrame(window, 30000);
     }
 
     void click(const QString &name)

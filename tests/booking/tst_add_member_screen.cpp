@@ -4,6 +4,7 @@
 // (the signed-in passenger first), the message for an unfilled form, and a
 // back that hands back and stores nothing.
 
+#include "NextFrame.h"
 #include "AppProcess.h"
 #include "QuickItems.h"
 #include "ServiceTestEnvironment.h"
@@ -84,9 +85,7 @@ class TestAddMemberScreen : public QObject
         QQuickItem *stack = item(u"navigatorHost"_s);
         if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 5000))
             return false;
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(30000);
+        return waitForNextFrame(window, 30000);
     }
 
     void screenshot(const QString &name)

@@ -1,3 +1,4 @@
+#include "NextFrame.h"
 #include "AccessibilityWalk.h"
 #include "AppProcess.h"
 #include "common/AppGlobals.h"
@@ -124,9 +125,7 @@ class TestSeatPlanPage : public QObject
     // Layouts are placed when the next frame is drawn.
     bool settled()
     {
-        QSignalSpy frame(view.get(), &QQuickWindow::frameSwapped);
-        view->update();
-        return frame.wait(30000);
+        return waitForNextFrame(view.get(), 30000);
     }
 
     void showRows(const QString &fixture, int seats)

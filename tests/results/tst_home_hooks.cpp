@@ -1,3 +1,4 @@
+#include "NextFrame.h"
 #include "QuickItems.h"
 #include "ServiceTestEnvironment.h"
 
@@ -53,9 +54,7 @@ class TestHomeHooks : public QObject
     // Layouts are placed when the next frame is drawn.
     void click(QQuickItem *target)
     {
-        QSignalSpy frame(window.get(), &QQuickWindow::frameSwapped);
-        window->update();
-        QVERIFY(frame.wait(30000));
+        QVERIFY(waitForNextFrame(window.get(), 30000));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
     }

@@ -5,6 +5,7 @@
 // photograph what is shown. One per test executable (the platform
 // singletons belong to one engine).
 
+#include "NextFrame.h"
 #include "AppProcess.h"
 #include "QuickItems.h"
 
@@ -82,9 +83,7 @@ public:
             QTest::qWait(20);
         if (stack && stack->property("busy").toBool())
             return false;
-        QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-        window->update();
-        return frame.wait(limitMs);
+        return waitForNextFrame(window, limitMs);
     }
 
     // Waits until the control shows, brings it into view inside a Flickable
