@@ -30,15 +30,11 @@ AppPage {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: Strings.keyBack
-            text: "arrow_back"
+            // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+            text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
             font.family: "Material Icons"
             font.pixelSize: 24
             font.capitalization: Font.MixedCase
-            // The arrow points the way the app reads.
-            transform: Scale {
-                origin.x: 24
-                xScale: page.LayoutMirroring.enabled ? -1 : 1
-            }
             enabled: Navigator.depth > 1
             onClicked: Navigator.back()
         }
