@@ -128,7 +128,9 @@ AppPage {
                 anchors.centerIn: parent
                 width: 52
                 height: 55
-                Accessible.name: cell.label
+                Accessible.name: Strings.inLanguage("Seat %1, ", "المقعد %1، ").arg(cell.label)
+                                 + (cell.picked ? Strings.inLanguage("selected by you", "اخترته")
+                                                : Strings.inLanguage("free", "متاح"))
                 Accessible.checkable: true
                 Accessible.checked: cell.picked
                 background: Rectangle {

@@ -157,11 +157,11 @@ OverlayPopup {
             month: picker.shownMonth
             year: picker.shownYear
             locale: picker.pickerLocale
-            // Tab into the grid lands on the picked day.
+            // Tab onto the grid itself lands on the picked day.
             onActiveFocusChanged: {
                 if (!activeFocus)
                     picker.dayFocused = false
-                else if (!picker.dayFocused && picker.inRange(picker.selectedDate))
+                else if (Window.activeFocusItem === grid && picker.inRange(picker.selectedDate))
                     picker.focusDay(picker.selectedDate)
             }
             delegate: AbstractButton {
