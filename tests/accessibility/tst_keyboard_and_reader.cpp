@@ -279,7 +279,18 @@ private slots:
                  DateHelper::instance().monthTitle(target.year(), target.month(), language));
         key(Qt::Key_Space);
         QTRY_COMPARE(picker->property("selectedDate").toString(), target.toString(Qt::ISODate));
-        item(u"datePickerOk"_s)->forceActiveFocus(Qt::TabFocusReason);
+        // The month is one Tab stop: Tab goes on to the buttons below, Shift+Tab back to the month buttons.
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"datePickerCancel"_s);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(focused(), day(target));
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(focused(), u"datePickerNext"_s);
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), day(target));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"datePickerOk"_s);
         key(Qt::Key_Return);
         auto form = ControllerRegistry::instance().find<FindTicketController>();
         QVERIFY(form);

@@ -106,6 +106,7 @@ OverlayPopup {
         RowLayout {
             Layout.fillWidth: true
             ToolButton {
+                id: previousButton
                 Accessible.onPressAction: clicked()
                 objectName: "datePickerPrevious"
                 enabled: picker.canGoBack
@@ -126,6 +127,7 @@ OverlayPopup {
                 font.weight: Font.Bold
             }
             ToolButton {
+                id: nextButton
                 Accessible.onPressAction: clicked()
                 objectName: "datePickerNext"
                 enabled: picker.canGoForward
@@ -188,12 +190,20 @@ OverlayPopup {
                     if (!activeFocus || picker.dayFocused)
                         return
                     picker.dayFocused = true
-                    if (!picked && (focusReason === Qt.TabFocusReason || focusReason === Qt.BacktabFocusReason)) {
+                    // The reason is known once the focus has come in.
+                    Qt.callLater(() => {
+                        const byTab = cell.focusReason === Qt.TabFocusReason || cell.focusReason === Qt.BacktabFocusReason
+                        if (!cell.activeFocus || cell.picked || !byTab)
+                            return
                         const chosen = picker.dayCell(picker.selectedDate)
                         if (chosen && chosen.enabled)
-                            chosen.forceActiveFocus(focusReason)
-                    }
+                            chosen.forceActiveFocus(cell.focusReason)
+                    })
                 }
+                // The month is one stop of the Tab order: Tab leaves it for the
+                // buttons below, Shift+Tab for the month buttons above.
+                Keys.onTabPressed: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: (nextButton.enabled ? nextButton : previousButton).forceActiveFocus(Qt.BacktabFocusReason)
                 Keys.onPressed: (event) => {
                     const days = picker.keyDays(event.key)
                     if (days === 0 || (event.modifiers & ~Qt.KeypadModifier) !== 0)
@@ -224,6 +234,7 @@ OverlayPopup {
         LayoutMirroring.enabled: picker.rightToLeft
         LayoutMirroring.childrenInherit: true
         Button {
+            id: cancelButton
             Accessible.onPressAction: clicked()
             objectName: "datePickerCancel"
             text: picker.cancelText
