@@ -14,6 +14,7 @@
 #include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/RecentSearches.h"
 #include "controllers/booking/SeatRowsModel.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
@@ -177,6 +178,18 @@ private slots:
         auto booking = ControllerRegistry::instance().find<BookingController>();
         QVERIFY(booking);
         QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0 && !booking->offersLoading(), 20000);
+        // A search made before shows under the form, its arrow pointing the way Arabic reads.
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.find<SettingController>();
+        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
+        QVERIFY(settings && form);
+        form->setFromLocation(u"1"_s, u"القاهرة"_s);
+        form->setToLocation(u"2"_s, u"الإسكندرية"_s);
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        RecentSearches::saveRecentSearch(*settings, *form);
+        waitFor(u"recentSearchRoute0"_s);
+        const QString route = item(u"recentSearchRoute0"_s)->property("text").toString();
+        QVERIFY2(route.contains(u"←"_s) && !route.contains(u"→"_s), qPrintable(route));
         expectArabic(u"home page"_s);
 
         QVERIFY(app.click(u"drawerButton"_s));
