@@ -1,4 +1,5 @@
 import QtQuick
+import BusApp.Texts
 import QtQuick.Controls
 import "../platform"
 
@@ -6,6 +7,6 @@ AppPage {
     objectName: "routeErrorPage"
     Label {
         anchors.centerIn: parent
-        text: "Route Error"
+        text: Strings.inLanguage("Route Error", "خطأ في المسار")
     }
 }

@@ -21,17 +21,13 @@ AppPage {
                 Accessible.onPressAction: clicked()
                 objectName: "backButton"
                 visible: Navigator.depth > 1
-                text: "arrow_back"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: screen.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Accessible.name: Strings.keyBack
                 onClicked: Navigator.back()
-                // Back arrows point the other way in Arabic.
-                transform: Scale {
-                    origin.x: 24
-                    xScale: screen.LayoutMirroring.enabled ? -1 : 1
-                }
             }
             Label {
                 Layout.fillWidth: true

@@ -109,3 +109,25 @@ QString DateHelper::dayNumber(int day, const QString &languageCode) const
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(day);
 }
+
+QString DateHelper::spokenDay(const QString &isoDate, const QString &languageCode) const
+{
+    const auto day = parseRequestDate(isoDate);
+    if (!day)
+        return {};
+    return AppLocale::localeFor(languageCode).toString(*day, u"dddd d MMMM yyyy"_s);
+}
+
+QString DateHelper::shiftedDay(const QString &isoDate, int days, const QString &firstDate,
+                               const QString &lastDate) const
+{
+    const auto from = parseRequestDate(isoDate);
+    const auto first = parseRequestDate(firstDate);
+    const auto last = parseRequestDate(lastDate);
+    if (!from || !first || !last)
+        return {};
+    const QDate to = from->addDays(days);
+    if (to < *first || to > *last)
+        return {};
+    return requestDate(to);
+}

@@ -47,6 +47,15 @@ public:
     // locale, and a day number in its digits.
     Q_INVOKABLE QString monthTitle(int year, int month, const QString &languageCode) const;
     Q_INVOKABLE QString dayNumber(int day, const QString &languageCode) const;
+    // A day as a screen reader says it: weekday, day, month and year in the
+    // language's locale; "" for a text that is no "yyyy-MM-dd" date.
+    Q_INVOKABLE QString spokenDay(const QString &isoDate, const QString &languageCode) const;
+    // The "yyyy-MM-dd" day `days` after (before, when negative) `isoDate`,
+    // when it lies between `firstDate` and `lastDate` (both included); ""
+    // when it does not, or when a text is no such date. The date picker's
+    // arrow keys move by it.
+    Q_INVOKABLE QString shiftedDay(const QString &isoDate, int days, const QString &firstDate,
+                                   const QString &lastDate) const;
 
 private:
     DateHelper() = default;

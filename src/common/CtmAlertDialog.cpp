@@ -73,6 +73,11 @@ void CtmAlertDialog::snackBar(const QString &title, const QString &message, cons
     MessageHost::instance().showSnackBar(std::move(bar));
 }
 
+QString CtmAlertDialog::serverErrorTitle()
+{
+    return CtmStrings::_getStr(std::nullopt, u"Server Error :"_s, u"خطأ في الخادم:"_s);
+}
+
 void CtmAlertDialog::apiServerErrorAlertDialog(const QString &title, const QString &message)
 {
     QTimer::singleShot(0, &instance(), [title, message] {

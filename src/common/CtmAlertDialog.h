@@ -56,6 +56,9 @@ public:
 
     static CtmAlertDialog &instance();
 
+    // The title of a server's refusal, "Server Error :", in the app language.
+    static QString serverErrorTitle();
+
     // After the connectivity check: online (or unknown), a red snack bar with
     // these texts and an error sign; offline, the no-internet texts of the
     // moment and a Wi-Fi-off sign instead. Returns at once; the snack bar

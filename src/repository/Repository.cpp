@@ -4,6 +4,7 @@
 #include "GenericException.h"
 #include "common/ApiURL.h"
 #include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "local_store/DBHelper.h"
 #include "models/JsonRead.h"
@@ -141,7 +142,8 @@ HttpClient::Request buildRequest(const Call &call, const QUrl &url)
 void alertIfNeeded(bool alert)
 {
     if (alert)
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, u" Server Error"_s);
+        CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Alert"_s, u"تنبيه"_s),
+                                                  CtmStrings::_getStr(std::nullopt, u" Server Error"_s, u" خطأ في الخادم"_s));
 }
 
 void run(Call call, QObject *context, Repository::Callback done)
@@ -361,7 +363,9 @@ void Repository::bookingFindTicketsTripRep(const Body &search, QObject *context,
 
 void Repository::getOfferListAPI(QObject *context, Callback done)
 {
-    get(ApiURL::getOffers(), {}, context, std::move(done));
+    // With the language headers: the service writes the offers' titles and
+    // descriptions in the language asked for, else in its own.
+    get(ApiURL::getOffers(), plain(), context, std::move(done));
 }
 
 void Repository::seatPlanDynamicRepo(const QString &tripId, const QString &travelDate, QObject *context,

@@ -146,8 +146,9 @@ void HostedCardCheckout::fail(const Json &reply, int status)
         m_error = arabic() ? u"تعذر الاتصال بالبوابة. حاول مرة أخرى."_s
                            : u"The gateway cannot be reached. Please try again."_s;
     else
-        m_error = checkoutTextOf(reply, "responseMessage").isEmpty() ? u"The payment could not be processed."_s
-                                                             : checkoutTextOf(reply, "responseMessage");
+        m_error = checkoutTextOf(reply, "responseMessage").isEmpty()
+                      ? (arabic() ? u"تعذرت معالجة الدفع."_s : u"The payment could not be processed."_s)
+                      : checkoutTextOf(reply, "responseMessage");
     emit changed();
 }
 

@@ -319,6 +319,7 @@ private slots:
         for (const QString &language : {u"en"_s, u"ar"_s}) {
             const QByteArray tag = language.toLatin1() + ": ";
             const QString refusal = language == u"ar" ? u"بيانات الدخول غير صحيحة"_s : u"Invalid credentials"_s;
+            const QString serverError = language == u"ar" ? u"خطأ في الخادم:"_s : u"Server Error :"_s;
             QTest::newRow(tag + "both empty") << language << QString() << QString() << own << true << true
                                               << QString() << QString();
             QTest::newRow(tag + "blank identifier") << language << u"   "_s << demoPassword << own << true << false
@@ -326,11 +327,11 @@ private slots:
             QTest::newRow(tag + "no password") << language << demoEmail << QString() << own << false << true
                                                << QString() << QString();
             QTest::newRow(tag + "refused password") << language << demoEmail << u"wrong"_s << own << false << false
-                                                    << u"Server Error :"_s << refusal;
+                                                    << serverError << refusal;
             QTest::newRow(tag + "accepted without a token")
                 << language << demoEmail << demoPassword
                 << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}}) << false << false
-                << u"Server Error :"_s << QString();
+                << serverError << QString();
             QTest::newRow(tag + "not JSON") << language << demoEmail << demoPassword << ScriptedReply::html(200)
                                             << false << false << u"Alert"_s
                                             << QString::fromLatin1(LoginPageState::connectionFailedText);

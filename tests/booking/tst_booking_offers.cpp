@@ -92,8 +92,9 @@ private slots:
         const auto sent = env.service().lastRequest(u"offers"_s);
         QVERIFY(sent.has_value());
         QCOMPARE(sent->method, u"GET"_s);
-        for (const char *header : {"Language", "Authorization", "content-type", "accept"})
-            QVERIFY2(!sent->hasHeader(header), header);
+        // The language headers, so the offers come in the app language; no session.
+        QCOMPARE(sent->header("Language"), QByteArray("en"));
+        QVERIFY(!sent->hasHeader("Authorization"));
     }
 
     void companyChipsAndTheirFilter()

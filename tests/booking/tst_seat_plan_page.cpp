@@ -325,19 +325,21 @@ private slots:
     }
 
     // As a screen reader meets the page, in both languages: the back button
-    // named in the language shown, every seat by its label, no icon glyph read
+    // named in the language shown, every seat by its label and state, no icon glyph read
     // out, every control pressable and reachable by Tab.
     void namedAndPressableInBothLanguages_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("back");
-        QTest::newRow("English") << u"en"_s << u"Back"_s;
-        QTest::newRow("Arabic") << u"ar"_s << u"رجوع"_s;
+        QTest::addColumn<QString>("seventh");
+        QTest::newRow("English") << u"en"_s << u"Back"_s << u"Seat 7, free"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"رجوع"_s << u"المقعد 7، متاح"_s;
     }
     void namedAndPressableInBothLanguages()
     {
         QFETCH(QString, language);
         QFETCH(QString, back);
+        QFETCH(QString, seventh);
         AppGlobals::setCurrentLanguageCode(language);
         CtmStrings::setLanguageObject(LanguageModel());
         showRows(u"layout_2x2.json"_s, 29);
@@ -350,7 +352,7 @@ private slots:
         CtmStrings::setLanguageObject(LanguageModel());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
         QCOMPARE(backName, back);
-        QCOMPARE(seatName, u"7"_s);
+        QCOMPARE(seatName, seventh);
     }
 
     // The texts are the service's when it has them, read as the page is built.

@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "services/CardGatewayClient.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 
 #include <QSignalSpy>
@@ -104,6 +105,14 @@ struct PageFixture
         [&] { QTRY_COMPARE(read.count(), 1); }();
         return state;
     }
+};
+
+// The app language for one test, put back after it.
+struct LanguageScope
+{
+    QString previous = AppGlobals::currentLanguageCode();
+    explicit LanguageScope(const QString &language) { AppGlobals::setCurrentLanguageCode(language); }
+    ~LanguageScope() { AppGlobals::setCurrentLanguageCode(previous); }
 };
 
 Json sampleTrip()
@@ -270,6 +279,47 @@ private slots:
         QCOMPARE(State::showsSeatNumberOf(seat), number);
     }
 
+    // What a screen reader says of a seat: number, state and class, in the
+    // app language; a class the app does not know is said as the service wrote it.
+    void seatNames_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("free sleeper") << u"en"_s << QByteArray(R"({"seatClassName":"Sleeper"})") << false
+                                      << u"Seat 7, free, Sleeper"_s;
+        QTest::newRow("selected") << u"en"_s << QByteArray(R"({"seatClassName":"Economy"})") << true
+                                  << u"Seat 7, selected by you, Economy"_s;
+        QTest::newRow("booked, no class") << u"en"_s << QByteArray(R"({"isBooked":1})") << false
+                                          << u"Seat 7, booked"_s;
+        QTest::newRow("held by another") << u"en"_s << QByteArray(R"({"isHold":1,"seatClassName":"VIP"})") << false
+                                         << u"Seat 7, held for another passenger, VIP"_s;
+        QTest::newRow("blocked over booked") << u"en"_s << QByteArray(R"({"isBooked":1,"isBlocked":1})") << false
+                                             << u"Seat 7, unavailable"_s;
+        QTest::newRow("reserved") << u"en"_s << QByteArray(R"({"isReserved":true})") << false
+                                  << u"Seat 7, reserved"_s;
+        QTest::newRow("text one is not booked") << u"en"_s << QByteArray(R"({"isBooked":"1"})") << false
+                                                << u"Seat 7, free"_s;
+        QTest::newRow("Arabic free sleeper") << u"ar"_s << QByteArray(R"({"seatClassName":"Sleeper"})") << false
+                                             << u"المقعد 7، متاح، مقعد نوم"_s;
+        QTest::newRow("Arabic selected business") << u"ar"_s << QByteArray(R"({"seatClassName":" business "})")
+                                                  << true << u"المقعد 7، اخترته، رجال الأعمال"_s;
+        QTest::newRow("Arabic booked") << u"ar"_s << QByteArray(R"({"isBooked":1,"seatClassName":"Economy"})")
+                                       << false << u"المقعد 7، محجوز، اقتصادية"_s;
+        QTest::newRow("Arabic, the service's own class") << u"ar"_s << QByteArray(R"({"seatClassName":"Panorama"})")
+                                                         << false << u"المقعد 7، متاح، Panorama"_s;
+    }
+    void seatNames()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, cell);
+        QFETCH(bool, selected);
+        QFETCH(QString, name);
+        const LanguageScope scope(language);
+        QCOMPARE(State::seatSpokenName(Json::parse(cell.toStdString()), u"7"_s, selected), name);
+    }
+
     void assetsAndHandOffRecord()
     {
         QCOMPARE(State::getAssetsPath(u"Economy Class"_s), u"assets/seats/economy_class.png"_s);
@@ -325,14 +375,22 @@ private slots:
     // the first leg's seat count; a seat without a fare is never added.
     void refusedTapsSayWhy_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("returnLegOfTwo");
         QTest::addColumn<bool>("priced");
         QTest::addColumn<QString>("message");
-        QTest::newRow("return leg of two") << true << true << u"Sorry, you can not book more than 2 seats at a time"_s;
-        QTest::newRow("no fare") << false << false << u"This seat has no fare yet. Please choose another seat."_s;
+        QTest::newRow("return leg of two") << u"en"_s << true << true
+                                           << u"Sorry, you can not book more than 2 seats at a time"_s;
+        QTest::newRow("no fare") << u"en"_s << false << false
+                                 << u"This seat has no fare yet. Please choose another seat."_s;
+        QTest::newRow("return leg of two, Arabic") << u"ar"_s << true << true
+                                                   << u"عذراً، لا يمكنك حجز أكثر من 2 مقاعد في المرة الواحدة"_s;
+        QTest::newRow("no fare, Arabic") << u"ar"_s << false << false
+                                         << u"لا يوجد سعر لهذا المقعد بعد. يرجى اختيار مقعد آخر."_s;
     }
     void refusedTapsSayWhy()
     {
+        QFETCH(QString, language);
         QFETCH(bool, returnLegOfTwo);
         QFETCH(bool, priced);
         QFETCH(QString, message);
@@ -356,11 +414,13 @@ private slots:
         const QStringList before = f.booking->selectedSeats();
         const double total = f.booking->totalPrice();
         MessageHost::instance().clearHistory();
+        // Set once the page has started: the settings it loads apply their own language.
+        const LanguageScope scope(language);
         state->_handleSeatSelection(cellMap({{"seatNumber", "9"}}), u"9"_s);
         QCOMPARE(f.booking->selectedSeats(), before);
         QCOMPARE(f.booking->totalPrice(), total);
         QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
-        QCOMPARE(MessageHost::instance().snackBarHistory().last().title, u"Field Alert"_s);
+        QCOMPARE(MessageHost::instance().snackBarHistory().last().title, CtmStrings::fieldAlert());
         QCOMPARE(MessageHost::instance().snackBarHistory().last().message, message);
     }
 

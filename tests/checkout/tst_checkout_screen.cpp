@@ -233,7 +233,8 @@ private slots:
         STEP(click(u"checkOutPayButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().snackBarHistory().isEmpty(), slowMs);
         QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message,
-                 u"Please Select your pick point and drop point"_s);
+                 language == u"ar"_s ? u"يرجى اختيار نقطة الصعود ونقطة النزول"_s
+                                     : u"Please Select your pick point and drop point"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
         QVERIFY(item(u"checkOutScreen"_s));
 

@@ -1,9 +1,11 @@
 // The card gateway's own pages (card form, wallet QR) as a screen reader and
 // a keyboard user meet them, in English and Arabic: every control named in
 // the language shown, no icon glyph read out or shown as its name, every
-// button pressable and reachable by Tab. Nothing is sent: no step is taken.
+// button pressable and reachable by Tab, no English sentence on the Arabic
+// pages. Nothing is sent: no step is taken.
 
 #include "AccessibilityWalk.h"
+#include "LatinTextCheck.h"
 #include "QuickItems.h"
 
 #include "AppQmlTypes.h"
@@ -51,18 +53,20 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("securityCode");
         const QString card = u"qrc:/qml/pages/payment_gateway/HostedCardPage.qml"_s;
         const QString wallet = u"qrc:/qml/pages/payment_gateway/WalletQrPage.qml"_s;
-        QTest::newRow("card, English") << card << u"en"_s << u"Close"_s;
-        QTest::newRow("card, Arabic") << card << u"ar"_s << u"إغلاق"_s;
-        QTest::newRow("wallet, English") << wallet << u"en"_s << u"Close"_s;
-        QTest::newRow("wallet, Arabic") << wallet << u"ar"_s << u"إغلاق"_s;
+        QTest::newRow("card, English") << card << u"en"_s << u"Close"_s << u"Security code"_s;
+        QTest::newRow("card, Arabic") << card << u"ar"_s << u"إغلاق"_s << u"رمز الأمان"_s;
+        QTest::newRow("wallet, English") << wallet << u"en"_s << u"Close"_s << QString();
+        QTest::newRow("wallet, Arabic") << wallet << u"ar"_s << u"إغلاق"_s << QString();
     }
     void namedAndPressable()
     {
         QFETCH(QString, page);
         QFETCH(QString, language);
         QFETCH(QString, close);
+        QFETCH(QString, securityCode);
         const auto state = checkout(language);
         QQuickView view(engine.get(), nullptr);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -83,6 +87,19 @@ private slots:
         QCOMPARE(iface->text(QAccessible::Name), close);
         // The icon's name stays as written, or the icon font shows letters.
         QCOMPARE(closeButton->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+
+        // A screen reader reads a password field's description, never its name.
+        if (!securityCode.isEmpty()) {
+            QQuickItem *cvc = findShownItem(view.contentItem(), u"cardCvcField"_s);
+            QVERIFY(cvc);
+            QAccessibleInterface *field = QAccessible::queryAccessibleInterface(cvc);
+            QVERIFY(field && field->state().passwordEdit);
+            QCOMPARE(field->text(QAccessible::Description), securityCode);
+        }
+        if (language == u"ar"_s) {
+            const QStringList english = LatinTextCheck::check(&view);
+            QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n  "_s)));
+        }
     }
 };
 

@@ -37,12 +37,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("searches");
-        // The offers load carries no language, so an offer names its places
-        // in English; the Arabic search places match none of them, and the
-        // home page leaves the form for the passenger instead of searching
-        // wrong places.
+        // The offers load carries the app language, so an offer names its
+        // places as the search form does and the home page searches them.
         QTest::newRow("English") << u"en"_s << true;
-        QTest::newRow("Arabic") << u"ar"_s << false;
+        QTest::newRow("Arabic") << u"ar"_s << true;
     }
     void browseAndApply()
     {

@@ -115,7 +115,8 @@ private slots:
         MessageHost::instance().clearHistory();
         QVERIFY(app.click(u"makePaymentButton"_s));
         QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
-        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message, u"Select payment options"_s);
+        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message,
+                 language == u"ar"_s ? u"اختر وسيلة الدفع"_s : u"Select payment options"_s);
         MessageHost::instance().closeSnackBar();
 
         // Flutterwave: its form (its rules are checked without the window).

@@ -251,7 +251,7 @@ private slots:
         row("getCompanyListRepository", noArgs(&R::getCompanyListRepository), "GET", "company", Headers::Plain);
         row("bookingFindTicketsTripRep", withBody(&R::bookingFindTicketsTripRep, search), "POST", "triplist",
             Headers::Plain, BodyForm::Exact, searchText);
-        row("getOfferListAPI", noArgs(&R::getOfferListAPI), "GET", "offers", Headers::None);
+        row("getOfferListAPI", noArgs(&R::getOfferListAPI), "GET", "offers", Headers::Plain);
         row("seatPlanDynamicRepo",
             [](QObject *c, R::Callback cb) { R::seatPlanDynamicRepo(u"501"_s, u"2025-03-09 14:30:00.000"_s, c, cb); },
             "GET", "tickets/seatnew/501/2025-03-09", Headers::None);

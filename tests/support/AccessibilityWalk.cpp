@@ -85,7 +85,7 @@ QString describe(QAccessibleInterface *iface)
     return what;
 }
 
-void walk(QAccessibleInterface *iface, const QSet<QString> &glyphs, QStringList &problems, int depth)
+void walk(QAccessibleInterface *iface, const QSet<QString> &glyphs, QStringList &problems, int depth, bool pressing)
 {
     if (!iface || !iface->isValid() || depth > 200)
         return;
@@ -114,15 +114,27 @@ void walk(QAccessibleInterface *iface, const QSet<QString> &glyphs, QStringList 
         else if (glyphName)
             problems << QStringLiteral("named by an icon glyph \"%1\": %2").arg(name, describe(iface));
         if (pressable) {
-            if (!pressIsAnswered(iface))
+            // Where a screen reader says the control is must be where it is
+            // drawn: a control flipped by a transform is reported beside itself.
+            const QRect reported = iface->rect();
+            const QRectF drawn = item->mapRectToScene(item->boundingRect());
+            const QPointF origin = item->window() ? QPointF(item->window()->mapToGlobal(QPoint(0, 0))) : QPointF();
+            const QRectF windowRect(origin, item->window() ? QSizeF(item->window()->size()) : QSizeF());
+            const QRectF drawnOnScreen = drawn.translated(origin);
+            if (windowRect.contains(drawnOnScreen.center()) && !windowRect.contains(QRectF(reported).center()))
+                problems << QStringLiteral("reported off screen at %1,%2 while drawn at %3,%4: %5 \"%6\"")
+                                .arg(reported.x()).arg(reported.y())
+                                .arg(drawnOnScreen.x()).arg(drawnOnScreen.y())
+                                .arg(describe(iface), name);
+            if (pressing && !pressIsAnswered(iface))
                 problems << QStringLiteral("press action does nothing: %1 \"%2\"").arg(describe(iface), name);
             const int policy = item->property("focusPolicy").toInt();
-            if (!(policy & Qt::TabFocus))
+            if (pressing && !(policy & Qt::TabFocus))
                 problems << QStringLiteral("not reachable by keyboard: %1 \"%2\"").arg(describe(iface), name);
         }
     }
     for (int i = 0; i < iface->childCount(); ++i)
-        walk(iface->child(i), glyphs, problems, depth + 1);
+        walk(iface->child(i), glyphs, problems, depth + 1, pressing);
 }
 
 } // namespace
@@ -139,7 +151,8 @@ bool isGlyphName(const QString &name)
     return ligature.match(name).hasMatch();
 }
 
-QStringList check(QQuickWindow *window)
+namespace {
+QStringList run(QQuickWindow *window, bool pressing)
 {
     QStringList problems;
     if (!window)
@@ -147,9 +160,20 @@ QStringList check(QQuickWindow *window)
     activate();
     QSet<QString> glyphs;
     collectGlyphs(window->contentItem(), glyphs);
-    walk(QAccessible::queryAccessibleInterface(window), glyphs, problems, 0);
+    walk(QAccessible::queryAccessibleInterface(window), glyphs, problems, 0, pressing);
     problems.removeDuplicates();
     return problems;
+}
+} // namespace
+
+QStringList check(QQuickWindow *window)
+{
+    return run(window, true);
+}
+
+QStringList checkNamesAndPlaces(QQuickWindow *window)
+{
+    return run(window, false);
 }
 
 } // namespace AccessibilityWalk

@@ -16,7 +16,9 @@ class QQuickWindow;
 //   font that is not `Accessible.ignored`);
 // - button or list entry whose press action does nothing (no
 //   `Accessible.onPressAction`) or that the keyboard cannot reach (no Tab
-//   focus).
+//   focus);
+// - button or list entry drawn in the window but reported outside it (a
+//   control mirrored by a flipping transform).
 // An empty list means the screen passes.
 //
 // To add a screen to the walk: open it as a passenger would (in both
@@ -32,6 +34,9 @@ namespace AccessibilityWalk {
 void activate();
 
 QStringList check(QQuickWindow *window);
+// check() without the press action and Tab checks: names, glyphs, and
+// where controls are reported.
+QStringList checkNamesAndPlaces(QQuickWindow *window);
 
 // A name that is an icon font ligature rather than words.
 bool isGlyphName(const QString &name);

@@ -200,7 +200,8 @@ private slots:
         QVERIFY(app.click(u"shareTicketPdfButton"_s));
         QTRY_COMPARE(shares->shared.size(), 2);
         QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
-        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message, u"Error sharing PDF"_s);
+        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().message,
+                 language == u"ar"_s ? u"تعذرت مشاركة ملف PDF"_s : u"Error sharing PDF"_s);
         MessageHost::instance().closeSnackBar();
 
         // Back returns to the success page; a second tap opens it again.

@@ -46,17 +46,14 @@ AppPage {
                     objectName: "forgotBackButton"
                     x: 10
                     y: 50
-                    text: "arrow_back"
+                    // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                    text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 24
                     Material.foreground: "white"
                     Accessible.name: Strings.buttonTextNameBack
                     onClicked: Navigator.back()
-                    transform: Scale {
-                        origin.x: 24
-                        xScale: page.LayoutMirroring.enabled ? -1 : 1
-                    }
                 }
             }
 
@@ -113,7 +110,7 @@ AppPage {
                 RowLayout {
                     Layout.alignment: Qt.AlignHCenter
                     Label {
-                        text: "Remember your password?"
+                        text: Strings.inLanguage("Remember your password?", "تذكرت كلمة المرور؟")
                     }
                     Button {
                         objectName: "rememberLoginLink"

@@ -20,14 +20,15 @@ AppPage {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                text: "arrow_back"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
-                Accessible.name: "Back"
+                Accessible.name: Strings.keyBack
+                Accessible.onPressAction: clicked()
                 onClicked: Navigator.back()
-                transform: Scale { origin.x: 24; xScale: page.LayoutMirroring.enabled ? -1 : 1 }
             }
             Label {
                 Layout.fillWidth: true
@@ -229,7 +230,7 @@ AppPage {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 2
                             highlighted: true
-                            text: "Share"
+                            text: Strings.inLanguage("Share", "مشاركة")
                             icon.name: "share"
                             Accessible.name: text
                             onClicked: page.s.sharePdf()

@@ -26,14 +26,15 @@ AppPage {
                 ToolButton {
                     objectName: "backButton"
                     visible: Navigator.depth > 1
-                    text: "arrow_back"
+                    // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                    text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 24
                     Material.foreground: "white"
-                    Accessible.name: "Back"
+                    Accessible.name: Strings.keyBack
+                    Accessible.onPressAction: clicked()
                     onClicked: Navigator.back()
-                    transform: Scale { origin.x: 24; xScale: page.LayoutMirroring.enabled ? -1 : 1 }
                 }
                 Label {
                     Layout.fillWidth: true

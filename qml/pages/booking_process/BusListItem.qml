@@ -6,8 +6,13 @@ import BusApp.Texts
 
 // One trip card. What it shows comes from the card rules in C++ (the roles
 // of the results list); a tap anywhere but on the two links hands the trip
-// to seat selection.
-Item {
+// to seat selection, and so do Enter and Space on the focused card.
+//
+// The keyboard walks the cards in the list's order whatever delegates the
+// list reuses: the focused card is the list's current one, Tab goes from a
+// card to its two links and on to the next card, Shift+Tab back, and the
+// arrow keys step through the cards.
+FocusScope {
     id: card
     required property int index
     required property bool offerShown
@@ -28,7 +33,76 @@ Item {
     required property string ratingText
     property QtObject pageState: null
 
+    readonly property ListView view: ListView.view
+    focus: ListView.isCurrentItem
     implicitHeight: panel.implicitHeight + 16
+
+    // The card's own control, for the list to hand the focus to.
+    // A card that took the focus as the list's current one is shown focused as well.
+    function focusCard(reason) { focusWith(tapArea, reason) }
+    function focusLast(reason) { focusWith(policyLink, reason) }
+    function focusWith(control, reason) {
+        if (control.activeFocus)
+            control.focusReason = reason
+        else
+            control.forceActiveFocus(reason)
+    }
+
+    // Up and Down step to the card before or after, shown as focused.
+    Keys.onPressed: (event) => {
+        const step = event.key === Qt.Key_Down ? 1 : event.key === Qt.Key_Up ? -1 : 0
+        if (!view || step === 0 || (event.modifiers & ~Qt.KeypadModifier) !== 0)
+            return
+        event.accepted = true
+        const next = index + step
+        if (next < 0 || next >= view.count)
+            return
+        view.currentIndex = next
+        if (view.currentItem)
+            view.currentItem.focusCard(Qt.TabFocusReason)
+    }
+
+    // Tab from the card's last control: the next card, or past the list.
+    function tabForward() {
+        if (!view)
+            return
+        if (index + 1 < view.count) {
+            view.currentIndex = index + 1
+            if (view.currentItem)
+                view.currentItem.focusCard(Qt.TabFocusReason)
+            return
+        }
+        let next = policyLink.nextItemInFocusChain(true)
+        for (let guard = 0; next && guard < 10000 && isInList(next); ++guard)
+            next = next.nextItemInFocusChain(true)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function tabBackward() {
+        if (!view)
+            return
+        if (index > 0) {
+            view.currentIndex = index - 1
+            if (view.currentItem)
+                view.currentItem.focusLast(Qt.BacktabFocusReason)
+            return
+        }
+        let previous = tapArea.nextItemInFocusChain(false)
+        for (let guard = 0; previous && guard < 10000 && isInList(previous); ++guard)
+            previous = previous.nextItemInFocusChain(false)
+        if (previous)
+            previous.forceActiveFocus(Qt.BacktabFocusReason)
+    }
+    // Inside one of the list's trip cards (the list's header and footer are not).
+    function isInList(item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === view.contentItem)
+                return false
+            if (typeof up.focusCard === "function")
+                return true
+        }
+        return false
+    }
 
     Rectangle {
         anchors.fill: panel
@@ -47,14 +121,21 @@ Item {
         radius: 12
         color: "white"
 
-        MouseArea {
+        AbstractButton {
             id: tapArea
             objectName: "tripCard" + card.index
             anchors.fill: parent
-            Accessible.role: Accessible.Button
+            focus: true
+            focusPolicy: Qt.StrongFocus
             Accessible.name: card.operatorName + " " + card.departureText
-            Accessible.onPressAction: card.pageState.openTrip(card.index)
+            Accessible.onPressAction: clicked()
             onClicked: card.pageState.openTrip(card.index)
+            // A card reached by a tap or by the focus chain becomes the current one.
+            onActiveFocusChanged: if (activeFocus && card.view && card.view.currentIndex !== card.index)
+                                      card.view.currentIndex = card.index
+            Keys.onBacktabPressed: card.tabBackward()
+            background: Item {}
+            contentItem: Item {}
         }
 
         ColumnLayout {
@@ -272,7 +353,9 @@ Item {
                     onClicked: card.pageState.openPhotos(card.index)
                 }
                 LinkButton {
+                    id: policyLink
                     objectName: "policyLink" + card.index
+                    Keys.onTabPressed: card.tabForward()
                     iconName: "policy"
                     label: Strings.privacy
                     onClicked: card.pageState.openPolicy(card.index)
@@ -343,6 +426,9 @@ Item {
     component LinkButton: AbstractButton {
         id: link
         Accessible.onPressAction: clicked()
+        focusPolicy: Qt.StrongFocus
+        onActiveFocusChanged: if (activeFocus && card.view && card.view.currentIndex !== card.index)
+                                  card.view.currentIndex = card.index
         property string iconName
         property string label
         padding: 4

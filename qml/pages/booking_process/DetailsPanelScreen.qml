@@ -261,7 +261,7 @@ AppPage {
                 Label {
                     objectName: "noReviewsText"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "No reviews available"
+                    text: Strings.inLanguage("No reviews available", "لا توجد تقييمات")
                     color: "#757575"
                     font.pixelSize: 16
                 }
@@ -284,7 +284,7 @@ AppPage {
                 objectName: "noImagesText"
                 anchors.centerIn: parent
                 visible: panel.busImages.length === 0
-                text: "No images available"
+                text: Strings.inLanguage("No images available", "لا توجد صور")
                 color: "#757575"
                 font.pixelSize: 16
             }

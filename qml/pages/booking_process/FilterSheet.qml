@@ -87,6 +87,7 @@ BottomSheet {
                         icon: "directions_bus"
                         title: Strings.keyBusType
                         options: sheet.filter.busTypes
+                        labels: sheet.filter.busTypeLabels
                         selected: sheet.filter.selectedBusTypes
                         onToggled: (text) => sheet.filter.toggleBusType(text)
                     }
@@ -168,6 +169,8 @@ BottomSheet {
         property string icon
         property string title
         property var options: []
+        // What each option shows, when it differs from the option itself.
+        property var labels: []
         property var selected: []
         signal toggled(string text)
         Layout.fillWidth: true
@@ -202,7 +205,8 @@ BottomSheet {
                     objectName: section.sectionName + "Chip" + index
                     checkable: false
                     Accessible.role: Accessible.CheckBox
-                    Accessible.name: modelData
+                    readonly property string label: index < section.labels.length ? section.labels[index] : modelData
+                    Accessible.name: label
                     Accessible.checked: chosen
                     padding: 8
                     leftPadding: 12
@@ -225,7 +229,7 @@ BottomSheet {
                             color: "white"
                         }
                         Label {
-                            text: chip.modelData
+                            text: chip.label
                             font.pixelSize: 13
                             font.weight: chip.chosen ? Font.DemiBold : Font.Normal
                             color: chip.chosen ? "white" : "#2C3E50"

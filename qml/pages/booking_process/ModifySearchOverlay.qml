@@ -116,20 +116,17 @@ Popup {
                         ToolButton {
                             Accessible.onPressAction: clicked()
                             objectName: "overlayBackButton"
-                            text: "arrow_back"
+                            // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                            text: overlay.rightToLeft ? "arrow_forward" : "arrow_back"
                             font.family: "Material Icons"
                             // Material capitalises button texts; an icon name must stay as written.
                             font.capitalization: Font.MixedCase
                             font.pixelSize: 24
                             Accessible.name: Strings.keyBack
                             onClicked: overlay.dismiss()
-                            transform: Scale {
-                                origin.x: 24
-                                xScale: overlay.rightToLeft ? -1 : 1
-                            }
                         }
                         Label {
-                            text: "Bus Search"
+                            text: Strings.inLanguage("Bus Search", "البحث عن حافلة")
                             font.pixelSize: 18
                             font.weight: Font.DemiBold
                         }
@@ -149,14 +146,14 @@ Popup {
                             PlaceBox {
                                 objectName: "overlayFromBox"
                                 Layout.fillWidth: true
-                                label: "FROM"
+                                label: Strings.inLanguage("FROM", "من")
                                 place: overlay.header.from
                                 onClicked: overlay.header.openDepartureSheet()
                             }
                             PlaceBox {
                                 objectName: "overlayToBox"
                                 Layout.fillWidth: true
-                                label: "TO"
+                                label: Strings.inLanguage("TO", "إلى")
                                 place: overlay.header.to
                                 onClicked: overlay.header.openDestinationSheet()
                             }
@@ -219,7 +216,7 @@ Popup {
                                 ColumnLayout {
                                     spacing: 2
                                     Label {
-                                        text: "DATE"
+                                        text: Strings.inLanguage("DATE", "التاريخ")
                                         font.pixelSize: 11
                                         font.letterSpacing: 0.5
                                         color: "#9E9E9E"
@@ -238,14 +235,14 @@ Popup {
                                 DateChip {
                                     objectName: "overlayTodayChip"
                                     Layout.fillWidth: true
-                                    text: "Today"
+                                    text: Strings.inLanguage("Today", "اليوم")
                                     filled: false
                                     onClicked: overlay.header.pickToday()
                                 }
                                 DateChip {
                                     objectName: "overlayTomorrowChip"
                                     Layout.fillWidth: true
-                                    text: "Tomorrow"
+                                    text: Strings.inLanguage("Tomorrow", "غداً")
                                     filled: true
                                     onClicked: overlay.header.pickTomorrow()
                                 }
@@ -259,7 +256,7 @@ Popup {
                         Layout.fillWidth: true
                         Layout.topMargin: 20
                         Layout.bottomMargin: 20
-                        text: "MODIFY SEARCH"
+                        text: Strings.inLanguage("MODIFY SEARCH", "تعديل البحث")
                         flat: true
                         font.pixelSize: 16
                         font.weight: Font.DemiBold

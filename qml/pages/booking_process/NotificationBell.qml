@@ -19,7 +19,9 @@ ToolButton {
     font.capitalization: Font.MixedCase
     font.pixelSize: 24
     Material.foreground: "white"
-    Accessible.name: Strings.keyNavNotifications
+    // The unread count is said with the bell's name, not as a text of its own.
+    Accessible.name: badge && badge.badgeVisible ? Strings.keyNavNotifications + " (" + badge.badgeText + ")"
+                                                 : Strings.keyNavNotifications
     ToolTip.text: Strings.keyNavNotifications
     ToolTip.visible: hovered
     enabled: badge !== null
@@ -45,8 +47,11 @@ ToolButton {
             anchors.centerIn: parent
             text: bell.badge ? bell.badge.badgeText : ""
             color: "white"
+            // The digits in the app's font, not the bell's icon font.
+            font.family: bell.ApplicationWindow.window ? bell.ApplicationWindow.window.font.family : "Roboto"
             font.bold: true
             font.pixelSize: 9
+            Accessible.ignored: true
         }
     }
 

@@ -31,17 +31,15 @@ AppPage {
             anchors.fill: parent
             ToolButton {
                 objectName: "pickupAndDropBackButton"
-                text: "arrow_back_ios_new"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: page.LayoutMirroring.enabled ? "arrow_forward_ios" : "arrow_back_ios_new"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 Material.foreground: "white"
                 Accessible.name: Strings.keyBack
+                Accessible.onPressAction: clicked()
                 onClicked: Navigator.back()
-                transform: Scale {
-                    origin.x: 24
-                    xScale: page.LayoutMirroring.enabled ? -1 : 1
-                }
             }
             Item { Layout.fillWidth: true }
             ToolButton {
@@ -51,7 +49,8 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
-                Accessible.name: "Seat Information"
+                Accessible.name: page.pageState.seatInfoText
+                Accessible.onPressAction: clicked()
                 onClicked: page.pageState._showSeatInfoBottomSheet()
             }
         }
@@ -253,6 +252,8 @@ AppPage {
                 width: Math.max(infoBar.width / 5, 72)
                 height: infoBar.height
                 Accessible.name: modelData.label
+                Accessible.onPressAction: clicked()
+                focusPolicy: Qt.StrongFocus
                 onClicked: page.pageState._openDetailsPanel(modelData.tab)
                 Keys.onReturnPressed: clicked()
                 leftPadding: 2
@@ -333,6 +334,7 @@ AppPage {
                         verticalAlignment: Text.AlignVCenter
                     }
                     onClicked: page.pageState.openAddMembersAndAddressDetails()
+                    Accessible.onPressAction: clicked()
                     Keys.onReturnPressed: clicked()
                 }
             }
@@ -385,7 +387,8 @@ AppPage {
             readonly property string label: position.label !== undefined ? position.label : ""
             readonly property bool selected: page.pageState.selectedSeats.indexOf(label) >= 0
             objectName: "seat_" + label
-            Accessible.name: label
+            Accessible.name: page.pageState.seatName(position.cell || ({}), label, selected)
+            Accessible.onPressAction: clicked()
             Accessible.checkable: true
             Accessible.checked: selected
             focusPolicy: Qt.StrongFocus

@@ -39,7 +39,8 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.topMargin: index === 0 ? 12 : 8
             padding: 12
-            Accessible.name: modelData.from + " → " + modelData.to
+            // The arrow points the way the app reads: left in Arabic.
+            Accessible.name: modelData.from + (LayoutMirroring.enabled ? " ← " : " → ") + modelData.to
             onClicked: {
                 if (root.source.repeatRow(index))
                     root.searchRequested()
@@ -71,13 +72,14 @@ ColumnLayout {
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
-                        text: row.modelData.from + " → " + row.modelData.to
+                        objectName: "recentSearchRoute" + row.index
+                        text: row.modelData.from + (row.LayoutMirroring.enabled ? " ← " : " → ") + row.modelData.to
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
                     }
                     Label {
-                        text: "Date: " + row.modelData.date
+                        text: Strings.inLanguage("Date: ", "التاريخ: ") + row.modelData.date
                         font.pixelSize: 12
                         color: "#9E9E9E"
                     }

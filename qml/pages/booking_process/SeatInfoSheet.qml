@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import BusApp.Texts
 import "../../platform"
 
 // What the seat images mean.
@@ -10,6 +11,7 @@ BottomSheet {
     objectName: "seatInfoSheet"
     // {title, image} in the legend's order.
     property var entries: []
+    property string title
 
     height: parent ? Math.min(parent.height * 0.85, column.implicitHeight + 40) : 400
     background: Item {}
@@ -35,7 +37,7 @@ BottomSheet {
                 Label {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Seat Information"
+                    text: sheet.title
                     font.pixelSize: 20
                     font.bold: true
                 }
@@ -45,7 +47,8 @@ BottomSheet {
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 22
-                    Accessible.name: "Close"
+                    Accessible.name: Strings.keyClose
+                    Accessible.onPressAction: clicked()
                     onClicked: sheet.dismiss()
                 }
             }

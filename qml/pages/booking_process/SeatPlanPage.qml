@@ -30,15 +30,11 @@ AppPage {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: Strings.keyBack
-            text: "arrow_back"
+            // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+            text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
             font.family: "Material Icons"
             font.pixelSize: 24
             font.capitalization: Font.MixedCase
-            // The arrow points the way the app reads.
-            transform: Scale {
-                origin.x: 24
-                xScale: page.LayoutMirroring.enabled ? -1 : 1
-            }
             enabled: Navigator.depth > 1
             onClicked: Navigator.back()
         }
@@ -132,7 +128,9 @@ AppPage {
                 anchors.centerIn: parent
                 width: 52
                 height: 55
-                Accessible.name: cell.label
+                Accessible.name: Strings.inLanguage("Seat %1, ", "المقعد %1، ").arg(cell.label)
+                                 + (cell.picked ? Strings.inLanguage("selected by you", "اخترته")
+                                                : Strings.inLanguage("free", "متاح"))
                 Accessible.checkable: true
                 Accessible.checked: cell.picked
                 background: Rectangle {

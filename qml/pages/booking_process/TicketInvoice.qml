@@ -22,14 +22,15 @@ AppPage {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                text: "arrow_back"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
-                Accessible.name: "Back"
+                Accessible.name: Strings.keyBack
+                Accessible.onPressAction: clicked()
                 onClicked: Navigator.back()
-                transform: Scale { origin.x: 24; xScale: page.LayoutMirroring.enabled ? -1 : 1 }
             }
             Label {
                 Layout.fillWidth: true
@@ -47,7 +48,8 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
-                Accessible.name: "Print"
+                Accessible.name: page.pageState.printText
+                Accessible.onPressAction: clicked()
                 onClicked: page.pageState.print()
             }
             ToolButton {
@@ -58,7 +60,8 @@ AppPage {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Material.foreground: "white"
-                Accessible.name: "Share"
+                Accessible.name: page.pageState.shareText
+                Accessible.onPressAction: clicked()
                 onClicked: page.pageState.share()
             }
         }
@@ -87,9 +90,9 @@ AppPage {
             objectName: "ticketRetryButton"
             Layout.alignment: Qt.AlignHCenter
             highlighted: true
-            // No service text exists for it yet.
-            text: "Try again"
+            text: page.pageState.retryText
             Accessible.name: text
+            Accessible.onPressAction: clicked()
             onClicked: page.pageState.retry()
         }
     }

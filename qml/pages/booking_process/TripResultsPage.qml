@@ -66,6 +66,8 @@ AppPage {
         // A card is some forty items; scrolling hands the ones that left the
         // view new rows instead of building fresh cards.
         reuseItems: true
+        // Up and Down step through the cards; the focused card is the current one.
+        keyNavigationEnabled: true
         model: page.loaded && page.hasTrips ? page.cards : null
 
         // The header grows once its texts and the filter bar are in; the
@@ -89,6 +91,13 @@ AppPage {
                 width: parent.width
                 Accessible.name: Strings.keyFilters
                 onClicked: page.pageState.showFilterSheet()
+                // On to the current trip card, whichever delegate holds it.
+                Keys.onTabPressed: (event) => {
+                    if (list.currentItem)
+                        list.currentItem.focusCard(Qt.TabFocusReason)
+                    else
+                        event.accepted = false
+                }
                 contentItem: RowLayout {
                     Label {
                         Layout.fillWidth: true

@@ -28,7 +28,8 @@ AppPage {
             anchors.fill: parent
             ToolButton {
                 objectName: "checkOutBackButton"
-                text: "arrow_back_ios_new"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: page.LayoutMirroring.enabled ? "arrow_forward_ios" : "arrow_back_ios_new"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
@@ -38,11 +39,6 @@ AppPage {
                 onClicked: if (page.st) page.st.back()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                // Back arrows point the other way in Arabic.
-                transform: Scale {
-                    origin.x: 24
-                    xScale: page.LayoutMirroring.enabled ? -1 : 1
-                }
             }
             Label {
                 objectName: "checkOutTitle"

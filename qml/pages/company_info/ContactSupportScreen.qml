@@ -47,16 +47,13 @@ AppPage {
             anchors.fill: parent
             ToolButton {
                 objectName: "contactBackButton"
-                text: "arrow_back"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
                 Accessible.name: Strings.buttonTextNameBack
                 onClicked: Navigator.back()
-                transform: Scale {
-                    origin.x: 24
-                    xScale: page.LayoutMirroring.enabled ? -1 : 1
-                }
             }
             Label {
                 Layout.fillWidth: true

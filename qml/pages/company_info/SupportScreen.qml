@@ -34,7 +34,7 @@ AppPage {
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 24
-                Accessible.name: "Menu"
+                Accessible.name: Strings.keyMenu
                 onClicked: drawer.open()
             }
             Label {

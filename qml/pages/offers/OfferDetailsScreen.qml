@@ -25,17 +25,14 @@ AppPage {
             objectName: "offerDetailsBackButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            text: "arrow_back"
+            // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+            text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
             font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 24
             Material.foreground: "black"
             Accessible.name: Strings.buttonTextNameBack
             onClicked: Navigator.back()
-            transform: Scale {
-                origin.x: 24
-                xScale: page.LayoutMirroring.enabled ? -1 : 1
-            }
         }
         Label {
             anchors.centerIn: parent
@@ -198,7 +195,7 @@ AppPage {
                 TimelineItem {
                     objectName: "validityStep"
                     Layout.fillWidth: true
-                    title: "Valid Upto"
+                    title: Strings.inLanguage("Valid Upto", "صالح حتى")
                     subtitle: pageState.validityText
                     icon: "calendar_today"
                 }

@@ -99,10 +99,11 @@ AppPage {
                         id: cvc
                         objectName: "cardCvcField"
                         Layout.fillWidth: true
-                        placeholderText: "CVC"
-                        Accessible.name: page.t("Security code", "رمز الأمان")
-                        // Qt reads out no name for a password field: the description stands in.
-                        Accessible.description: Accessible.name
+                        // Qt reads out no name for a password field, and gives its
+                        // description the placeholder's text: the placeholder is the name.
+                        placeholderText: page.t("Security code", "رمز الأمان")
+                        Accessible.name: placeholderText
+                        Accessible.description: placeholderText
                         echoMode: TextInput.Password
                         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                         maximumLength: 4

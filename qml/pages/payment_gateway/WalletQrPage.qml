@@ -31,7 +31,7 @@ AppPage {
             }
             Label {
                 Layout.fillWidth: true
-                text: page.given("title", "Meeza QR Payment")
+                text: page.given("title", page.t("Meeza QR Payment", "الدفع عبر ميزة QR"))
                 color: "white"
                 font.pixelSize: 20
                 elide: Text.ElideRight
@@ -56,7 +56,7 @@ AppPage {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             font.bold: true
-            text: page.given("scanToInitiate", "Scan to Pay")
+            text: page.given("scanToInitiate", page.t("Scan to Pay", "امسح للدفع"))
         }
         // The code as the wallet reads it; a QR image needs a renderer this
         // build does not ship, so the payment link is shown in a framed box.
@@ -96,27 +96,28 @@ AppPage {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            text: page.given("loadingTitle", "We are waiting for you")
+            text: page.given("loadingTitle", page.t("We are waiting for you", "في انتظارك"))
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            text: page.given("scanToFinish", "Please scan the QR code within your mobile wallet app to complete the transaction.")
+            text: page.given("scanToFinish", page.t("Please scan the QR code within your mobile wallet app to complete the transaction.",
+                                                "يرجى مسح رمز QR من تطبيق محفظتك على الهاتف لإتمام العملية."))
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: "#C62828"
-            text: page.given("doNotClose", "Do not close this page")
+            text: page.given("doNotClose", page.t("Do not close this page", "لا تغلق هذه الصفحة"))
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: "grey"
-            text: page.given("noNotificationReceived", "Don't receive a notification?") + " " + page.checkout.walletPhone
+            text: page.given("noNotificationReceived", page.t("Don't receive a notification?", "لم يصلك إشعار؟")) + " " + page.checkout.walletPhone
         }
         Item { Layout.fillHeight: true }
     }

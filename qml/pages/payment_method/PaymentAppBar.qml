@@ -18,17 +18,14 @@ ToolBar {
         anchors.fill: parent
         ToolButton {
             objectName: "paymentBackButton"
-            text: "arrow_back"
+            // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+            text: bar.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
             font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 24
             Material.foreground: "white"
             Accessible.name: Strings.buttonTextNameBack
             onClicked: bar.backRequested()
-            transform: Scale {
-                origin.x: 24
-                xScale: bar.LayoutMirroring.enabled ? -1 : 1
-            }
         }
         Label {
             Layout.fillWidth: true

@@ -22,7 +22,8 @@ AppPage {
             anchors.fill: parent
             ToolButton {
                 objectName: "paymentMethodBackButton"
-                text: "arrow_back_ios_new"
+                // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+                text: page.LayoutMirroring.enabled ? "arrow_forward_ios" : "arrow_back_ios_new"
                 font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
@@ -30,10 +31,6 @@ AppPage {
                 Accessible.name: Strings.keyBack
                 onClicked: Navigator.back()
                 Keys.onReturnPressed: clicked()
-                transform: Scale {
-                    origin.x: 24
-                    xScale: page.LayoutMirroring.enabled ? -1 : 1
-                }
             }
             Label {
                 objectName: "paymentMethodTitle"

@@ -40,6 +40,54 @@ OverlayPopup {
         shownMonth = m
         shownYear = y
     }
+    // The keyboard's place in the grid: arrows move it, Enter or Space picks it.
+    // Left and Right follow the reading direction: in Arabic, Left is the next day.
+    property bool dayFocused: false
+    function dayCell(iso) {
+        const cells = grid.contentItem ? grid.contentItem.children : []
+        for (let i = 0; i < cells.length; ++i) {
+            if (cells[i].iso === iso && cells[i].inMonth)
+                return cells[i]
+        }
+        return null
+    }
+    function focusDay(iso) {
+        const year = Number(iso.substring(0, 4))
+        const month = Number(iso.substring(5, 7)) - 1
+        if (year !== shownYear || month !== shownMonth) {
+            shownYear = year
+            shownMonth = month
+        }
+        dayFocused = true
+        // A month shown anew builds its days first.
+        const cell = dayCell(iso)
+        if (cell)
+            cell.forceActiveFocus(Qt.TabFocusReason)
+        else
+            Qt.callLater(() => {
+                const later = dayCell(iso)
+                if (!later)
+                    return
+                dayFocused = true
+                later.forceActiveFocus(Qt.TabFocusReason)
+            })
+    }
+    function moveDay(from, days) {
+        const to = DateHelper.shiftedDay(from, days, firstDate, lastDate)
+        if (to !== "")
+            focusDay(to)
+    }
+    function keyDays(key) {
+        const forward = rightToLeft ? -1 : 1
+        switch (key) {
+        case Qt.Key_Left: return -forward
+        case Qt.Key_Right: return forward
+        case Qt.Key_Up: return -7
+        case Qt.Key_Down: return 7
+        }
+        return 0
+    }
+
     readonly property bool canGoBack: isoOf(shownYear, shownMonth, 1) > firstDate.substring(0, 8) + "01"
     readonly property bool canGoForward: isoOf(shownYear, shownMonth, 1) < lastDate.substring(0, 8) + "01"
 
@@ -58,6 +106,7 @@ OverlayPopup {
         RowLayout {
             Layout.fillWidth: true
             ToolButton {
+                id: previousButton
                 Accessible.onPressAction: clicked()
                 objectName: "datePickerPrevious"
                 enabled: picker.canGoBack
@@ -78,6 +127,7 @@ OverlayPopup {
                 font.weight: Font.Bold
             }
             ToolButton {
+                id: nextButton
                 Accessible.onPressAction: clicked()
                 objectName: "datePickerNext"
                 enabled: picker.canGoForward
@@ -109,6 +159,13 @@ OverlayPopup {
             month: picker.shownMonth
             year: picker.shownYear
             locale: picker.pickerLocale
+            // Tab onto the grid itself lands on the picked day.
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    picker.dayFocused = false
+                else if (Window.activeFocusItem === grid && picker.inRange(picker.selectedDate))
+                    picker.focusDay(picker.selectedDate)
+            }
             delegate: AbstractButton {
                 id: cell
                 Accessible.onPressAction: clicked()
@@ -122,14 +179,46 @@ OverlayPopup {
                 implicitHeight: 40
                 enabled: inMonth && picker.inRange(iso)
                 opacity: inMonth ? 1 : 0
-                Accessible.name: iso
+                Accessible.name: DateHelper.spokenDay(iso, picker.languageCode)
+                Accessible.checkable: true
+                Accessible.checked: picked
+                focusPolicy: Qt.StrongFocus
                 onClicked: picker.selectedDate = iso
+                // Tab into the grid lands on the picked day (or the first one
+                // that can be picked when the picked one is not shown).
+                onActiveFocusChanged: {
+                    if (!activeFocus || picker.dayFocused)
+                        return
+                    picker.dayFocused = true
+                    // The reason is known once the focus has come in.
+                    Qt.callLater(() => {
+                        const byTab = cell.focusReason === Qt.TabFocusReason || cell.focusReason === Qt.BacktabFocusReason
+                        if (!cell.activeFocus || cell.picked || !byTab)
+                            return
+                        const chosen = picker.dayCell(picker.selectedDate)
+                        if (chosen && chosen.enabled)
+                            chosen.forceActiveFocus(cell.focusReason)
+                    })
+                }
+                // The month is one stop of the Tab order: Tab leaves it for the
+                // buttons below, Shift+Tab for the month buttons above.
+                Keys.onTabPressed: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: (nextButton.enabled ? nextButton : previousButton).forceActiveFocus(Qt.BacktabFocusReason)
+                Keys.onPressed: (event) => {
+                    const days = picker.keyDays(event.key)
+                    if (days === 0 || (event.modifiers & ~Qt.KeypadModifier) !== 0)
+                        return
+                    event.accepted = true
+                    picker.moveDay(cell.iso, days)
+                }
                 background: Rectangle {
                     anchors.centerIn: parent
                     width: 36
                     height: 36
                     radius: 18
                     color: cell.picked ? "#3498DB" : "transparent"
+                    border.width: cell.visualFocus ? 2 : 0
+                    border.color: "#2C3E50"
                 }
                 contentItem: Label {
                     text: DateHelper.dayNumber(cell.day, picker.languageCode)
@@ -145,6 +234,7 @@ OverlayPopup {
         LayoutMirroring.enabled: picker.rightToLeft
         LayoutMirroring.childrenInherit: true
         Button {
+            id: cancelButton
             Accessible.onPressAction: clicked()
             objectName: "datePickerCancel"
             text: picker.cancelText

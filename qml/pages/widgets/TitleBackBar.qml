@@ -24,7 +24,8 @@ ToolBar {
         ToolButton {
             objectName: "backButton"
             visible: bar.showBack
-            text: "arrow_back"
+            // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
+            text: bar.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
             font.family: "Material Icons"
             // Material capitalises button texts; an icon name must stay as written.
             font.capitalization: Font.MixedCase
@@ -32,11 +33,6 @@ ToolBar {
             Material.foreground: "white"
             Accessible.name: Strings.buttonTextNameBack
             onClicked: Navigator.back()
-            // Back arrows point the other way in Arabic.
-            transform: Scale {
-                origin.x: 24
-                xScale: bar.LayoutMirroring.enabled ? -1 : 1
-            }
         }
         Label {
             objectName: "pageTitle"

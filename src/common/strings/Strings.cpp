@@ -28,6 +28,11 @@ void Strings::launchInBrowser(const QString &link)
     });
 }
 
+QString Strings::inLanguage(const QString &english, const QString &arabic) const
+{
+    return CtmStrings::_getStr(std::nullopt, english, arabic);
+}
+
 QString Strings::field(const QString &fieldName) const
 {
     const auto *info = LanguageModel::findField(fieldName);

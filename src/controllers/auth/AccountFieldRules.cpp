@@ -109,8 +109,8 @@ const std::vector<Rule> &rules()
         {u"contactEmail"_s,
          [](const QString &text, const QString &) {
              if (text.trimmed().isEmpty())
-                 return u"Please enter your email"_s;
-             return AccountFieldRules::isContactEmail(text) ? QString() : u"Please enter a valid email"_s;
+                 return CtmStrings::_getStr(std::nullopt, u"Please enter your email"_s, u"يرجى إدخال بريدك الإلكتروني"_s);
+             return AccountFieldRules::isContactEmail(text) ? QString() : CtmStrings::_getStr(std::nullopt, u"Please enter a valid email"_s, u"يرجى إدخال بريد إلكتروني صحيح"_s);
          }},
         {u"contactSubject"_s, requiredTrimmed(&CtmStrings::keyEnterSubjectMessage)},
         {u"contactMessage"_s, requiredTrimmed(&CtmStrings::keyEnterYourMessage)},

@@ -124,10 +124,10 @@ void LoginPageState::submitLogin()
             CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, QString::fromLatin1(connectionFailedText));
             return end(false);
         case Kind::Refused:
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Server Error :"_s, reply.message);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), reply.message);
             return end(false);
         case Kind::NoToken:
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Server Error :"_s, QString());
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), QString());
             return end(false);
         case Kind::Accepted:
             break;
@@ -242,7 +242,7 @@ void LoginPageState::biometricLogin()
             if (signedIn)
                 self->m_biometric->completePostLogin(true);
             else if (status != BiometricAuthenticationController::notAuthorizedText())
-                CtmAlertDialog::apiServerErrorAlertDialog(u"Biometric Login Failed"_s, status);
+                CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Biometric Login Failed"_s, u"تعذر تسجيل الدخول بالبصمة"_s), status);
             self->setBusy(false);
         });
     });

@@ -172,7 +172,7 @@ void PasswordRecoveryState::requestCode(const QString &email, CodeDone done)
             break;
         case Outcome::Unreadable:
             debugPrint(u"[API] Recovery code request: "_s + reading.description);
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Server Error :"_s, reading.description);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), reading.description);
             break;
         }
         if (self) {
@@ -230,7 +230,7 @@ bool PasswordRecoveryState::resetPassword(const QString &code, const QString &pa
         return false;
     if (password != repassword) {
         CtmAlertDialog::apiServerErrorAlertDialog(u"Alert  "_s,
-                                                  u"Password and re-password are not match \n Please try to again "_s);
+                                                  CtmStrings::_getStr(std::nullopt, u"Password and re-password are not match \n Please try to again "_s, u"كلمة المرور وتأكيدها غير متطابقتين\nيرجى المحاولة مرة أخرى"_s));
         return false;
     }
     ControllerRegistry::instance().putIfAbsent<AuthenticationController>(
@@ -258,7 +258,7 @@ bool PasswordRecoveryState::resetPassword(const QString &code, const QString &pa
             break;
         case Outcome::Unreadable:
             debugPrint(u"[API] Password reset: "_s + reading.description);
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Server Error :"_s, reading.description);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), reading.description);
             break;
         }
         MessageHost::instance().hideLoading();

@@ -336,7 +336,7 @@ void BookingController::dynamicSeatPan(const QString &subtripId, const QString &
 void BookingController::applySeatPlan(const HttpResult &result)
 {
     setSeatPlanLoading(false);
-    const QString title = QString::fromLatin1(serverErrorTitle);
+    const QString title = CtmAlertDialog::serverErrorTitle();
     if (!result) {
         debugPrint(u"[API] Seat plan failed: "_s + result.errorDescription());
         CtmAlertDialog::apiServerErrorAlertDialog(title, failureText(result));
@@ -907,7 +907,7 @@ void BookingController::payLaterTicketBookingCTR(const PayLaterModel &payment, s
 
 bool BookingController::applyPayLater(const HttpResult &result)
 {
-    const QString title = QString::fromLatin1(serverErrorTitle);
+    const QString title = CtmAlertDialog::serverErrorTitle();
     if (!result) {
         debugPrint(u"[API] Pay later failed: "_s + result.errorDescription());
         CtmAlertDialog::apiServerErrorAlertDialog(title, failureText(result));

@@ -1,4 +1,5 @@
 #include "BusListItem.h"
+#include "common/CtmStrings.h"
 
 #include "common/CtmAlertDialog.h"
 #include "common/FirstLegStore.h"
@@ -91,7 +92,7 @@ void BusListItem::handleBooking(std::function<void(Outcome)> done) const
 void BusListItem::openPhotos() const
 {
     if (m_trip->busImages.isEmpty()) {
-        CtmAlertDialog::apiServerErrorAlertDialog(u"No Images"_s, u"Bus image is not available"_s);
+        CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"No Images"_s, u"لا توجد صور"_s), CtmStrings::_getStr(std::nullopt, u"Bus image is not available"_s, u"صورة الحافلة غير متاحة"_s));
         return;
     }
     if (!cardPageExists(photoPage())) {

@@ -1,7 +1,9 @@
 #include "FilterController.h"
 
 #include "Strings.h"
+#include "TripCardModel.h"
 #include "common/ApiResponseException.h"
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "models/FindTicketListModel.h"
@@ -59,6 +61,18 @@ QStringList FilterController::busTypes()
 {
     return {u"Hiace new design"_s, u"Hiace old design"_s, u"Coaster"_s,
             u"Double decker bus"_s, u"Mani bus"_s, u"Normal bus"_s};
+}
+
+QStringList FilterController::busTypeLabels()
+{
+    const QString language = AppGlobals::currentLanguageCode();
+    QStringList labels;
+    for (const QString &type : busTypes()) {
+        // Not the card table's "mani bus (33)": the chip names no seat count.
+        labels << (type == u"Mani bus"_s ? CtmStrings::_getStr(std::nullopt, type, u"ميني باص"_s)
+                                         : TripCardModel::localizedBusType(type, language));
+    }
+    return labels;
 }
 
 QStringList FilterController::timeBandLabels()

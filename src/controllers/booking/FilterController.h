@@ -26,6 +26,7 @@ class FilterController : public Controller
     Q_PROPERTY(QStringList selectedTimes READ selectedTimes NOTIFY selectedTimesChanged)
     Q_PROPERTY(QStringList companyNames READ companyNames NOTIFY companyNamesChanged)
     Q_PROPERTY(QStringList busTypes READ busTypes CONSTANT)
+    Q_PROPERTY(QStringList busTypeLabels READ busTypeLabels CONSTANT)
     Q_PROPERTY(QStringList timeBands READ timeBandLabels NOTIFY timeBandsChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 public:
@@ -49,6 +50,9 @@ public:
 
     // The six bus types, compared exactly as written.
     static QStringList busTypes();
+    // The bus types as the chips show them, in the app language, in the
+    // order of busTypes() (the filter still matches the service's names).
+    static QStringList busTypeLabels();
     // The four band labels in band order: the service's texts where it has
     // them, else the English defaults.
     static QStringList timeBandLabels();

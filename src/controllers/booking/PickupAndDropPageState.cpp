@@ -3,6 +3,7 @@
 #include "BookingController.h"
 #include "BookingFlowHelper.h"
 #include "SeatRowsModel.h"
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
@@ -96,6 +97,12 @@ std::optional<double> parseFare(const std::optional<QString> &text)
 QString twoDecimals(double amount)
 {
     return QLocale::c().toString(amount, 'f', 2);
+}
+
+// The app's own texts, in English and Arabic.
+QString inLanguage(const QString &english, const QString &arabic)
+{
+    return CtmStrings::_getStr(std::nullopt, english, arabic);
 }
 } // namespace
 
@@ -331,6 +338,59 @@ PickupAndDropPageState::SeatTap PickupAndDropPageState::decideSeatTap(const Json
     return tap;
 }
 
+QString PickupAndDropPageState::limitMessage(int limit)
+{
+    return inLanguage(QString::fromLatin1(limitMessageStart) + u"%1"_s + QString::fromLatin1(limitMessageEnd),
+                      u"عذراً، لا يمكنك حجز أكثر من %1 مقاعد في المرة الواحدة"_s)
+        .arg(limit);
+}
+
+QString PickupAndDropPageState::noFareText()
+{
+    return inLanguage(QString::fromLatin1(noFareMessage), u"لا يوجد سعر لهذا المقعد بعد. يرجى اختيار مقعد آخر."_s);
+}
+
+QString PickupAndDropPageState::localizedClassName(const QString &className)
+{
+    struct Known { QStringView english; QStringView arabic; };
+    static constexpr Known known[] = {
+        {u"economy", u"اقتصادية"},     {u"economy class", u"الدرجة الاقتصادية"},
+        {u"business", u"رجال الأعمال"}, {u"premium", u"مميزة"},
+        {u"vip", u"كبار الزوار"},        {u"sleeper", u"مقعد نوم"},
+        {u"seater", u"مقعد جلوس"},
+    };
+    if (AppGlobals::currentLanguageCode() != u"ar"_s)
+        return className;
+    const QString wanted = className.trimmed().toLower();
+    for (const Known &entry : known) {
+        if (entry.english == wanted)
+            return entry.arabic.toString();
+    }
+    return className;
+}
+
+QString PickupAndDropPageState::seatSpokenName(const Json &cell, const QString &seatNumber, bool selected)
+{
+    QStringList parts{inLanguage(u"Seat %1"_s, u"المقعد %1"_s).arg(seatNumber)};
+    if (selected)
+        parts << inLanguage(u"selected by you"_s, u"اخترته"_s);
+    else if (isOne(cell, "isBlocked"))
+        parts << inLanguage(u"unavailable"_s, u"غير متاح"_s);
+    else if (isOne(cell, "isBooked"))
+        parts << inLanguage(u"booked"_s, u"محجوز"_s);
+    else if (isOne(cell, "isHold"))
+        parts << inLanguage(u"held for another passenger"_s, u"محجوز مؤقتاً لراكب آخر"_s);
+    else if (isTrue(cell, "isReserved"))
+        parts << inLanguage(u"reserved"_s, u"مخصص"_s);
+    else
+        parts << inLanguage(u"free"_s, u"متاح"_s);
+    const QString className = classNameOf(cell).trimmed();
+    if (!className.isEmpty())
+        parts << localizedClassName(className);
+    const bool arabic = AppGlobals::currentLanguageCode() == u"ar"_s;
+    return parts.join(arabic ? u"، "_s : u", "_s);
+}
+
 QString PickupAndDropPageState::getAssetsPath(const QString &className)
 {
     return className.toLower() == u"economy class"_s ? u"assets/seats/economy_class.png"_s
@@ -384,12 +444,10 @@ void PickupAndDropPageState::_handleSeatSelection(const QVariantMap &cellMap, co
         return;
     }
     case SeatTap::Outcome::LimitReached:
-        CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), QString::fromLatin1(limitMessageStart)
-                                                                       + QString::number(tap.limit)
-                                                                       + QString::fromLatin1(limitMessageEnd));
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), limitMessage(tap.limit));
         return;
     case SeatTap::Outcome::NoFare:
-        CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), QString::fromLatin1(noFareMessage));
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), noFareText());
         return;
     }
 }
@@ -413,6 +471,11 @@ bool PickupAndDropPageState::showsSeatNumber(const QVariantMap &cell) const
     return showsSeatNumberOf(toJson(cell));
 }
 
+QString PickupAndDropPageState::seatName(const QVariantMap &cell, const QString &seatNumber, bool selected) const
+{
+    return seatSpokenName(toJson(cell), seatNumber, selected);
+}
+
 bool PickupAndDropPageState::isSeatSelected(const QString &seatNumber) const
 {
     return m_booking->selectedSeats().contains(seatNumber);
@@ -426,7 +489,8 @@ void PickupAndDropPageState::_openDetailsPanel(int tab)
 
 void PickupAndDropPageState::_showSeatInfoBottomSheet()
 {
-    MessageHost::instance().showBottomSheet(RouteSpec{seatInfoSheet(), {{u"entries"_s, legendEntries()}}});
+    MessageHost::instance().showBottomSheet(
+        RouteSpec{seatInfoSheet(), {{u"entries"_s, legendEntries()}, {u"title"_s, seatInfoText()}}});
 }
 
 void PickupAndDropPageState::openAddMembersAndAddressDetails()
@@ -461,7 +525,8 @@ void PickupAndDropPageState::_startedBooking()
         MessageHost::SnackBar snack;
         snack.kind = MessageHost::SnackBar::Kind::Titled;
         snack.title = CtmStrings::keyError();
-        snack.message = CtmStrings::keyFailedToLoad() + u" "_s + u"the check-out screen is missing"_s;
+        snack.message = CtmStrings::keyFailedToLoad() + u" "_s
+                        + inLanguage(u"the check-out screen is missing"_s, u"شاشة إتمام الحجز غير موجودة"_s);
         snack.background = QColor(0xFFF44336);
         MessageHost::instance().showSnackBar(std::move(snack));
         return;
@@ -499,7 +564,7 @@ QVariantList PickupAndDropPageState::seatClassFares() const
         return tiles;
     for (const SeatClassPrice &entry : *m_trip->seatclassPrice) {
         const QString className = entry.seatClass.value_or(u"null"_s);
-        tiles.append(QVariantMap{{u"seatClass"_s, className},
+        tiles.append(QVariantMap{{u"seatClass"_s, localizedClassName(className)},
                                  {u"fareText"_s, entry.fare.value_or(u"null"_s) + u" "_s + currencyText()},
                                  {u"icon"_s, resource(getAssetsPath(entry.seatClass.value_or(QString())))}});
     }
@@ -520,15 +585,16 @@ QVariantList PickupAndDropPageState::infoTiles() const
 
 QVariantList PickupAndDropPageState::legendEntries() const
 {
-    const auto entry = [](const char *title, const char *image) {
-        return QVariantMap{{u"title"_s, QString::fromLatin1(title)}, {u"image"_s, resource(QString::fromLatin1(image))}};
+    const auto entry = [](const QString &english, const QString &arabic, const char *image) {
+        return QVariantMap{{u"title"_s, inLanguage(english, arabic)}, {u"image"_s, resource(QString::fromLatin1(image))}};
     };
-    return {entry("Economy Class Under Booking", "assets/seats/seat_under_process.png"),
-            entry("Economy", "assets/seats/seat_economy.png"),
-            entry("Other Class Under Booking", "assets/seats/seat_under_process_premium.png"),
-            entry("Premium Class", "assets/seats/seat_premium.png"),
-            entry("Booked", "assets/seats/seat_booked.png"),
-            entry("Unavailable", "assets/seats/seat_unavailable.png")};
+    return {entry(u"Economy Class Under Booking"_s, u"مقعد اقتصادي قيد الحجز"_s, "assets/seats/seat_under_process.png"),
+            entry(u"Economy"_s, u"اقتصادي"_s, "assets/seats/seat_economy.png"),
+            entry(u"Other Class Under Booking"_s, u"مقعد من درجة أخرى قيد الحجز"_s,
+                  "assets/seats/seat_under_process_premium.png"),
+            entry(u"Premium Class"_s, u"الدرجة المميزة"_s, "assets/seats/seat_premium.png"),
+            entry(u"Booked"_s, u"محجوز"_s, "assets/seats/seat_booked.png"),
+            entry(u"Unavailable"_s, u"غير متاح"_s, "assets/seats/seat_unavailable.png")};
 }
 
 QString PickupAndDropPageState::currencyText() const
@@ -554,6 +620,11 @@ QString PickupAndDropPageState::processToBookLabel() const
 QString PickupAndDropPageState::notSeatText() const
 {
     return CtmStrings::notSeat();
+}
+
+QString PickupAndDropPageState::seatInfoText() const
+{
+    return inLanguage(u"Seat Information"_s, u"معلومات المقاعد"_s);
 }
 
 QString PickupAndDropPageState::totalText() const

@@ -40,6 +40,7 @@ class PickupAndDropPageState : public QObject
     Q_PROPERTY(QString totalPriceLabel READ totalPriceLabel CONSTANT)
     Q_PROPERTY(QString processToBookLabel READ processToBookLabel CONSTANT)
     Q_PROPERTY(QString notSeatText READ notSeatText CONSTANT)
+    Q_PROPERTY(QString seatInfoText READ seatInfoText CONSTANT)
     Q_PROPERTY(QString totalText READ totalText NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedSeats READ selectedSeats NOTIFY selectionChanged)
     Q_PROPERTY(bool bookingBarVisible READ bookingBarVisible NOTIFY selectionChanged)
@@ -68,6 +69,9 @@ public:
     static constexpr auto limitMessageStart = "Sorry, you can not book more than ";
     static constexpr auto limitMessageEnd = " seats at a time";
     static constexpr auto noFareMessage = "This seat has no fare yet. Please choose another seat.";
+    // The refusals a tap can meet, in the app language.
+    static QString limitMessage(int limit);
+    static QString noFareText();
 
     PickupAndDropPageState(TripPtr trip, QObject *parent = nullptr);
     ~PickupAndDropPageState() override;
@@ -110,6 +114,12 @@ public:
     // "assets/seats/economy_class.png" for "economy class" in any case,
     // else "assets/seats/platinum_class.png".
     static QString getAssetsPath(const QString &className);
+    // What a screen reader says of a seat: its number, its state (selected
+    // here, free, booked, held for another passenger, reserved, blocked)
+    // and its class, in the app language. A class the app knows is said in
+    // Arabic in the Arabic UI; any other is the service's text as it came.
+    static QString seatSpokenName(const Json &cell, const QString &seatNumber, bool selected);
+    static QString localizedClassName(const QString &className);
     // The record the seat page hands to checkout.
     static QVariantMap seatBookingData(const QStringList &seats, double totalPrice, const FindTicketListModel &trip);
 
@@ -118,6 +128,7 @@ public:
     Q_INVOKABLE void _handleSeatSelection(const QVariantMap &cell, const QString &seatNumber);
     Q_INVOKABLE QString seatImage(const QVariantMap &cell, bool selected) const;
     Q_INVOKABLE bool showsSeatNumber(const QVariantMap &cell) const;
+    Q_INVOKABLE QString seatName(const QVariantMap &cell, const QString &seatNumber, bool selected) const;
     Q_INVOKABLE bool isSeatSelected(const QString &seatNumber) const;
     Q_INVOKABLE void _openDetailsPanel(int tab);
     Q_INVOKABLE void _showSeatInfoBottomSheet();
@@ -137,6 +148,7 @@ public:
     QString totalPriceLabel() const;
     QString processToBookLabel() const;
     QString notSeatText() const;
+    QString seatInfoText() const;
     QString totalText() const;
     QStringList selectedSeats() const;
     bool bookingBarVisible() const { return !selectedSeats().isEmpty(); }

@@ -63,7 +63,7 @@ void CompanyInfoController::onInit()
 
 void CompanyInfoController::showFailure(const QString &message)
 {
-    CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle), message);
+    CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), message);
 }
 
 void CompanyInfoController::handleReply(const QString &request, const HttpResult &result, const Handler &handle)

@@ -132,18 +132,18 @@ QUrl SupportController::mailAddress() const
 void SupportController::makeCall()
 {
     if (!launch(callAddress()))
-        titledSnackBar(u"Error"_s, u"Could not launch phone dialer"_s);
+        titledSnackBar(CtmStrings::keyError(), CtmStrings::_getStr(std::nullopt, u"Could not launch phone dialer"_s, u"تعذر فتح تطبيق الاتصال"_s));
 }
 
 void SupportController::sendEmail()
 {
     // No mailbox configured: say so, rather than blame the mail app.
     if (supportEmailAddress().isEmpty()) {
-        titledSnackBar(u"Error"_s, u"No support e-mail address is set"_s);
+        titledSnackBar(CtmStrings::keyError(), CtmStrings::_getStr(std::nullopt, u"No support e-mail address is set"_s, u"لم يُحدَّد بريد إلكتروني للدعم"_s));
         return;
     }
     if (!launch(mailAddress()))
-        titledSnackBar(u"Error"_s, u"Could not launch email app"_s);
+        titledSnackBar(CtmStrings::keyError(), CtmStrings::_getStr(std::nullopt, u"Could not launch email app"_s, u"تعذر فتح تطبيق البريد"_s));
 }
 
 bool SupportController::sendMessageToSupport(const QString &mobile, const QString &subject, const QString &message,
@@ -168,7 +168,7 @@ bool SupportController::sendMessageToSupport(const QString &mobile, const QStrin
         if (!result) {
             debugPrint(u"[API] Inquiry failed: "_s + result.errorDescription());
             const QString text = RestApiStatus::friendlyError(result.error());
-            titledSnackBar(u"Error"_s, text);
+            titledSnackBar(CtmStrings::keyError(), text);
             return finish(InquiryOutcome::Failed, text);
         }
         Json reply;
@@ -176,13 +176,13 @@ bool SupportController::sendMessageToSupport(const QString &mobile, const QStrin
             reply = RestApiStatus::decodeBody(*result, u"inquiry"_s);
         } catch (const std::exception &e) {
             const QString text = RestApiStatus::friendlyError(e);
-            titledSnackBar(u"Error"_s, text);
+            titledSnackBar(CtmStrings::keyError(), text);
             return finish(InquiryOutcome::Failed, text);
         }
         if (!reply.is_object() || textOf(reply, "status") != u"success"_s) {
             const QString said = reply.is_object() ? textOf(reply, "message").trimmed() : QString();
             const QString text = said.isEmpty() ? QString::fromLatin1(refusedMessage) : said;
-            titledSnackBar(u"Error"_s, text);
+            titledSnackBar(CtmStrings::keyError(), text);
             return finish(InquiryOutcome::Refused, text);
         }
         const QString text = CtmStrings::keyInquireCreatedSuccessfullyMessage();

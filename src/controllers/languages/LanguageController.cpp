@@ -63,7 +63,7 @@ void LanguageController::applyLanguage(Done done)
                 try {
                     const auto decoded = RestApiStatus::decodeBody(*reply, u"language"_s);
                     if (!decoded.is_object())
-                        error = u"Could not read server response (HTTP %1). Please try again."_s.arg(reply->statusCode);
+                        error = CtmStrings::_getStr(std::nullopt, u"Could not read server response (HTTP %1). Please try again."_s, u"تعذرت قراءة رد الخادم (HTTP %1). يرجى المحاولة مرة أخرى."_s).arg(reply->statusCode);
                 } catch (const std::exception &) {
                     error = RestApiStatus::friendlyError(std::current_exception());
                 }

@@ -117,7 +117,7 @@ QString OfferDetailsScreenState::title() const
 QString OfferDetailsScreenState::validityText() const
 {
     if (!m_offer || !m_offer->end_date)
-        return u"Limited time offer"_s;
+        return CtmStrings::_getStr(std::nullopt, u"Limited time offer"_s, u"عرض لفترة محدودة"_s);
     return DateHelper::formatDateOrTimeAgo(*m_offer->end_date);
 }
 
@@ -141,7 +141,7 @@ QString OfferDetailsScreenState::termsText() const
 {
     if (m_offer && m_offer->terms_conditions)
         return *m_offer->terms_conditions;
-    return u"No specific terms."_s;
+    return CtmStrings::_getStr(std::nullopt, u"No specific terms."_s, u"لا توجد شروط محددة."_s);
 }
 
 bool OfferDetailsScreenState::applyOffer()
@@ -154,7 +154,7 @@ bool OfferDetailsScreenState::applyOffer()
     }
     m_offers->updateSelectedCode(*m_offer);
     m_booking->setSelectedOffer(*m_offer);
-    CtmAlertDialog::successAlertDialog(CtmStrings::keyApplyOffer(), u"Please search for the appropriate trip"_s);
+    CtmAlertDialog::successAlertDialog(CtmStrings::keyApplyOffer(), CtmStrings::_getStr(std::nullopt, u"Please search for the appropriate trip"_s, u"يرجى البحث عن الرحلة المناسبة"_s));
     Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "common/CtmAlertDialog.h"
 #include "common/CtmColors.h"
 #include "common/CtmStrings.h"
+#include "models/LanguageModel.h"
 #include "common/FirstLegStore.h"
 #include "common/RestApiStatus.h"
 #include "common/UserPreferences.h"
@@ -36,7 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 using Json = nlohmann::ordered_json;
 
-const QString serverErrorTitle = u"Server Error :"_s;
 
 bool statusIsSuccess(const Json &reply)
 {
@@ -105,7 +105,7 @@ void CheckOutController::showConfirmationDialog(const QVariantMap &seatBookingDa
         debugPrint(u"[Checkout] Trip record not readable: "_s + QString::fromStdString(JsonRead::reason(error)));
     }
     if (!model) {
-        errorSnack(serverErrorTitle, u"Trip information is missing. Please search and select a trip again."_s);
+        errorSnack(CtmAlertDialog::serverErrorTitle(), CtmStrings::_getStr(std::nullopt, u"Trip information is missing. Please search and select a trip again."_s, u"بيانات الرحلة ناقصة. يرجى البحث عن رحلة واختيارها مرة أخرى."_s));
         return;
     }
     Json handOff;
@@ -153,7 +153,7 @@ bool CheckOutController::refuseWhilePaying()
     if (m_isBooking)
         return true; // a second tap on the same start
     if (m_gatewayCallOpen || m_isConfirmingPayment) {
-        errorSnack(u"Payment Pending"_s, QString::fromLatin1(paymentInProgressMessage));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), QString::fromLatin1(paymentInProgressMessage));
         return true;
     }
     if (m_unconfirmed) {
@@ -176,7 +176,7 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
 
     const QString subtrip = trip.effectiveSubtripId().value_or(QString()).trimmed();
     if (subtrip.isEmpty()) {
-        failBooking(u"Trip information is missing. Please search and select a trip again."_s);
+        failBooking(CtmStrings::_getStr(std::nullopt, u"Trip information is missing. Please search and select a trip again."_s, u"بيانات الرحلة ناقصة. يرجى البحث عن رحلة واختيارها مرة أخرى."_s));
         return;
     }
     if (m_isReturnTrip && m_isSecondLeg) {
@@ -215,7 +215,7 @@ void CheckOutController::failBooking(const QString &message)
 {
     setIsBooking(false);
     _closeBlockingLoaderIfOpen();
-    errorSnack(serverErrorTitle, message);
+    errorSnack(CtmAlertDialog::serverErrorTitle(), message);
 }
 
 void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const Json &seatBookingData, HeldDone done)
@@ -241,12 +241,12 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
             const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
             bool held = false;
             if (!reply) {
-                errorSnack(serverErrorTitle, failure);
+                errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
             } else if (statusIsSuccess(*reply) && responseIs200(*reply)) {
                 self->m_booking->startSessionTimer();
                 held = true;
             } else {
-                errorSnack(serverErrorTitle, CheckoutRecords::apiErrorMessage(*reply));
+                errorSnack(CtmAlertDialog::serverErrorTitle(), CheckoutRecords::apiErrorMessage(*reply));
             }
             if (done)
                 done(held);
@@ -294,7 +294,7 @@ void CheckOutController::slotBookingProcess(const FindTicketListModel &trip)
             return;
         const bool returnLeg = self->m_isReturnTrip && self->m_isSecondLeg;
         if (returnLeg && !firstLeg)
-            return self->failBooking(u"Outbound trip details are missing. Please start round trip booking again."_s);
+            return self->failBooking(CtmStrings::_getStr(std::nullopt, u"Outbound trip details are missing. Please start round trip booking again."_s, u"تفاصيل رحلة الذهاب ناقصة. يرجى بدء حجز الذهاب والعودة من جديد."_s));
         // A fresh ticket token for every record that carries one: the return
         // leg's record carries two.
         auto send = [self, trip, firstLeg, returnLeg](const QString &ip, const QString &returnIp) {
@@ -342,7 +342,7 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         if (!session || session->isEmpty()) {
             self->setIsBooking(false);
             self->_closeBlockingLoaderIfOpen();
-            errorSnack(serverErrorTitle, CheckoutRecords::apiErrorMessage(*reply));
+            errorSnack(CtmAlertDialog::serverErrorTitle(), CheckoutRecords::apiErrorMessage(*reply));
             return;
         }
         self->m_booking->startSessionTimer();
@@ -397,7 +397,7 @@ void CheckOutController::openPaymentScreen()
     if (m_subtotal <= 0.0) {
         setIsBooking(false);
         _closeBlockingLoaderIfOpen();
-        _onPaymentFailed(u"Total price must be greater than 0."_s);
+        _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Total price must be greater than 0."_s, u"يجب أن يكون السعر الإجمالي أكبر من صفر."_s));
         return;
     }
     if (m_paymentMethod == u"mobile_wallet"_s) {
@@ -420,7 +420,7 @@ void CheckOutController::openMeezaQRPayment()
     if (m_subtotal <= 0.0) {
         setIsBooking(false);
         _closeBlockingLoaderIfOpen();
-        _onPaymentFailed(u"Total price must be greater than 0."_s);
+        _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Total price must be greater than 0."_s, u"يجب أن يكون السعر الإجمالي أكبر من صفر."_s));
         return;
     }
     _closeBlockingLoaderIfOpen();
@@ -440,14 +440,25 @@ void CheckOutController::openMeezaQRPayment()
             options["paymentMethod"] = "MeezaQR";
             options["merchantName"] =
                 DeploymentSettings::instance().value(u"stripe_merchant_display_name"_s).toStdString();
-            options["qrSettings"] = {{"phone", phone->toStdString()},
-                                     {"title", CtmStrings::meezaQRTitle().toStdString()},
-                                     {"loadingTitle", CtmStrings::meezaQRLoadingTitle().toStdString()},
-                                     {"scanToFinish", CtmStrings::meezaQRScanToFinish().toStdString()},
-                                     {"doNotClose", CtmStrings::meezaQRDoNotClose().toStdString()},
-                                     {"noNotificationReceived",
-                                      CtmStrings::meezaQRNoNotificationReceived().toStdString()},
-                                     {"scanToInitiate", CtmStrings::meezaQRScanToInitiate().toStdString()}};
+            // The wallet page's texts: the service's, else the app's own in the app language.
+            const auto texts = CtmStrings::languageObject();
+            const auto qr = [](const std::optional<QString> &given, QString (*english)(), const QString &arabic) {
+                return CtmStrings::_getStr(given, english(), arabic).toStdString();
+            };
+            options["qrSettings"] = {
+                {"phone", phone->toStdString()},
+                {"title", qr(texts->keyMeezaQRTitle, &CtmStrings::meezaQRTitle, u"الدفع عبر ميزة QR"_s)},
+                {"loadingTitle", qr(texts->keyMeezaQRLoadingTitle, &CtmStrings::meezaQRLoadingTitle,
+                                    u"في انتظارك"_s)},
+                {"scanToFinish", qr(texts->keyMeezaQRScanToFinish, &CtmStrings::meezaQRScanToFinish,
+                                    u"يرجى مسح رمز QR من تطبيق محفظتك على الهاتف لإتمام العملية."_s)},
+                {"doNotClose", qr(texts->keyMeezaQRDoNotClose, &CtmStrings::meezaQRDoNotClose,
+                                  u"لا تغلق هذه الصفحة"_s)},
+                {"noNotificationReceived", qr(texts->keyMeezaQRNoNotificationReceived,
+                                              &CtmStrings::meezaQRNoNotificationReceived,
+                                              u"لم يصلك إشعار؟"_s)},
+                {"scanToInitiate", qr(texts->keyMeezaQRScanToInitiate, &CtmStrings::meezaQRScanToInitiate,
+                                      u"امسح للدفع"_s)}};
             self->_showBlockingLoader();
             self->startGatewayCall(true, options);
         });
@@ -460,13 +471,13 @@ void CheckOutController::startGatewayCall(bool wallet, const Json &options)
         // Never laid over an open call: its answer may be a payment.
         setIsBooking(false);
         _closeBlockingLoaderIfOpen();
-        errorSnack(u"Payment Pending"_s, QString::fromLatin1(paymentInProgressMessage));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), QString::fromLatin1(paymentInProgressMessage));
         return;
     }
     if (!m_paymentPlugin) {
         setIsBooking(false);
         _closeBlockingLoaderIfOpen();
-        _onPaymentFailed(u"Null response from payment gateway."_s);
+        _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Null response from payment gateway."_s, u"لم يصل أي رد من بوابة الدفع."_s));
         return;
     }
     const quint64 call = ++m_gatewayCallSeq;
@@ -497,7 +508,7 @@ void CheckOutController::onGatewayWaitOver()
     // comes, is still judged (a payment made late is confirmed, not lost).
     m_gatewayTimedOut = true;
     _closeBlockingLoaderIfOpen();
-    _onPaymentFailed(u"Payment timed out. Please try again."_s);
+    _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Payment timed out. Please try again."_s, u"انتهت مهلة الدفع. يرجى المحاولة مرة أخرى."_s));
 }
 
 void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGatewayOutcome outcome)
@@ -516,7 +527,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     }
     if (!outcome.reply) {
         if (!late)
-            _onPaymentFailed(u"Null response from payment gateway."_s);
+            _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Null response from payment gateway."_s, u"لم يصل أي رد من بوابة الدفع."_s));
         return afterGatewayCall();
     }
     const Json &reply = *outcome.reply;
@@ -530,18 +541,18 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         paymentSuccessAPI();
         return;
     case PaymentState::failed:
-        _onPaymentFailed(orElse(u"Payment failed."_s));
+        _onPaymentFailed(orElse(CtmStrings::_getStr(std::nullopt, u"Payment failed."_s, u"فشل الدفع."_s)));
         break;
     case PaymentState::cancelled:
-        errorSnack(u"Payment Cancelled"_s, orElse(u"You cancelled the payment."_s));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Cancelled"_s, u"تم إلغاء الدفع"_s), orElse(CtmStrings::_getStr(std::nullopt, u"You cancelled the payment."_s, u"لقد ألغيت الدفع."_s)));
         break;
     case PaymentState::pending:
-        errorSnack(u"Payment Pending"_s,
-                   orElse(u"Your payment is pending confirmation. Please check again in a while."_s));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s),
+                   orElse(CtmStrings::_getStr(std::nullopt, u"Your payment is pending confirmation. Please check again in a while."_s, u"دفعتك بانتظار التأكيد. يرجى التحقق مرة أخرى بعد قليل."_s)));
         break;
     case PaymentState::unknown:
-        errorSnack(u"Payment Status Unknown"_s,
-                   orElse(u"We couldn't determine the status of your payment. Please contact support."_s));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Status Unknown"_s, u"حالة الدفع غير معروفة"_s),
+                   orElse(CtmStrings::_getStr(std::nullopt, u"We couldn't determine the status of your payment. Please contact support."_s, u"تعذر معرفة حالة دفعتك. يرجى التواصل مع الدعم."_s)));
         break;
     }
     afterGatewayCall();
@@ -551,9 +562,9 @@ QString CheckOutController::gatewayErrorText(const CardGatewayOutcome &outcome)
 {
     switch (outcome.error) {
     case CardGatewayOutcome::ErrorKind::Platform:
-        return u"Payment failed: "_s + (outcome.message.isEmpty() ? outcome.code : outcome.message);
+        return CtmStrings::_getStr(std::nullopt, u"Payment failed: "_s, u"فشل الدفع: "_s) + (outcome.message.isEmpty() ? outcome.code : outcome.message);
     case CardGatewayOutcome::ErrorKind::Socket:
-        return u"No internet connection. Please try again."_s;
+        return CtmStrings::_getStr(std::nullopt, u"No internet connection. Please try again."_s, u"لا يوجد اتصال بالإنترنت. يرجى المحاولة مرة أخرى."_s);
     case CardGatewayOutcome::ErrorKind::Other:
     case CardGatewayOutcome::ErrorKind::None:
         break;
@@ -687,7 +698,7 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
         return afterGatewayCall();
     }
     errorSnack(u"Booking Error"_s,
-               u"Received unexpected response from server: "_s + QString::fromUtf8(result->body));
+               CtmStrings::_getStr(std::nullopt, u"Received unexpected response from server: "_s, u"وصل رد غير متوقع من الخادم: "_s) + QString::fromUtf8(result->body));
     afterGatewayCall();
 }
 
@@ -703,7 +714,7 @@ void CheckOutController::requestToSessionEnd(ReleaseDone done)
     // a paid order awaiting its confirmation, must find them.
     if (m_gatewayCallOpen || m_unconfirmed) {
         debugPrint(u"[API] Seat release held back: a payment is open"_s);
-        errorSnack(u"Payment Pending"_s, QString::fromLatin1(paymentInProgressMessage));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), QString::fromLatin1(paymentInProgressMessage));
         return finish(u"Failed"_s);
     }
     if (m_tripId.trimmed().isEmpty()) {
@@ -714,12 +725,12 @@ void CheckOutController::requestToSessionEnd(ReleaseDone done)
         QString failure;
         const auto reply = decoded(result, u"tickets/deleteHoldSeat"_s, failure);
         if (!reply) {
-            errorSnack(serverErrorTitle, failure);
+            errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
             return finish(u"Failed"_s);
         }
         if (statusIsSuccess(*reply))
             return finish(u"Success"_s);
-        errorSnack(serverErrorTitle, u"Something went to wrong"_s);
+        errorSnack(CtmAlertDialog::serverErrorTitle(), CtmStrings::_getStr(std::nullopt, u"Something went to wrong"_s, u"حدث خطأ ما"_s));
         finish(u"Failed"_s);
     });
 }

@@ -331,7 +331,7 @@ void CheckOutScreenState::pay(PayDone done)
         return finish(PayOutcome::SignIn);
     }
     if (!hasChosenStands()) {
-        CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), u"Please Select your pick point and drop point"_s);
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), CtmStrings::_getStr(std::nullopt, u"Please Select your pick point and drop point"_s, u"يرجى اختيار نقطة الصعود ونقطة النزول"_s));
         return finish(PayOutcome::NoStands);
     }
     const QPointer<CheckOutScreenState> self(this);

@@ -1,4 +1,5 @@
 #include "CheckoutRecords.h"
+#include "common/CtmStrings.h"
 
 #include "models/JsonRead.h"
 
@@ -350,7 +351,7 @@ QString CheckoutRecords::apiErrorMessage(const Json &reply)
         if (!trimmedText(message).isEmpty())
             return JsonRead::textForm(message);
     }
-    return u"Something went wrong. Please try again."_s;
+    return CtmStrings::_getStr(std::nullopt, u"Something went wrong. Please try again."_s, u"حدث خطأ ما. يرجى المحاولة مرة أخرى."_s);
 }
 
 QString CheckoutRecords::merchantReference(const QString &sessionId)

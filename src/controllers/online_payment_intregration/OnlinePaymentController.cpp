@@ -1,4 +1,5 @@
 #include "OnlinePaymentController.h"
+#include "common/CtmStrings.h"
 
 #include "StripePayLater.h"
 #include "platform/PaymentSheet.h"
@@ -75,7 +76,7 @@ QString failureText(const Json &reply)
         return *text;
     if (auto text = textAt(reply, {"message"}))
         return *text;
-    return u"Something went wrong. Please try again."_s;
+    return CtmStrings::_getStr(std::nullopt, u"Something went wrong. Please try again."_s, u"حدث خطأ ما. يرجى المحاولة مرة أخرى."_s);
 }
 } // namespace
 
@@ -203,14 +204,14 @@ void OnlinePaymentController::onlinePaymentOptionsCTR(Done done)
         if (!reply)
             return finishOptions(done);
         if (!successful(*reply)) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle), QString());
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), QString());
             return finishOptions(done);
         }
         const Json &data = dataOf(*reply);
         if (data.is_null())
             return finishOptions(done);
         if (!data.is_array()) {
-            setErrorMessage(u"Invalid data format received from server"_s);
+            setErrorMessage(CtmStrings::_getStr(std::nullopt, u"Invalid data format received from server"_s, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s));
             debugPrint(u"[API] payment methods: \"data\" is not a list"_s);
             return finishOptions(done);
         }
@@ -283,7 +284,7 @@ void OnlinePaymentController::onlinePaymentStripeCTRSecretKey(BoolDone done)
         try {
             m_stripeModel = OnlinePaymentModel::fromJson(data);
         } catch (const Json::exception &) {
-            setErrorMessage(u"Invalid data format received from server"_s);
+            setErrorMessage(CtmStrings::_getStr(std::nullopt, u"Invalid data format received from server"_s, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s));
             debugPrint(u"[API] Stripe record: unreadable record"_s);
             return finish(false);
         }
@@ -306,7 +307,7 @@ void OnlinePaymentController::onlinePaymentPaypalCTRSecretKey(BoolDone done)
         if (!reply)
             return finish(false);
         if (!successful(*reply)) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle), QString());
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), QString());
             return finish(false);
         }
         const Json &data = dataOf(*reply);
@@ -314,7 +315,7 @@ void OnlinePaymentController::onlinePaymentPaypalCTRSecretKey(BoolDone done)
             try {
                 m_paypalModel = OnlinePaymentModel::fromJson(data);
             } catch (const Json::exception &) {
-                setErrorMessage(u"Invalid data format received from server"_s);
+                setErrorMessage(CtmStrings::_getStr(std::nullopt, u"Invalid data format received from server"_s, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s));
                 debugPrint(u"[API] PayPal record: unreadable record"_s);
                 return finish(false);
             }
@@ -348,7 +349,7 @@ void OnlinePaymentController::onlinePaymentPayStackCTRSecretKey()
 {
     requestRecord(Gateway::PayStack, [this](const HttpResult &result) {
         if (!result) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle),
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(),
                                                       RestApiStatus::friendlyError(result.error()));
             return;
         }
@@ -359,10 +360,10 @@ void OnlinePaymentController::onlinePaymentPayStackCTRSecretKey()
                 emit recordsChanged();
             }
         } catch (const ApiResponseException &e) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle), e.message());
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), e.message());
         } catch (const Json::exception &) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle),
-                                                      u"Invalid data format received from server"_s);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(),
+                                                      CtmStrings::_getStr(std::nullopt, u"Invalid data format received from server"_s, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s));
         }
     });
 }
@@ -371,7 +372,7 @@ void OnlinePaymentController::onlinePaymentRazorPayCTRSecretKey()
 {
     requestRecord(Gateway::Razor, [this](const HttpResult &result) {
         if (!result) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle),
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(),
                                                       RestApiStatus::friendlyError(result.error()));
             return;
         }
@@ -387,10 +388,10 @@ void OnlinePaymentController::onlinePaymentRazorPayCTRSecretKey()
                 emit recordsChanged();
             }
         } catch (const ApiResponseException &e) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle), e.message());
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), e.message());
         } catch (const Json::exception &) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle),
-                                                      u"Invalid data format received from server"_s);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(),
+                                                      CtmStrings::_getStr(std::nullopt, u"Invalid data format received from server"_s, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s));
         }
     });
 }

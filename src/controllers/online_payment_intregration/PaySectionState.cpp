@@ -20,6 +20,11 @@
 
 using namespace Qt::StringLiterals;
 
+QString PaySectionState::heading() const
+{
+    return CtmStrings::_getStr(std::nullopt, u"Select Payment Method"_s, u"اختر طريقة الدفع"_s);
+}
+
 PaySectionState::PaySectionState(QObject *parent)
     : PaySectionState(ControllerRegistry::instance().putIfAbsent<OnlinePaymentController>(
                           [] { return std::make_shared<OnlinePaymentController>(); }),
@@ -132,7 +137,7 @@ QString PaySectionState::makePaymentText() const
 
 void PaySectionState::makePayment()
 {
-    CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), u"Select payment options"_s);
+    CtmAlertDialog::fieldAlertDialog(CtmStrings::alert(), CtmStrings::_getStr(std::nullopt, u"Select payment options"_s, u"اختر وسيلة الدفع"_s));
 }
 
 void PaySectionState::showMyDialog()

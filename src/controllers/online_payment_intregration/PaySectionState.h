@@ -45,7 +45,7 @@ public:
     static QString labelFor(const QString &name);
     static const QStringList &payPalCurrencies();
 
-    QString heading() const { return QStringLiteral("Select Payment Method"); }
+    QString heading() const;
     QString noOptionsText() const;
     QString makePaymentText() const;
 

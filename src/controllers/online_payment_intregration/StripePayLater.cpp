@@ -143,7 +143,7 @@ void StripePayLater::confirmPayLaterPayment(const QString &clientSecret, Done do
             // Closing the sheet or a declined card ends the road quietly: the
             // passenger is still on the booking and can try again.
             if (sheetPaid)
-                CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(serverErrorTitle),
+                CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(),
                                                           QString::fromLatin1(failedMessage));
             done(std::nullopt);
         });

@@ -1,4 +1,5 @@
 #include "EditProfileScreenState.h"
+#include "common/CtmStrings.h"
 
 #include "ProfileController.h"
 #include "ProfilePageState.h"
@@ -186,7 +187,7 @@ bool EditProfileScreenState::updateProfile(const Input &input, int screenEntryId
         return true;
     }
     if (!QFile::exists(m_pickedPhoto)) {
-        fail(u"The picked photo is no longer there. Please pick it again."_s);
+        fail(CtmStrings::_getStr(std::nullopt, u"The picked photo is no longer there. Please pick it again."_s, u"الصورة المختارة لم تعد موجودة. يرجى اختيارها مرة أخرى."_s));
         return true;
     }
     QPointer self(this);

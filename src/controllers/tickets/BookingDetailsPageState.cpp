@@ -95,7 +95,7 @@ void BookingDetailsPageState::fetchTicketDetails()
         try {
             self->m_fetched = BookingHistoryModel::fromJson(body["data"]);
         } catch (const std::exception &e) {
-            snack(u"Data parsing error: "_s + QString::fromStdString(JsonRead::reason(e)), QColor(0xF44336));
+            snack(CtmStrings::_getStr(std::nullopt, u"Data parsing error: "_s, u"خطأ في قراءة البيانات: "_s) + QString::fromStdString(JsonRead::reason(e)), QColor(0xF44336));
             return finish();
         }
         finish();
@@ -132,7 +132,7 @@ void BookingDetailsPageState::sharePdf()
     const auto fail = [this] {
         MessageHost::instance().hideLoading();
         m_sharing = false;
-        snack(u"Error sharing PDF"_s, QColor(0x323232), 4000);
+        snack(CtmStrings::_getStr(std::nullopt, u"Error sharing PDF"_s, u"تعذرت مشاركة ملف PDF"_s), QColor(0x323232), 4000);
         emit shareFinished(false);
     };
     QByteArray bytes;

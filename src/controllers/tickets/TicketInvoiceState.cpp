@@ -6,6 +6,7 @@
 #include "common/CtmStrings.h"
 #include "controllers/company_info/CompanyInfoController.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/DebugLog.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/FrameScheduler.h"
@@ -35,6 +36,30 @@ TicketInvoiceState::TicketInvoiceState(BookingHistoryModel booking, std::optiona
     QTimer::singleShot(0, this, &TicketInvoiceState::load);
 }
 
+// The reason is the platform's own (English) wording: the Arabic text says
+// what happened and leaves the reason to the log.
+QString TicketInvoiceState::notPrepared(const QString &reason)
+{
+    debugPrint(u"Ticket not prepared: "_s + reason);
+    return CtmStrings::_getStr(std::nullopt, u"The ticket could not be prepared: "_s + reason,
+                               u"تعذر تجهيز التذكرة. حاول مرة أخرى."_s);
+}
+
+QString TicketInvoiceState::retryText() const
+{
+    return CtmStrings::keyTryAgain();
+}
+
+QString TicketInvoiceState::printText() const
+{
+    return CtmStrings::_getStr(std::nullopt, u"Print"_s, u"طباعة"_s);
+}
+
+QString TicketInvoiceState::shareText() const
+{
+    return CtmStrings::_getStr(std::nullopt, u"Share"_s, u"مشاركة"_s);
+}
+
 void TicketInvoiceState::open(const BookingHistoryModel &booking, const std::optional<QByteArray> &ready)
 {
     auto info = ControllerRegistry::instance().putIfAbsent<CompanyInfoController>(
@@ -54,7 +79,7 @@ void TicketInvoiceState::load()
     auto built = TicketInvoice::generatePdf(m_booking);
     if (!built) {
         m_loading = false;
-        m_error = u"The ticket could not be prepared: "_s + built.errorDescription();
+        m_error = notPrepared(built.errorDescription());
         emit changed();
         return;
     }
@@ -70,7 +95,7 @@ void TicketInvoiceState::keep(QByteArray bytes)
     if (path)
         m_file = *path;
     else
-        m_error = u"The ticket could not be prepared: "_s + error;
+        m_error = notPrepared(error);
     emit changed();
 }
 
@@ -122,7 +147,7 @@ void TicketInvoiceState::print()
     // the work runs.
     m_printing = true;
     emit printingChanged();
-    MessageHost::instance().showLoading(u"Printing..."_s);
+    MessageHost::instance().showLoading(CtmStrings::_getStr(std::nullopt, u"Printing..."_s, u"جارٍ الطباعة..."_s));
     FrameScheduler::afterNextFrame(this, [this, printer] {
         const bool done = printTo(*printer);
         MessageHost::instance().hideLoading();
@@ -148,7 +173,8 @@ void TicketInvoiceState::share()
                                     if (shared || error.isEmpty())
                                         return;
                                     MessageHost::SnackBar bar;
-                                    bar.message = u"Error sharing PDF"_s;
+                                    bar.message = CtmStrings::_getStr(std::nullopt, u"Error sharing PDF"_s,
+                                                                      u"تعذرت مشاركة ملف PDF"_s);
                                     bar.durationMs = 4000;
                                     MessageHost::instance().showSnackBar(bar);
                                 });

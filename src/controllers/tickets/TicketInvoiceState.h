@@ -23,6 +23,9 @@ class TicketInvoiceState : public QObject
     Q_PROPERTY(QUrl pdfUrl READ pdfUrl NOTIFY changed)
     Q_PROPERTY(QString bookingId READ bookingId CONSTANT)
     Q_PROPERTY(bool printing READ printing NOTIFY printingChanged)
+    Q_PROPERTY(QString retryText READ retryText CONSTANT)
+    Q_PROPERTY(QString printText READ printText CONSTANT)
+    Q_PROPERTY(QString shareText READ shareText CONSTANT)
 
 public:
     TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent = nullptr);
@@ -43,6 +46,11 @@ public:
     bool loading() const { return m_loading; }
     bool printing() const { return m_printing; }
     QString errorText() const { return m_error; }
+    QString retryText() const;
+    QString printText() const;
+    QString shareText() const;
+    // The error shown for a ticket that could not be built or written.
+    static QString notPrepared(const QString &reason);
     QUrl pdfUrl() const { return m_file.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_file); }
     QString bookingId() const { return m_booking.bookingId.value_or(QString()); }
     const std::optional<QByteArray> &bytes() const { return m_bytes; }

@@ -1,0 +1,361 @@
+#include "AccessibilityWalk.h"
+#include "AppScreenHarness.h"
+#include "BookingEndpoints.h"
+#include "LatinTextCheck.h"
+#include "QuickItems.h"
+#include "RequestRoadEndpoints.h"
+#include "ServiceTestEnvironment.h"
+#include "TestSession.h"
+#include "../results/ResultsTestSupport.h"
+
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/RecentSearches.h"
+#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "controllers/online_payment_intregration/CheckOutScreenState.h"
+#include "controllers/payment_method/PaymentMethodSelectionState.h"
+#include "controllers/settings/SettingController.h"
+#include "controllers/tickets/BookingDetailsPageState.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace ResultsTestSupport;
+
+// Every screen in Arabic, as the passenger meets it against the local
+// service with its Arabic texts: no English sentence in any shown text or
+// accessible name (the rule is LatinTextCheck's: two Latin words of three
+// letters or more and no Arabic letter, names of the service's operators and
+// payment brands, e-mail and web addresses aside), every control named in
+// Arabic and reported where it is drawn.
+class TestArabicScreens : public QObject
+{
+    Q_OBJECT
+
+    AppScreenHarness app;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return app.item(name); }
+
+    bool popupsStill() const
+    {
+        for (const QObject *object : window->findChildren<QObject *>()) {
+            if (object->inherits("QQuickPopup") && object->property("visible").toBool()
+                && !object->property("opened").toBool())
+                return false;
+        }
+        return true;
+    }
+
+    void waitFor(const QString &name)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(item(name), qPrintable(u"no visible "_s + name), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+        QVERIFY(app.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+    }
+
+    // Texts still loading settle within the wait; English that stays fails.
+    void expectArabic(const QString &screen)
+    {
+        QStringList english;
+        QTRY_VERIFY2_WITH_TIMEOUT((english = LatinTextCheck::check(window)).isEmpty(),
+                                  qPrintable(screen + u":\n  "_s + english.join(u"\n  "_s)), 10000);
+        QStringList problems;
+        QTRY_VERIFY2_WITH_TIMEOUT((problems = AccessibilityWalk::checkNamesAndPlaces(window)).isEmpty(),
+                                  qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)), 10000);
+    }
+
+    void useArabic()
+    {
+        Platform::preferences().setString(u"language_code"_s, u"ar"_s);
+        AppGlobals::setCurrentLanguageCode(u"ar"_s);
+        AppLocale::apply(u"ar"_s);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+        // The Arabic texts of the service are in.
+        QTRY_COMPARE_WITH_TIMEOUT(CtmStrings::keyModifySearch(), u"تعديل البحث"_s, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(CtmStrings::keyBack() != u"Back"_s, 20000);
+    }
+
+    std::shared_ptr<TripResultsPageState> openResults()
+    {
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.find<SettingController>();
+        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        const QString dateText = DateHelper::fullDateTimeText(form->departDate());
+        booking->setJourneyDate(dateText);
+        const Json body = form->requestBody(nullptr);
+        if (!search(*booking, body))
+            return nullptr;
+        return TripResultsPageState::open(form->fromName(), form->toName(), dateText, body);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+        window = app.window;
+    }
+
+    void cleanup()
+    {
+        MessageHost::instance().hideLoading();
+        MessageHost::instance().closeSnackBar();
+        while (Navigator::instance().top() && Navigator::instance().top()->kind != Navigator::Kind::Page)
+            Navigator::instance().close(Navigator::instance().topEntryId());
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 5000);
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        DBHelper::object.logout();
+        QTest::qWait(50);
+    }
+
+    void cleanupTestCase() { app.stop(); }
+
+    // The rule itself, on the texts it is meant to tell apart.
+    void latinSentenceRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("two words") << u"Try again"_s << true;
+        QTest::newRow("upper case") << u"MODIFY SEARCH"_s << true;
+        QTest::newRow("with a number") << u"Sorry, you can not book more than 6 seats"_s << true;
+        QTest::newRow("one word") << u"PDF"_s << false;
+        QTest::newRow("short words") << u"QR ID 12"_s << false;
+        QTest::newRow("Arabic with a brand") << u"ادفع عبر PayPal الآن"_s << false;
+        QTest::newRow("Arabic with English") << u"تعذر تجهيز التذكرة (No room left)"_s << false;
+        QTest::newRow("operator") << u"Nile Express"_s << false;
+        QTest::newRow("operator and a word") << u"Nile Express coaches"_s << false;
+        QTest::newRow("operator and two words") << u"Nile Express luxury coaches"_s << true;
+        QTest::newRow("mail") << u"passenger@example.com"_s << false;
+        QTest::newRow("web address") << u"https://booking.example.com/help/page"_s << false;
+        QTest::newRow("amount and code") << u"EGP 250.00 BK-1001"_s << false;
+        QTest::newRow("time") << u"08:30 PM"_s << false;
+        QTest::newRow("glyph name") << u"arrow_back_ios_new"_s << false;
+    }
+    void latinSentenceRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, english);
+        QCOMPARE(LatinTextCheck::isLatinSentence(text), english);
+    }
+
+    // The home page and what opens from it, the results and theirs.
+    void searchScreens()
+    {
+        ServiceTestEnvironment env;
+        useArabic();
+        TestSession::signIn(env.service());
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        waitFor(u"findTicketPage"_s);
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0 && !booking->offersLoading(), 20000);
+        // A search made before shows under the form, its arrow pointing the way Arabic reads.
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.find<SettingController>();
+        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
+        QVERIFY(settings && form);
+        form->setFromLocation(u"1"_s, u"القاهرة"_s);
+        form->setToLocation(u"2"_s, u"الإسكندرية"_s);
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        RecentSearches::saveRecentSearch(*settings, *form);
+        waitFor(u"recentSearchRoute0"_s);
+        const QString route = item(u"recentSearchRoute0"_s)->property("text").toString();
+        QVERIFY2(route.contains(u"←"_s) && !route.contains(u"→"_s), qPrintable(route));
+        expectArabic(u"home page"_s);
+
+        QVERIFY(app.click(u"drawerButton"_s));
+        waitFor(u"drawerRows"_s);
+        expectArabic(u"menu"_s);
+        for (QObject *drawer : window->findChildren<QObject *>(u"customDrawer"_s))
+            QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!item(u"drawerRows"_s));
+
+        QVERIFY(app.click(u"fromField"_s));
+        waitFor(u"locationRow0"_s);
+        expectArabic(u"location sheet"_s);
+        Navigator::instance().back();
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+        QVERIFY(app.settled());
+
+        QVERIFY(app.click(u"departDateBoxButton"_s));
+        waitFor(u"datePickerGrid"_s);
+        expectArabic(u"date picker"_s);
+        Navigator::instance().back();
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+        QVERIFY(app.settled());
+
+        const auto results = openResults();
+        QVERIFY(results);
+        waitFor(u"tripCard0"_s);
+        expectArabic(u"results page"_s);
+        QVERIFY(app.click(u"filterBar"_s));
+        waitFor(u"applyFiltersButton"_s);
+        expectArabic(u"filter sheet"_s);
+        Navigator::instance().back();
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+        QVERIFY(app.settled());
+        QVERIFY(app.click(u"modifySearchButton"_s));
+        QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
+        waitFor(u"modifySearchPanel"_s);
+        expectArabic(u"modify search"_s);
+        Navigator::instance().back();
+        QTRY_VERIFY(!item(u"modifySearchPanel"_s));
+
+        // The seat page of the first trip, its legend and the trip's details.
+        results->openTrip(0);
+        waitFor(u"seatMap"_s);
+        expectArabic(u"seat page"_s);
+        QVERIFY(app.click(u"seatInfoButton"_s));
+        waitFor(u"seatInfoCloseButton"_s);
+        expectArabic(u"seat information"_s);
+        Navigator::instance().back();
+        QTRY_COMPARE(Navigator::instance().top()->kind, Navigator::Kind::Page);
+        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+        QVERIFY(app.settled());
+        waitFor(u"infoTile_3"_s);
+        QVERIFY(app.click(u"infoTile_3"_s));
+        waitFor(u"detailsPanelScreen"_s);
+        expectArabic(u"trip details, reviews"_s);
+    }
+
+    // Check-out and the payment methods of a trip with one seat.
+    void paymentScreens()
+    {
+        ServiceTestEnvironment env;
+        useArabic();
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        waitFor(u"findTicketPage"_s);
+        auto &registry = ControllerRegistry::instance();
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        QVERIFY(search(*booking, searchBody()));
+        QVERIFY(!booking->tripList().empty());
+        booking->setSelectedSeats({u"7"_s});
+        auto checkout = registry.putIfAbsent<CheckOutController>([] { return std::make_shared<CheckOutController>(); });
+        const auto trip = booking->tripList().front();
+        const QVariantMap handOff{{u"seatnumbers"_s, QVariantList{u"7"_s}}, {u"totalprice"_s, u"250.0"_s},
+                                  {u"totalseat"_s, u"1"_s}};
+        CheckOutScreenState::open(nullptr, *trip, SeatRowsModel::toVariant(trip->toJson()).toMap(), handOff);
+        waitFor(u"checkOutPayButton"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPayButton"_s)->isEnabled(), 20000);
+        expectArabic(u"check-out"_s);
+
+        checkout->setSubtotal(250.0);
+        checkout->totalAmountWithVatTex();
+        const QVariantMap tripMap =
+            QJsonDocument::fromJson(QByteArray::fromStdString(BookingEndpoints::sampleTrip(u"502"_s).dump()))
+                .object()
+                .toVariantMap();
+        PaymentMethodSelectionState::open(tripMap, handOff);
+        waitFor(u"paymentMethodSelectionScreen"_s);
+        expectArabic(u"payment method"_s);
+    }
+
+    // The booking history, and the details and ticket of the booking the
+    // sample passenger made in Arabic.
+    void ticketScreens()
+    {
+        ServiceTestEnvironment env;
+        useArabic();
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        waitFor(u"ticketCard_BK-1003"_s);
+        expectArabic(u"booking history"_s);
+        QVERIFY(app.click(u"ticketCardOpen_BK-1003"_s));
+        waitFor(u"bookingHistoryDetailsPage"_s);
+        auto *details = qobject_cast<BookingDetailsPageState *>(
+            item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(!details->loading() && details->pdfReady(), 20000);
+        expectArabic(u"booking details"_s);
+        QVERIFY(app.click(u"viewPdfButton"_s));
+        waitFor(u"ticketPages"_s);
+        expectArabic(u"ticket"_s);
+    }
+
+    // The offers page and an offer's details.
+    void offerScreens()
+    {
+        ServiceTestEnvironment env;
+        useArabic();
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        waitFor(u"findTicketPage"_s);
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0, 20000);
+        QVERIFY(app.click(u"offersViewAll"_s));
+        waitFor(u"offerTile0"_s);
+        expectArabic(u"offers"_s);
+        QVERIFY(app.click(u"offerTile0"_s));
+        waitFor(u"offerDetailsScreen"_s);
+        expectArabic(u"offer details"_s);
+    }
+
+    // The pages the menu opens for a signed-in passenger.
+    void accountAndInformationPages_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("profile") << u"/profile"_s << u"profilePage"_s << u"profileName"_s;
+        QTest::newRow("change password") << u"/change_password"_s << u"changePasswordPage"_s << QString();
+        QTest::newRow("delete account") << u"/delete-account"_s << u"deleteAccountScreen"_s << QString();
+        QTest::newRow("support") << u"/support"_s << u"supportScreen"_s << QString();
+        QTest::newRow("sign-in") << u"/login"_s << u"loginPage"_s << QString();
+        QTest::newRow("registration") << u"/register"_s << u"registrationPage"_s << QString();
+        QTest::newRow("password recovery") << u"/forget_password"_s << u"forgotPasswordPage"_s << QString();
+    }
+    void accountAndInformationPages()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        QFETCH(QString, loaded);
+        ServiceTestEnvironment env;
+        useArabic();
+        if (route != u"/login"_s && route != u"/register"_s && route != u"/forget_password"_s)
+            TestSession::signIn(env.service());
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        waitFor(u"findTicketPage"_s);
+        Navigator::instance().pushNamed(route);
+        waitFor(page);
+        if (!loaded.isEmpty())
+            waitFor(loaded);
+        expectArabic(page);
+    }
+};
+
+QTEST_MAIN(TestArabicScreens)
+#include "tst_arabic_screens.moc"

@@ -1,0 +1,383 @@
+#include "AccessibilityWalk.h"
+#include "AppScreenHarness.h"
+#include "QuickItems.h"
+#include "RequestRoadEndpoints.h"
+#include "ServiceTestEnvironment.h"
+#include "../results/ResultsTestSupport.h"
+
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "controllers/booking/BookingController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/PickupAndDropPageState.h"
+#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/settings/SettingController.h"
+#include "local_store/DBHelper.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/MessageHost.h"
+#include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace ResultsTestSupport;
+
+// A passenger on the keyboard alone, or with a screen reader, in English and
+// Arabic: the trip cards, the date picker's days and the seat map are reached
+// and pressed from the keyboard, and the seat page's controls are named in
+// the language shown.
+class TestKeyboardAndReader : public QObject
+{
+    Q_OBJECT
+
+    AppScreenHarness app;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) const { return app.item(name); }
+
+    QString focused() const
+    {
+        QQuickItem *focus = window->activeFocusItem();
+        return focus ? focus->objectName() : QString();
+    }
+
+    void key(Qt::Key which, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window, which, modifiers);
+    }
+
+    static QString nameOf(QQuickItem *target)
+    {
+        AccessibilityWalk::activate();
+        QAccessibleInterface *iface = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    QObject *shownPopup(const QString &name) const
+    {
+        for (QObject *object : window->findChildren<QObject *>(name)) {
+            if (object->inherits("QQuickPopup") && object->property("opened").toBool())
+                return object;
+        }
+        return nullptr;
+    }
+
+    // The item lies inside the list's shown area.
+    static bool inView(QQuickItem *target, QQuickItem *list)
+    {
+        if (!target || !list)
+            return false;
+        const QRectF shown = list->mapRectToScene(list->boundingRect());
+        const QRectF where = target->mapRectToScene(target->boundingRect());
+        return shown.intersects(where) && where.top() >= shown.top() - 1 && where.top() < shown.bottom();
+    }
+
+    void useLanguage(const QString &language)
+    {
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+    }
+
+    std::shared_ptr<TripResultsPageState> openResults()
+    {
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.find<SettingController>();
+        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
+        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        const QString dateText = DateHelper::fullDateTimeText(form->departDate());
+        booking->setJourneyDate(dateText);
+        const Json body = form->requestBody(nullptr);
+        if (!search(*booking, body))
+            return nullptr;
+        return TripResultsPageState::open(form->fromName(), form->toName(), dateText, body);
+    }
+
+    // Signed in, the results of the sample route on the screen.
+    std::shared_ptr<TripResultsPageState> resultsShown(const QString &language)
+    {
+        useLanguage(language);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        [&] { QTRY_VERIFY(item(u"findTicketPage"_s)); }();
+        auto page = openResults();
+        [&] {
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"tripCard0"_s), 15000);
+            QVERIFY(app.settled());
+        }();
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+        window = app.window;
+    }
+
+    void cleanup()
+    {
+        MessageHost::instance().hideLoading();
+        MessageHost::instance().closeSnackBar();
+        while (Navigator::instance().top() && Navigator::instance().top()->kind != Navigator::Kind::Page)
+            Navigator::instance().close(Navigator::instance().topEntryId());
+        QTest::qWait(300);
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        DBHelper::object.logout();
+        QTest::qWait(50);
+    }
+
+    void cleanupTestCase() { app.stop(); }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+
+    // Tab goes from the filter bar to the first card, through each card's
+    // links to the next card and back; the arrow keys walk every card while
+    // the list hands its rows to reused cards, and the focused card stays
+    // the one trip it was, also when scrolled out of view by hand.
+    void tripCardsFollowTheKeyboard_data() { languages_data(); }
+    void tripCardsFollowTheKeyboard()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        const auto page = resultsShown(language);
+        QVERIFY(page);
+        QQuickItem *list = item(u"tripList"_s);
+        QVERIFY(list);
+        const int count = list->property("count").toInt();
+        QVERIFY2(count >= 6, "the sample route has too few trips to scroll");
+
+        item(u"filterBar"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focused(), u"filterBar"_s);
+        const QStringList forward{u"tripCard0"_s, u"busPhotosLink0"_s, u"policyLink0"_s, u"tripCard1"_s};
+        for (const QString &next : forward) {
+            key(Qt::Key_Tab);
+            QTRY_COMPARE(focused(), next);
+        }
+        for (auto it = forward.crbegin() + 1; it != forward.crend(); ++it) {
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_COMPARE(focused(), *it);
+        }
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(focused(), u"filterBar"_s);
+
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+        for (int i = 1; i < count; ++i) {
+            key(Qt::Key_Down);
+            QTRY_COMPARE(focused(), u"tripCard%1"_s.arg(i));
+            QTRY_VERIFY2(inView(window->activeFocusItem(), list), qPrintable(focused()));
+            QCOMPARE(list->property("currentIndex").toInt(), i);
+            QVERIFY(window->activeFocusItem()->property("visualFocus").toBool());
+        }
+        const QString last = u"tripCard%1"_s.arg(count - 1);
+
+        // Scrolled back to the top by hand: no reused card takes the focus
+        // for another trip, and the keyboard goes on from the trip it left.
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QVERIFY(app.settled());
+        QVERIFY(item(u"tripCard0"_s));
+        QCOMPARE(focused(), last);
+        QVERIFY(window->activeFocusItem()->property("visualFocus").toBool());
+        key(Qt::Key_Up);
+        QTRY_COMPARE(focused(), u"tripCard%1"_s.arg(count - 2));
+        QTRY_VERIFY(inView(window->activeFocusItem(), list));
+
+        // Space and Enter open the focused trip.
+        const QString operatorName = item(u"operatorName%1"_s.arg(count - 2))->property("text").toString();
+        QVERIFY(nameOf(window->activeFocusItem()).startsWith(operatorName));
+        key(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 15000);
+        QTRY_COMPARE(item(u"tripCompanyName"_s)->property("text").toString(), operatorName);
+        Navigator::instance().back();
+        QTRY_VERIFY(item(u"tripResultsPage"_s) && !item(u"pickupAndDropPage"_s));
+        QVERIFY(app.settled());
+        item(u"filterBar"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QTRY_VERIFY(focused().startsWith(u"tripCard"_s));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 15000);
+    }
+
+    // Tab into the month lands on the picked day; the arrow keys move the
+    // day (Left and Right the way the language reads), across the month's
+    // end, never before the first day; Space and Enter pick it and OK
+    // takes it.
+    void datePickerDaysByKeyboard_data() { languages_data(); }
+    void datePickerDaysByKeyboard()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        QVERIFY(app.click(u"departDateBoxButton"_s));
+        QTRY_VERIFY(item(u"datePickerGrid"_s));
+        QVERIFY(app.settled());
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = shownPopup(u"datePicker"_s)) != nullptr);
+        const QDate first = QDate::fromString(picker->property("selectedDate").toString(), Qt::ISODate);
+        QVERIFY(first.isValid());
+        QCOMPARE(picker->property("firstDate").toString(), first.toString(Qt::ISODate));
+        const auto day = [](const QDate &date) { return u"datePickerDay_"_s + date.toString(Qt::ISODate); };
+        const bool arabic = language == u"ar"_s;
+        const Qt::Key later = arabic ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key earlier = arabic ? Qt::Key_Right : Qt::Key_Left;
+
+        item(u"datePickerNext"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), day(first));
+        QCOMPARE(nameOf(window->activeFocusItem()),
+                 AppLocale::localeFor(language).toString(first, u"dddd d MMMM yyyy"_s));
+        key(earlier);
+        QTest::qWait(50);
+        QCOMPARE(focused(), day(first));
+        key(later);
+        QTRY_COMPARE(focused(), day(first.addDays(1)));
+        key(Qt::Key_Down);
+        QTRY_COMPARE(focused(), day(first.addDays(8)));
+        key(Qt::Key_Space);
+        QTRY_COMPARE(picker->property("selectedDate").toString(), first.addDays(8).toString(Qt::ISODate));
+        key(Qt::Key_Up);
+        QTRY_COMPARE(focused(), day(first.addDays(1)));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(picker->property("selectedDate").toString(), first.addDays(1).toString(Qt::ISODate));
+        key(earlier);
+        QTRY_COMPARE(focused(), day(first));
+
+        // Six weeks on: another month is shown, the focus on the same weekday.
+        const QDate target = first.addDays(42);
+        for (int i = 0; i < 6; ++i)
+            key(Qt::Key_Down);
+        QTRY_COMPARE(focused(), day(target));
+        QCOMPARE(item(u"datePickerTitle"_s)->property("text").toString(),
+                 DateHelper::instance().monthTitle(target.year(), target.month(), language));
+        key(Qt::Key_Space);
+        QTRY_COMPARE(picker->property("selectedDate").toString(), target.toString(Qt::ISODate));
+        // The month is one Tab stop: Tab goes on to the buttons below, Shift+Tab back to the month buttons.
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"datePickerCancel"_s);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(focused(), day(target));
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(focused(), u"datePickerNext"_s);
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), day(target));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"datePickerOk"_s);
+        key(Qt::Key_Return);
+        auto form = ControllerRegistry::instance().find<FindTicketController>();
+        QVERIFY(form);
+        QTRY_COMPARE(form->departDate().date(), target);
+    }
+
+    // Each seat is named with its number, its state and its class in the
+    // language shown, and Space picks and drops it as Enter does; the seat
+    // page's tabs and info button answer the press action, named in the
+    // language shown, and nothing on the page is reported off screen.
+    void seatMapByKeyboardAndReader_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("free");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("booked");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("English") << u"en"_s << u", free"_s << u", selected by you"_s << u", booked"_s
+                                 << u"Seat Information"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"، متاح"_s << u"، اخترته"_s << u"، محجوز"_s << u"معلومات المقاعد"_s;
+    }
+    void seatMapByKeyboardAndReader()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, free);
+        QFETCH(QString, selected);
+        QFETCH(QString, booked);
+        QFETCH(QString, info);
+        ServiceTestEnvironment env;
+        const auto page = resultsShown(language);
+        QVERIFY(page);
+        page->openTrip(0);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 15000);
+        QVERIFY(app.settled());
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking && booking->seatRowsModelPtr());
+
+        QString freeSeat, bookedSeat, className;
+        for (const auto &row : booking->seatRowsModelPtr()->rows()) {
+            for (const auto &position : row) {
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (d[u"kind"_s] != u"seat"_s)
+                    continue;
+                const QVariantMap cell = d[u"cell"_s].toMap();
+                if (freeSeat.isEmpty() && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool()) {
+                    freeSeat = d[u"label"_s].toString();
+                    className = d[u"seatClassName"_s].toString();
+                }
+                if (bookedSeat.isEmpty() && cell.value(u"isBooked"_s).toInt() == 1 && cell.value(u"isBlocked"_s).toInt() != 1)
+                    bookedSeat = d[u"label"_s].toString();
+            }
+        }
+        QVERIFY(!freeSeat.isEmpty() && !bookedSeat.isEmpty());
+        const QString seatWord = language == u"ar"_s ? u"المقعد "_s : u"Seat "_s;
+        QQuickItem *seat = item(u"seat_"_s + freeSeat);
+        QVERIFY(seat);
+        const QString freeName = nameOf(seat);
+        QVERIFY2(freeName.startsWith(seatWord + freeSeat + free), qPrintable(freeName));
+        QVERIFY2(freeName.endsWith(PickupAndDropPageState::localizedClassName(className)), qPrintable(freeName));
+        const QString bookedName = nameOf(item(u"seat_"_s + bookedSeat));
+        QVERIFY2(bookedName.startsWith(seatWord + bookedSeat + booked), qPrintable(bookedName));
+
+        seat->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focused(), u"seat_"_s + freeSeat);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(booking->selectedSeats().contains(freeSeat));
+        QTRY_VERIFY2(nameOf(item(u"seat_"_s + freeSeat)).startsWith(seatWord + freeSeat + selected),
+                     qPrintable(nameOf(item(u"seat_"_s + freeSeat))));
+        QTRY_COMPARE(focused(), u"seat_"_s + freeSeat);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(!booking->selectedSeats().contains(freeSeat));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(booking->selectedSeats().contains(freeSeat));
+        QTRY_VERIFY(item(u"processToBookButton"_s));
+
+        QCOMPARE(nameOf(item(u"seatInfoButton"_s)), info);
+        const QStringList problems = AccessibilityWalk::check(window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
+
+        // The info bar's tabs open the trip's details by the press action.
+        AccessibilityWalk::activate();
+        QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(item(u"infoTile_1"_s));
+        QVERIFY(tab && tab->actionInterface());
+        tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"detailsPanelScreen"_s), 10000);
+    }
+};
+
+QTEST_MAIN(TestKeyboardAndReader)
+#include "tst_keyboard_and_reader.moc"
