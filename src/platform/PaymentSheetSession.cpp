@@ -20,7 +20,7 @@ bool sessionInArabic()
     return AppGlobals::currentLanguageCode() == u"ar";
 }
 
-QString inLanguage(const QString &english, const QString &arabicText)
+QString sessionText(const QString &english, const QString &arabicText)
 {
     return sessionInArabic() ? arabicText : english;
 }
@@ -54,28 +54,28 @@ PaymentSheetSession::PaymentSheetSession(QString intentsUrl, QString key, QStrin
 
 QString PaymentSheetSession::cardNumberLabel() const
 {
-    return inLanguage(u"Card number"_s, u"رقم البطاقة"_s);
+    return sessionText(u"Card number"_s, u"رقم البطاقة"_s);
 }
 
 QString PaymentSheetSession::expiryLabel() const
 {
-    return inLanguage(u"Expiry (MM/YY)"_s, u"تاريخ الانتهاء (شهر/سنة)"_s);
+    return sessionText(u"Expiry (MM/YY)"_s, u"تاريخ الانتهاء (شهر/سنة)"_s);
 }
 
 QString PaymentSheetSession::cvcLabel() const
 {
-    return inLanguage(u"CVC"_s, u"رمز الأمان"_s);
+    return sessionText(u"CVC"_s, u"رمز الأمان"_s);
 }
 
 QString PaymentSheetSession::payLabel() const
 {
-    return m_amountText.isEmpty() ? inLanguage(u"Pay"_s, u"ادفع"_s)
-                                  : inLanguage(u"Pay "_s, u"ادفع "_s) + m_amountText;
+    return m_amountText.isEmpty() ? sessionText(u"Pay"_s, u"ادفع"_s)
+                                  : sessionText(u"Pay "_s, u"ادفع "_s) + m_amountText;
 }
 
 QString PaymentSheetSession::closeLabel() const
 {
-    return inLanguage(u"Close"_s, u"إغلاق"_s);
+    return sessionText(u"Close"_s, u"إغلاق"_s);
 }
 
 QString PaymentSheetSession::intentId(const QString &clientSecret)
@@ -125,7 +125,7 @@ void PaymentSheetSession::load()
             if (result->statusCode != 200 || !body.is_object() || !body.contains("amount")
                 || !body["amount"].is_number_integer() || !body.contains("currency") || !body["currency"].is_string()) {
                 const QString message = errorMessage(body);
-                return setError(message.isEmpty() ? inLanguage(u"This payment cannot be shown."_s, u"لا يمكن عرض هذا الدفع."_s) : message);
+                return setError(message.isEmpty() ? sessionText(u"This payment cannot be shown."_s, u"لا يمكن عرض هذا الدفع."_s) : message);
             }
             const qint64 minor = body["amount"].get<qint64>();
             const QString currency = QString::fromStdString(body["currency"].get<std::string>()).toUpper();
@@ -149,7 +149,7 @@ void PaymentSheetSession::pay(const QString &cardNumber, const QString &expiry, 
     static const QRegularExpression numberShape(QRegularExpression::anchoredPattern(u"\\d{12,19}"_s));
     static const QRegularExpression cvcShape(QRegularExpression::anchoredPattern(u"\\d{3,4}"_s));
     if (!numberShape.match(number).hasMatch() || exp.isEmpty() || !cvcShape.match(cvc.trimmed()).hasMatch()) {
-        setError(inLanguage(u"Your card's details are incomplete."_s, u"بيانات البطاقة غير مكتملة."_s));
+        setError(sessionText(u"Your card's details are incomplete."_s, u"بيانات البطاقة غير مكتملة."_s));
         return;
     }
     setError({});
@@ -175,7 +175,7 @@ void PaymentSheetSession::pay(const QString &cardNumber, const QString &expiry, 
                                    && body["status"] == "succeeded";
             if (!succeeded) {
                 const QString message = errorMessage(body);
-                return setError(message.isEmpty() ? inLanguage(u"The payment did not go through."_s, u"لم يتم الدفع."_s) : message);
+                return setError(message.isEmpty() ? sessionText(u"The payment did not go through."_s, u"لم يتم الدفع."_s) : message);
             }
             m_paid = true;
             emit paidChanged();
