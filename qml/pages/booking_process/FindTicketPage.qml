@@ -59,6 +59,9 @@ AppPage {
                     color: "white"
                     font.pixelSize: 20
                     elide: Text.ElideRight
+                    // Next to the menu button in either direction, whatever
+                    // the script of the name (mirrored in right to left).
+                    horizontalAlignment: Text.AlignLeft
                 }
                 NotificationBell {
                     visible: state.signedIn
