@@ -167,26 +167,7 @@ class TestScreenAccessibility : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(CtmStrings::keyNavLanguage() != u"Language"_s || language == u"en"_s, 20000);
     }
 
-    std::shared_ptr<TripResultsPageState> openResults()
-    {
-        auto &registry = ControllerRegistry::instance();
-        auto settings = registry.find<SettingController>();
-        auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
-        auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
-        for (const auto &area : settings->areas()) {
-            if (area.id == u"1"_s)
-                form->setFromLocation(area.id, area.nameOrEmpty());
-            if (area.id == u"2"_s)
-                form->setToLocation(area.id, area.nameOrEmpty());
-        }
-        form->setDepartDate(DateHelper::startOfDay(travelDay()));
-        const QString dateText = DateHelper::fullDateTimeText(form->departDate());
-        booking->setJourneyDate(dateText);
-        const Json body = form->requestBody(nullptr);
-        if (!search(*booking, body))
-            return nullptr;
-        return TripResultsPageState::open(form->fromName(), form->toName(), dateText, body);
-    }
+    std::shared_ptr<TripResultsPageState> openResults() { return openSampleResults(); }
 
 private slots:
     void initTestCase()

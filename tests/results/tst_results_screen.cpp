@@ -75,17 +75,9 @@ private slots:
         // the results page with the search that produced them.
         auto form = registry.putIfAbsent<FindTicketController>([] { return std::make_shared<FindTicketController>(); });
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
-        for (const auto &area : settings->areas()) {
-            if (area.id == u"1"_s)
-                form->setFromLocation(area.id, area.nameOrEmpty());
-            if (area.id == u"2"_s)
-                form->setToLocation(area.id, area.nameOrEmpty());
-        }
-        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        QVERIFY(searchSampleRoute(*form, *booking));
         const QString dateText = DateHelper::fullDateTimeText(form->departDate());
-        booking->setJourneyDate(dateText);
         const Json body = form->requestBody(nullptr);
-        QVERIFY(search(*booking, body));
         const int total = int(booking->tripList().size());
         QVERIFY(total >= 4);
         const auto page = TripResultsPageState::open(form->fromName(), form->toName(), dateText, body);
