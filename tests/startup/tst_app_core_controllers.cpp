@@ -9,6 +9,7 @@
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
 #include "controllers/NetworkController.h"
+#include "controllers/booking/BookingController.h"
 #include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/widgets/SearchLocationSheet.h"
@@ -231,6 +232,28 @@ private slots:
         QVERIFY(!env.service().lastRequest(u"passangers/user/language"_s).has_value());
         AppLocaleReset();
         QCOMPARE(toolkitTexts(), (QStringList{u"Save As"_s, u"Print"_s, u"Cancel"_s}));
+    }
+
+    // The home page's offers are read again in the new language.
+    void languageSwitchReloadsTheOffers()
+    {
+        ServiceTestEnvironment env;
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        QTRY_VERIFY(!settings->isLoading());
+        auto booking = ControllerRegistry::instance().findOrPut<BookingController>();
+        booking->getOfferListAPI();
+        QTRY_VERIFY(!booking->offersLoading() && !booking->offerList().empty());
+        const auto before = env.service().requestsTo(u"offers"_s).size();
+        LanguageController controller;
+        controller.selectLanguage(1);
+        QString error = u"unset"_s;
+        controller.applyLanguage([&](const QString &e) { error = e; });
+        QTRY_VERIFY(error != u"unset"_s);
+        QTRY_COMPARE(env.service().requestsTo(u"offers"_s).size(), before + 1);
+        QCOMPARE(env.service().requestsTo(u"offers"_s).last().header("Accept-Language"), QByteArray("ar"));
+        QTRY_VERIFY(!booking->offersLoading());
+        AppLocaleReset();
+        ControllerRegistry::instance().clear();
     }
 
     void languageSwitchSignedInUpdatesTheService_data()

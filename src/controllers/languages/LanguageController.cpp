@@ -1,5 +1,7 @@
 #include "LanguageController.h"
 
+#include "controllers/booking/BookingController.h"
+
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
@@ -87,6 +89,10 @@ void LanguageController::finishLocally(const QString &code, const QString &servi
             // list the sheet would search names of the old one.
             settings->countryWiseAreaLocationCTR();
         }
+        // So are the offers' titles and routes: the home page's strip would
+        // keep the old language's until the app restarted.
+        if (auto booking = ControllerRegistry::instance().find<BookingController>())
+            booking->getOfferListAPI();
         AppLocale::apply(code);
         if (done)
             done(serviceError);
