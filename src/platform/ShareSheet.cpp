@@ -1,5 +1,7 @@
 #include "ShareSheet.h"
 
+#include "common/AppGlobals.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,6 +13,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The passenger's language for the sheet's own messages.
+QString shareText(const QString &english, const QString &arabic)
+{
+    return AppGlobals::currentLanguageCode() == u"ar" ? arabic : english;
+}
+
 std::unique_ptr<ShareSheet> &installedSheet()
 {
     static std::unique_ptr<ShareSheet> sheet;
@@ -34,10 +42,12 @@ void ShareSheet::install(std::unique_ptr<ShareSheet> sheet)
 void DesktopShareSheet::share(const Request &request, Done done)
 {
     if (!QFile::exists(request.filePath))
-        return done(false, u"The file to share is missing."_s);
+        return done(false, shareText(u"The file to share is missing."_s, u"الملف المراد مشاركته غير موجود."_s));
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(request.filePath));
-        return done(opened, opened ? QString() : u"No application could open the file."_s);
+        return done(opened, opened ? QString()
+                                   : shareText(u"No application could open the file."_s,
+                                                u"لم يتمكن أي تطبيق من فتح الملف."_s));
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString target = QFileDialog::getSaveFileName(nullptr, request.subject,
@@ -47,6 +57,6 @@ void DesktopShareSheet::share(const Request &request, Done done)
     if (QFile::exists(target))
         QFile::remove(target);
     if (!QFile::copy(request.filePath, target))
-        return done(false, u"The file could not be saved there."_s);
+        return done(false, shareText(u"The file could not be saved there."_s, u"تعذر حفظ الملف هناك."_s));
     done(true, QString());
 }

@@ -434,10 +434,22 @@ private slots:
         QVERIFY(Navigator::instance().currentRoute() != u"/success_ful"_s);
     }
 
-    // Without a currency PayPal takes, no order is sent.
+    // Without a currency PayPal takes, no order is sent; the passenger is
+    // told in the language of the app.
+    void payPalRefusesAnotherCurrencyBeforePaying_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << u"en"_s << u"Paypal Alert "_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"تنبيه PayPal"_s;
+    }
     void payPalRefusesAnotherCurrencyBeforePaying()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
         Road road;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         auto payments = std::make_shared<OnlinePaymentController>();
         auto rePayments = std::make_shared<OnlineRePaymentController>();
         PaySectionState section(payments, rePayments);
@@ -445,7 +457,7 @@ private slots:
         section.setSelectedId(1);
         section.payPalTapped();
         QVERIFY(!MessageHost::instance().dialogHistory().isEmpty());
-        QCOMPARE(MessageHost::instance().dialogHistory().constLast().title, u"Paypal Alert "_s);
+        QCOMPARE(MessageHost::instance().dialogHistory().constLast().title, title);
         QCOMPARE(road.env.service().requestsTo(u"/paypal/v1/payments/payment"_s).size(), 0);
     }
 };

@@ -144,11 +144,14 @@ void PaySectionState::showMyDialog()
 {
     MessageHost::Dialog dialog;
     dialog.kind = u"information"_s;
-    dialog.title = u"Paypal Alert "_s;
+    dialog.title = CtmStrings::_getStr(std::nullopt, u"Paypal Alert "_s, u"تنبيه PayPal"_s);
     const QString address = DeploymentSettings::instance().value(u"paypal_currencies_url"_s);
-    dialog.message = u"This currency not supported\n\nThe following currencies are supported by PayPal for use with payments. \n\n "_s
+    dialog.message = CtmStrings::_getStr(
+                         std::nullopt,
+                         u"This currency not supported\n\nThe following currencies are supported by PayPal for use with payments. \n\n "_s,
+                         u"هذه العملة غير مدعومة\n\nيقبل PayPal العملات التالية للدفع. \n\n "_s)
                      + address + u' ';
-    dialog.buttons = {{u"Ok"_s, {}, true}};
+    dialog.buttons = {{CtmStrings::_getStr(std::nullopt, u"Ok"_s, u"حسنًا"_s), {}, true}};
     MessageHost::instance().showDialog(std::move(dialog));
 }
 
