@@ -226,6 +226,7 @@ AppPage {
                         Layout.topMargin: 24
                         spacing: 10
                         Button {
+                            Accessible.onPressAction: clicked()
                             objectName: "shareTicketButton"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 2
@@ -236,6 +237,7 @@ AppPage {
                             onClicked: page.s.sharePdf()
                         }
                         Button {
+                            Accessible.onPressAction: clicked()
                             objectName: "viewPdfButton"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 3
@@ -246,6 +248,7 @@ AppPage {
                         }
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "detailsCancelButton"
                         visible: page.s.showCancel
                         Layout.fillWidth: true

@@ -40,6 +40,7 @@ AppPage {
                 anchors.fill: parent
                 spacing: 0
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "detailsPanelClose"
                     text: "close"
                     font.family: "Material Icons"
@@ -71,6 +72,7 @@ AppPage {
                 Repeater {
                     model: panel.tabs
                     delegate: Button {
+                        Accessible.onPressAction: clicked()
                         required property int index
                         required property string modelData
                         readonly property bool selected: panel.selectedTab === index
@@ -266,6 +268,7 @@ AppPage {
                     font.pixelSize: 16
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "allReviewsButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
@@ -299,6 +302,7 @@ AppPage {
                 cellHeight: cellWidth
                 model: panel.busImages
                 delegate: ItemDelegate {
+                    Accessible.onPressAction: clicked()
                     id: tile
                     required property int index
                     required property string modelData

@@ -76,6 +76,7 @@ ColumnLayout {
     Component {
         id: makePaymentButton
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "makePaymentButton"
             text: pay.makePaymentText.trim()
             Accessible.name: text

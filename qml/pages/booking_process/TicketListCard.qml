@@ -32,6 +32,7 @@ Pane {
         spacing: 8
 
         ItemDelegate {
+            Accessible.onPressAction: clicked()
             id: openArea
             objectName: "ticketCardOpen_" + card.bookingId
             Layout.fillWidth: true
@@ -116,6 +117,7 @@ Pane {
         }
 
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "ticketCancel_" + card.bookingId
             visible: card.tabIndex === 0 && card.showCancel
             Layout.fillWidth: true

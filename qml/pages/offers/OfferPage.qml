@@ -22,6 +22,7 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "offerBackButton"
                 // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
                 text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"

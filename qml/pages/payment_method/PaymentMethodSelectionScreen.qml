@@ -21,6 +21,7 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "paymentMethodBackButton"
                 // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
                 text: page.LayoutMirroring.enabled ? "arrow_forward_ios" : "arrow_back_ios_new"
@@ -121,6 +122,7 @@ AppPage {
             Repeater {
                 model: (page.pageState ? page.pageState.options : [])
                 delegate: ItemDelegate {
+                    Accessible.onPressAction: clicked()
                     id: row
                     required property var modelData
                     readonly property bool chosen: (page.pageState ? page.pageState.paymentMethod : "") === modelData.id
@@ -205,6 +207,7 @@ AppPage {
         height: 76
         color: "white"
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "paymentPayButton"
             anchors.fill: parent
             anchors.margins: 12
