@@ -54,15 +54,7 @@ class TestArabicScreens : public QObject
 
     QQuickItem *item(const QString &name) const { return app.item(name); }
 
-    bool popupsStill() const
-    {
-        for (const QObject *object : window->findChildren<QObject *>()) {
-            if (object->inherits("QQuickPopup") && object->property("visible").toBool()
-                && !object->property("opened").toBool())
-                return false;
-        }
-        return true;
-    }
+    bool popupsStill() const { return ::popupsStill(window); }
 
     void waitFor(const QString &name)
     {

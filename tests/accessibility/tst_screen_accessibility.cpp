@@ -98,16 +98,7 @@ class TestScreenAccessibility : public QObject
 
     // No popup (dialog, sheet, menu) between opening and open or between
     // closing and gone: a closing popup's dimmed area still takes taps.
-    bool popupsStill() const
-    {
-        const auto objects = window->findChildren<QObject *>();
-        for (const QObject *object : objects) {
-            if (object->inherits("QQuickPopup") && object->property("visible").toBool()
-                && !object->property("opened").toBool())
-                return false;
-        }
-        return true;
-    }
+    bool popupsStill() const { return ::popupsStill(window); }
 
     // Waits for the page stack and the popups' transitions.
     void waitStill()

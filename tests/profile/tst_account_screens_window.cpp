@@ -5,6 +5,7 @@
 // Screenshots of each step go to the test output folder.
 
 #include "AccessibilityWalk.h"
+#include "QuickItems.h"
 #include "AppScreenHarness.h"
 #include "ServiceTestEnvironment.h"
 #include "TestSession.h"
@@ -44,16 +45,7 @@ class TestAccountScreensWindow : public QObject
 
     // No popup between opening and open or between closing and gone: a
     // closing sheet's dimmed area still takes taps.
-    bool popupsStill() const
-    {
-        const auto objects = app.window->findChildren<QObject *>();
-        for (const QObject *object : objects) {
-            if (object->inherits("QQuickPopup") && object->property("visible").toBool()
-                && !object->property("opened").toBool())
-                return false;
-        }
-        return true;
-    }
+    bool popupsStill() const { return ::popupsStill(app.window); }
 
     static QString lastMessage()
     {

@@ -23,3 +23,17 @@ inline QQuickItem *findShownItem(QQuickItem *root, const QString &name)
     }
     return nullptr;
 }
+
+// No popup of the window is half way through opening or closing: each shown
+// one has finished opening.
+inline bool popupsStill(const QObject *window)
+{
+    if (!window)
+        return true;
+    for (const QObject *object : window->findChildren<QObject *>()) {
+        if (object->inherits("QQuickPopup") && object->property("visible").toBool()
+            && !object->property("opened").toBool())
+            return false;
+    }
+    return true;
+}
