@@ -391,15 +391,13 @@ void Navigator::screenDestroyed(int entryId)
     const int delay = emptiedIds().remove(entryId) ? 0 : releaseDelayMs;
     if (held.empty())
         return;
-    if (m_releasing.empty() && QCoreApplication::instance()) {
-        // Still waiting when the application ends: they go before its
-        // event queue is torn down.
-        static const bool once = [] {
-            qAddPostRoutine([] { Navigator::instance().m_releasing.clear(); });
-            return true;
-        }();
-        Q_UNUSED(once);
-    }
+    // Still waiting when the application ends: they go before its event
+    // queue is torn down.
+    static const bool releasedAtExit = [] {
+        qAddPostRoutine([] { Navigator::instance().m_releasing.clear(); });
+        return true;
+    }();
+    Q_UNUSED(releasedAtExit);
     const quint64 batch = m_nextBatch++;
     m_releasing.emplace(batch, std::move(held));
     QTimer::singleShot(delay, this, [this, batch] { releaseHeld(batch); });
