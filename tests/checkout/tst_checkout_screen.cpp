@@ -218,8 +218,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(booking->remainingSeconds() < 600, slowMs);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(u"checkOutHoldWarningText"_s).contains(checkout->formattedTime()), true, slowMs);
         QVERIFY(item(u"checkOutHoldBadge"_s));
-        // The back arrow follows the language.
-        QCOMPARE(item(u"checkOutBackButton"_s)->mapToScene({}).x() > app.window->width() / 2, language == u"ar"_s);
+        // The back arrow follows the language (once the page has slid in).
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"checkOutBackButton"_s)->mapToScene({}).x() > app.window->width() / 2,
+                                  language == u"ar"_s, slowMs);
         // The fare summary: the seats' fares, nothing taken off one way.
         const QString total = CtmStrings::keyCurrencyEGP() + u" "_s + QLocale::c().toString(booking->totalPrice(), 'f', 2);
         QTRY_VERIFY_WITH_TIMEOUT(textOf(u"fareRow6"_s).endsWith(total), slowMs);
