@@ -9,6 +9,7 @@ AppPage {
     id: splash
     objectName: "splashScreen"
     background: Rectangle { color: "white" }
+    givesWayAtOnce: true
 
     SplashScreenState {
         id: state
