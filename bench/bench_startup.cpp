@@ -177,7 +177,7 @@ int main(int argc, char **argv)
                 warm ? "caches kept from launch to launch" : "empty caches at each launch");
     std::printf("bare Material window, first frame:      %7.1f ms, peak %6.1f MiB\n", median(bareFrame),
                 median(bareMiB));
-    std::printf("app, first frame (start screen):        %7.1f ms  %.2fx the bare window\n", median(appFrame),
+    std::printf("app, first frame:                       %7.1f ms  %.2fx the bare window\n", median(appFrame),
                 median(frameRatio));
     std::printf("app, home page's first frame:           %7.1f ms  %.2fx the bare window\n", median(appHome),
                 median(homeRatio));
