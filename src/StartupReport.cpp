@@ -30,6 +30,24 @@ qint64 StartupReport::peakResidentKiB()
     return 0;
 }
 
+QStringList StartupReport::loadedLibraries()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.lastIndexOf('/');
+        if (slash < 0)
+            continue;
+        const QString name = QString::fromUtf8(line.mid(slash + 1));
+        if (name.contains(u".so"_s) && !names.contains(name))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
 StartupReport::StartupReport(QQuickWindow *window, QObject *parent) : QObject(parent), m_window(window)
 {
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
@@ -47,6 +65,7 @@ StartupReport::StartupReport(QQuickWindow *window, QObject *parent) : QObject(pa
             m_settledAwaitingFrame = false;
             report(u"home-settled"_s);
             report(u"peak-rss-kib "_s + QString::number(peakResidentKiB()));
+            report(u"libraries "_s + loadedLibraries().join(u' '));
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
     });

@@ -2,13 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 
 class QQuickWindow;
 
 // `--startup-report`: prints, as lines on standard output, when the first
 // frame was drawn, when the home page was first drawn, when it was drawn
-// with the page stack's transition over, and the peak memory then; then
-// quits. The start-up benchmark reads these lines.
+// with the page stack's transition over, the peak memory then and the
+// shared libraries loaded by then; then quits. The start-up benchmark and
+// the app's start test read these lines.
 class StartupReport : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ public:
 
     // Peak resident memory of this process, in KiB (0 when unknown).
     static qint64 peakResidentKiB();
+    // File names of the shared libraries mapped into this process, sorted.
+    static QStringList loadedLibraries();
 
 private slots:
     void onStackBusyChanged();

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,38 @@ private slots:
         QCOMPARE(bar.name(), u"#0e7c86"_s); // "bottomfootercolor" of the sample settings
         QVERIFY(service.lastRequest(u"website/seetings"_s).has_value());
         QCOMPARE(service.lastRequest(u"website/seetings"_s)->header("Language"), language.toUtf8());
+    }
+
+    // What only some pages need is loaded when such a page first needs it:
+    // by the time the home page is wholly shown, none of it is in the process.
+    void homePageLoadsOnlyWhatItNeeds()
+    {
+        DemoBookingService service;
+        QVERIFY(service.listen());
+        AppProcess app;
+        app.useService(service.origin());
+        const int code = app.run({u"--startup-report"_s}, 300000);
+        QVERIFY2(code == 0, qPrintable(app.output()));
+        QStringList libraries;
+        for (const QString &line : app.output().split(u'\n')) {
+            if (line.startsWith(u"STARTUP libraries "_s))
+                libraries = line.mid(18).trimmed().split(u' ', Qt::SkipEmptyParts);
+        }
+        QVERIFY2(std::any_of(libraries.cbegin(), libraries.cend(),
+                             [](const QString &name) { return name.startsWith(u"libQt6Quick.so"_s); }),
+                 qPrintable(u"no library list in the report:\n"_s + app.output()));
+        const QStringList later{
+            u"libQt6PrintSupport.so"_s,   // printing a ticket
+            u"libbus_printing.so"_s,      // printing a ticket
+            u"libQt6WebEngineCore.so"_s,  // the PayPal page
+            u"libQt6WebEngineQuick.so"_s, // the PayPal page
+            u"libssl.so"_s,               // an HTTPS request (the local service speaks HTTP)
+            u"libcrypto.so"_s,
+        };
+        for (const QString &name : libraries) {
+            for (const QString &unwanted : later)
+                QVERIFY2(!name.startsWith(unwanted), qPrintable(name + u" is loaded at the home page"_s));
+        }
     }
 };
 

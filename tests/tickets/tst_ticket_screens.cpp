@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPdfDocument>
-#include <QPrinter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -176,10 +175,8 @@ private slots:
         auto *state = qobject_cast<TicketInvoiceState *>(page->property("pageState").value<QObject *>());
         QVERIFY(state);
         const QString printed = testOutputDir(u"tickets"_s) + u"/printed-"_s + language + u".pdf"_s;
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printed);
-        QVERIFY(state->printTo(printer));
+        QFile::remove(printed);
+        QVERIFY(state->printToFile(printed));
         QPdfDocument document;
         document.load(printed);
         QCOMPARE(document.status(), QPdfDocument::Status::Ready);

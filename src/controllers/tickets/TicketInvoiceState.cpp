@@ -7,19 +7,14 @@
 #include "controllers/company_info/CompanyInfoController.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
+#include "platform/DocumentPrinter.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/FrameScheduler.h"
 #include "platform/ShareSheet.h"
 
-#include <QApplication>
-#include <QBuffer>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -106,42 +101,36 @@ void TicketInvoiceState::retry()
     load();
 }
 
-bool TicketInvoiceState::printTo(QPrinter &printer)
+namespace {
+DocumentPrinter *ticketPrinter()
 {
-    if (!m_bytes)
-        return false;
-    QBuffer buffer;
-    buffer.setData(*m_bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
-        return false;
-    printer.setDocName(u"Document"_s);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        const QRect target = painter.viewport();
-        const QImage page = document.render(i, target.size());
-        painter.drawImage(target, page);
-    }
-    painter.end();
-    return true;
+    QString error;
+    DocumentPrinter *printer = DocumentPrinter::instance(&error);
+    if (!printer)
+        debugPrint(u"Printing is not available: "_s + error);
+    return printer;
+}
+} // namespace
+
+bool TicketInvoiceState::printToFile(const QString &file)
+{
+    DocumentPrinter *printer = m_bytes ? ticketPrinter() : nullptr;
+    return printer && printer->printToFile(*m_bytes, u"Document"_s, file);
 }
 
 void TicketInvoiceState::print()
 {
-    if (!m_bytes || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!m_bytes || m_printing)
         return;
-    if (m_printing)
+    DocumentPrinter *printer = ticketPrinter();
+    if (!printer) {
+        MessageHost::SnackBar bar;
+        bar.message = CtmStrings::_getStr(std::nullopt, u"Printing is not available on this device."_s,
+                                          u"الطباعة غير متاحة على هذا الجهاز."_s);
+        MessageHost::instance().showSnackBar(bar);
         return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(u"Document"_s);
-    QPrintDialog dialog(printer.get());
-    if (dialog.exec() != QDialog::Accepted)
+    }
+    if (!printer->choosePrinter(u"Document"_s))
         return;
     // Rendering the pages takes seconds: the progress is drawn first, then
     // the work runs.
@@ -149,7 +138,7 @@ void TicketInvoiceState::print()
     emit printingChanged();
     MessageHost::instance().showLoading(CtmStrings::_getStr(std::nullopt, u"Printing..."_s, u"جارٍ الطباعة..."_s));
     FrameScheduler::afterNextFrame(this, [this, printer] {
-        const bool done = printTo(*printer);
+        const bool done = m_bytes && printer->printOnChosen(*m_bytes);
         MessageHost::instance().hideLoading();
         m_printing = false;
         emit printingChanged();

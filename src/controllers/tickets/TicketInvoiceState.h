@@ -8,8 +8,6 @@
 #include <QUrl>
 #include <optional>
 
-class QPrinter;
-
 // The PDF ticket screen of one booking: takes ready bytes when it is given
 // them, else builds the ticket; shows it (QtPdf, from the ticket's file in
 // the app's temporary folder), prints it (QtPrintSupport) and shares it. A
@@ -38,9 +36,9 @@ public:
     // The platform's print dialog ("Document"); while the pages render the
     // loading dialog shows "Printing...", and the notice follows a print.
     Q_INVOKABLE void print();
-    // Prints every page onto `printer` as it is set up; false when there is
-    // nothing to print or the printer refuses.
-    bool printTo(QPrinter &printer);
+    // Prints every page into the PDF file `file` as a printer would; false
+    // when there is nothing to print or printing is not available.
+    bool printToFile(const QString &file);
     Q_INVOKABLE void share();
 
     bool loading() const { return m_loading; }
