@@ -17,6 +17,10 @@ Drawer {
     property bool wanted: false
     property bool hidingForHost: false
     property bool reopenWhenShown: false
+    // The menu's rows are built the first time it opens or is dragged out:
+    // a page shown without its menu never builds them.
+    property bool contentWanted: false
+    onPositionChanged: if (position > 0) contentWanted = true
 
     // Escape and the back key close the menu through the window's back
     // step, which then does nothing else.
@@ -31,6 +35,7 @@ Drawer {
         if (ApplicationWindow.window)
             ApplicationWindow.window.openDrawer = drawer
         wanted = true
+        contentWanted = true
         menu.refresh()
     }
     onAboutToHide: if (!hidingForHost) wanted = false
@@ -56,88 +61,96 @@ Drawer {
 
     background: Rectangle { color: "white" }
 
-    contentItem: Item {
-        LayoutMirroring.enabled: drawer.rightToLeft
-        LayoutMirroring.childrenInherit: true
+    contentItem: Loader {
+        active: drawer.contentWanted
+        sourceComponent: menuContent
+    }
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
-
-            ListView {
-                id: rows
-                objectName: "drawerRows"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                model: menu.rows
-                header: Rectangle {
-                    width: rows.width
-                    height: 180
-                    color: drawer.Material.primary
-                    ColumnLayout {
-                        anchors.centerIn: parent
-                        spacing: 12
-                        Rectangle {
-                            Layout.alignment: Qt.AlignHCenter
-                            width: 80
-                            height: 80
-                            radius: 40
-                            color: "white"
-                            border.color: Qt.rgba(0, 0, 0, 0.1)
-                            border.width: 2
-                            Image {
-                                anchors.fill: parent
-                                anchors.margins: 8
-                                source: "qrc:/assets/images/bus_drawer.png"
-                                fillMode: Image.PreserveAspectCrop
-                                sourceSize.width: 128
-                                sourceSize.height: 128
-                            }
-                        }
-                        Label {
-                            objectName: "drawerDisplayName"
-                            Layout.alignment: Qt.AlignHCenter
-                            text: menu.displayName
-                            color: "white"
-                            font.pixelSize: 18
-                            font.weight: Font.Bold
-                        }
-                    }
-                }
-                delegate: CustomHeaderListTitleWidget {
-                    required property var modelData
-                    objectName: "drawerRow_" + modelData.id
-                    width: ListView.view.width
-                    title: modelData.title
-                    iconName: modelData.icon
-                    onTapped: {
-                        if (modelData.closesDrawer)
-                            drawer.close()
-                        menu.activate(modelData.id)
-                    }
-                }
-            }
+    Component {
+        id: menuContent
+        Item {
+            LayoutMirroring.enabled: drawer.rightToLeft
+            LayoutMirroring.childrenInherit: true
 
             ColumnLayout {
-                Layout.fillWidth: true
-                Layout.margins: 16
-                spacing: 2
-                Label {
-                    objectName: "drawerVersion"
+                anchors.fill: parent
+                spacing: 0
+
+                ListView {
+                    id: rows
+                    objectName: "drawerRows"
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: menu.versionText
-                    color: "#9E9E9E"
-                    font.pixelSize: 12
+                    Layout.fillHeight: true
+                    clip: true
+                    model: menu.rows
+                    header: Rectangle {
+                        width: rows.width
+                        height: 180
+                        color: drawer.Material.primary
+                        ColumnLayout {
+                            anchors.centerIn: parent
+                            spacing: 12
+                            Rectangle {
+                                Layout.alignment: Qt.AlignHCenter
+                                width: 80
+                                height: 80
+                                radius: 40
+                                color: "white"
+                                border.color: Qt.rgba(0, 0, 0, 0.1)
+                                border.width: 2
+                                Image {
+                                    anchors.fill: parent
+                                    anchors.margins: 8
+                                    source: "qrc:/assets/images/bus_drawer.png"
+                                    fillMode: Image.PreserveAspectCrop
+                                    sourceSize.width: 128
+                                    sourceSize.height: 128
+                                }
+                            }
+                            Label {
+                                objectName: "drawerDisplayName"
+                                Layout.alignment: Qt.AlignHCenter
+                                text: menu.displayName
+                                color: "white"
+                                font.pixelSize: 18
+                                font.weight: Font.Bold
+                            }
+                        }
+                    }
+                    delegate: CustomHeaderListTitleWidget {
+                        required property var modelData
+                        objectName: "drawerRow_" + modelData.id
+                        width: ListView.view.width
+                        title: modelData.title
+                        iconName: modelData.icon
+                        onTapped: {
+                            if (modelData.closesDrawer)
+                                drawer.close()
+                            menu.activate(modelData.id)
+                        }
+                    }
                 }
-                Label {
-                    objectName: "drawerRights"
+
+                ColumnLayout {
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: menu.rightsText
-                    color: "#9E9E9E"
-                    font.pixelSize: 12
+                    Layout.margins: 16
+                    spacing: 2
+                    Label {
+                        objectName: "drawerVersion"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: menu.versionText
+                        color: "#9E9E9E"
+                        font.pixelSize: 12
+                    }
+                    Label {
+                        objectName: "drawerRights"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: menu.rightsText
+                        color: "#9E9E9E"
+                        font.pixelSize: 12
+                    }
                 }
             }
         }
