@@ -63,6 +63,11 @@ AppPage {
                     objectName: "historyTab" + index
                     text: modelData
                     Accessible.name: modelData
+                    // What a tap does: check it (the bar follows) and say so.
+                    function activate() { if (!checked) { toggle(); toggled() } clicked() }
+                    Accessible.onPressAction: activate()
+                    Keys.onReturnPressed: activate()
+                    Keys.onEnterPressed: activate()
                 }
             }
         }

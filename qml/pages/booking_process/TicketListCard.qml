@@ -37,9 +37,11 @@ Pane {
             objectName: "ticketCardOpen_" + card.bookingId
             Layout.fillWidth: true
             padding: 0
+            focusPolicy: Qt.StrongFocus
             Accessible.name: card.companyName + ", " + Strings.keyBookingID + ": " + card.bookingId
             onClicked: card.open()
             Keys.onReturnPressed: card.open()
+            Keys.onEnterPressed: card.open()
             Keys.onSpacePressed: card.open()
             contentItem: ColumnLayout {
                 spacing: 8

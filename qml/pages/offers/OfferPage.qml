@@ -97,6 +97,8 @@ AppPage {
                     Accessible.name: modelData.label
                     Accessible.checked: modelData.selected
                     focusPolicy: Qt.StrongFocus
+                    Accessible.onPressAction: clicked()
+                    Accessible.onToggleAction: clicked()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     onClicked: pageState.selectCompany(modelData.companyId)
@@ -135,7 +137,9 @@ AppPage {
                         Layout.preferredWidth: (grid.width - grid.columnSpacing) / 2
                         Layout.preferredHeight: 230
                         padding: 0
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: modelData.title.length > 0 ? modelData.title : modelData.description
+                        Accessible.onPressAction: clicked()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: pageState.openOffer(modelData.index)
