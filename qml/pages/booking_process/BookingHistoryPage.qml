@@ -119,6 +119,8 @@ AppPage {
                                 tabIndex: tab.index
                                 onOpen: historyState.openDetails(tab.index, index)
                                 onCancel: historyState.openCancel(tab.index, index)
+                                // Tab past the list's edge brings the card into view.
+                                onFocusReached: list.positionViewAtIndex(index, ListView.Contain)
                             }
                         }
                     }
