@@ -32,6 +32,9 @@ OverlayPopup {
     }
 
     footer: DialogButtonBox {
+        // The app's own alerts draw their buttons in their frame: no empty
+        // button bar under them.
+        visible: count > 0
         Repeater {
             model: dialog.content.buttons || []
             delegate: Button {

@@ -8,7 +8,11 @@ Dialog {
     property int entryId: -1
     modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: parent
+    // Centred on whole pixels: the shadow layer drawn at half a pixel
+    // splits the box along its diagonal, one half a pixel row below the
+    // other, which shows as notches at its corners.
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
     width: Math.min(parent ? parent.width - 48 : 320, 360)
 
     function dismiss(result) {

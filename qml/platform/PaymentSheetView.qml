@@ -34,6 +34,7 @@ BottomSheet {
                     Accessible.role: Accessible.Heading
                 }
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "paymentSheetClose"
                     text: "close"
                     font.family: "Material Icons"
@@ -97,6 +98,7 @@ BottomSheet {
             }
             Item { Layout.fillHeight: true }
             Button {
+                Accessible.onPressAction: clicked()
                 id: payButton
                 objectName: "paymentSheetPay"
                 Layout.fillWidth: true

@@ -29,6 +29,7 @@
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -44,7 +45,8 @@ using namespace ResultsTestSupport;
 // accessible name (the rule is LatinTextCheck's: two Latin words of three
 // letters or more and no Arabic letter, names of the service's operators and
 // payment brands, e-mail and web addresses aside), every control named in
-// Arabic and reported where it is drawn.
+// Arabic, reported where it is drawn, answering the screen reader's press
+// action and reachable by Tab.
 class TestArabicScreens : public QObject
 {
     Q_OBJECT
@@ -71,7 +73,7 @@ class TestArabicScreens : public QObject
         QTRY_VERIFY2_WITH_TIMEOUT((english = LatinTextCheck::check(window)).isEmpty(),
                                   qPrintable(screen + u":\n  "_s + english.join(u"\n  "_s)), 10000);
         QStringList problems;
-        QTRY_VERIFY2_WITH_TIMEOUT((problems = AccessibilityWalk::checkNamesAndPlaces(window)).isEmpty(),
+        QTRY_VERIFY2_WITH_TIMEOUT((problems = AccessibilityWalk::check(window)).isEmpty(),
                                   qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)), 10000);
     }
 
@@ -273,6 +275,14 @@ private slots:
             item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
         QVERIFY(details);
         QTRY_VERIFY_WITH_TIMEOUT(!details->loading() && details->pdfReady(), 20000);
+        // The card option has no label of its own; a screen reader still names it in Arabic.
+        waitFor(u"payOption_5"_s);
+        AccessibilityWalk::activate();
+        QAccessibleInterface *card = QAccessible::queryAccessibleInterface(item(u"payOption_5"_s));
+        QVERIFY(card);
+        QCOMPARE(card->text(QAccessible::Name), CtmStrings::keyPaymentOptionCreditCard());
+        QVERIFY2(card->text(QAccessible::Name).contains(QRegularExpression(u"\\p{Arabic}"_s)),
+                 qPrintable(card->text(QAccessible::Name)));
         expectArabic(u"booking details"_s);
         QVERIFY(app.click(u"viewPdfButton"_s));
         waitFor(u"ticketPages"_s);

@@ -205,6 +205,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 15000);
     }
 
+    // On the booking history, Tab goes from the back button through the three
+    // tabs to each card's open and cancel controls in turn, each brought into
+    // the list's view as it is reached; Space, Enter and the press action
+    // each switch the tab as a tap does.
+    void bookingHistoryByKeyboard_data() { languages_data(); }
+    void bookingHistoryByKeyboard()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketCard_BK-1003"_s), 15000);
+        QVERIFY(app.settled());
+        QQuickItem *list = item(u"historyList0"_s);
+        QVERIFY(list);
+        const int cards = list->property("count").toInt();
+        QVERIFY2(cards >= 4, "the sample passenger has too few upcoming bookings to scroll");
+
+        item(u"backButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focused(), u"backButton"_s);
+        for (const QString &tab : {u"historyTab0"_s, u"historyTab1"_s, u"historyTab2"_s}) {
+            key(Qt::Key_Tab);
+            QTRY_COMPARE(focused(), tab);
+        }
+        QStringList opened;
+        for (int step = 0; step < 2 * cards && opened.size() < cards; ++step) {
+            key(Qt::Key_Tab);
+            QTRY_VERIFY(focused().startsWith(u"ticketCardOpen_"_s) || focused().startsWith(u"ticketCancel_"_s));
+            QTRY_VERIFY2(inView(window->activeFocusItem(), list), qPrintable(focused()));
+            if (focused().startsWith(u"ticketCardOpen_"_s)) {
+                QVERIFY2(!opened.contains(focused()), qPrintable(focused()));
+                opened << focused();
+            }
+        }
+        QCOMPARE(opened.size(), cards);
+
+        QQuickItem *tabs = item(u"historyTabs"_s);
+        QVERIFY(tabs);
+        item(u"historyTab1"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        QTRY_COMPARE(tabs->property("currentIndex").toInt(), 1);
+        QTRY_VERIFY(item(u"historyList1"_s));
+        item(u"historyTab2"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(tabs->property("currentIndex").toInt(), 2);
+        AccessibilityWalk::activate();
+        QAccessibleInterface *upcoming = QAccessible::queryAccessibleInterface(item(u"historyTab0"_s));
+        QVERIFY(upcoming && upcoming->actionInterface());
+        upcoming->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(tabs->property("currentIndex").toInt(), 0);
+        QVERIFY(item(u"historyTab0"_s)->property("checked").toBool());
+    }
+
     // Tab into the month lands on the picked day; the arrow keys move the
     // day (Left and Right the way the language reads), across the month's
     // end, never before the first day; Space and Enter pick it and OK

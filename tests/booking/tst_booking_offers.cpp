@@ -4,6 +4,7 @@
 #include "BookingTestSupport.h"
 #include "ServiceTestEnvironment.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "local_store/DBHelper.h"
 #include "models/PayLaterModel.h"
@@ -11,6 +12,8 @@
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +98,41 @@ private slots:
         // The language headers, so the offers come in the app language; no session.
         QCOMPARE(sent->header("Language"), QByteArray("en"));
         QVERIFY(!sent->hasHeader("Authorization"));
+    }
+
+    // The offers, their banners included, in the language the app asks for.
+    void offersComeInTheAppLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("bannerWords");
+        QTest::newRow("English") << u"en"_s << u"Coast weekend"_s << u"uploads/offers/alex50.svg"_s << u"Cairo"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"عطلة الساحل"_s << u"uploads/offers/alex50_ar.svg"_s
+                                << u"القاهرة"_s;
+    }
+    void offersComeInTheAppLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, banner);
+        QFETCH(QString, bannerWords);
+        ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
+        BookingController controller;
+        QVERIFY(loadOffers(controller));
+        QVERIFY(!controller.offerList().empty());
+        const Offer &first = controller.offerList().front();
+        QCOMPARE(first.title.value_or(QString()), title);
+        QCOMPARE(first.offer_image.value_or(QString()), env.service().origin() + banner);
+        // The banner is there, with its words in that language.
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(*first.offer_image))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        const QString svg = QString::fromUtf8(reply->readAll());
+        QVERIFY2(svg.startsWith(u"<svg"_s) && svg.contains(bannerWords), qPrintable(svg.left(200)));
     }
 
     void companyChipsAndTheirFilter()

@@ -5,6 +5,7 @@
 #include "SampleData.h"
 #include "ServiceTestEnvironment.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "controllers/booking/SeatRowsModel.h"
 #include "platform/MessageHost.h"
@@ -205,6 +206,47 @@ private slots:
         QCOMPARE(lastSnackBar()->title, u"Server Error :"_s);
         if (!message.isEmpty())
             QCOMPARE(lastSnackBar()->message, message);
+    }
+
+    // Why a plan cannot be shown is said in the app's language.
+    void anUnreadablePlanIsExplainedInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const auto notJson = ScriptedReply::truncated(200, {{"status", "success"}, {"response", 200}});
+        const auto listPlan = ScriptedReply::json(
+            200, {{"status", "success"}, {"response", 200}, {"layout", "2-2"}, {"seatlayout", "1,2"}});
+        QTest::newRow("English, not JSON") << u"en"_s << notJson << u"Server Error :"_s
+                                           << u"The seat plan cannot be shown: the reply is not JSON"_s;
+        QTest::newRow("Arabic, not JSON") << u"ar"_s << notJson << u"خطأ في الخادم:"_s
+                                          << u"تعذر عرض مخطط المقاعد: الرد ليس بصيغة JSON"_s;
+        QTest::newRow("English, plan a text")
+            << u"en"_s << listPlan << u"Server Error :"_s
+            << u"The seat plan cannot be shown: \"seatlayout\" must be a list, not a text"_s;
+        QTest::newRow("Arabic, plan a text") << u"ar"_s << listPlan << u"خطأ في الخادم:"_s
+                                             << u"تعذر عرض مخطط المقاعد: يجب أن يكون \"seatlayout\" قائمة لا نص"_s;
+    }
+    void anUnreadablePlanIsExplainedInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
+        BookingController controller;
+        MessageHost::instance().clearHistory();
+        env.service().script(u"GET"_s, u"tickets/seatnew/"_s, reply);
+        QSignalSpy finished(&controller, &BookingController::seatPlanFinished);
+        controller.dynamicSeatPan(u"505"_s, isoDate(travelDay()));
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QTRY_VERIFY(lastSnackBar() != nullptr);
+        QCOMPARE(lastSnackBar()->title, title);
+        QCOMPARE(lastSnackBar()->message, message);
     }
 
     void aLateReplyNeverReplacesTheLatestTrip()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -325,6 +326,10 @@ private slots:
         QVERIFY(!result.ok());
         QVERIFY(result.rows.empty());
         QVERIFY2(result.error.startsWith(u"The seat plan cannot be shown: "_s), qPrintable(result.error));
+        // The same in Arabic, with no English words but the reply's own keys.
+        QVERIFY2(result.errorArabic.startsWith(u"تعذر عرض مخطط المقاعد: "_s), qPrintable(result.errorArabic));
+        const QString words = QString(result.errorArabic).remove(QRegularExpression(u"\"[A-Za-z_]+\""_s));
+        QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]{3,}"_s)), qPrintable(result.errorArabic));
     }
 
     // What breaks one template may be irrelevant to another.

@@ -6,6 +6,8 @@
 #include "controllers/online_payment_intregration/OnlineRePaymentController.h"
 #include "controllers/online_payment_intregration/PaySectionState.h"
 #include "controllers/online_payment_intregration/PaypalReturnDecision.h"
+#include "common/CtmStrings.h"
+#include "models/LanguageModel.h"
 #include "models/PayLaterModel.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/MessageHost.h"
@@ -111,6 +113,32 @@ private slots:
         QCOMPARE(PaySectionState::labelFor(u"Stripe"_s), QString());
         QVERIFY(!PaySectionState::payPalCurrencies().contains(u"EGP"_s));
         QVERIFY(PaySectionState::payPalCurrencies().contains(u"USD"_s));
+    }
+
+    // A screen reader names every option, in the language of the text table,
+    // also the ones the list shows without a label.
+    void optionSpokenNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("spoken");
+        const QString arabic = uR"({"key_payment_option_credit_card": "بطاقة ائتمان", "stripe": "سترايب"})"_s;
+        const QString english = uR"({"key_payment_option_credit_card": "Credit card"})"_s;
+        QTest::newRow("card, Arabic table") << u"card"_s << arabic << u"بطاقة ائتمان"_s;
+        QTest::newRow("card, English table") << u"card"_s << english << u"Credit card"_s;
+        QTest::newRow("labelled gateway, Arabic table") << u"stripe"_s << arabic << u"سترايب"_s;
+        QTest::newRow("labelled gateway, no text") << u"paypal"_s << english << u"PayPal"_s;
+        QTest::newRow("method the app does not know") << u"wallet_x"_s << arabic << u"wallet_x"_s;
+    }
+    void optionSpokenNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, table);
+        QFETCH(QString, spoken);
+        CtmStrings::setLanguageObject(LanguageModel::fromJson(Json::parse(table.toStdString())));
+        const QString said = PaySectionState::spokenNameFor(name);
+        CtmStrings::setLanguageObject(LanguageModel());
+        QCOMPARE(said, spoken);
     }
 
     void paymentReportCarriesTheGatewaysReferenceNotCardData()

@@ -164,6 +164,53 @@ private slots:
         QTRY_COMPARE(nav.depth(), 0);
     }
 
+    // Whatever the window's and the dialog's heights, the dialog's box sits
+    // on whole pixels (its shadow layer drawn at half a pixel shows notches
+    // at its corners), and no empty button bar hangs under the frame's row.
+    void dialogSitsOnWholePixels_data()
+    {
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("even window, one line") << 800 << u"Are you sure?"_s;
+        QTest::newRow("odd window, one line") << 801 << u"Are you sure?"_s;
+        QTest::newRow("even window, two lines") << 800 << u"First line\nSecond line"_s;
+        QTest::newRow("odd window, two lines") << 801 << u"First line\nSecond line"_s;
+    }
+    void dialogSitsOnWholePixels()
+    {
+        QFETCH(int, windowHeight);
+        QFETCH(QString, message);
+        window->setHeight(windowHeight);
+        const auto restore = qScopeGuard([this] { window->setHeight(800); });
+        QTRY_COMPARE(window->contentItem()->height(), qreal(windowHeight));
+        CtmAlertDialog::showConfirmationDialog(u"Update Language"_s, message, u"Yes"_s, {});
+        QQuickItem *confirm = waitFor(u"ctmDialogButton1"_s);
+        QVERIFY(confirm);
+        const auto openDialog = [this]() -> QObject * {
+            for (QObject *candidate : window->findChildren<QObject *>(u"messageDialog"_s)) {
+                if (candidate->property("opened").toBool())
+                    return candidate;
+            }
+            return nullptr;
+        };
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = openDialog()) != nullptr);
+        auto *box = popup->property("background").value<QQuickItem *>();
+        QVERIFY(box);
+        const QPointF corner = box->mapToScene(QPointF(0, 0));
+        QCOMPARE(corner.x(), std::round(corner.x()));
+        QCOMPARE(corner.y(), std::round(corner.y()));
+        auto *bar = popup->property("footer").value<QQuickItem *>();
+        QVERIFY(!bar || !bar->isVisible());
+        // The box ends below the row by the dialog's padding alone.
+        const qreal rowBottom = confirm->mapToScene(QPointF(0, confirm->height())).y();
+        const qreal boxBottom = corner.y() + box->height();
+        QVERIFY2(boxBottom - rowBottom <= popup->property("bottomPadding").toReal() + 1,
+                 qPrintable(u"%1 below the buttons"_s.arg(boxBottom - rowBottom)));
+        click(item(u"ctmDialogButton0"_s));
+        QTRY_COMPARE(nav.depth(), 0);
+    }
+
     void infoDialogShowsItsSign()
     {
         bool confirmed = false;

@@ -43,6 +43,7 @@ AppPage {
                     headerHeight: 250
                 }
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "forgotBackButton"
                     x: 10
                     y: 50
@@ -96,6 +97,7 @@ AppPage {
                     onAccepted: page.send()
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "sendCodeButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
@@ -113,6 +115,7 @@ AppPage {
                         text: Strings.inLanguage("Remember your password?", "تذكرت كلمة المرور؟")
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "rememberLoginLink"
                         flat: true
                         text: Strings.login

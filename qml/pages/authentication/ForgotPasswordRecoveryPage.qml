@@ -75,6 +75,7 @@ AppPage {
                     onAccepted: page.submit()
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "submitPasswordButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50

@@ -119,6 +119,7 @@ AppPage {
                         color: "#61000000"
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "resendCodeLink"
                         flat: true
                         text: Strings.resend
@@ -132,6 +133,7 @@ AppPage {
                 }
 
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "verifyButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50

@@ -151,6 +151,7 @@ AppPage {
             }
 
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "forgotPasswordLink"
                 flat: true
                 Layout.alignment: Qt.AlignRight
@@ -164,6 +165,7 @@ AppPage {
                 Layout.fillWidth: true
                 spacing: 8
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "signInButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
@@ -177,6 +179,7 @@ AppPage {
                     Keys.onReturnPressed: state.submitLogin()
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "faceButton"
                     visible: state.faceButtonVisible
                     Layout.preferredWidth: 48
@@ -211,6 +214,7 @@ AppPage {
                     text: Strings.loginHaveAccount
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "signUpLink"
                     flat: true
                     text: " " + Strings.signUp
@@ -227,6 +231,7 @@ AppPage {
                     text: Strings.loginHaveAccount
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "backLink"
                     flat: true
                     text: " " + Strings.buttonTextNameBack
@@ -239,6 +244,7 @@ AppPage {
     }
 
     RoundButton {
+        Accessible.onPressAction: clicked()
         objectName: "backButton"
         visible: page.hasPageBelow
         // At the leading edge: the anchors follow the mirroring in Arabic.

@@ -127,6 +127,11 @@ AppPage {
                         CheckBox {
                             id: terms
                             objectName: "termsCheckBox"
+                            function activate() { toggle(); toggled(); clicked() }
+                            Accessible.onPressAction: activate()
+                            Accessible.onToggleAction: activate()
+                            Keys.onReturnPressed: activate()
+                            Keys.onEnterPressed: activate()
                             Accessible.name: Strings.regIAcceptTermsConditions
                         }
                         Label {
@@ -137,6 +142,7 @@ AppPage {
                             wrapMode: Text.Wrap
                         }
                         Button {
+                            Accessible.onPressAction: clicked()
                             objectName: "termsLink"
                             flat: true
                             // Named after what it opens ("On Tap" says nothing).
@@ -160,6 +166,7 @@ AppPage {
                 }
 
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "registerButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
@@ -178,6 +185,7 @@ AppPage {
                         text: Strings.alreadyHaveAccount
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "signInLink"
                         flat: true
                         text: Strings.signIn

@@ -31,6 +31,7 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "backButton"
                 // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
                 text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
@@ -110,6 +111,7 @@ AppPage {
                 Keys.onReturnPressed: page.controller.saveCurrentMember()
             }
             Button {
+                Accessible.onPressAction: clicked()
                 id: saveButton
                 objectName: "saveMemberButton"
                 Layout.fillWidth: true

@@ -63,6 +63,11 @@ AppPage {
                     objectName: "historyTab" + index
                     text: modelData
                     Accessible.name: modelData
+                    // What a tap does: check it (the bar follows) and say so.
+                    function activate() { if (!checked) { toggle(); toggled() } clicked() }
+                    Accessible.onPressAction: activate()
+                    Keys.onReturnPressed: activate()
+                    Keys.onEnterPressed: activate()
                 }
             }
         }
@@ -114,6 +119,8 @@ AppPage {
                                 tabIndex: tab.index
                                 onOpen: historyState.openDetails(tab.index, index)
                                 onCancel: historyState.openCancel(tab.index, index)
+                                // Tab past the list's edge brings the card into view.
+                                onFocusReached: list.positionViewAtIndex(index, ListView.Contain)
                             }
                         }
                     }

@@ -310,7 +310,10 @@ AppPage {
                     width: photos.cellWidth
                     height: photos.cellHeight
                     padding: 4
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: Strings.keyPhotos + " " + (index + 1)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     onClicked: panel.openPhotos()
                     contentItem: Image {
                         source: tile.modelData

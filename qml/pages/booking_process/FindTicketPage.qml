@@ -74,15 +74,21 @@ AppPage {
                 Material.background: "transparent"
                 Material.accent: "white"
                 TabButton {
-                    Accessible.onPressAction: clicked()
                     objectName: "busTicketTab"
+                    function activate() { if (!checked) { toggle(); toggled() } clicked() }
+                    Accessible.onPressAction: activate()
+                    Keys.onReturnPressed: activate()
+                    Keys.onEnterPressed: activate()
                     text: Strings.keyBusTicket
                     width: implicitWidth + 24
                     Accessible.name: text
                 }
                 TabButton {
-                    Accessible.onPressAction: clicked()
                     objectName: "privateBusTab"
+                    function activate() { if (!checked) { toggle(); toggled() } clicked() }
+                    Accessible.onPressAction: activate()
+                    Keys.onReturnPressed: activate()
+                    Keys.onEnterPressed: activate()
                     text: Strings.keyPrivateBus
                     width: implicitWidth + 24
                     Accessible.name: text

@@ -67,6 +67,8 @@ ColumnLayout {
             height: 180
             Accessible.name: modelData.description
             onClicked: root.source.openOffer(modelData.index)
+            // A card reached by Tab past the strip's edge comes into view.
+            onActiveFocusChanged: if (activeFocus) strip.positionViewAtIndex(index, ListView.Contain)
             background: Rectangle {
                 radius: 16
                 color: "#2C3E50"

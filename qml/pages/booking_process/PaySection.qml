@@ -51,10 +51,16 @@ ColumnLayout {
                 objectName: "payOption_" + optionCard.modelData.id
                 width: parent.width
                 text: optionCard.modelData.label
-                Accessible.name: text.length > 0 ? text : optionCard.modelData.name
+                Accessible.name: optionCard.modelData.spokenName
                 checked: pay.selectedId === optionCard.modelData.id && optionCard.modelData.id !== 0
                 Material.accent: Theme.primaryColor
                 onToggled: pay.selectedId = optionCard.modelData.id
+                // What a tap does: pick it if it is not picked yet.
+                function activate() { if (!checked) { toggle(); toggled() } clicked() }
+                Accessible.onPressAction: activate()
+                Accessible.onToggleAction: activate()
+                Keys.onReturnPressed: activate()
+                Keys.onEnterPressed: activate()
             }
         }
     }

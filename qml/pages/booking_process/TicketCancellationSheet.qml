@@ -79,6 +79,7 @@ BottomSheet {
                     font.pixelSize: 18
                 }
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "cancelSheetClose"
                     visible: root.step !== 0 && root.step !== 3
                     text: "close"
@@ -156,6 +157,7 @@ BottomSheet {
                         wrapMode: TextEdit.Wrap
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "keepBookingButton"
                         Layout.fillWidth: true
                         flat: true
@@ -165,6 +167,7 @@ BottomSheet {
                         onClicked: root.sheet.close()
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "confirmCancelButton"
                         Layout.fillWidth: true
                         enabled: !root.busy
@@ -215,6 +218,7 @@ BottomSheet {
                 }
                 Item { Layout.fillHeight: true }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "cancelSuccessDone"
                     Layout.fillWidth: true
                     highlighted: true
@@ -248,6 +252,7 @@ BottomSheet {
                 }
                 Item { Layout.fillHeight: true }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "cancelErrorDone"
                     Layout.fillWidth: true
                     text: Strings.ticketsCancelDone

@@ -21,6 +21,8 @@ Pane {
     property int tabIndex: 0
     signal open()
     signal cancel()
+    // The keyboard reached one of the card's controls.
+    signal focusReached()
 
     objectName: "ticketCard_" + bookingId
     padding: 12
@@ -37,9 +39,12 @@ Pane {
             objectName: "ticketCardOpen_" + card.bookingId
             Layout.fillWidth: true
             padding: 0
+            focusPolicy: Qt.StrongFocus
             Accessible.name: card.companyName + ", " + Strings.keyBookingID + ": " + card.bookingId
             onClicked: card.open()
+            onActiveFocusChanged: if (activeFocus) card.focusReached()
             Keys.onReturnPressed: card.open()
+            Keys.onEnterPressed: card.open()
             Keys.onSpacePressed: card.open()
             contentItem: ColumnLayout {
                 spacing: 8
@@ -128,6 +133,7 @@ Pane {
             Material.foreground: "#F44336"
             background: Rectangle { radius: 6; border.color: "#F44336"; border.width: 1; color: "transparent" }
             onClicked: card.cancel()
+            onActiveFocusChanged: if (activeFocus) card.focusReached()
         }
     }
 }

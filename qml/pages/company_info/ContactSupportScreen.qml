@@ -46,6 +46,7 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "contactBackButton"
                 // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
                 text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"
@@ -203,6 +204,7 @@ AppPage {
                 Layout.topMargin: 8
                 spacing: 12
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "contactCancelButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -220,6 +222,7 @@ AppPage {
                     onClicked: Navigator.closeFromQml(page.navEntryId)
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "contactSubmitButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1

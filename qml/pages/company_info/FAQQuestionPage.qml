@@ -58,7 +58,9 @@ AppPage {
                     objectName: "questionHeading" + tile.index
                     width: parent.width
                     padding: 4
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: tile.modelData.question
+                    Accessible.onPressAction: clicked()
                     onClicked: info.setExpanded(tile.index, !tile.open)
                     Keys.onSpacePressed: info.setExpanded(tile.index, !tile.open)
                     Keys.onReturnPressed: info.setExpanded(tile.index, !tile.open)

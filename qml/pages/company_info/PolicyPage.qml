@@ -48,6 +48,7 @@ AppPage {
             text: Strings.keyPolicyNotLoaded
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "policyRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: Strings.keyTryAgain

@@ -29,6 +29,7 @@ AppPage {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "drawerButton"
                 text: "menu"
                 font.family: "Material Icons"
@@ -60,8 +61,10 @@ AppPage {
         property string subtitle
         Layout.fillWidth: true
         padding: 16
+        focusPolicy: Qt.StrongFocus
         Accessible.name: title
         Accessible.description: subtitle
+        Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Rectangle {

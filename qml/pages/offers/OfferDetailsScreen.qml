@@ -22,6 +22,7 @@ AppPage {
     header: ToolBar {
         Material.background: "white"
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "offerDetailsBackButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
@@ -236,6 +237,7 @@ AppPage {
         height: 76
         color: "white"
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "applyOfferButton"
             anchors.fill: parent
             anchors.margins: 12

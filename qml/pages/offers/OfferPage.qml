@@ -97,9 +97,13 @@ AppPage {
                     Accessible.name: modelData.label
                     Accessible.checked: modelData.selected
                     focusPolicy: Qt.StrongFocus
+                    Accessible.onPressAction: clicked()
+                    Accessible.onToggleAction: clicked()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     onClicked: pageState.selectCompany(modelData.companyId)
+                    // A chip reached by Tab past the strip's edge comes into view.
+                    onActiveFocusChanged: if (activeFocus) chips.positionViewAtIndex(index, ListView.Contain)
                     background: Rectangle {
                         radius: 18
                         color: chip.modelData.selected ? "#3498DB" : "white"
@@ -135,10 +139,23 @@ AppPage {
                         Layout.preferredWidth: (grid.width - grid.columnSpacing) / 2
                         Layout.preferredHeight: 230
                         padding: 0
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: modelData.title.length > 0 ? modelData.title : modelData.description
+                        Accessible.onPressAction: clicked()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: pageState.openOffer(modelData.index)
+                        // A tile reached by Tab below the fold scrolls into view.
+                        onActiveFocusChanged: {
+                            if (!activeFocus)
+                                return
+                            const top = mapToItem(column, 0, 0).y + column.y
+                            if (top < scroller.contentY)
+                                scroller.contentY = top - 8
+                            else if (top + height > scroller.contentY + scroller.height)
+                                scroller.contentY = Math.min(top + height + 8 - scroller.height,
+                                                             Math.max(0, scroller.contentHeight - scroller.height))
+                        }
                         background: Rectangle {
                             radius: 12
                             color: "white"

@@ -41,6 +41,7 @@ AppPage {
                 width: ListView.view.width
                 text: modelData
                 Accessible.name: modelData
+                Accessible.onPressAction: clicked()
                 highlighted: ListView.isCurrentItem && currencyList.activeFocus
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -107,6 +108,7 @@ AppPage {
             }
             Label { objectName: "phoneError"; visible: text.length > 0; text: page.state.phoneError; color: "#D32F2F" }
             Button {
+                Accessible.onPressAction: clicked()
                 id: payButton
                 objectName: "flutterWavePayButton"
                 Layout.fillWidth: true

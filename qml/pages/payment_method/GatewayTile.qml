@@ -14,7 +14,9 @@ ItemDelegate {
     implicitWidth: 200
     implicitHeight: 50
     text: gatewayName
+    focusPolicy: Qt.StrongFocus
     Accessible.name: gatewayName
+    Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     Keys.onSpacePressed: clicked()

@@ -17,6 +17,7 @@ ToolBar {
     RowLayout {
         anchors.fill: parent
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "paymentBackButton"
             // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
             text: bar.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"

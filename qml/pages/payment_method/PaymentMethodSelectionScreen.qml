@@ -123,6 +123,7 @@ AppPage {
                 model: (page.pageState ? page.pageState.options : [])
                 delegate: ItemDelegate {
                     Accessible.onPressAction: clicked()
+                    Accessible.onToggleAction: clicked()
                     id: row
                     required property var modelData
                     readonly property bool chosen: (page.pageState ? page.pageState.paymentMethod : "") === modelData.id
@@ -135,6 +136,7 @@ AppPage {
                     Accessible.checked: chosen
                     onClicked: page.pageState.select(modelData.id)
                     Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     background: Rectangle {
                         radius: 12
                         color: row.chosen ? Qt.rgba(page.primary.r, page.primary.g, page.primary.b, 0.08) : "white"
@@ -186,11 +188,15 @@ AppPage {
                                 elide: Text.ElideRight
                             }
                         }
+                        // The row is the radio button for the keyboard and the
+                        // screen reader; this one only shows the choice (and
+                        // takes a tap), so it is not a second stop or a second
+                        // control read out.
                         RadioButton {
                             objectName: "paymentOptionRadio_" + row.modelData.id
                             checked: row.chosen
                             focusPolicy: Qt.NoFocus
-                            Accessible.name: row.modelData.title
+                            Accessible.ignored: true
                             onClicked: page.pageState.select(row.modelData.id)
                         }
                     }

@@ -55,6 +55,7 @@ ColumnLayout {
         spacing: 4
         CheckBox {
             Accessible.onPressAction: toggle()
+            Accessible.onToggleAction: toggle()
             id: tick
             objectName: "undoneWarningCheckBox"
             checked: content.pageState ? content.pageState.confirmed : false

@@ -181,6 +181,7 @@ AppPage {
                         model: pageState.reasons
                         delegate: ItemDelegate {
                             Accessible.onPressAction: clicked()
+                            Accessible.onToggleAction: clicked()
                             focusPolicy: Qt.StrongFocus
                             id: tile
                             required property int index

@@ -22,6 +22,7 @@ ToolBar {
         anchors.fill: parent
         spacing: 0
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "backButton"
             visible: bar.showBack
             // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.

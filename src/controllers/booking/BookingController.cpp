@@ -355,7 +355,8 @@ void BookingController::applySeatPlan(const HttpResult &result)
     case SeatLayouts::Reply::Outcome::ServerError:
         if (!reply.message.isEmpty())
             debugPrint(u"[API] Seat plan unusable: "_s + reply.message);
-        CtmAlertDialog::apiServerErrorAlertDialog(title, reply.message);
+        CtmAlertDialog::apiServerErrorAlertDialog(
+            title, CtmStrings::_getStr(std::nullopt, reply.message, reply.messageArabic));
         emit seatPlanFinished(false);
         return;
     }

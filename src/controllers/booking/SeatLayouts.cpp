@@ -15,17 +15,46 @@ using SeatRow = SeatLayouts::SeatRow;
 using SeatRows = SeatLayouts::SeatRows;
 using LayoutResult = SeatLayouts::Result;
 
-// A reply the templates cannot use. Caught before it leaves this file.
+// A reply the templates cannot use, said in English (what()) and in Arabic.
+// Caught before it leaves this file.
 struct PlanError : std::runtime_error
 {
-    using std::runtime_error::runtime_error;
+    PlanError(const std::string &english, QString inArabic) : std::runtime_error(english), arabic(std::move(inArabic)) {}
+    QString arabic;
 };
+
+const QString planPrefixEnglish = QStringLiteral("The seat plan cannot be shown: ");
+const QString planPrefixArabic = QStringLiteral("تعذر عرض مخطط المقاعد: ");
 
 constexpr auto gap = std::nullopt;
 
 std::string kind(const Json &value)
 {
     return JsonRead::kindName(value);
+}
+
+// kind() in Arabic.
+QString arabicKindOf(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return QStringLiteral("قيمة فارغة");
+    case Json::value_t::string:
+        return QStringLiteral("نص");
+    case Json::value_t::boolean:
+        return QStringLiteral("قيمة منطقية");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return QStringLiteral("عدد صحيح");
+    case Json::value_t::number_float:
+        return QStringLiteral("عدد عشري");
+    case Json::value_t::array:
+        return QStringLiteral("قائمة");
+    case Json::value_t::object:
+        return QStringLiteral("كائن");
+    default:
+        return QStringLiteral("قيمة غير معروفة");
+    }
 }
 
 QString text(const Json &value)
@@ -140,12 +169,14 @@ using LabelOf = std::function<std::optional<QString>(const Json &cell)>;
 const Json &seatLayoutOf(const Json &reply)
 {
     if (!reply.is_object())
-        throw PlanError("the reply is " + kind(reply) + ", not an object");
+        throw PlanError("the reply is " + kind(reply) + ", not an object",
+                        u"الرد "_s + arabicKindOf(reply) + u" وليس كائنًا"_s);
     const Json &layout = valueOf(reply, "seatlayout");
     if (layout.is_null())
-        throw PlanError("the reply has no \"seatlayout\"");
+        throw PlanError("the reply has no \"seatlayout\"", u"الرد بلا \"seatlayout\""_s);
     if (!layout.is_array())
-        throw PlanError("\"seatlayout\" must be a list, not " + kind(layout));
+        throw PlanError("\"seatlayout\" must be a list, not " + kind(layout),
+                        u"يجب أن يكون \"seatlayout\" قائمة لا "_s + arabicKindOf(layout));
     return layout;
 }
 
@@ -163,7 +194,8 @@ Index indexCells(const Json &reply, const LabelOf &labelOf)
             // Every cell is copied into the rows; a copy recurses per level.
             if (JsonRead::nestingDepth(cell) > JsonRead::maxNestingDepth)
                 throw PlanError("a seat cell is nested more than " + std::to_string(JsonRead::maxNestingDepth)
-                                + " levels deep");
+                                    + " levels deep",
+                                u"خلية مقعد متداخلة لأكثر من %1 مستوى"_s.arg(JsonRead::maxNestingDepth));
             if (const auto label = labelOf(cell))
                 index.insert(*label, cell);
         }
@@ -218,11 +250,13 @@ template<typename Build>
 LayoutResult guarded(Build build)
 {
     try {
-        return {build(), {}};
+        return {build(), {}, {}};
     } catch (const PlanError &e) {
-        return {{}, u"The seat plan cannot be shown: "_s + QString::fromStdString(e.what())};
+        return {{}, planPrefixEnglish + QString::fromStdString(e.what()), planPrefixArabic + e.arabic};
     } catch (const std::exception &e) {
-        return {{}, u"The seat plan cannot be shown: "_s + QString::fromStdString(JsonRead::reason(e))};
+        // The detail is the JSON reader's own wording; Arabic says what it means.
+        return {{}, planPrefixEnglish + QString::fromStdString(JsonRead::reason(e)),
+                planPrefixArabic + u"في الرد قيمة من نوع غير متوقع"_s};
     }
 }
 
@@ -347,26 +381,28 @@ SeatLayouts::Reply SeatLayouts::readReply(const QByteArray &body)
 {
     const std::string_view text(body.constData(), std::size_t(body.size()));
     if (JsonRead::nestingDepth(text) > JsonRead::maxNestingDepth)
-        return {Reply::Outcome::ServerError, {}, u"The seat plan cannot be shown: the reply is nested too deeply"_s};
+        return {Reply::Outcome::ServerError, {}, planPrefixEnglish + u"the reply is nested too deeply"_s,
+                planPrefixArabic + u"الرد متداخل أكثر مما ينبغي"_s};
     const Json reply = Json::parse(text, nullptr, false);
     if (reply.is_discarded())
-        return {Reply::Outcome::ServerError, {}, u"The seat plan cannot be shown: the reply is not JSON"_s};
+        return {Reply::Outcome::ServerError, {}, planPrefixEnglish + u"the reply is not JSON"_s,
+                planPrefixArabic + u"الرد ليس بصيغة JSON"_s};
     if (!reply.is_object())
         return {Reply::Outcome::ServerError, {},
-                u"The seat plan cannot be shown: the reply is "_s + QString::fromStdString(kind(reply))
-                    + u", not an object"_s};
+                planPrefixEnglish + u"the reply is "_s + QString::fromStdString(kind(reply)) + u", not an object"_s,
+                planPrefixArabic + u"الرد "_s + arabicKindOf(reply) + u" وليس كائنًا"_s};
 
     const Json &status = valueOf(reply, "status");
     if (!status.is_string() || status.get<std::string>() != "success")
-        return {Reply::Outcome::ServerError, {}, {}};
+        return {Reply::Outcome::ServerError, {}, {}, {}};
     const Json &response = valueOf(reply, "response");
     if (!response.is_number() || response.get<double>() != 200.0 || valueOf(reply, "seatlayout").is_null())
-        return {Reply::Outcome::NoPlan, {}, {}};
+        return {Reply::Outcome::NoPlan, {}, {}, {}};
 
     LayoutResult built = generateFor(reply);
     if (!built.ok())
-        return {Reply::Outcome::ServerError, {}, built.error};
-    return {Reply::Outcome::NewPlan, std::move(built.rows), {}};
+        return {Reply::Outcome::ServerError, {}, built.error, built.errorArabic};
+    return {Reply::Outcome::NewPlan, std::move(built.rows), {}, {}};
 }
 
 SeatLayouts::Result SeatLayouts::generate2x2BusLayout(const Json &reply)
@@ -419,7 +455,8 @@ SeatLayouts::Result SeatLayouts::_generate1x1Layout(const Json &reply)
             if (name.is_null())
                 return std::nullopt;
             if (!name.is_string())
-                throw PlanError("\"seatName\" must be a text, not " + kind(name));
+                throw PlanError("\"seatName\" must be a text, not " + kind(name),
+                                u"يجب أن يكون \"seatName\" نصًا لا "_s + arabicKindOf(name));
             return QString::fromStdString(name.get<std::string>());
         });
         return mergeRows(rows1x1(), index, anySeatNumber);
@@ -438,7 +475,8 @@ SeatLayouts::Result SeatLayouts::_generate4x1Layout(const Json &reply)
 
         const Json &seatInfo = valueOf(reply, "seatinfo");
         if (!seatInfo.is_null() && !seatInfo.is_object())
-            throw PlanError("\"seatinfo\" must be an object, not " + kind(seatInfo));
+            throw PlanError("\"seatinfo\" must be an object, not " + kind(seatInfo),
+                            u"يجب أن يكون \"seatinfo\" كائنًا لا "_s + arabicKindOf(seatInfo));
         const auto flagged = [&seatInfo](const char *key) {
             const Json &v = valueOf(seatInfo, key);
             return v.is_string() && v.get<std::string>() == "1";

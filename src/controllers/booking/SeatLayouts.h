@@ -30,11 +30,13 @@ public:
     enum class Layout { TwoByTwo, TwoByOne, OneByTwo, OneByOne, FourByOne };
 
     // A generator never throws: a reply it cannot use gives no rows and a
-    // message for the passenger.
+    // message for the passenger, in English and in Arabic (the caller shows
+    // the one of the app's language).
     struct Result
     {
         SeatRows rows;
         QString error;
+        QString errorArabic;
         bool ok() const { return error.isEmpty(); }
     };
 
@@ -54,6 +56,8 @@ public:
         Outcome outcome = Outcome::NoPlan;
         SeatRows rows;
         QString message;
+        // `message` in Arabic.
+        QString messageArabic;
     };
 
     static constexpr const char *serverErrorTitle = "Server Error :";

@@ -74,6 +74,16 @@ QString PaySectionState::labelFor(const QString &name)
     return {};
 }
 
+QString PaySectionState::spokenNameFor(const QString &name)
+{
+    const QString label = labelFor(name);
+    if (!label.isEmpty())
+        return label;
+    if (name == u"card")
+        return CtmStrings::keyPaymentOptionCreditCard();
+    return name;
+}
+
 QVariantList PaySectionState::options() const
 {
     QVariantList list;
@@ -83,7 +93,8 @@ QVariantList PaySectionState::options() const
             continue;
         bool ok = false;
         const int id = option.id.value_or(QString()).trimmed().toInt(&ok);
-        list.append(QVariantMap{{u"id"_s, ok ? id : -1}, {u"name"_s, name}, {u"label"_s, labelFor(name)}});
+        list.append(QVariantMap{{u"id"_s, ok ? id : -1}, {u"name"_s, name}, {u"label"_s, labelFor(name)},
+                             {u"spokenName"_s, spokenNameFor(name)}});
     }
     return list;
 }

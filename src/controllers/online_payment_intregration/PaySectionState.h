@@ -43,6 +43,9 @@ public:
     static QString payAreaFor(int id);
     // The option's label: the service's text for its name, else the gateway's own name; empty for an unknown name.
     static QString labelFor(const QString &name);
+    // What a screen reader says for an option: its label, else the app's
+    // word for the method, else the service's own name of it.
+    static QString spokenNameFor(const QString &name);
     static const QStringList &payPalCurrencies();
 
     QString heading() const;
