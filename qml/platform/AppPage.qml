@@ -11,4 +11,13 @@ Page {
     property bool givesWayAtOnce: false
     readonly property var routeArguments: navEntryId >= 0 ? Navigator.argumentsOf(navEntryId) : undefined
     background: Rectangle { color: "#F5F7FA" }
+
+    // Tab follows the page from top to bottom: its bar, its content, then
+    // the bar at its foot (the page makes its content item last).
+    Component.onCompleted: {
+        if (header)
+            TabOrder.placeBefore(header, contentItem)
+        if (footer)
+            TabOrder.placeAfter(footer, contentItem)
+    }
 }

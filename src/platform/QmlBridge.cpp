@@ -3,6 +3,7 @@
 #include "AppLifecycle.h"
 #include "ControllerRegistry.h"
 #include "KeyActivation.h"
+#include "TabOrder.h"
 #include "MessageHost.h"
 #include "Navigator.h"
 
@@ -20,4 +21,5 @@ void QmlBridge::registerPlatformTypes()
     qmlRegisterSingletonInstance(uri, 1, 0, "Controllers", &ControllerRegistry::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "Lifecycle", &AppLifecycle::instance());
     qmlRegisterType<KeyActivation>(uri, 1, 0, "KeyActivation");
+    qmlRegisterSingletonInstance(uri, 1, 0, "TabOrder", &TabOrder::instance());
 }

@@ -209,6 +209,33 @@ private slots:
     // tabs to each card's open and cancel controls in turn, each brought into
     // the list's view as it is reached; Space, Enter and the press action
     // each switch the tab as a tap does.
+    // Tab reads a page from top to bottom: the bar at its top, its content,
+    // then the bar at its foot.
+    void homePageTabOrder_data() { languages_data(); }
+    void homePageTabOrder()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketsButton"_s), 15000);
+        QVERIFY(app.settled());
+        window->contentItem()->forceActiveFocus();
+        QStringList order;
+        for (int step = 0; step < 40 && !focused().startsWith(u"bottomTab_"_s); ++step) {
+            key(Qt::Key_Tab);
+            QTRY_VERIFY(!focused().isEmpty());
+            order << focused();
+        }
+        const QString read = order.join(u", "_s);
+        QCOMPARE(order.value(0), u"drawerButton"_s);
+        for (const QString &name : {u"busTicketTab"_s, u"fromField"_s, u"toField"_s, u"findTicketsButton"_s})
+            QVERIFY2(order.contains(name), qPrintable(name + u" is not before the bottom bar: "_s + read));
+        QVERIFY2(order.indexOf(u"busTicketTab"_s) < order.indexOf(u"fromField"_s), qPrintable(read));
+        QVERIFY2(order.indexOf(u"fromField"_s) < order.indexOf(u"findTicketsButton"_s), qPrintable(read));
+        QVERIFY2(order.last().startsWith(u"bottomTab_"_s), qPrintable(read));
+    }
+
     void bookingHistoryByKeyboard_data() { languages_data(); }
     void bookingHistoryByKeyboard()
     {
