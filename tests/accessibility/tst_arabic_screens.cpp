@@ -46,7 +46,9 @@ using namespace ResultsTestSupport;
 // letters or more and no Arabic letter, names of the service's operators and
 // payment brands, e-mail and web addresses aside), every control named in
 // Arabic, reported where it is drawn, answering the screen reader's press
-// action and reachable by Tab.
+// action and reachable by Tab. The screens past the search (check-out,
+// payment method, history, ticket, offers, account pages) are walked in
+// English too, for names, places, press actions and Tab.
 class TestArabicScreens : public QObject
 {
     Q_OBJECT
@@ -67,14 +69,33 @@ class TestArabicScreens : public QObject
     }
 
     // Texts still loading settle within the wait; English that stays fails.
-    void expectArabic(const QString &screen)
+    void expectArabic(const QString &screen) { expectShown(screen, u"ar"_s); }
+
+    // Every control named, in place, pressable and reachable; in Arabic, no
+    // English sentence either.
+    void expectShown(const QString &screen, const QString &language)
     {
-        QStringList english;
-        QTRY_VERIFY2_WITH_TIMEOUT((english = LatinTextCheck::check(window)).isEmpty(),
-                                  qPrintable(screen + u":\n  "_s + english.join(u"\n  "_s)), 10000);
+        if (language == u"ar"_s) {
+            QStringList english;
+            QTRY_VERIFY2_WITH_TIMEOUT((english = LatinTextCheck::check(window)).isEmpty(),
+                                      qPrintable(screen + u":\n  "_s + english.join(u"\n  "_s)), 10000);
+        }
         QStringList problems;
         QTRY_VERIFY2_WITH_TIMEOUT((problems = AccessibilityWalk::check(window)).isEmpty(),
-                                  qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)), 10000);
+                                  qPrintable(screen + u" ("_s + language + u"):\n  "_s + problems.join(u"\n  "_s)),
+                                  10000);
+    }
+
+    void useLanguage(const QString &language)
+    {
+        if (language == u"ar"_s)
+            return useArabic();
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
     }
 
     void useArabic()
@@ -113,6 +134,13 @@ private slots:
     }
 
     void cleanupTestCase() { app.stop(); }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Arabic") << u"ar"_s;
+        QTest::newRow("English") << u"en"_s;
+    }
 
     // The rule itself, on the texts it is meant to tell apart.
     void latinSentenceRule_data()
@@ -226,10 +254,12 @@ private slots:
     }
 
     // Check-out and the payment methods of a trip with one seat.
+    void paymentScreens_data() { languages_data(); }
     void paymentScreens()
     {
+        QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useArabic();
+        useLanguage(language);
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         waitFor(u"findTicketPage"_s);
@@ -245,7 +275,7 @@ private slots:
         CheckOutScreenState::open(nullptr, *trip, SeatRowsModel::toVariant(trip->toJson()).toMap(), handOff);
         waitFor(u"checkOutPayButton"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutPayButton"_s)->isEnabled(), 20000);
-        expectArabic(u"check-out"_s);
+        expectShown(u"check-out"_s, language);
 
         checkout->setSubtotal(250.0);
         checkout->totalAmountWithVatTex();
@@ -255,45 +285,50 @@ private slots:
                 .toVariantMap();
         PaymentMethodSelectionState::open(tripMap, handOff);
         waitFor(u"paymentMethodSelectionScreen"_s);
-        expectArabic(u"payment method"_s);
+        expectShown(u"payment method"_s, language);
     }
 
     // The booking history, and the details and ticket of the booking the
     // sample passenger made in Arabic.
+    void ticketScreens_data() { languages_data(); }
     void ticketScreens()
     {
+        QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useArabic();
+        useLanguage(language);
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
         waitFor(u"ticketCard_BK-1003"_s);
-        expectArabic(u"booking history"_s);
+        expectShown(u"booking history"_s, language);
         QVERIFY(app.click(u"ticketCardOpen_BK-1003"_s));
         waitFor(u"bookingHistoryDetailsPage"_s);
         auto *details = qobject_cast<BookingDetailsPageState *>(
             item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
         QVERIFY(details);
         QTRY_VERIFY_WITH_TIMEOUT(!details->loading() && details->pdfReady(), 20000);
-        // The card option has no label of its own; a screen reader still names it in Arabic.
+        // The card option has no label of its own; a screen reader still names it in the language.
         waitFor(u"payOption_5"_s);
         AccessibilityWalk::activate();
         QAccessibleInterface *card = QAccessible::queryAccessibleInterface(item(u"payOption_5"_s));
         QVERIFY(card);
         QCOMPARE(card->text(QAccessible::Name), CtmStrings::keyPaymentOptionCreditCard());
-        QVERIFY2(card->text(QAccessible::Name).contains(QRegularExpression(u"\\p{Arabic}"_s)),
-                 qPrintable(card->text(QAccessible::Name)));
-        expectArabic(u"booking details"_s);
+        if (language == u"ar"_s)
+            QVERIFY2(card->text(QAccessible::Name).contains(QRegularExpression(u"\\p{Arabic}"_s)),
+                     qPrintable(card->text(QAccessible::Name)));
+        expectShown(u"booking details"_s, language);
         QVERIFY(app.click(u"viewPdfButton"_s));
         waitFor(u"ticketPages"_s);
-        expectArabic(u"ticket"_s);
+        expectShown(u"ticket"_s, language);
     }
 
     // The offers page and an offer's details.
+    void offerScreens_data() { languages_data(); }
     void offerScreens()
     {
+        QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useArabic();
+        useLanguage(language);
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         waitFor(u"findTicketPage"_s);
         auto booking = ControllerRegistry::instance().find<BookingController>();
@@ -301,33 +336,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0, 20000);
         QVERIFY(app.click(u"offersViewAll"_s));
         waitFor(u"offerTile0"_s);
-        expectArabic(u"offers"_s);
+        expectShown(u"offers"_s, language);
         QVERIFY(app.click(u"offerTile0"_s));
         waitFor(u"offerDetailsScreen"_s);
-        expectArabic(u"offer details"_s);
+        expectShown(u"offer details"_s, language);
     }
 
     // The pages the menu opens for a signed-in passenger.
     void accountAndInformationPages_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("loaded");
-        QTest::newRow("profile") << u"/profile"_s << u"profilePage"_s << u"profileName"_s;
-        QTest::newRow("change password") << u"/change_password"_s << u"changePasswordPage"_s << QString();
-        QTest::newRow("delete account") << u"/delete-account"_s << u"deleteAccountScreen"_s << QString();
-        QTest::newRow("support") << u"/support"_s << u"supportScreen"_s << QString();
-        QTest::newRow("sign-in") << u"/login"_s << u"loginPage"_s << QString();
-        QTest::newRow("registration") << u"/register"_s << u"registrationPage"_s << QString();
-        QTest::newRow("password recovery") << u"/forget_password"_s << u"forgotPasswordPage"_s << QString();
+        for (const QString &language : {u"ar"_s, u"en"_s}) {
+            const QByteArray in = language == u"ar"_s ? " (Arabic)" : " (English)";
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow((QByteArray(name) + in).constData()) << language;
+            };
+            row("profile") << u"/profile"_s << u"profilePage"_s << u"profileName"_s;
+            row("change password") << u"/change_password"_s << u"changePasswordPage"_s << QString();
+            row("delete account") << u"/delete-account"_s << u"deleteAccountScreen"_s << QString();
+            row("support") << u"/support"_s << u"supportScreen"_s << QString();
+            row("sign-in") << u"/login"_s << u"loginPage"_s << QString();
+            row("registration") << u"/register"_s << u"registrationPage"_s << QString();
+            row("password recovery") << u"/forget_password"_s << u"forgotPasswordPage"_s << QString();
+        }
     }
     void accountAndInformationPages()
     {
+        QFETCH(QString, language);
         QFETCH(QString, route);
         QFETCH(QString, page);
         QFETCH(QString, loaded);
         ServiceTestEnvironment env;
-        useArabic();
+        useLanguage(language);
         if (route != u"/login"_s && route != u"/register"_s && route != u"/forget_password"_s)
             TestSession::signIn(env.service());
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
@@ -336,7 +379,7 @@ private slots:
         waitFor(page);
         if (!loaded.isEmpty())
             waitFor(loaded);
-        expectArabic(page);
+        expectShown(page, language);
     }
 };
 
