@@ -1,13 +1,15 @@
 // The PDF ticket: drawn with QPdfWriter, read back with QtPdf (every field
 // there, Arabic in logical order), a page rendered to PNG in both
 // languages, what it says of amounts, status and seats, what happens when a
-// font cannot be loaded, and where its file is written.
+// font cannot be loaded, where its file is written, and what the printer
+// takes.
 
 #include "common/ApiResponseException.h"
 #include "common/AppGlobals.h"
 #include "controllers/tickets/TicketFile.h"
 #include "controllers/tickets/TicketInvoice.h"
 #include "controllers/tickets/TicketInvoiceState.h"
+#include "platform/DocumentPrinter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -287,6 +289,39 @@ private slots:
         QVERIFY(path.has_value());
         QCOMPARE(QFileInfo(*path).absolutePath(), TicketFile::temporaryFolder());
         QCOMPARE(QFileInfo(*path).fileName(), name);
+    }
+
+    // The printer (the printing plug-in) prints a PDF with pages and refuses
+    // anything else, without a crash; with no printer chosen it prints nothing.
+    void printingTakesOnlyAPdfWithPages_data()
+    {
+        const auto ticket = TicketInvoice::generatePdf(booking());
+        QVERIFY(ticket.ok());
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("a ticket") << *ticket << true;
+        QTest::newRow("nothing") << QByteArray() << false;
+        QTest::newRow("an error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << false;
+        QTest::newRow("the first bytes of a ticket") << ticket->left(64) << false;
+    }
+    void printingTakesOnlyAPdfWithPages()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, printed);
+        QString error;
+        DocumentPrinter *printer = DocumentPrinter::instance(&error);
+        QVERIFY2(printer, qPrintable(error));
+        const QString file = outputDir() + u"/printed.pdf"_s;
+        QFile::remove(file);
+        QCOMPARE(printer->printToFile(bytes, u"Document"_s, file), printed);
+        if (printed) {
+            const ReadBack page = readBack([&] {
+                QFile out(file);
+                return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+            }());
+            QCOMPARE(page.pages, 1);
+        }
+        QVERIFY(!printer->printOnChosen(bytes));
     }
 
     void ticketFileIsReplaced()
