@@ -42,7 +42,7 @@ StackView {
             const target = fromId === -1 ? null : (stack.frames[fromId] || null)
             const props = stack.frameProps(id, source, properties)
             const top = stack.currentItem
-            const atOnce = stack.depth === 0 || (top && top.page && top.page.givesWayAtOnce === true)
+            const atOnce = top && top.page && top.page.givesWayAtOnce === true
             const item = target === null && stack.depth === 0
                 ? stack.push(frameComponent, props, StackView.Immediate)
                 : stack.replace(target, frameComponent, props, atOnce ? StackView.Immediate : StackView.ReplaceTransition)

@@ -90,22 +90,12 @@ class TestArabicScreens : public QObject
     {
         if (language == u"ar"_s)
             return useArabic();
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+        QVERIFY(app.useLanguage(language));
     }
 
     void useArabic()
     {
-        Platform::preferences().setString(u"language_code"_s, u"ar"_s);
-        AppGlobals::setCurrentLanguageCode(u"ar"_s);
-        AppLocale::apply(u"ar"_s);
-        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+        QVERIFY(app.useLanguage(u"ar"_s));
         // The Arabic texts of the service are in.
         QTRY_COMPARE_WITH_TIMEOUT(CtmStrings::keyModifySearch(), u"تعديل البحث"_s, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(CtmStrings::keyBack() != u"Back"_s, 20000);

@@ -80,15 +80,7 @@ class TestKeyboardAndReader : public QObject
         return shown.intersects(where) && where.top() >= shown.top() - 1 && where.top() < shown.bottom();
     }
 
-    void useLanguage(const QString &language)
-    {
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
-    }
+    void useLanguage(const QString &language) { QVERIFY(app.useLanguage(language)); }
 
     std::shared_ptr<TripResultsPageState> openResults() { return openSampleResults(); }
 

@@ -12,9 +12,14 @@
 #include "AppMainPage.h"
 #include "AppQmlTypes.h"
 #include "RouteGenerator.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "controllers/settings/SettingController.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Navigator.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -69,6 +74,19 @@ public:
     }
 
     QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+
+    // The app in `language` as after a start in it: the saved preference,
+    // the current language and locale, and a settings controller of its own
+    // that the root follows, loaded. False when the settings never loaded.
+    bool useLanguage(const QString &language)
+    {
+        Platform::preferences().setString(QStringLiteral("language_code"), language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        root->follow(settings.get());
+        return QTest::qWaitFor([&] { return !settings->isLoading() && settings->areaCount() > 0; }, 20000);
+    }
 
     // No page transition runs and the next frame has been drawn. The limit is
     // for a sanitizer build on a busy 2-core machine, where a frame can take seconds.
