@@ -9,6 +9,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +17,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 bool waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
@@ -92,6 +100,7 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
     waitForFrame(window, frames, settled, 5000);
 
     QElapsedTimer step;
+    const double cpuBefore = processCpuMs();
     while (!list->property("atYEnd").toBool()) {
         step.start();
         const double y = list->property("contentY").toDouble() + stepPx;
@@ -102,6 +111,8 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
             break;
         figures.stepMs.push_back(double(step.nsecsElapsed()) / 1e6);
     }
+    if (!figures.stepMs.empty())
+        figures.cpuMsPerStep = (processCpuMs() - cpuBefore) / double(figures.stepMs.size());
     QObject::disconnect(counter);
     std::sort(figures.stepMs.begin(), figures.stepMs.end());
     return figures;
@@ -163,6 +174,7 @@ ListView {
 
 void ScrollProbe::print(const char *name, const Figures &figures)
 {
-    std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %5.1f%% over 16 ms\n", name,
-                figures.stepMs.size(), figures.worstMs(), figures.percentileMs(95), 100.0 * figures.shareOver(16.0));
+    std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %5.1f%% over 16 ms, processor %5.2f ms a step\n",
+                name, figures.stepMs.size(), figures.worstMs(), figures.percentileMs(95), 100.0 * figures.shareOver(16.0),
+                figures.cpuMsPerStep);
 }

@@ -17,6 +17,11 @@ public:
     struct Figures
     {
         std::vector<double> stepMs; // sorted
+        // Processor time of the whole process per step (the interface and
+        // render threads, the software rasteriser's threads, and the local
+        // service's thread, idle but for the logos it serves): the work a
+        // step costs, which waiting on a busy machine does not add to.
+        double cpuMsPerStep = 0;
         double worstMs() const;
         double percentileMs(int percent) const;
         double shareOver(double ms) const; // 0..1

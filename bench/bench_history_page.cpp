@@ -5,8 +5,10 @@
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_history_page
 
+#include "AppBootstrap.h"
 #include "AppQmlTypes.h"
 #include "ScrollProbe.h"
+#include "ServiceThread.h"
 #include "DemoBookingService.h"
 #include "RequestRoadEndpoints.h"
 #include "RouteGenerator.h"
@@ -81,10 +83,17 @@ int main(int argc, char **argv)
     if (!ScrollProbe::displayPresent())
         return 2;
     ScrollProbe::useUnthrottledFrames();
+    applyGraphicsDefaults();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    DemoBookingService service;
-    if (!service.listen()) {
+    Json tickets = Json::array();
+    for (int i = 0; i < 500; ++i)
+        tickets.push_back(booking(i));
+    ServiceThread service;
+    if (!service.start([&tickets](DemoBookingService &running) {
+            running.script(u"GET"_s, u"passangers/tickets?include_cancellation_preview=1"_s,
+                           ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", tickets}}));
+        })) {
         std::fprintf(stderr, "The local booking service could not listen: the history page cannot be measured.\n");
         return 2;
     }
@@ -92,11 +101,6 @@ int main(int argc, char **argv)
     Platform::setPreferences(std::make_unique<MemoryPreferencesStore>());
     Platform::setSecureStore(std::make_unique<MemorySecureStore>());
     DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-    Json tickets = Json::array();
-    for (int i = 0; i < 500; ++i)
-        tickets.push_back(booking(i));
-    service.script(u"GET"_s, u"passangers/tickets?include_cancellation_preview=1"_s,
-                   ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", tickets}}));
 
     AppQmlTypes::registerAll();
     Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);

@@ -4,8 +4,10 @@
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_trip_filters [repetitions]
 
+#include "AppBootstrap.h"
 #include "AppQmlTypes.h"
 #include "ScrollProbe.h"
+#include "ServiceThread.h"
 #include "DemoBookingService.h"
 #include "RouteGenerator.h"
 #include "controllers/booking/BookingController.h"
@@ -154,8 +156,15 @@ bool waitFor(const std::function<bool()> &done, int ms = 15000)
 int pageFigures()
 {
     QStandardPaths::setTestModeEnabled(true);
-    DemoBookingService service;
-    if (!service.listen()) {
+    Json trips = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        trips.push_back(syntheticTrip(i));
+    ServiceThread service;
+    if (!service.start([&trips](DemoBookingService &running) {
+            running.script(u"POST"_s, u"triplist"_s,
+                           ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"message", "ok"},
+                                                     {"data", trips}}));
+        })) {
         std::fprintf(stderr, "The local booking service could not listen: the results page cannot be measured.\n");
         return 2;
     }
@@ -163,11 +172,6 @@ int pageFigures()
     DeploymentSettings::instance().set(u"operator_logo_host"_s, service.origin());
     Platform::setPreferences(std::make_unique<MemoryPreferencesStore>());
     Platform::setSecureStore(std::make_unique<MemorySecureStore>());
-    Json trips = Json::array();
-    for (int i = 0; i < 1000; ++i)
-        trips.push_back(syntheticTrip(i));
-    service.script(u"POST"_s, u"triplist"_s,
-                   ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"message", "ok"}, {"data", trips}}));
 
     AppQmlTypes::registerAll();
     Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
@@ -248,6 +252,7 @@ int main(int argc, char **argv)
     if (!ScrollProbe::displayPresent())
         return 2;
     ScrollProbe::useUnthrottledFrames();
+    applyGraphicsDefaults();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
     filterFigures(repetitions);

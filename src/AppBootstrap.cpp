@@ -35,6 +35,7 @@
 #include <QQuickStyle>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -147,6 +148,21 @@ void startUp(std::function<void()> showRoot)
     });
 }
 } // namespace
+
+void applyGraphicsDefaults()
+{
+    // The PayPal page's web view shares the window's GL context. Asking for
+    // that here, before the application object, is all the web engine needs
+    // from the start: its libraries load with the first page that imports
+    // it, so the home page never pays for them.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Text drawn from the platform's hinted glyphs, as desktop programs draw
+    // it, rather than from distance fields: the pages never scale their text,
+    // and under a software rasteriser the distance fields' shading is a good
+    // share of the work of every scrolled frame.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
 
 int runApp(int argc, char **argv)
 {

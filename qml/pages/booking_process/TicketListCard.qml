@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Texts
+import "../widgets"
 
 // One booking of the history: operator, booking id and date, the route and
 // the amount; the cancel button on upcoming, active bookings.
@@ -27,7 +28,7 @@ Pane {
     objectName: "ticketCard_" + bookingId
     padding: 12
     Material.elevation: 2
-    background: Rectangle { color: "white"; radius: 10 }
+    background: CardBackground { radius: 10 }
 
     ColumnLayout {
         width: parent.width
