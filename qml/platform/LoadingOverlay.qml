@@ -19,7 +19,10 @@ Popup {
         LayoutMirroring.childrenInherit: true
         spacing: 16
         BusyIndicator {
-            running: loading.visible
+            // Stops as the dialog starts to close, while it is still in the
+            // window: a spinner still turning when its popup leaves the
+            // window keeps asking for frames for as long as the app runs.
+            running: MessageHost.loadingVisible
             implicitWidth: 32
             implicitHeight: 32
         }

@@ -308,6 +308,36 @@ private slots:
         QVERIFY(!item(u"ticketInvoicePage"_s) && !item(u"bookingHistoryDetailsPage"_s));
     }
 
+    // The loading dialog (a ticket's PDF being shared, say) stops its
+    // spinner before it closes: a spinner still turning as its popup left
+    // the window went on asking for frames, and the window was drawn over
+    // and over for as long as the app ran.
+    void windowGoesStillAfterTheLoadingDialog()
+    {
+        QVERIFY(app.settled());
+        QObject *dialog = app.window->findChild<QObject *>(u"loadingDialog"_s);
+        QVERIFY(dialog);
+        MessageHost::instance().showLoading(u"Loading"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        MessageHost::instance().hideLoading();
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(app.settled());
+
+        int frames = 0;
+        const auto counter = connect(app.window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        const auto disconnectCounter = qScopeGuard([&] { disconnect(counter); });
+        // Stillness has no event to wait for: spans are watched instead,
+        // and one of them must pass without a frame (a fade still running
+        // elsewhere ends well inside them).
+        bool still = false;
+        for (int span = 0; span < 6 && !still; ++span) {
+            frames = 0;
+            QTest::qWait(500);
+            still = frames == 0;
+        }
+        QVERIFY2(still, qPrintable(QString::number(frames) + u" frames in the last half second"_s));
+    }
+
     void historyDetailsAndCancellation_data()
     {
         QTest::addColumn<QString>("language");

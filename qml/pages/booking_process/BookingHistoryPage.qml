@@ -111,6 +111,10 @@ AppPage {
                             clip: true
                             spacing: 10
                             reuseItems: true
+                            // No glide of the unseen highlight after each scroll
+                            // (the results list says why).
+                            highlightMoveDuration: 0
+                            highlightMoveVelocity: -1
                             model: tab.cards
                             // Pull down past the top to reload.
                             onDragEnded: if (contentY < -80) historyState.loadTickets()

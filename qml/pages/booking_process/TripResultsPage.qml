@@ -68,6 +68,12 @@ AppPage {
         reuseItems: true
         // Up and Down step through the cards; the focused card is the current one.
         keyNavigationEnabled: true
+        // The list has no highlight to show, but its stand-in still glides
+        // after the current card, and every step of the glide is a whole
+        // frame drawn for nothing: seconds of them after each scroll. It
+        // jumps instead, and the keyboard's moves show their card at once.
+        highlightMoveDuration: 0
+        highlightMoveVelocity: -1
         model: page.loaded && page.hasTrips ? page.cards : null
 
         // The header grows once its texts and the filter bar are in; the
