@@ -84,13 +84,6 @@ class TestCompanyPages : public QObject
         return i ? i->property("valueText").toString() : QString();
     }
 
-    void useLanguage(const QString &language)
-    {
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-    }
-
     // Each page opens with a controller of its own, as on a first visit.
     void openFresh(const QString &route)
     {
@@ -162,7 +155,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, fragment);
         ServiceTestEnvironment env;
-        useLanguage(language);
+        QVERIFY(app.useLanguage(language));
         // Opened alone: the home page's settings load would set the service's
         // language for a moment, and the text laid out then would follow it.
         Navigator::instance().replaceAllNamed(u"/no-such-route"_s);
@@ -203,7 +196,7 @@ private slots:
         QFETCH(QString, pageName);
         QFETCH(QString, content);
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         ControllerRegistry::instance().clear();
         QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketPage"_s), 30000);
@@ -225,7 +218,7 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useLanguage(language);
+        QVERIFY(app.useLanguage(language));
 
         openFresh(u"/company_faq"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"faqText"_s), 10000);
@@ -252,7 +245,7 @@ private slots:
     void emptyQuestionList()
     {
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         env.service().script(u"GET"_s, u"pages/question"_s, ScriptedReply::json(200, envelope(Json::array())));
         openFresh(u"/company_question"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"noQuestionsText"_s), 10000);
@@ -270,7 +263,7 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useLanguage(language);
+        QVERIFY(app.useLanguage(language));
 
         // From the drawer's route: the title bar and the operator's policy.
         env.service().script(u"GET"_s, policyPath,
@@ -305,7 +298,7 @@ private slots:
     {
         QFETCH(QString, kind);
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         const ScriptedReply failure = kind == u"refused"
             ? ScriptedReply::json(200, {{"status", "error"}, {"response", 500}, {"message", "down"}, {"data", nullptr}})
             : kind == u"html" ? ScriptedReply::html(502) : ScriptedReply::dropped();
@@ -335,7 +328,7 @@ private slots:
     void policyOverAnEarlierFailure()
     {
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         env.service().script(u"GET"_s, policyPath,
                              ScriptedReply::json(200, {{"status", "error"}, {"response", 500}, {"data", nullptr}})
                                  .withTimes(1));
@@ -372,7 +365,7 @@ private slots:
         QFETCH(QVariant, arguments);
         QFETCH(QString, asked);
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         const Json entries = Json::array({{{"id", "7"}, {"name", "Operator " + asked.toStdString()},
                                            {"created_at", "2025-03-01"}, {"rating", "3"}, {"comment", "Fine."}}});
         env.service().script(u"GET"_s, reviewsPath + asked, ScriptedReply::json(200, envelope(entries)));
@@ -395,7 +388,7 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useLanguage(language);
+        QVERIFY(app.useLanguage(language));
         const Json entries = Json::array(
             {{{"id", "1"}, {"name", "Mona"}, {"created_at", "2025-01-11"}, {"rating", "5"}, {"comment", "On time."}},
              {{"id", "2"}, {"name", "Karim"}, {"created_at", "2025-02-03"}, {"rating", "4"}, {"comment", "Clean."}},
@@ -417,7 +410,7 @@ private slots:
     void reviewsOfTheLocalService()
     {
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         openFresh(u"/review"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard1"_s), 30000);
         QVERIFY(env.service().lastRequest(u"ratings/getall/review/19"_s, u"GET"_s).has_value());
@@ -437,7 +430,7 @@ private slots:
     void noReviews()
     {
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         // Also while the list is still on its way.
         env.service().script(u"GET"_s, reviewsPath, ScriptedReply::silent());
         openFresh(u"/review"_s);

@@ -116,13 +116,6 @@ class TestTicketScreens : public QObject
         return dialog && dialog->property("visible").toBool();
     }
 
-    void useLanguage(const QString &language)
-    {
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -147,7 +140,7 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useLanguage(language);
+        QVERIFY(app.useLanguage(language));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         auto booking = ControllerRegistry::instance().putIfAbsent<BookingController>(
             [] { return std::make_shared<BookingController>(); });
@@ -225,7 +218,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, button);
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         ShareSheet::install(std::make_unique<DesktopShareSheet>());
         const auto restore = qScopeGuard([] { ShareSheet::install(std::make_unique<RecordingShareSheet>()); });
@@ -284,7 +277,7 @@ private slots:
         QFETCH(bool, emptied);
         QTest::failOnWarning(QRegularExpression(u"TypeError|Cannot read property"_s));
         ServiceTestEnvironment env;
-        useLanguage(u"en"_s);
+        QVERIFY(app.useLanguage(u"en"_s));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
         QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketCard_BK-1001"_s), 15000);
@@ -348,7 +341,7 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        useLanguage(language);
+        QVERIFY(app.useLanguage(language));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         auto sharer = std::make_unique<RecordingShareSheet>();
         auto *shares = sharer.get();
