@@ -7,16 +7,12 @@
 #include "AppQmlTypes.h"
 #include "RouteGenerator.h"
 #include "ScriptedReply.h"
-#include "common/AppGlobals.h"
-#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "controllers/company_info/CompanyInfoController.h"
 #include "controllers/company_info/CompanyInfoPageState.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Navigator.h"
-#include "platform/Platform.h"
-#include "platform/PreferencesStore.h"
 
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>

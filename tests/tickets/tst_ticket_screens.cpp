@@ -10,17 +10,13 @@
 
 #include "BookingStore.h"
 #include "RequestRoadEndpoints.h"
-#include "common/AppGlobals.h"
-#include "common/AppLocale.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "controllers/tickets/TicketInvoiceState.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/Navigator.h"
-#include "platform/Platform.h"
 #include "platform/MessageHost.h"
-#include "platform/PreferencesStore.h"
 #include "platform/ShareSheet.h"
 
 #include <QApplication>
