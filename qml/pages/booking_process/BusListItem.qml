@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Texts
+import "../widgets"
 
 // One trip card. What it shows comes from the card rules in C++ (the roles
 // of the results list); a tap anywhere but on the two links hands the trip
@@ -104,15 +105,19 @@ FocusScope {
         return false
     }
 
-    Rectangle {
-        anchors.fill: panel
-        anchors.topMargin: 2
-        anchors.bottomMargin: -2
+    // The card's shadow shows only as a sliver below its bottom edge: only
+    // that end of it is drawn, in its colour over the page's background
+    // (AppPage), so that it is drawn as opaque.
+    CardBackground {
+        x: panel.x
+        y: panel.y + panel.height - height + 2
+        width: panel.width
+        height: 2 * radius
         radius: 12
-        color: "#14000000"
+        color: Qt.tint("#F5F7FA", "#14000000")
     }
 
-    Rectangle {
+    CardBackground {
         id: panel
         x: 8
         y: 8
