@@ -113,6 +113,22 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
     }
     if (!figures.stepMs.empty())
         figures.cpuMsPerStep = (processCpuMs() - cpuBefore) / double(figures.stepMs.size());
+
+    constexpr int stillFrames = 100;
+    const double stillCpuBefore = processCpuMs();
+    QElapsedTimer still;
+    still.start();
+    int drawn = 0;
+    for (; drawn < stillFrames; ++drawn) {
+        const int before = frames;
+        window.update();
+        if (!waitForFrame(window, frames, before, 5000))
+            break;
+    }
+    if (drawn > 0) {
+        figures.stillFrameMs = double(still.nsecsElapsed()) / 1e6 / drawn;
+        figures.stillCpuMs = (processCpuMs() - stillCpuBefore) / drawn;
+    }
     QObject::disconnect(counter);
     std::sort(figures.stepMs.begin(), figures.stepMs.end());
     return figures;
@@ -177,4 +193,6 @@ void ScrollProbe::print(const char *name, const Figures &figures)
     std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %5.1f%% over 16 ms, processor %5.2f ms a step\n",
                 name, figures.stepMs.size(), figures.worstMs(), figures.percentileMs(95), 100.0 * figures.shareOver(16.0),
                 figures.cpuMsPerStep);
+    std::printf("  %-34s       still frame %6.2f ms, processor %5.2f ms a frame\n", "", figures.stillFrameMs,
+                figures.stillCpuMs);
 }

@@ -22,6 +22,10 @@ public:
         // service's thread, idle but for the logos it serves): the work a
         // step costs, which waiting on a busy machine does not add to.
         double cpuMsPerStep = 0;
+        // The same window redrawn with nothing changed, at the end of the
+        // walk: what drawing the screen costs without building new rows.
+        double stillFrameMs = 0;
+        double stillCpuMs = 0;
         double worstMs() const;
         double percentileMs(int percent) const;
         double shareOver(double ms) const; // 0..1
@@ -46,6 +50,7 @@ public:
     // Call before the application object.
     static void useUnthrottledFrames();
 
-    // One line: steps, worst, 95th percentile, share over 16 ms.
+    // Two lines: steps, worst, 95th percentile, share over 16 ms and
+    // processor time a step; a still frame's time and processor time.
     static void print(const char *name, const Figures &figures);
 };
