@@ -46,8 +46,9 @@ public:
     static bool displayPresent();
 
     // Unthrottled frames: with the display's pace on, every step would
-    // include the wait for the next vertical blank and read ~16.7 ms.
-    // Call before the application object.
+    // include the wait for the next vertical blank and read ~16.7 ms; and
+    // no wait for the platform's update-request timer, which a flick's
+    // frames do not wait for either. Call before the application object.
     static void useUnthrottledFrames();
 
     // Two lines: steps, worst, 95th percentile, share over 16 ms and
