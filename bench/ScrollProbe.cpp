@@ -91,9 +91,10 @@ void ScrollProbe::useUnthrottledFrames()
     // update-request timer first (5 ms on X11). Most of a passenger's
     // scroll is a flick's glide, whose frames the render loop's animation
     // driver paces, and those do not wait for it: 15 ms of work a frame
-    // keeps a 16 ms pace with the timer at 5 ms or at 0. The probe's steps are asked for with
-    // update(), so without the timer a step is the frame's own work: the
-    // move, the rows it builds, the polish, the sync and the drawing.
+    // keeps a 16 ms pace with the timer at 5 ms or at 0. The probe asks for
+    // its steps with update(), so without the timer a step is the frame's
+    // own work: the move, the rows it builds, the polish, the sync and the
+    // drawing.
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
