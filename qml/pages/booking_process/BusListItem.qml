@@ -33,6 +33,8 @@ FocusScope {
     required property string distanceText
     required property string ratingText
     property QtObject pageState: null
+    // The colour the card lies on, for its shadow.
+    property color pageColor: "white"
 
     readonly property ListView view: ListView.view
     focus: ListView.isCurrentItem
@@ -106,15 +108,15 @@ FocusScope {
     }
 
     // The card's shadow shows only as a sliver below its bottom edge: only
-    // that end of it is drawn, in its colour over the page's background
-    // (AppPage), so that it is drawn as opaque.
+    // that end of it is drawn, in its colour over the page's, so that it is
+    // drawn as opaque.
     CardBackground {
         x: panel.x
         y: panel.y + panel.height - height + 2
         width: panel.width
         height: 2 * radius
         radius: 12
-        color: Qt.tint("#F5F7FA", "#14000000")
+        color: Qt.tint(card.pageColor, "#14000000")
     }
 
     CardBackground {

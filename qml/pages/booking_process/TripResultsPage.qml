@@ -125,6 +125,7 @@ AppPage {
         delegate: BusListItem {
             width: list.width
             pageState: page.pageState
+            pageColor: page.background.color
         }
 
         footer: Column {
