@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -82,10 +83,28 @@ void applyTrustedAuthorities(QNetworkAccessManager &manager)
 }
 } // namespace
 
+namespace {
+HttpClient *g_client = nullptr;
+} // namespace
+
 HttpClient &HttpClient::instance()
 {
-    static HttpClient *client = new HttpClient;
-    return *client;
+    if (!g_client) {
+        g_client = new HttpClient;
+        // The manager's HTTP thread must end before the process does: left
+        // running past the application object, it still serves its sockets
+        // (a peer's close, a time-out) while the process's teardown frees
+        // what that work uses.
+        qAddPostRoutine(&HttpClient::shutDown);
+    }
+    return *g_client;
+}
+
+void HttpClient::shutDown()
+{
+    // Replies still in flight are dropped without their callbacks; the
+    // manager's destructor ends its HTTP thread and waits for it.
+    delete std::exchange(g_client, nullptr);
 }
 
 HttpClient::HttpClient()

@@ -53,7 +53,12 @@ public:
         std::unique_ptr<QHttpMultiPart> multipart;
     };
 
+    // Made on first use; ended with the application object (a later call
+    // makes a new one).
     static HttpClient &instance();
+    // Ends the client now: its replies in flight are dropped without their
+    // callbacks and its network thread has ended when this returns.
+    static void shutDown();
 
     // Sends the request and calls `done` once, on the thread's event loop,
     // never before send() has returned. `context` guards the call: once it is
