@@ -110,8 +110,10 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
 
     QElapsedTimer step;
     const double cpuBefore = processCpuMs();
+    std::vector<double> stepCpuMs;
     while (!list->property("atYEnd").toBool()) {
         step.start();
+        const double stepCpuBefore = processCpuMs();
         const double y = list->property("contentY").toDouble() + stepPx;
         list->setProperty("contentY", y);
         const int before = frames;
@@ -119,6 +121,7 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
         if (!waitForFrame(window, frames, before, 5000))
             break;
         figures.stepMs.push_back(double(step.nsecsElapsed()) / 1e6);
+        stepCpuMs.push_back(processCpuMs() - stepCpuBefore);
     }
     if (!figures.stepMs.empty())
         figures.cpuMsPerStep = (processCpuMs() - cpuBefore) / double(figures.stepMs.size());
@@ -139,8 +142,21 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
         figures.stillCpuMs = (processCpuMs() - stillCpuBefore) / drawn;
     }
     QObject::disconnect(counter);
+    std::vector<std::size_t> order(figures.stepMs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return figures.stepMs[a] > figures.stepMs[b]; });
+    order.resize(std::min<std::size_t>(order.size(), 5));
+    for (const std::size_t i : order)
+        figures.slowestSteps.push_back({i, figures.stepMs[i], stepCpuMs[i]});
     std::sort(figures.stepMs.begin(), figures.stepMs.end());
     return figures;
+}
+
+double ScrollProbe::flickStepPx(QQuickItem *list)
+{
+    return list->property("maximumFlickVelocity").toDouble() / 60.0;
 }
 
 double ScrollProbe::meanRowHeight(QQuickItem *list)
@@ -204,4 +220,14 @@ void ScrollProbe::print(const char *name, const Figures &figures)
                 figures.cpuMsPerStep);
     std::printf("  %-34s       still frame %6.2f ms, processor %5.2f ms a frame\n", "", figures.stillFrameMs,
                 figures.stillCpuMs);
+    std::printf("  %-34s       slowest steps (step: ms, processor ms):", "");
+    for (const auto &step : figures.slowestSteps)
+        std::printf(" %zu: %.1f, %.1f;", step.index, step.ms, step.cpuMs);
+    std::printf("\n");
+}
+
+void ScrollProbe::printRatios(const Figures &page, const Figures &bare)
+{
+    std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", page.worstMs() / bare.worstMs(),
+                page.percentileMs(95) / bare.percentileMs(95));
 }

@@ -17,6 +17,17 @@ public:
     struct Figures
     {
         std::vector<double> stepMs; // sorted
+        // The walk's slowest steps, slowest first: where they fell (0 is
+        // the first step), their time and the processor time the process
+        // spent in them. A slow step with little processor time waited:
+        // on the X server, or for a core.
+        struct Step
+        {
+            std::size_t index = 0;
+            double ms = 0;
+            double cpuMs = 0;
+        };
+        std::vector<Step> slowestSteps;
         // Processor time of the whole process per step (the interface and
         // render threads, the software rasteriser's threads, and the local
         // service's thread, idle but for the logos it serves): the work a
@@ -33,6 +44,10 @@ public:
 
     // The list must be a ListView shown in `window`.
     static Figures scrollToEnd(QQuickWindow &window, QQuickItem *list, double stepPx);
+    // What the list's fastest flick moves in one frame at 60 frames a
+    // second: its maximum flick velocity over 60. A flick's glide never
+    // moves further between two frames, nor a drag by a quick finger much.
+    static double flickStepPx(QQuickItem *list);
     // The mean height of the list's rows, from its content height at the end.
     static double meanRowHeight(QQuickItem *list);
     // A bare ListView of `count` plain rows `rowHeight` tall with `spacing`
@@ -54,4 +69,6 @@ public:
     // Two lines: steps, worst, 95th percentile, share over 16 ms and
     // processor time a step; a still frame's time and processor time.
     static void print(const char *name, const Figures &figures);
+    // The worst step and the 95th percentile of `page` against `bare`.
+    static void printRatios(const Figures &page, const Figures &bare);
 };

@@ -1,7 +1,8 @@
 // The booking history page with 500 bookings: the list loaded through the
 // tickets client, the tabs built, the page's first frame, and the Upcoming
-// tab scrolled to the end half a screen at a time beside a bare list of the
-// same rows: worst step, 95th percentile and share of steps over 16 ms.
+// tab scrolled to the end at the pace of the fastest flick and half a screen
+// at a time, each beside a bare list of the same rows: worst step, 95th
+// percentile and share of steps over 16 ms.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_history_page
 
@@ -118,48 +119,70 @@ int main(int argc, char **argv)
 
     const QUrl page(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s);
     Navigator::instance().push(RouteSpec{page, {}});
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(400, 800);
+    // Each walk starts on the page freshly loaded, as a passenger's first
+    // scroll does: cards built afresh, glyphs not yet cached.
+    double firstMs = 0;
+    double rowHeight = 0;
+    QSize listSize;
+    int rows = 0;
+    double spacing = 0;
+    const auto walk = [&](bool halfAScreen, double *stepUsed) -> ScrollProbe::Figures {
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(400, 800);
+        QElapsedTimer shown;
+        shown.start();
+        view.setSource(page);
+        view.show();
+        QQuickItem *list = nullptr;
+        if (!waitFor([&] {
+                list = findItem(view.rootObject(), u"historyList0"_s);
+                return list && list->isVisible() && list->property("count").toInt() > 0;
+            }))
+            return {};
+        if (firstMs == 0)
+            firstMs = double(shown.nsecsElapsed()) / 1e6;
+        *stepUsed = halfAScreen ? list->height() / 2 : ScrollProbe::flickStepPx(list);
+        ScrollProbe::Figures figures = ScrollProbe::scrollToEnd(view, list, *stepUsed);
+        rowHeight = ScrollProbe::meanRowHeight(list);
+        listSize = list->size().toSize();
+        rows = list->property("count").toInt();
+        spacing = list->property("spacing").toDouble();
+        return figures;
+    };
+    // To the end of Upcoming at the pace of the fastest flick, each frame
+    // drawn before the next; then half a screen a step, far faster than any
+    // flick. Beside each, a bare list of the same rows walked the same way.
+    double flickPx = 0;
+    double halfPx = 0;
     timer.restart();
-    view.setSource(page);
-    view.show();
-    QQuickItem *list = nullptr;
-    if (!waitFor([&] {
-            list = findItem(view.rootObject(), u"historyList0"_s);
-            return list && list->isVisible() && list->property("count").toInt() > 0;
-        })) {
-        std::printf("The history list was never shown\n");
-        return 1;
-    }
-    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
-
-    // Half a screen a step to the end of Upcoming, each step drawn before the
-    // next; then a bare list of the same rows in the same run.
-    const double stepPx = list->height() / 2;
-    timer.restart();
-    const ScrollProbe::Figures cards = ScrollProbe::scrollToEnd(view, list, stepPx);
+    const ScrollProbe::Figures flicked = walk(false, &flickPx);
+    const ScrollProbe::Figures cards = walk(true, &halfPx);
     const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
-    const double rowHeight = ScrollProbe::meanRowHeight(list);
-    const ScrollProbe::Figures bare =
-        ScrollProbe::scrollBareList(list->size().toSize(), list->property("count").toInt(), rowHeight,
-                                    list->property("spacing").toDouble(), stepPx);
-    if (cards.stepMs.empty() || bare.stepMs.empty()) {
-        std::printf("The lists could not be scrolled\n");
+    if (flicked.stepMs.empty() || cards.stepMs.empty()) {
+        std::printf("The history list could not be shown and scrolled\n");
+        return 1;
+    }
+    const ScrollProbe::Figures bareFlicked = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, flickPx);
+    const ScrollProbe::Figures bare = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, halfPx);
+    if (bareFlicked.stepMs.empty() || bare.stepMs.empty()) {
+        std::printf("The bare lists could not be scrolled\n");
         return 1;
     }
 
-    std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(),
-                list->property("count").toInt());
+    std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(), rows);
     std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
     std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
-    std::printf("  %-30s %8.2f ms (%zu steps of %.0f px)\n", "scrolled to the end", scrollMs, cards.stepMs.size(),
-                stepPx);
-    std::printf("Scrolling (mean row %.1f px; goal: no step over 16 ms):\n", rowHeight);
+    std::printf("  %-30s %8.2f ms (both walks)\n", "scrolled to the end", scrollMs);
+    std::printf("Scrolling at the fastest flick, %.0f px a frame (mean row %.1f px; goal: no frame over 16 ms):\n",
+                flickPx, rowHeight);
+    ScrollProbe::print("history page, Upcoming", flicked);
+    ScrollProbe::print("bare ListView, plain rows", bareFlicked);
+    ScrollProbe::printRatios(flicked, bareFlicked);
+    std::printf("Scrolling half a screen a step, %.0f px (no flick moves so far in one frame):\n", halfPx);
     ScrollProbe::print("history page, Upcoming", cards);
     ScrollProbe::print("bare ListView, plain rows", bare);
-    std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", cards.worstMs() / bare.worstMs(),
-                cards.percentileMs(95) / bare.percentileMs(95));
+    ScrollProbe::printRatios(cards, bare);
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;

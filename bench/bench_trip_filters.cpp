@@ -191,40 +191,58 @@ int pageFigures()
     state->attach(Navigator::instance().topEntryId());
     const double modelMs = double(timer.nsecsElapsed()) / 1e6;
 
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(400, 800);
-    view.setInitialProperties({{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}});
-    timer.restart();
-    view.setSource(TripResultsPageState::page());
-    view.show();
-    bool drawn = false;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&drawn] { drawn = true; });
-    if (!waitFor([&] { return drawn; })) {
-        std::printf("The page was never drawn\n");
-        return 1;
-    }
-    const double firstFrameMs = double(timer.nsecsElapsed()) / 1e6;
-
-    auto *list = view.rootObject()->findChild<QQuickItem *>(u"tripList"_s);
-    if (!list) {
-        std::printf("The results list was not found\n");
-        return 1;
-    }
-    // One screen at a time to the end, each drawn before the next. A step's
-    // time runs from the move to its frame on screen: what a passenger
-    // flicking the list waits for. Then a bare list of the same rows.
-    const double stepPx = list->height();
+    // Each walk starts on the page freshly loaded, as a passenger's first
+    // scroll does: cards built afresh, glyphs not yet cached.
+    double firstFrameMs = 0;
+    double rowHeight = 0;
+    QSize listSize;
+    int rows = 0;
+    double spacing = 0;
+    const auto walk = [&](bool aScreenAStep, double *stepUsed) -> ScrollProbe::Figures {
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(400, 800);
+        view.setInitialProperties({{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}});
+        QElapsedTimer shown;
+        shown.start();
+        view.setSource(TripResultsPageState::page());
+        view.show();
+        bool drawn = false;
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&drawn] { drawn = true; });
+        if (!waitFor([&] { return drawn; }))
+            return {};
+        if (firstFrameMs == 0)
+            firstFrameMs = double(shown.nsecsElapsed()) / 1e6;
+        auto *list = view.rootObject()->findChild<QQuickItem *>(u"tripList"_s);
+        if (!list)
+            return {};
+        *stepUsed = aScreenAStep ? list->height() : ScrollProbe::flickStepPx(list);
+        ScrollProbe::Figures figures = ScrollProbe::scrollToEnd(view, list, *stepUsed);
+        rowHeight = ScrollProbe::meanRowHeight(list);
+        listSize = list->size().toSize();
+        rows = list->property("count").toInt();
+        spacing = list->property("spacing").toDouble();
+        return figures;
+    };
+    // At the pace of the fastest flick, each frame drawn before the next;
+    // then a screen a step, far faster than any flick. A step's time runs
+    // from the move to its frame on screen. Beside each, a bare list of the
+    // same rows walked the same way.
+    double flickPx = 0;
+    double screenPx = 0;
     QElapsedTimer scrollTimer;
     scrollTimer.start();
-    const ScrollProbe::Figures cards = ScrollProbe::scrollToEnd(view, list, stepPx);
+    const ScrollProbe::Figures flicked = walk(false, &flickPx);
+    const ScrollProbe::Figures cards = walk(true, &screenPx);
     const double scrollMs = double(scrollTimer.nsecsElapsed()) / 1e6;
-    const double rowHeight = ScrollProbe::meanRowHeight(list);
-    const ScrollProbe::Figures bare =
-        ScrollProbe::scrollBareList(list->size().toSize(), list->property("count").toInt(), rowHeight,
-                                    list->property("spacing").toDouble(), stepPx);
-    if (cards.stepMs.empty() || bare.stepMs.empty()) {
-        std::printf("The lists could not be scrolled\n");
+    if (flicked.stepMs.empty() || cards.stepMs.empty()) {
+        std::printf("The results page could not be scrolled\n");
+        return 1;
+    }
+    const ScrollProbe::Figures bareFlicked = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, flickPx);
+    const ScrollProbe::Figures bare = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, screenPx);
+    if (bareFlicked.stepMs.empty() || bare.stepMs.empty()) {
+        std::printf("The bare lists could not be scrolled\n");
         return 1;
     }
 
@@ -233,13 +251,16 @@ int pageFigures()
     std::printf("  %-26s %8.3f ms\n", "page state and cards", modelMs);
     std::printf("  %-26s %8.3f ms\n", "cards rebuilt (median)", rebuildMs);
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
-    std::printf("  %-26s %8.3f ms  (%zu steps of %.0f px)\n", "scrolled to the end", scrollMs,
-                cards.stepMs.size(), stepPx);
-    std::printf("Scrolling, a screen a step (mean row %.1f px; goal: no step over 16 ms):\n", rowHeight);
+    std::printf("  %-26s %8.3f ms  (both walks)\n", "scrolled to the end", scrollMs);
+    std::printf("Scrolling at the fastest flick, %.0f px a frame (mean row %.1f px; goal: no frame over 16 ms):\n",
+                flickPx, rowHeight);
+    ScrollProbe::print("results page", flicked);
+    ScrollProbe::print("bare ListView, plain rows", bareFlicked);
+    ScrollProbe::printRatios(flicked, bareFlicked);
+    std::printf("Scrolling a screen a step, %.0f px (no flick moves so far in one frame):\n", screenPx);
     ScrollProbe::print("results page", cards);
     ScrollProbe::print("bare ListView, plain rows", bare);
-    std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", cards.worstMs() / bare.worstMs(),
-                cards.percentileMs(95) / bare.percentileMs(95));
+    ScrollProbe::printRatios(cards, bare);
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;
