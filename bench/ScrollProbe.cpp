@@ -226,8 +226,44 @@ void ScrollProbe::print(const char *name, const Figures &figures)
     std::printf("\n");
 }
 
-void ScrollProbe::printRatios(const Figures &page, const Figures &bare)
+ScrollProbe::PageWalk ScrollProbe::walkPage(QQuickWindow &window, QQuickItem *list, double stepPx)
 {
-    std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", page.worstMs() / bare.worstMs(),
-                page.percentileMs(95) / bare.percentileMs(95));
+    PageWalk walk;
+    walk.stepPx = stepPx > 0 ? stepPx : flickStepPx(list);
+    walk.figures = scrollToEnd(window, list, walk.stepPx);
+    walk.rowHeight = meanRowHeight(list);
+    walk.listSize = list->size().toSize();
+    walk.rows = list->property("count").toInt();
+    walk.spacing = list->property("spacing").toDouble();
+    return walk;
+}
+
+bool ScrollProbe::compareWithBareLists(const char *pageName, const PageWalk &flicked, const PageWalk &big,
+                                       const char *bigSteps)
+{
+    if (flicked.figures.stepMs.empty() || big.figures.stepMs.empty()) {
+        std::printf("The page could not be shown and scrolled\n");
+        return false;
+    }
+    const auto bareLike = [](const PageWalk &walk) {
+        return scrollBareList(walk.listSize, walk.rows, walk.rowHeight, walk.spacing, walk.stepPx);
+    };
+    const Figures bareFlicked = bareLike(flicked);
+    const Figures bareBig = bareLike(big);
+    if (bareFlicked.stepMs.empty() || bareBig.stepMs.empty()) {
+        std::printf("The bare lists could not be scrolled\n");
+        return false;
+    }
+    const auto printPair = [pageName](const Figures &page, const Figures &bare) {
+        print(pageName, page);
+        print("bare ListView, plain rows", bare);
+        std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", page.worstMs() / bare.worstMs(),
+                    page.percentileMs(95) / bare.percentileMs(95));
+    };
+    std::printf("Scrolling at the fastest flick, %.0f px a frame (mean row %.1f px; goal: no frame over 16 ms):\n",
+                flicked.stepPx, flicked.rowHeight);
+    printPair(flicked.figures, bareFlicked);
+    std::printf("Scrolling %s, %.0f px (no flick moves so far in one frame):\n", bigSteps, big.stepPx);
+    printPair(big.figures, bareBig);
+    return true;
 }

@@ -42,8 +42,29 @@ public:
         double shareOver(double ms) const; // 0..1
     };
 
+    // One walk of a page's list, with what a bare list needs to copy it.
+    struct PageWalk
+    {
+        Figures figures;
+        double stepPx = 0;
+        double rowHeight = 0;
+        QSize listSize;
+        int rows = 0;
+        double spacing = 0;
+    };
+
     // The list must be a ListView shown in `window`.
     static Figures scrollToEnd(QQuickWindow &window, QQuickItem *list, double stepPx);
+    // scrollToEnd() in steps of `stepPx`, or, when `stepPx` is 0, at the
+    // pace of the list's fastest flick; with the list's rows noted.
+    static PageWalk walkPage(QQuickWindow &window, QQuickItem *list, double stepPx);
+    // Prints a page's walk at the flick's pace and its walk in big steps
+    // (`bigSteps` says how big), each beside a bare list of the same rows
+    // walked the same way. False, after saying so, when a walk is empty or
+    // a bare list could not be shown.
+    static bool compareWithBareLists(const char *pageName, const PageWalk &flicked, const PageWalk &big,
+                                     const char *bigSteps);
+
     // What the list's fastest flick moves in one frame at 60 frames a
     // second: its maximum flick velocity over 60. A flick's glide never
     // moves further between two frames, nor a drag by a quick finger much.
@@ -69,6 +90,5 @@ public:
     // Two lines: steps, worst, 95th percentile, share over 16 ms and
     // processor time a step; a still frame's time and processor time.
     static void print(const char *name, const Figures &figures);
-    // The worst step and the 95th percentile of `page` against `bare`.
-    static void printRatios(const Figures &page, const Figures &bare);
+
 };

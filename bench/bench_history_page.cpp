@@ -122,11 +122,8 @@ int main(int argc, char **argv)
     // Each walk starts on the page freshly loaded, as a passenger's first
     // scroll does: cards built afresh, glyphs not yet cached.
     double firstMs = 0;
-    double rowHeight = 0;
-    QSize listSize;
-    int rows = 0;
-    double spacing = 0;
-    const auto walk = [&](bool halfAScreen, double *stepUsed) -> ScrollProbe::Figures {
+    int upcoming = 0;
+    const auto walk = [&](bool halfAScreen) -> ScrollProbe::PageWalk {
         QQuickView view;
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 800);
@@ -142,47 +139,23 @@ int main(int argc, char **argv)
             return {};
         if (firstMs == 0)
             firstMs = double(shown.nsecsElapsed()) / 1e6;
-        *stepUsed = halfAScreen ? list->height() / 2 : ScrollProbe::flickStepPx(list);
-        ScrollProbe::Figures figures = ScrollProbe::scrollToEnd(view, list, *stepUsed);
-        rowHeight = ScrollProbe::meanRowHeight(list);
-        listSize = list->size().toSize();
-        rows = list->property("count").toInt();
-        spacing = list->property("spacing").toDouble();
-        return figures;
+        upcoming = list->property("count").toInt();
+        return ScrollProbe::walkPage(view, list, halfAScreen ? list->height() / 2 : 0);
     };
     // To the end of Upcoming at the pace of the fastest flick, each frame
     // drawn before the next; then half a screen a step, far faster than any
-    // flick. Beside each, a bare list of the same rows walked the same way.
-    double flickPx = 0;
-    double halfPx = 0;
+    // flick.
     timer.restart();
-    const ScrollProbe::Figures flicked = walk(false, &flickPx);
-    const ScrollProbe::Figures cards = walk(true, &halfPx);
+    const ScrollProbe::PageWalk flicked = walk(false);
+    const ScrollProbe::PageWalk halves = walk(true);
     const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
-    if (flicked.stepMs.empty() || cards.stepMs.empty()) {
-        std::printf("The history list could not be shown and scrolled\n");
-        return 1;
-    }
-    const ScrollProbe::Figures bareFlicked = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, flickPx);
-    const ScrollProbe::Figures bare = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, halfPx);
-    if (bareFlicked.stepMs.empty() || bare.stepMs.empty()) {
-        std::printf("The bare lists could not be scrolled\n");
-        return 1;
-    }
 
-    std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(), rows);
+    std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(), upcoming);
     std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
     std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
     std::printf("  %-30s %8.2f ms (both walks)\n", "scrolled to the end", scrollMs);
-    std::printf("Scrolling at the fastest flick, %.0f px a frame (mean row %.1f px; goal: no frame over 16 ms):\n",
-                flickPx, rowHeight);
-    ScrollProbe::print("history page, Upcoming", flicked);
-    ScrollProbe::print("bare ListView, plain rows", bareFlicked);
-    ScrollProbe::printRatios(flicked, bareFlicked);
-    std::printf("Scrolling half a screen a step, %.0f px (no flick moves so far in one frame):\n", halfPx);
-    ScrollProbe::print("history page, Upcoming", cards);
-    ScrollProbe::print("bare ListView, plain rows", bare);
-    ScrollProbe::printRatios(cards, bare);
+    if (!ScrollProbe::compareWithBareLists("history page, Upcoming", flicked, halves, "half a screen a step"))
+        return 1;
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;

@@ -194,11 +194,7 @@ int pageFigures()
     // Each walk starts on the page freshly loaded, as a passenger's first
     // scroll does: cards built afresh, glyphs not yet cached.
     double firstFrameMs = 0;
-    double rowHeight = 0;
-    QSize listSize;
-    int rows = 0;
-    double spacing = 0;
-    const auto walk = [&](bool aScreenAStep, double *stepUsed) -> ScrollProbe::Figures {
+    const auto walk = [&](bool aScreenAStep) -> ScrollProbe::PageWalk {
         QQuickView view;
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 800);
@@ -216,35 +212,16 @@ int pageFigures()
         auto *list = view.rootObject()->findChild<QQuickItem *>(u"tripList"_s);
         if (!list)
             return {};
-        *stepUsed = aScreenAStep ? list->height() : ScrollProbe::flickStepPx(list);
-        ScrollProbe::Figures figures = ScrollProbe::scrollToEnd(view, list, *stepUsed);
-        rowHeight = ScrollProbe::meanRowHeight(list);
-        listSize = list->size().toSize();
-        rows = list->property("count").toInt();
-        spacing = list->property("spacing").toDouble();
-        return figures;
+        return ScrollProbe::walkPage(view, list, aScreenAStep ? list->height() : 0);
     };
     // At the pace of the fastest flick, each frame drawn before the next;
     // then a screen a step, far faster than any flick. A step's time runs
-    // from the move to its frame on screen. Beside each, a bare list of the
-    // same rows walked the same way.
-    double flickPx = 0;
-    double screenPx = 0;
+    // from the move to its frame on screen.
     QElapsedTimer scrollTimer;
     scrollTimer.start();
-    const ScrollProbe::Figures flicked = walk(false, &flickPx);
-    const ScrollProbe::Figures cards = walk(true, &screenPx);
+    const ScrollProbe::PageWalk flicked = walk(false);
+    const ScrollProbe::PageWalk screens = walk(true);
     const double scrollMs = double(scrollTimer.nsecsElapsed()) / 1e6;
-    if (flicked.stepMs.empty() || cards.stepMs.empty()) {
-        std::printf("The results page could not be scrolled\n");
-        return 1;
-    }
-    const ScrollProbe::Figures bareFlicked = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, flickPx);
-    const ScrollProbe::Figures bare = ScrollProbe::scrollBareList(listSize, rows, rowHeight, spacing, screenPx);
-    if (bareFlicked.stepMs.empty() || bare.stepMs.empty()) {
-        std::printf("The bare lists could not be scrolled\n");
-        return 1;
-    }
 
     const double rebuildMs = medianMs(9, [&] { state->cards()->rebuild(); });
     std::printf("Results page with %d trips:\n", state->cards()->rowCount());
@@ -252,15 +229,8 @@ int pageFigures()
     std::printf("  %-26s %8.3f ms\n", "cards rebuilt (median)", rebuildMs);
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
     std::printf("  %-26s %8.3f ms  (both walks)\n", "scrolled to the end", scrollMs);
-    std::printf("Scrolling at the fastest flick, %.0f px a frame (mean row %.1f px; goal: no frame over 16 ms):\n",
-                flickPx, rowHeight);
-    ScrollProbe::print("results page", flicked);
-    ScrollProbe::print("bare ListView, plain rows", bareFlicked);
-    ScrollProbe::printRatios(flicked, bareFlicked);
-    std::printf("Scrolling a screen a step, %.0f px (no flick moves so far in one frame):\n", screenPx);
-    ScrollProbe::print("results page", cards);
-    ScrollProbe::print("bare ListView, plain rows", bare);
-    ScrollProbe::printRatios(cards, bare);
+    if (!ScrollProbe::compareWithBareLists("results page", flicked, screens, "a screen a step"))
+        return 1;
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;
