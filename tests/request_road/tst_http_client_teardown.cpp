@@ -19,7 +19,9 @@
 #include <QHttpMultiPart>
 #include <QStandardPaths>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +85,13 @@ int main(int argc, char **argv)
         check(networkThreads() > 0, "the network manager runs its thread while requests are open");
         check(!heldCalledBack, "the unanswered request is still in flight");
     }
+    // The manager's destructor waits until its thread has finished its
+    // work; the system thread may still be on its way out for a moment
+    // (its thread-local clean-up), never for long. A thread still serving
+    // its event loop stays for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (networkThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     check(networkThreads() == 0, "no network thread is left once the application object is gone");
     std::printf("%d passed, %d failed\n", passes, failures);
     return failures == 0 ? 0 : 1;
