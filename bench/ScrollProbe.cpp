@@ -145,9 +145,10 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
     std::vector<std::size_t> order(figures.stepMs.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return figures.stepMs[a] > figures.stepMs[b]; });
-    order.resize(std::min<std::size_t>(order.size(), 5));
+    const std::size_t slowest = std::min<std::size_t>(order.size(), 5);
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(slowest), order.end(),
+                      [&](std::size_t a, std::size_t b) { return figures.stepMs[a] > figures.stepMs[b]; });
+    order.resize(slowest);
     for (const std::size_t i : order)
         figures.slowestSteps.push_back({i, figures.stepMs[i], stepCpuMs[i]});
     std::sort(figures.stepMs.begin(), figures.stepMs.end());

@@ -67,7 +67,7 @@ public:
 
     // What the list's fastest flick moves in one frame at 60 frames a
     // second: its maximum flick velocity over 60. A flick's glide never
-    // moves further between two frames, nor a drag by a quick finger much.
+    // moves further between two frames.
     static double flickStepPx(QQuickItem *list);
     // The mean height of the list's rows, from its content height at the end.
     static double meanRowHeight(QQuickItem *list);
@@ -90,5 +90,4 @@ public:
     // Two lines: steps, worst, 95th percentile, share over 16 ms and
     // processor time a step; a still frame's time and processor time.
     static void print(const char *name, const Figures &figures);
-
 };

@@ -16,6 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 int g_timeoutMs = HttpClient::defaultTransferTimeoutMs;
+HttpClient *g_client = nullptr;
 
 void invokeSafely(const HttpClient::Callback &done, HttpResult result)
 {
@@ -81,10 +82,6 @@ void applyTrustedAuthorities(QNetworkAccessManager &manager)
     // A kept-alive connection was verified against the old authorities.
     manager.clearConnectionCache();
 }
-} // namespace
-
-namespace {
-HttpClient *g_client = nullptr;
 } // namespace
 
 HttpClient &HttpClient::instance()
