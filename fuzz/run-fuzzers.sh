@@ -27,7 +27,8 @@ targets="${BUS_FUZZ_TARGETS:-$(cat "$dir/targets.txt")}"
 [ "${BUS_FUZZ_SEEDED:-0}" = "1" ] || "$dir/fuzz_seed_corpus" "$PWD" "$dir/seeds" >/dev/null
 mkdir -p "$dir/corpus" "$dir/findings" "$dir/logs"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
+# intercept_tls_get_addr=0: as in scripts/run-tests.sh, which says why.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen

@@ -46,7 +46,13 @@ echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
   # match. Preloaded into the tests (not the X server), it stays mapped and
   # the suppressions name it, so the quick frame-pointer unwinding on malloc
   # is enough and the screens draw with the JIT rasteriser.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  # This clang's runtime (LLVM 14) takes a dynamic TLS block whose address
+  # lies 16 bytes past a page boundary for one with a pre-2.25 glibc header,
+  # and reads a made-up address and size from the two words before it: the
+  # leak check's tracer then dies at exit ("Tracer caught signal 11"), now
+  # and then, in a test that passed. Glibc 2.36 has no such header, so the
+  # interceptor that keeps track of those blocks is turned off.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"

@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -88,20 +89,23 @@ public:
         return QTest::qWaitFor([&] { return !settings->isLoading() && settings->areaCount() > 0; }, 20000);
     }
 
-    // No page transition runs and the next frame has been drawn. The limit is
-    // for a sanitizer build on a busy 2-core machine, where a frame can take seconds.
+    // No page transition runs, every item is laid out and the next frame has
+    // been drawn. The limit is for a sanitizer build on a busy 2-core machine,
+    // where a frame can take seconds.
     bool settled()
     {
-        constexpr int limitMs = 30000;
         // Guarded: a page replaced meanwhile takes its items with it.
         QPointer<QQuickItem> stack = findShownItem(window->contentItem(), QStringLiteral("navigatorHost"));
         QElapsedTimer waited;
         waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < limitMs)
+        while (stack && stack->property("busy").toBool() && waited.elapsed() < settleLimitMs)
             QTest::qWait(20);
         if (stack && stack->property("busy").toBool())
             return false;
-        return waitForNextFrame(window, limitMs);
+        // A frame synchronised before the last change can still be on its
+        // way: its swap alone does not mean that a list has placed the rows
+        // it was just given (they sit at its top until then).
+        return laidOut() && waitForNextFrame(window, settleLimitMs) && laidOut();
     }
 
     // Waits until the control shows, brings it into view inside a Flickable
@@ -119,6 +123,10 @@ public:
         if (!target)
             return false;
         scrollIntoView(target);
+        // A list scrolled here places the rows it brings into view when it
+        // is next laid out; the target may be one of them.
+        if (!laidOut() || !(target = item(name)))
+            return false;
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         return true;
@@ -155,6 +163,11 @@ public:
     }
 
 private:
+    static constexpr int settleLimitMs = 30000;
+
+    // No item waits to be laid out: what the window holds is where it is drawn.
+    bool laidOut() const { return QQuickTest::qWaitForPolish(window, settleLimitMs); }
+
     // Every Flickable around the target, innermost first, scrolls so that
     // the target lies inside it.
     static void scrollIntoView(QQuickItem *target)
