@@ -91,6 +91,30 @@ private slots:
                 QVERIFY2(!name.startsWith(unwanted), qPrintable(name + u" is loaded at the home page"_s));
         }
     }
+
+    // The first start compiles the screens on its road home and keeps them in
+    // the QML cache; the next start reads every one of them from there. This
+    // Qt never accepts its cached copy of a file that declares an inline
+    // component (the copy's checksum never matches), and compiles it again
+    // at every start: such a file on the road home costs every start.
+    void secondStartReadsCompiledScreens()
+    {
+        DemoBookingService service;
+        QVERIFY(service.listen());
+        AppProcess app;
+        app.useService(service.origin());
+        app.environment().insert(u"QT_LOGGING_RULES"_s, u"qt.qml.diskcache.debug=true"_s);
+        QCOMPARE(app.run({u"--startup-report"_s}, 300000), 0);
+        QVERIFY2(app.output().contains(u"qt.qml.diskcache"_s), qPrintable(u"the first start cached nothing:\n"_s + app.output()));
+        QCOMPARE(app.run({u"--startup-report"_s}, 300000), 0);
+        QVERIFY2(app.output().contains(u"STARTUP home-settled"_s), qPrintable(app.output()));
+        QStringList compiledAgain;
+        for (const QString &line : app.output().split(u'\n')) {
+            if (line.contains(u"qt.qml.diskcache"_s))
+                compiledAgain << line.trimmed();
+        }
+        QVERIFY2(compiledAgain.isEmpty(), qPrintable(compiledAgain.join(u'\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppWindow)
