@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
@@ -212,6 +213,16 @@ ListView {
     Figures figures = scrollToEnd(window, list, stepPx);
     list->setParentItem(nullptr);
     return figures;
+}
+
+std::shared_ptr<QStringList> ScrollProbe::collectWarnings(QQmlEngine &engine)
+{
+    auto warnings = std::make_shared<QStringList>();
+    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [warnings](const QList<QQmlError> &list) {
+        for (const QQmlError &error : list)
+            warnings->append(error.toString());
+    });
+    return warnings;
 }
 
 void ScrollProbe::print(const char *name, const Figures &figures)

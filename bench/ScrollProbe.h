@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QSize>
+#include <QStringList>
+#include <memory>
 #include <vector>
 
+class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 
@@ -86,6 +89,11 @@ public:
     // no wait for the platform's update-request timer, which a flick's
     // frames do not wait for either. Call before the application object.
     static void useUnthrottledFrames();
+
+    // The QML warnings `engine` reports from now on. A page that warns while
+    // it is shown is not the page a passenger sees (a text or a singleton
+    // missing), and its figures would not be its own.
+    static std::shared_ptr<QStringList> collectWarnings(QQmlEngine &engine);
 
     // Two lines: steps, worst, 95th percentile, share over 16 ms and
     // processor time a step; a still frame's time and processor time.

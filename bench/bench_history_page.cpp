@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -123,8 +124,13 @@ int main(int argc, char **argv)
     // scroll does: cards built afresh, glyphs not yet cached.
     double firstMs = 0;
     int upcoming = 0;
+    // One engine for both windows: the app's singletons each belong to the
+    // first engine that reads them, and a second engine's page would load
+    // without them (no texts, no navigator).
+    QQmlEngine engine;
+    const auto warnings = ScrollProbe::collectWarnings(engine);
     const auto walk = [&](bool halfAScreen) -> ScrollProbe::PageWalk {
-        QQuickView view;
+        QQuickView view(&engine, nullptr);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 800);
         QElapsedTimer shown;
@@ -154,6 +160,11 @@ int main(int argc, char **argv)
     std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
     std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
     std::printf("  %-30s %8.2f ms (both walks)\n", "scrolled to the end", scrollMs);
+    if (!warnings->isEmpty()) {
+        std::printf("The page warned while it was shown; its figures would not be its own:\n  %s\n",
+                    qPrintable(warnings->join(u"\n  "_s)));
+        return 1;
+    }
     if (!ScrollProbe::compareWithBareLists("history page, Upcoming", flicked, halves, "half a screen a step"))
         return 1;
     Navigator::instance().clear();

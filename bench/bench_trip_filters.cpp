@@ -194,8 +194,13 @@ int pageFigures()
     // Each walk starts on the page freshly loaded, as a passenger's first
     // scroll does: cards built afresh, glyphs not yet cached.
     double firstFrameMs = 0;
+    // One engine for both windows: the app's singletons each belong to the
+    // first engine that reads them, and a second engine's page would load
+    // without them (no texts, no navigator).
+    QQmlEngine engine;
+    const auto warnings = ScrollProbe::collectWarnings(engine);
     const auto walk = [&](bool aScreenAStep) -> ScrollProbe::PageWalk {
-        QQuickView view;
+        QQuickView view(&engine, nullptr);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 800);
         view.setInitialProperties({{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}});
@@ -229,6 +234,11 @@ int pageFigures()
     std::printf("  %-26s %8.3f ms\n", "cards rebuilt (median)", rebuildMs);
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
     std::printf("  %-26s %8.3f ms  (both walks)\n", "scrolled to the end", scrollMs);
+    if (!warnings->isEmpty()) {
+        std::printf("The page warned while it was shown; its figures would not be its own:\n  %s\n",
+                    qPrintable(warnings->join(u"\n  "_s)));
+        return 1;
+    }
     if (!ScrollProbe::compareWithBareLists("results page", flicked, screens, "a screen a step"))
         return 1;
     Navigator::instance().clear();
