@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
@@ -104,10 +105,18 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
     Figures figures;
     int frames = 0;
     const auto counter = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
-    // Settle first: the first frames after showing build the visible rows.
+    // Settle first: the first frames after showing build the visible rows,
+    // and the list goes on building the rows it keeps ready below them
+    // between frames (three cards of the history, for 7 to 40 ms). A
+    // passenger's first flick comes later than that; a walk started at once
+    // did that building in its first step.
     const int settled = frames;
     window.update();
     waitForFrame(window, frames, settled, 5000);
+    const QQmlEngine *engine = qmlEngine(list);
+    QQmlIncubationController *incubation = engine ? engine->incubationController() : nullptr;
+    if (incubation)
+        waitFor([incubation] { return incubation->incubatingObjectCount() == 0; }, 5000);
 
     QElapsedTimer step;
     const double cpuBefore = processCpuMs();
