@@ -115,8 +115,14 @@ ScrollProbe::Figures ScrollProbe::scrollToEnd(QQuickWindow &window, QQuickItem *
     waitForFrame(window, frames, settled, 5000);
     const QQmlEngine *engine = qmlEngine(list);
     QQmlIncubationController *incubation = engine ? engine->incubationController() : nullptr;
-    if (incubation)
+    if (incubation && incubation->incubatingObjectCount() > 0) {
         waitFor([incubation] { return incubation->incubatingObjectCount() == 0; }, 5000);
+        // The rows just built ask for a frame of their own: the first step
+        // would otherwise wait for it to be drawn.
+        const int built = frames;
+        window.update();
+        waitForFrame(window, frames, built, 5000);
+    }
 
     QElapsedTimer step;
     const double cpuBefore = processCpuMs();
