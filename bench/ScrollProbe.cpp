@@ -240,6 +240,15 @@ std::shared_ptr<QStringList> ScrollProbe::collectWarnings(QQmlEngine &engine)
     return warnings;
 }
 
+bool ScrollProbe::saysPageWarned(const QStringList &warnings)
+{
+    if (warnings.isEmpty())
+        return false;
+    std::printf("The page warned while it was shown; its figures would not be its own:\n  %s\n",
+                qPrintable(warnings.join(u"\n  "_s)));
+    return true;
+}
+
 void ScrollProbe::print(const char *name, const Figures &figures)
 {
     std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %5.1f%% over 16 ms, processor %5.2f ms a step\n",

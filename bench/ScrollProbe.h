@@ -94,6 +94,8 @@ public:
     // it is shown is not the page a passenger sees (a text or a singleton
     // missing), and its figures would not be its own.
     static std::shared_ptr<QStringList> collectWarnings(QQmlEngine &engine);
+    // True, after printing them, when there are any such warnings.
+    static bool saysPageWarned(const QStringList &warnings);
 
     // Two lines: steps, worst, 95th percentile, share over 16 ms and
     // processor time a step; a still frame's time and processor time.

@@ -24,8 +24,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QQuickItem>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -160,11 +160,8 @@ int main(int argc, char **argv)
     std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
     std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
     std::printf("  %-30s %8.2f ms (both walks)\n", "scrolled to the end", scrollMs);
-    if (!warnings->isEmpty()) {
-        std::printf("The page warned while it was shown; its figures would not be its own:\n  %s\n",
-                    qPrintable(warnings->join(u"\n  "_s)));
+    if (ScrollProbe::saysPageWarned(*warnings))
         return 1;
-    }
     if (!ScrollProbe::compareWithBareLists("history page, Upcoming", flicked, halves, "half a screen a step"))
         return 1;
     Navigator::instance().clear();

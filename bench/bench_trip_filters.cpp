@@ -234,11 +234,8 @@ int pageFigures()
     std::printf("  %-26s %8.3f ms\n", "cards rebuilt (median)", rebuildMs);
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
     std::printf("  %-26s %8.3f ms  (both walks)\n", "scrolled to the end", scrollMs);
-    if (!warnings->isEmpty()) {
-        std::printf("The page warned while it was shown; its figures would not be its own:\n  %s\n",
-                    qPrintable(warnings->join(u"\n  "_s)));
+    if (ScrollProbe::saysPageWarned(*warnings))
         return 1;
-    }
     if (!ScrollProbe::compareWithBareLists("results page", flicked, screens, "a screen a step"))
         return 1;
     Navigator::instance().clear();
