@@ -15,6 +15,7 @@
 #include "controllers/booking/TripCardModel.h"
 #include "controllers/booking/TripResultsListModel.h"
 #include "controllers/booking/TripResultsPageState.h"
+#include "controllers/settings/SettingController.h"
 #include "models/FindTicketListModel.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DeploymentSettings.h"
@@ -22,6 +23,7 @@
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 #include "platform/SecureStore.h"
+#include "Strings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -180,6 +182,17 @@ int pageFigures()
     booking->findTicketsTripCTR({{"pick_location_id", "1"}, {"drop_location_id", "2"}, {"journeydate", "2030-01-01"}});
     if (!finished.wait(15000) || booking->tripList().size() != 1000) {
         std::printf("The 1,000-trip search did not arrive\n");
+        return 1;
+    }
+
+    // The app's start loads the settings, the texts and the locations before
+    // the home page takes a search; the texts' arrival rebuilds the results'
+    // cards, so a page shown before that would be measured while they land.
+    QSignalSpy textsApplied(&Strings::instance(), &Strings::changed);
+    auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>());
+    QSignalSpy located(settings.get(), &SettingController::locationsHandled);
+    if (!waitFor([&] { return !settings->isLoading() && !located.isEmpty() && !textsApplied.isEmpty(); })) {
+        std::printf("The settings, texts and locations of the start did not arrive\n");
         return 1;
     }
 

@@ -47,6 +47,12 @@ const LanguageModel &CtmStrings::current()
 
 void CtmStrings::setLanguageObject(LanguageModel model)
 {
+    // The start applies the saved table, then the one just fetched, which is
+    // nearly always the same: every text binding of every open screen, and the
+    // trip results' cards, would be rebuilt for nothing (the results list
+    // would lose its place while the passenger scrolls it).
+    if (model == *record())
+        return;
     record() = std::make_shared<const LanguageModel>(std::move(model));
     emit Strings::instance().changed();
 }

@@ -27,7 +27,8 @@ public:
     // table of the current language. Holders of the pointer keep the record
     // they took, so a replacement never changes a text under a reader.
     static std::shared_ptr<const LanguageModel> languageObject();
-    // Replaces the record as a whole and tells the QML texts.
+    // Replaces the record as a whole and tells the QML texts; a table with
+    // the same texts as the record in use changes nothing and tells nobody.
     static void setLanguageObject(LanguageModel model);
 
     // The body of the two-language getters.

@@ -27,6 +27,9 @@ public:
     // not read are never looked at.
     static LanguageModel fromJson(const Json &entries);
 
+    // Every field alike: the same text, or null in both.
+    bool operator==(const LanguageModel &other) const;
+
 #include "LanguageModelFields.inc"
 
     struct FieldInfo

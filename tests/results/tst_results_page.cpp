@@ -317,6 +317,23 @@ private slots:
         QCOMPARE(cards->rowCount(), total);
     }
 
+    // The page builds its cards once when it opens, not once for the route,
+    // once for the trips and once for the filters: a thousand trips' cards
+    // take some 10 ms.
+    void openingBuildsTheCardsOnce()
+    {
+        Fixture f;
+        QVERIFY(search(*f.booking));
+        auto state = std::make_shared<TripResultsPageState>(u"Cairo"_s, u"Alexandria"_s, fullDate, searchBody("10", "20"));
+        QSignalSpy resets(state->cards(), &QAbstractItemModel::modelReset);
+        const int id = Navigator::instance().push(
+            RouteSpec{TripResultsPageState::page(), {{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}}});
+        state->attach(id);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(state->cards()->rowCount(), int(f.booking->tripList().size()));
+        QCOMPARE(state->cards()->trip(0)->pickLocationId, std::optional<QString>(u"10"_s));
+    }
+
     // The page that registered the filters takes them along when it
     // closes; a page opened above it shares them.
     void filtersGoWithThePage()

@@ -1,5 +1,6 @@
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
+#include "Strings.h"
 #include "models/LanguageModel.h"
 #include "platform/Platform.h"
 #include "platform/UrlLauncher.h"
@@ -212,6 +213,31 @@ private slots:
         // A replacement drops every text of the old record, not only those it sets.
         install(Json{{"key_paid", "paid"}});
         QCOMPARE(CtmStrings::keyNoInternet(), u"No Internet Connection"_s);
+    }
+
+    // The start applies the saved table and then the fetched one, nearly
+    // always the same: only a table that changes a text may tell the screens,
+    // which rebuild every text binding and the trip results' cards.
+    void onlyATableThatChangesATextTellsTheScreens()
+    {
+        QSignalSpy told(&Strings::instance(), &Strings::changed);
+        install(Json{{"key_no_internet", "first"}, {"key_paid", "paid"}});
+        QCOMPARE(told.count(), 1);
+        const auto held = CtmStrings::languageObject();
+        install(Json{{"key_paid", "paid"}, {"key_no_internet", "first"}});
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(CtmStrings::languageObject(), held);
+        // A key sent as null reads as one left out.
+        install(Json{{"key_no_internet", "first"}, {"key_paid", "paid"}, {"navigation_login_button", nullptr}});
+        QCOMPARE(told.count(), 1);
+        install(Json{{"key_no_internet", "first"}, {"key_paid", "Paid"}});
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(CtmStrings::keyPaid(), u"Paid"_s);
+        install(Json{{"key_no_internet", "first"}});
+        QCOMPARE(told.count(), 3);
+        // An empty text is a text, not a missing one.
+        install(Json{{"key_no_internet", "first"}, {"key_paid", ""}});
+        QCOMPARE(told.count(), 4);
     }
 
     void refusedTableLeavesTheRecordInPlace()

@@ -58,8 +58,15 @@ TripResultsPageState::TripResultsPageState(QString fromName, QString toName, QSt
                 self->onModify(from, to, fromId, toId, date);
         },
         this);
+    // The cards are built once, when attach() has handed the list its trips
+    // and filters, not once for each of them (a thousand trips' cards take
+    // some 10 ms to build).
+    m_cards->setActive(false);
     m_cards->setLocationIds(m_pickLocationId, m_dropLocationId);
-    connect(&Navigator::instance(), &Navigator::stackChanged, this, [this] { m_cards->setActive(isShown()); });
+    connect(&Navigator::instance(), &Navigator::stackChanged, this, [this] {
+        if (m_entryId >= 0)
+            m_cards->setActive(isShown());
+    });
 }
 
 TripResultsPageState::~TripResultsPageState() = default;
