@@ -70,15 +70,6 @@ std::span<const char *const> LanguageModel::droppedKeys()
     return keys;
 }
 
-bool LanguageModel::operator==(const LanguageModel &other) const
-{
-    for (const auto &field : fieldTable()) {
-        if (this->*field.member != other.*field.member)
-            return false;
-    }
-    return true;
-}
-
 const LanguageModel::FieldInfo *LanguageModel::findField(QStringView name)
 {
     for (const auto &field : fieldTable()) {

@@ -27,10 +27,10 @@ public:
     // not read are never looked at.
     static LanguageModel fromJson(const Json &entries);
 
-    // Every field alike: the same text, or null in both.
-    bool operator==(const LanguageModel &other) const;
-
 #include "LanguageModelFields.inc"
+
+    // Every field alike: the same text, or null in both.
+    bool operator==(const LanguageModel &other) const = default;
 
     struct FieldInfo
     {

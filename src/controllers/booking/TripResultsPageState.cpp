@@ -63,10 +63,6 @@ TripResultsPageState::TripResultsPageState(QString fromName, QString toName, QSt
     // some 10 ms to build).
     m_cards->setActive(false);
     m_cards->setLocationIds(m_pickLocationId, m_dropLocationId);
-    connect(&Navigator::instance(), &Navigator::stackChanged, this, [this] {
-        if (m_entryId >= 0)
-            m_cards->setActive(isShown());
-    });
 }
 
 TripResultsPageState::~TripResultsPageState() = default;
@@ -117,6 +113,7 @@ void TripResultsPageState::attach(int entryId)
     m_cards->setBookingController(m_booking);
     m_cards->setFilterController(m_filter);
     m_cards->setActive(isShown());
+    connect(&Navigator::instance(), &Navigator::stackChanged, this, [this] { m_cards->setActive(isShown()); });
     emit filterChanged();
     emit resultsChanged();
 }
