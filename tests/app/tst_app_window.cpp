@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "DemoBookingService.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QtTest>
 #include <algorithm>
@@ -92,12 +93,12 @@ private slots:
         }
     }
 
-    // The first start compiles the screens on its road home and keeps them in
-    // the QML cache; the next start reads every one of them from there. This
-    // Qt never accepts its cached copy of a file that declares an inline
-    // component (the copy's checksum never matches), and compiles it again
-    // at every start: such a file on the road home costs every start.
-    void secondStartReadsCompiledScreens()
+    // Every screen comes compiled in the library: a start compiles none of
+    // them from its text, so it neither reads nor writes the QML cache. A
+    // screen left out of the compiled set (or whose compiled copy this Qt
+    // refuses) is compiled at every start, and its bindings run in the
+    // script engine's interpreter instead of as compiled code.
+    void startCompilesNoScreen()
     {
         DemoBookingService service;
         QVERIFY(service.listen());
@@ -105,15 +106,16 @@ private slots:
         app.useService(service.origin());
         app.environment().insert(u"QT_LOGGING_RULES"_s, u"qt.qml.diskcache.debug=true"_s);
         QCOMPARE(app.run({u"--startup-report"_s}, 300000), 0);
-        QVERIFY2(app.output().contains(u"qt.qml.diskcache"_s), qPrintable(u"the first start cached nothing:\n"_s + app.output()));
-        QCOMPARE(app.run({u"--startup-report"_s}, 300000), 0);
         QVERIFY2(app.output().contains(u"STARTUP home-settled"_s), qPrintable(app.output()));
-        QStringList compiledAgain;
+        QStringList compiled;
         for (const QString &line : app.output().split(u'\n')) {
             if (line.contains(u"qt.qml.diskcache"_s))
-                compiledAgain << line.trimmed();
+                compiled << line.trimmed();
         }
-        QVERIFY2(compiledAgain.isEmpty(), qPrintable(compiledAgain.join(u'\n')));
+        QDirIterator cached(app.home() + u"/.cache"_s, {u"*.qmlc"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (cached.hasNext())
+            compiled << cached.next();
+        QVERIFY2(compiled.isEmpty(), qPrintable(compiled.join(u'\n')));
     }
 };
 
