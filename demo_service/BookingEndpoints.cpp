@@ -1,5 +1,7 @@
 #include "BookingEndpoints.h"
 
+#include "AccountStore.h"
+#include "PaymentEndpoints.h"
 #include "SampleData.h"
 
 #include <QRegularExpression>
@@ -208,6 +210,37 @@ Json BookingEndpoints::seatPlanOf(const Json &trip)
     return plan;
 }
 
+Json BookingEndpoints::seatPlanOn(const Json &trip, const QString &date, const EndpointCall &call)
+{
+    Json plan = seatPlanOf(trip);
+    if (!call.payments || !plan.is_object())
+        return plan;
+    const DemoAccount *viewer = call.passenger();
+    call.payments->markTaken(plan, tripKey(trip), date, viewer ? viewer->userId : QString());
+    return plan;
+}
+
+int BookingEndpoints::freeSeats(const Json &plan)
+{
+    if (!plan.is_object())
+        return 0;
+    const auto marked = [](const Json &cell, const char *key) {
+        const Json value = cell.value(key, Json());
+        return value == Json(1) || value == Json(true) || value == Json("1");
+    };
+    int free = 0;
+    for (const Json &row : plan.value("seatlayout", Json::array())) {
+        if (!row.is_array())
+            continue;
+        for (const Json &cell : row) {
+            if (cell.is_object() && !marked(cell, "isBooked") && !marked(cell, "isHold")
+                && !marked(cell, "isBlocked") && !marked(cell, "isReserved"))
+                ++free;
+        }
+    }
+    return free;
+}
+
 QString BookingEndpoints::seatPlanSample(const QString &layout)
 {
     static const QStringList known = {u"2-2"_s, u"2-1"_s, u"1-2"_s, u"1-1"_s};
@@ -244,6 +277,10 @@ EndpointReply BookingEndpoints::tripList(const EndpointCall &call)
             trip["journeydate"] = day;
             if (!offer.is_null() && offerCovers(offer, trip))
                 applyOffer(trip, offer);
+            // The seats left are the plan's that day, not the sample's figure.
+            const Json plan = seatPlanOn(trip, QString::fromStdString(day), call);
+            if (plan.is_object())
+                trip["available_seat"] = std::to_string(freeSeats(plan));
             trips.push_back(prepared(std::move(trip), call));
         }
     }
@@ -267,7 +304,7 @@ EndpointReply BookingEndpoints::seatPlan(const EndpointCall &call)
         return EndpointReply::failure(404, call.text(u"The trip does not run on that date"_s,
                                                      u"لا تعمل الرحلة في هذا التاريخ"_s));
 
-    const Json plan = seatPlanOf(trip);
+    const Json plan = seatPlanOn(trip, date.toString(u"yyyy-MM-dd"_s), call);
     if (!plan.is_object())
         return EndpointReply::failure(500, u"Seat plan unavailable"_s);
     return {200, plan};

@@ -21,7 +21,8 @@ public:
     // fares of the trips whose operator the offer names.
     static EndpointReply tripList(const EndpointCall &call);
     // GET "tickets/seatnew/<subtrip id>/<yyyy-MM-dd>": the seat plan of the
-    // trip's bus layout.
+    // trip's bus layout that day, with the seats booked through the service
+    // and those other passengers hold marked taken.
     static EndpointReply seatPlan(const EndpointCall &call);
     static EndpointReply stands(const EndpointCall &call);
     // GET "triplist/boardings/<subtrip id>", "triplist/droppings/<subtrip id>".
@@ -43,6 +44,13 @@ public:
     // count (seats beyond the sample's are free and of its last seat's
     // class), in rows as wide as the sample's first.
     static nlohmann::ordered_json seatPlanOf(const nlohmann::ordered_json &trip);
+    // The seat plan of the trip on that day ("yyyy-MM-dd") as the call's
+    // passenger sees it; null when the trip's layout has no sample.
+    static nlohmann::ordered_json seatPlanOn(const nlohmann::ordered_json &trip, const QString &date,
+                                             const EndpointCall &call);
+    // The seats of a plan that can be chosen: neither booked, held, blocked
+    // nor reserved.
+    static int freeSeats(const nlohmann::ordered_json &plan);
     // A trip runs on the days its "runs_on" lists (1 Monday ... 7 Sunday),
     // every day when it lists none.
     static bool runsOn(const nlohmann::ordered_json &trip, const QDate &date);

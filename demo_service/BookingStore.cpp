@@ -227,13 +227,18 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
         if (kept.passengerId != passengerId || field(kept.booking, "booking_id") != bookingId
             || (!ticketId.isEmpty() && field(kept.booking, "id") != ticketId))
             continue;
-        const Preview p = preview(kept.booking, now);
+        Preview p = preview(kept.booking, now);
         if (!p.canCancel)
             return p;
+        const bool refunded = m_onCancelled && m_onCancelled(passengerId, kept.booking, p);
+        p.refundStatus = p.refundAmount <= 0 ? u"none"_s : refunded ? u"refunded"_s : u"processing"_s;
         kept.booking["cancel_status"] = "1";
         kept.stored.clear();
-        if (p.refundAmount > 0)
+        if (p.refundAmount > 0) {
             kept.booking["refund"] = "1";
+            kept.booking["refund_amount"] = amountText(p.refundAmount).toStdString();
+            kept.booking["refund_status"] = p.refundStatus.toStdString();
+        }
         if (!note.isEmpty())
             kept.booking["cancel_detail"] = note.toStdString();
         return p;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 // The bookings the local service keeps, per passenger: the sample ones (in
@@ -34,7 +35,17 @@ public:
         double ticketAmount = 0;
         double cancelFee = 0;
         double refundAmount = 0;
+        // Once cancelled: "refunded" when the money went back where it was
+        // paid, "processing" when no gateway of this service charged it,
+        // "none" when nothing is due.
+        QString refundStatus;
     };
+
+    // Told of each cancellation, with the booking as it was and the preview
+    // it is cancelled under: gives the seats back and the refund where the
+    // booking was paid, and answers whether that gateway recorded it.
+    using Cancelled = std::function<bool(const QString &passengerId, const Json &booking, const Preview &preview)>;
+    void setOnCancelled(Cancelled cancelled) { m_onCancelled = std::move(cancelled); }
 
     // Seeded with the sample bookings of data/bookings.json, dated around today.
     BookingStore();
@@ -54,8 +65,8 @@ public:
     Preview preview(const Json &booking, const QDateTime &now = QDateTime::currentDateTime()) const;
     static Json previewJson(const Preview &preview);
     // Cancels it when the preview allows: sets "cancel_status" "1" and, for
-    // a paid booking, "refund" "1"; the preview it was cancelled under, or
-    // the refusal, comes back.
+    // a paid booking, "refund" "1" with "refund_amount" and "refund_status";
+    // the preview it was cancelled under, or the refusal, comes back.
     Preview cancel(const QString &passengerId, const QString &bookingId, const QString &ticketId,
                    const QString &note, const QDateTime &now = QDateTime::currentDateTime());
 
@@ -93,4 +104,5 @@ private:
     };
     QList<Kept> m_bookings;
     int m_next = 3001;
+    Cancelled m_onCancelled;
 };

@@ -65,7 +65,30 @@ DemoBookingService::DemoBookingService(const QString &databaseFile, QObject *par
     m_payments->setOnBooked([this](const QString &passenger, const nlohmann::ordered_json &booking) {
         m_bookings->add(passenger, booking);
     });
+    m_bookings->setOnCancelled([this](const QString &, const nlohmann::ordered_json &booking,
+                                      const BookingStore::Preview &preview) {
+        return ticketCancelled(booking, preview.refundAmount);
+    });
     openDatabase(databaseFile);
+}
+
+bool DemoBookingService::ticketCancelled(const nlohmann::ordered_json &booking, double refund)
+{
+    const auto field = [&booking](const char *key) {
+        const auto found = booking.find(key);
+        return found != booking.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                            : QString();
+    };
+    QStringList seats;
+    for (const QString &seat : field("seatnumber").split(u','))
+        seats.append(seat.trimmed());
+    m_payments->freeSeats(field("subtrip_id"), field("journeydata").left(10), seats);
+    // A booking paid through the card gateway carries the gateway's order id.
+    const QString orderId = field("payment_detail");
+    if (refund <= 0 || !m_gateway->order(orderId))
+        return false;
+    return m_gateway->refundPart(orderId, refund,
+                                 u"Ticket "_s + field("booking_id") + u" cancelled"_s);
 }
 
 void DemoBookingService::openDatabase(const QString &file)
@@ -417,7 +440,7 @@ ScriptedReply DemoBookingService::handlerReply(const RecordedRequest &request)
     if (const Endpoint *endpoint = EndpointTable::find(request.method, request.path, &id)) {
         const EndpointReply reply =
             endpoint->handler(EndpointCall{request, id, origin(), m_bookings.get(), m_accounts.get(),
-                                           m_state.get()});
+                                           m_state.get(), m_payments.get()});
         return ScriptedReply::json(reply.status, reply.body);
     }
     return ScriptedReply::json(404, ServiceEnvelope::failure(404, u"Not found"_s));

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 class AccountStore;
@@ -142,6 +143,9 @@ private:
     void openDatabase(const QString &file);
     StoredTables records() const;
     void restore(const StoredTables &tables);
+    // Frees a cancelled ticket's seats and refunds it at the gateway that
+    // charged it; true when the gateway recorded the refund.
+    bool ticketCancelled(const nlohmann::ordered_json &booking, double refund);
 
     // Declared first so that it goes last, after the database file it holds.
     std::unique_ptr<QTemporaryDir> m_folder;

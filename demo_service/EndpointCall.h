@@ -6,6 +6,7 @@
 
 class BookingStore;
 class AccountStore;
+class PaymentEndpoints;
 struct DemoAccount;
 struct DemoState;
 
@@ -23,6 +24,9 @@ struct EndpointCall
     AccountStore *accounts = nullptr;
     // What the running service remembers between requests.
     DemoState *state = nullptr;
+    // Who holds or has booked which seat; null for a service without its
+    // paying side (the seat plan is then the sample's).
+    const PaymentEndpoints *payments = nullptr;
 
     // "ar" when the "Language" header, or failing that "Accept-Language", asks for Arabic; else "en".
     QString language() const;

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -334,7 +336,32 @@ bool FakeCardGateway::refund(const QString &orderId, const QString &reason)
     if (found->status != Status::Paid)
         return false;
     found->status = Status::Refunded;
-    m_refunds.append({orderId, found->amount, reason});
+    m_refunds.append({orderId, double(found->amount) - refunded(orderId), reason});
+    return true;
+}
+
+double FakeCardGateway::refunded(const QString &orderId) const
+{
+    double sum = 0;
+    for (const Refund &refund : m_refunds) {
+        if (refund.orderId == orderId)
+            sum += refund.amount;
+    }
+    return std::round(sum * 100) / 100;
+}
+
+bool FakeCardGateway::refundPart(const QString &orderId, double amount, const QString &reason)
+{
+    const auto found = m_orders.find(orderId);
+    if (found == m_orders.end() || found->status != Status::Paid)
+        return false;
+    const double part = std::round(amount * 100) / 100;
+    const double left = double(found->amount) - refunded(orderId);
+    if (!std::isfinite(part) || part <= 0 || part > left + 0.005)
+        return false;
+    m_refunds.append({orderId, part, reason});
+    if (left - part < 0.005)
+        found->status = Status::Refunded;
     return true;
 }
 
@@ -434,7 +461,9 @@ void FakeCardGateway::load(const StoredTables &tables)
     m_refunds.clear();
     for (const StoredRecord &record : tables.value(u"gateway_refunds"_s)) {
         const Json refund = record.json();
-        m_refunds.append({text(refund, "order_id"), wholeOf(refund, "amount"), text(refund, "reason")});
+        const Json amount = refund.is_object() ? refund.value("amount", Json()) : Json();
+        m_refunds.append({text(refund, "order_id"), amount.is_number() ? amount.get<double>() : 0.0,
+                          text(refund, "reason")});
     }
     m_next = int(StoredCounters::get(tables, u"gateway.next_order"_s, 0));
 }

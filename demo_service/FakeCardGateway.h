@@ -53,7 +53,7 @@ public:
     struct Refund
     {
         QString orderId;
-        qint64 amount = 0;
+        double amount = 0; // pounds, to the piastre: a cancelled ticket's refund is its amount less a fee
         QString reason;
     };
 
@@ -79,6 +79,14 @@ public:
     void cancelPending(const QString &reference);
     // Gives a paid order's money back; true when it is refunded (now or before).
     bool refund(const QString &orderId, const QString &reason);
+    // Gives part of a paid order's money back (a cancelled ticket less its
+    // fee); the parts of one order add up to what it charged at most, and
+    // the order reads "Refunded" once they do. False, and nothing recorded,
+    // for an order that is not paid, an amount that is not above nothing or
+    // more than is left.
+    bool refundPart(const QString &orderId, double amount, const QString &reason);
+    // What of the order has been given back so far.
+    double refunded(const QString &orderId) const;
     QList<Refund> refunds() const { return m_refunds; }
 
     using Step = std::function<void(const Order &order)>;

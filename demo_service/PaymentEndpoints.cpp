@@ -210,14 +210,60 @@ void PaymentEndpoints::hold(const QString &passenger, const Leg &leg)
         holds[seat] = {passenger, expires};
 }
 
+void PaymentEndpoints::freeSeats(const QString &subtripId, const QString &date, const QStringList &seats)
+{
+    const QString key = holdKey(subtripId, date);
+    const auto found = m_booked.find(key);
+    if (found == m_booked.end())
+        return;
+    for (const QString &seat : seats)
+        found->removeAll(seat);
+    if (found->isEmpty())
+        m_booked.erase(found);
+}
+
+void PaymentEndpoints::markTaken(Json &plan, const QString &subtripId, const QString &date,
+                                 const QString &viewer) const
+{
+    if (!plan.is_object() || !plan.contains("seatlayout") || !plan["seatlayout"].is_array())
+        return;
+    const QString key = holdKey(subtripId, date);
+    const QStringList booked = m_booked.value(key);
+    const QMap<QString, Hold> holds = m_holds.value(key);
+    if (booked.isEmpty() && holds.isEmpty())
+        return;
+    const QDateTime now = m_now();
+    for (Json &row : plan["seatlayout"]) {
+        if (!row.is_array())
+            continue;
+        for (Json &cell : row) {
+            const QString seat = textOf(cell, "seatName");
+            if (seat.isEmpty())
+                continue;
+            if (booked.contains(seat)) {
+                cell["isBooked"] = 1;
+                continue;
+            }
+            const auto hold = holds.find(seat);
+            if (hold != holds.end() && hold->expires > now && hold->passenger != viewer)
+                cell["isHold"] = 1;
+        }
+    }
+}
+
 std::optional<double> PaymentEndpoints::seatFare(const Json &trip, const QString &seat)
 {
     const Json cell = seatCell(trip, seat);
+    if (cell.is_null())
+        return std::nullopt;
     const QString seatClass = textOf(cell, "seatClassName");
     for (const Json &price : trip.value("seatclass_price", Json::array())) {
         if (!price.is_object() || !sameClass(textOf(price, "seatClass"), seatClass))
             continue;
-        const double fare = numberOf(price.value("fare", Json()));
+        // What the trip card shows is what the seat costs.
+        double fare = numberOf(price.value("FinalFare", Json()));
+        if (!std::isfinite(fare))
+            fare = numberOf(price.value("fare", Json()));
         if (std::isfinite(fare) && fare >= 0)
             return fare;
     }
@@ -267,13 +313,11 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
         return refused(422, u"Choose at least one seat."_s);
     if (QStringList(leg.seats).removeDuplicates() != 0)
         return refused(422, u"A seat is named twice."_s);
-    bool okTotal = false;
-    const int total = textOf(trip, "total_seat").toInt(&okTotal);
     for (const QString &seat : leg.seats) {
+        // A seat is named only as the plan names it: "05" is not seat 5,
+        // whose holds and bookings are kept under "5".
         const Json cell = seatCell(trip, seat);
-        bool numeric = false;
-        const int number = seat.toInt(&numeric);
-        if (cell.is_null() && !(numeric && okTotal && number >= 1 && number <= total))
+        if (cell.is_null())
             return refused(422, u"Seat "_s + seat + u" does not exist on this bus."_s);
         const QString holder = holderOf(leg.subtripId, leg.date, seat);
         const auto marked = [&cell](const char *key) { return cell.is_object() && truthy(cell.value(key, Json())); };

@@ -99,6 +99,14 @@ public:
 
     // Holds, also for tests that start from held seats.
     void hold(const QString &passenger, const Leg &leg);
+    // Gives booked seats back (their ticket was cancelled): anyone may hold them again.
+    void freeSeats(const QString &subtripId, const QString &date, const QStringList &seats);
+    // Marks the cells of the trip's seat plan for that day as the passenger
+    // `viewer` ("" for nobody signed in) may see them: a seat booked through
+    // the service "isBooked" 1, one another passenger holds "isHold" 1; the
+    // viewer's own holds keep the plan's marks.
+    void markTaken(nlohmann::ordered_json &plan, const QString &subtripId, const QString &date,
+                   const QString &viewer) const;
     // The time the holds (and the gateway's sessions) are measured against;
     // the wall clock by default.
     void setClock(std::function<QDateTime()> now);
@@ -113,7 +121,10 @@ public:
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
 
-    // The fare of one seat of a sample trip, none when it has no readable fare.
+    // The fare of one seat of a sample trip: its class's "FinalFare" as the
+    // trip search sends it (its "fare" when it gives none, the trip's adult
+    // fare for a class it does not price); none for a seat the plan does not
+    // name or without a readable fare.
     static std::optional<double> seatFare(const nlohmann::ordered_json &trip, const QString &seat);
 
 private:

@@ -127,7 +127,7 @@ EndpointReply TicketEndpoints::cancel(const EndpointCall &call)
     }
     return EndpointReply::success({{"cancel_fee", BookingStore::amountText(done.cancelFee).toStdString()},
                                    {"refund_amount", BookingStore::amountText(done.refundAmount).toStdString()},
-                                   {"refund_status", done.refundAmount > 0 ? "processing" : "none"}},
+                                   {"refund_status", done.refundStatus.toStdString()}},
                                   call.text(u"Ticket cancelled"_s, u"تم إلغاء التذكرة"_s));
 }
 
