@@ -202,6 +202,16 @@ RestApiStatus::HeaderList tokenWhenSignedIn()
     return DBHelper::getToken() ? withToken() : plain();
 }
 
+// Only the session token, and only while a passenger is signed in: the seat
+// plan marks the seats the passenger holds as theirs to choose.
+RestApiStatus::HeaderList sessionTokenOnly()
+{
+    const auto token = DBHelper::getToken();
+    if (!token || token->isEmpty())
+        return {};
+    return {{u"Authorization"_s, u"Bearer "_s + *token}};
+}
+
 bool isUnreserved(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
@@ -377,7 +387,7 @@ void Repository::seatPlanDynamicRepo(const QString &tripId, const QString &trave
                                  HttpResult::failure(FormatException(u"Invalid date format: '"_s + travelDate + u"'"_s)));
         return;
     }
-    get(ApiURL::seatPlanUrl(tripId, date->toString(u"yyyy-MM-dd"_s)), {}, context, std::move(done));
+    get(ApiURL::seatPlanUrl(tripId, date->toString(u"yyyy-MM-dd"_s)), sessionTokenOnly(), context, std::move(done));
 }
 
 void Repository::standLocRepo(QObject *context, Callback done)

@@ -30,7 +30,7 @@ Q_DECLARE_METATYPE(RequestRoad::Op)
 namespace {
 
 // How an operation's request must look besides its path.
-enum class Headers { Plain, Token, None, Profile, Form, Stripe, Multipart };
+enum class Headers { Plain, Token, None, TokenOnly, Profile, Form, Stripe, Multipart };
 enum class BodyForm { None, Exact, MultipartFields, MultipartImage };
 
 QByteArray name(Headers h)
@@ -39,6 +39,7 @@ QByteArray name(Headers h)
     case Headers::Plain: return "plain";
     case Headers::Token: return "token";
     case Headers::None: return "none";
+    case Headers::TokenOnly: return "token only";
     case Headers::Profile: return "profile";
     case Headers::Form: return "form";
     case Headers::Stripe: return "stripe";
@@ -120,6 +121,12 @@ QString checkHeaders(Headers kind, const RecordedRequest &r, const QByteArray &l
         break;
     case Headers::None:
         problems << noAppHeaders() << absent("content-type");
+        break;
+    case Headers::TokenOnly:
+        problems << expect("Authorization", "Bearer " + token) << absent("Language") << noLanguage()
+                 << absent("content-type");
+        if (r.header("accept") == "application/json")
+            problems << u"accept must not be sent"_s;
         break;
     case Headers::Form:
         problems << noAppHeaders() << expect("content-type", "application/x-www-form-urlencoded; charset=utf-8");
@@ -254,7 +261,7 @@ private slots:
         row("getOfferListAPI", noArgs(&R::getOfferListAPI), "GET", "offers", Headers::Plain);
         row("seatPlanDynamicRepo",
             [](QObject *c, R::Callback cb) { R::seatPlanDynamicRepo(u"501"_s, u"2025-03-09 14:30:00.000"_s, c, cb); },
-            "GET", "tickets/seatnew/501/2025-03-09", Headers::None);
+            "GET", "tickets/seatnew/501/2025-03-09", Headers::TokenOnly);
         row("standLocRepo", noArgs(&R::standLocRepo), "GET", "stands", Headers::Plain);
         row("standBoardingRepo", [](QObject *c, R::Callback cb) { R::standBoardingRepo(u"501"_s, c, cb); }, "GET",
             "triplist/boardings/501", Headers::Plain);
