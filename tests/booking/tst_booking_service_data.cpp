@@ -127,7 +127,20 @@ private slots:
         QCOMPARE(pickups, QSet<QString>({u"absent"_s, u"empty"_s, u"present"_s}));
         QCOMPARE(drops, QSet<QString>({u"absent"_s, u"empty"_s, u"present"_s}));
         QVERIFY(operators.size() >= 5);
-        QVERIFY(discounted > 0);
+        // No trip shows a discount of its own: its card's price is what its seats cost.
+        QCOMPARE(discounted, 0);
+        // An offer's code lowers the fares of its operators' trips, and the app reads them.
+        QVERIFY(runSearch(controller, {{"pick_location_id", "1"},
+                                       {"drop_location_id", "2"},
+                                       {"journeydate", isoDate(travelDay(1)).toStdString()},
+                                       {"offer", "ALEX50"}}));
+        int offered = 0;
+        for (const auto &trip : controller.tripList()) {
+            for (const auto &price : trip->seatclassPrice.value_or(std::vector<SeatClassPrice>{}))
+                offered += price.discountAmount == u"50"_s;
+        }
+        QVERIFY(offered > 0);
+        QVERIFY(!env.logContains(u"unreadable"_s));
         // Every sample trip is priced; a trip without fares is a record test's fixture.
         QCOMPARE(withoutFares, 0);
         QCOMPARE(withoutAdultFare, 0);
