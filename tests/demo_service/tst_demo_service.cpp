@@ -177,6 +177,9 @@ private slots:
     void recordsWhatTheClientSent_data();
     void recordsWhatTheClientSent();
     void requestsAreKeptInArrivalOrder();
+    void requestsAreKeptOnlyWhenAskedFor();
+    void theConsoleShowsNoSecret_data();
+    void theConsoleShowsNoSecret();
 
 private:
     QUrl api(const QString &path) const { return QUrl(m_service.apiBase() + path); }
@@ -204,6 +207,7 @@ QNetworkReply *TestDemoService::send(const QString &method, const QUrl &url, con
 
 void TestDemoService::initTestCase()
 {
+    m_service.setRecordingRequests(true);
     QVERIFY(m_service.listen());
 }
 
@@ -1293,6 +1297,57 @@ void TestDemoService::requestsAreKeptInArrivalOrder()
     m_service.clearRequests();
     QVERIFY(m_service.requests().isEmpty());
     QVERIFY(!m_service.lastRequest(u"countries"_s).has_value());
+}
+
+// A service that is not asked to record keeps no request, however many it
+// answers; one that is keeps no body it refused as too large.
+void TestDemoService::requestsAreKeptOnlyWhenAskedFor()
+{
+    DemoBookingService quiet;
+    QVERIFY(!quiet.isRecordingRequests());
+    QVERIFY(quiet.listen());
+    QSignalSpy told(&quiet, &DemoBookingService::requestRecorded);
+    const QByteArray tooLarge(DemoBookingService::maxBodyBytes + 1, 'x');
+    for (const QByteArray &body : {QByteArray("{}"), tooLarge}) {
+        const Answer answer = waitForAnswer(send(u"POST"_s, QUrl(quiet.apiBase() + u"countries"_s),
+                                                 languageHeaders("en"), body));
+        QVERIFY(answer.finished);
+        QVERIFY(answer.status != 0);
+    }
+    QCOMPARE(told.size(), 2);
+    QVERIFY(quiet.requests().isEmpty());
+
+    const Answer refused = waitForAnswer(send(u"POST"_s, api(u"countries"_s), languageHeaders("en"), tooLarge));
+    QCOMPARE(refused.status, 413);
+    const auto kept = m_service.lastRequest(u"countries"_s, u"POST"_s);
+    QVERIFY(kept.has_value());
+    QVERIFY(kept->body.isEmpty());
+}
+
+void TestDemoService::theConsoleShowsNoSecret_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("no query") << u"tickets/seatnew/502/2026-01-02"_s << u"tickets/seatnew/502/2026-01-02"_s;
+    QTest::newRow("nothing secret") << u"localize/strings?app=true"_s << u"localize/strings?app=true"_s;
+    QTest::newRow("processor's client secret")
+        << u"/stripe/v1/payment_intents/pi_12/confirm?client_secret=pi_12_secret_abc&return=1"_s
+        << u"/stripe/v1/payment_intents/pi_12/confirm?client_secret=<hidden>&return=1"_s;
+    QTest::newRow("approval token and payer")
+        << u"/paypal/return?paymentId=PAY-1&token=EC-77XY&PayerID=QX9"_s
+        << u"/paypal/return?paymentId=PAY-1&token=<hidden>&PayerID=<hidden>"_s;
+    QTest::newRow("names spelt otherwise") << u"x?Access-Token=a&NEW_PASSWORD=b&apiSecret=c&reset_token=d"_s
+                                           << u"x?Access-Token=<hidden>&NEW_PASSWORD=<hidden>&apiSecret=<hidden>&reset_token=<hidden>"_s;
+    QTest::newRow("percent-encoded name") << u"x?client%5Fsecret=s&page=2"_s << u"x?client%5Fsecret=<hidden>&page=2"_s;
+    QTest::newRow("a secret twice, a name alone") << u"x?token=1&token=2&token"_s << u"x?token=<hidden>&token=<hidden>&token"_s;
+}
+
+void TestDemoService::theConsoleShowsNoSecret()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, logged);
+    QCOMPARE(DemoBookingService::loggedPath(path), logged);
 }
 
 QTEST_GUILESS_MAIN(TestDemoService)
