@@ -341,6 +341,7 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
         delete server;
         return false;
     }
+    server->closeIdleConnectionsAfter(m_idleTimeoutMs);
     m_server = server;
     m_address = address;
     m_port = bound;
@@ -456,6 +457,7 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
         m_requests.append(std::move(kept));
     }
     emit requestRecorded(recorded.method, recorded.path);
+    LoopbackHttpServer::setAwaitingAnswer(socket, true);
 
     const bool closeAfter = recorded.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
     if (const auto scripted = takeScript(recorded)) {
@@ -523,6 +525,7 @@ void DemoBookingService::play(const ScriptedReply &reply, QTcpSocket *socket, bo
             return;
         }
         LoopbackHttpServer::writeReply(socket, reply.status, reply.contentType, reply.body);
+        LoopbackHttpServer::setAwaitingAnswer(socket, false);
         if (closeAfter)
             socket->disconnectFromHost();
     };

@@ -74,6 +74,10 @@ public:
     bool listenTls(const QString &certificatePath, const QString &keyPath, quint16 port = 0,
                    const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     bool isListening() const;
+    // A connection idle this long (sending nothing and owed no answer) is
+    // closed; takes effect at the next listen.
+    static constexpr int defaultIdleTimeoutMs = 30000;
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
     bool isTls() const { return m_tls; }
     quint16 port() const;
     // "http://127.0.0.1:PORT/" ("https://" over TLS); empty until listening.
@@ -176,6 +180,7 @@ private:
     QList<Script> m_scripts;
     QList<RecordedRequest> m_requests;
     bool m_recording = false;
+    int m_idleTimeoutMs = defaultIdleTimeoutMs;
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
     std::unique_ptr<DemoState> m_state;

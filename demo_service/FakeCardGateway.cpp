@@ -130,14 +130,15 @@ Json FakeCardGateway::orderJson(const Order &order) const
 
 FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &sessionId)
 {
-    for (auto &order : m_orders) {
-        if (!sessionId.isEmpty() && order.sessionId == sessionId) {
-            // Whoever asks for it may change it.
-            orderChanged(order.orderId);
-            return &order;
-        }
-    }
-    return nullptr;
+    if (sessionId.isEmpty())
+        return nullptr;
+    // Found by its session without a walk through every order kept.
+    const auto found = m_orders.find(m_orderOfSession.value(sessionId));
+    if (found == m_orders.end() || found->sessionId != sessionId)
+        return nullptr;
+    // Whoever asks for it may change it.
+    orderChanged(found->orderId);
+    return &*found;
 }
 
 bool FakeCardGateway::lapsed(Order &order) const
@@ -187,6 +188,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order.customerEmail = text(body, "customerEmail");
         order.expires = m_now().addSecs(sessionSeconds);
         m_orders.insert(order.orderId, order);
+        m_orderOfSession.insert(order.sessionId, order.orderId);
         orderChanged(order.orderId);
         m_changes.row(QString::fromLatin1(StoredCounters::table), u"gateway.next_order"_s);
         stepTaken(order);
@@ -462,6 +464,7 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
 void FakeCardGateway::load(const StoredTables &tables)
 {
     m_orders.clear();
+    m_orderOfSession.clear();
     for (const StoredRecord &record : tables.value(u"gateway_orders"_s)) {
         const Json kept = record.json();
         Order order;
@@ -483,6 +486,7 @@ void FakeCardGateway::load(const StoredTables &tables)
         }
         order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
         m_orders.insert(order.orderId, order);
+        m_orderOfSession.insert(order.sessionId, order.orderId);
     }
     m_paidOrder.clear();
     for (const StoredRecord &record : tables.value(u"gateway_charges"_s))

@@ -6,6 +6,7 @@
 #include "StoredRecord.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -118,6 +119,7 @@ private:
     StoredRecord refundRecord(qsizetype index) const;
 
     QMap<QString, Order> m_orders; // by order id
+    QHash<QString, QString> m_orderOfSession; // session id -> order id
     QList<QString> m_paidOrder;    // order ids in the order they were paid
     QList<Refund> m_refunds;
     int m_next = 0;

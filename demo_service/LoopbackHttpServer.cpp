@@ -1,11 +1,16 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHttpServerRequest>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <utility>
 
 namespace {
+
+constexpr auto watchedProperty = "loopbackIdleWatched";
+constexpr auto awaitingProperty = "loopbackAwaitingAnswer";
 
 QByteArray reasonPhrase(int status)
 {
@@ -54,6 +59,47 @@ void LoopbackHttpServer::writeReply(QTcpSocket *socket, int status, const QByteA
         head += "Content-Type: " + contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     socket->write(head + body);
+}
+
+void LoopbackHttpServer::closeIdleConnectionsAfter(int ms)
+{
+    m_idleMs = ms;
+    if (ms <= 0)
+        return;
+    // The server takes each new connection in its own slot, connected
+    // before this one: by the time this runs the socket is among the
+    // listening server's children.
+    for (QTcpServer *server : servers())
+        connect(server, &QTcpServer::newConnection, this, [this, server] { watchNewConnections(server); });
+}
+
+void LoopbackHttpServer::setAwaitingAnswer(QTcpSocket *socket, bool awaiting)
+{
+    socket->setProperty(awaitingProperty, awaiting);
+}
+
+void LoopbackHttpServer::watchNewConnections(QTcpServer *server)
+{
+    const auto sockets = server->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : sockets) {
+        if (socket->property(watchedProperty).toBool())
+            continue;
+        socket->setProperty(watchedProperty, true);
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->setInterval(m_idleMs);
+        const auto active = [idle] { idle->start(); };
+        connect(socket, &QIODevice::readyRead, idle, active);
+        connect(socket, &QIODevice::bytesWritten, idle, active);
+        connect(idle, &QTimer::timeout, socket, [socket, idle] {
+            if (socket->property(awaitingProperty).toBool()) {
+                idle->start();
+                return;
+            }
+            socket->disconnectFromHost();
+        });
+        idle->start();
+    }
 }
 
 bool LoopbackHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

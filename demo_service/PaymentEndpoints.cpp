@@ -502,9 +502,10 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
     const QString sessionId = textOf(body, "session_id");
     const QString orderId = textOf(body, "order_id").isEmpty() ? textOf(body, "orderId") : textOf(body, "order_id");
     Session *session = nullptr;
-    for (Session &s : m_sessions) {
-        if (s.id == sessionId && s.passenger == passenger)
-            session = &s;
+    // The session being confirmed is most often one of the last opened.
+    for (auto s = m_sessions.rbegin(); s != m_sessions.rend() && !session; ++s) {
+        if (s->id == sessionId && s->passenger == passenger)
+            session = &*s;
     }
     if (!session)
         return refused(404, u"Payment session not found."_s);

@@ -14,6 +14,7 @@
 #include "AccountStore.h"
 #include "controllers/booking/TripCardModel.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -180,6 +182,7 @@ private slots:
     void requestsAreKeptOnlyWhenAskedFor();
     void theConsoleShowsNoSecret_data();
     void theConsoleShowsNoSecret();
+    void idleConnectionsAreClosed();
 
 private:
     QUrl api(const QString &path) const { return QUrl(m_service.apiBase() + path); }
@@ -1348,6 +1351,39 @@ void TestDemoService::theConsoleShowsNoSecret()
     QFETCH(QString, path);
     QFETCH(QString, logged);
     QCOMPARE(DemoBookingService::loggedPath(path), logged);
+}
+
+// A half-sent request and a connection that sends nothing are closed once
+// idle for the time-out; one waiting for an answer held back is not.
+void TestDemoService::idleConnectionsAreClosed()
+{
+    DemoBookingService service;
+    service.setIdleTimeoutMs(300);
+    service.setRecordingRequests(true);
+    QVERIFY(service.listen());
+    service.script(u"GET"_s, u"countries"_s, ScriptedReply::silent());
+
+    const auto connected = [&service](QTcpSocket &socket) {
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+        return socket.waitForConnected(5000);
+    };
+    QTcpSocket waiting;
+    QVERIFY(connected(waiting));
+    waiting.write("GET " + service.apiBasePath().toLatin1() + "countries HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!service.requestsTo(u"countries"_s).isEmpty(), 5000);
+
+    QTcpSocket halfSent;
+    QVERIFY(connected(halfSent));
+    halfSent.write("POST " + service.apiBasePath().toLatin1() + "triplist HTTP/1.1\r\nHost: localhost\r\nContent-Len");
+    QTcpSocket silent;
+    QVERIFY(connected(silent));
+
+    QElapsedTimer open;
+    open.start();
+    QTRY_COMPARE_WITH_TIMEOUT(halfSent.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY2(open.elapsed() >= 250, qPrintable(QString::number(open.elapsed())));
+    QCOMPARE(waiting.state(), QAbstractSocket::ConnectedState);
 }
 
 QTEST_GUILESS_MAIN(TestDemoService)
