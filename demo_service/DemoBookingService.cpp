@@ -332,8 +332,9 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
             delete server;
             return false;
         }
-        server->sslSetup(*configuration);
+        server->setTls(*configuration);
     }
+    server->setIdleTimeoutMs(m_idleTimeoutMs);
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -341,7 +342,6 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
         delete server;
         return false;
     }
-    server->closeIdleConnectionsAfter(m_idleTimeoutMs);
     m_server = server;
     m_address = address;
     m_port = bound;

@@ -183,6 +183,8 @@ private slots:
     void theConsoleShowsNoSecret_data();
     void theConsoleShowsNoSecret();
     void idleConnectionsAreClosed();
+    void aBadRequestLineIsAnswered_data();
+    void aBadRequestLineIsAnswered();
 
 private:
     QUrl api(const QString &path) const { return QUrl(m_service.apiBase() + path); }
@@ -1384,6 +1386,45 @@ void TestDemoService::idleConnectionsAreClosed()
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 5000);
     QVERIFY2(open.elapsed() >= 250, qPrintable(QString::number(open.elapsed())));
     QCOMPARE(waiting.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestDemoService::aBadRequestLineIsAnswered_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("garbage") << QByteArray("GARBAGE\r\n\r\n") << 400;
+    QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << 400;
+    QTest::newRow("unknown method") << QByteArray("FETCH / HTTP/1.1\r\nHost: a\r\n\r\n") << 400;
+    QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n", 13) << 400;
+    QTest::newRow("a line without end") << QByteArray(9000, 'A') << 400;
+    QTest::newRow("a request after blank lines")
+        << "\r\nGET " + DemoBookingService::apiBasePath().toLatin1() + "countries HTTP/1.1\r\nHost: a\r\n\r\n" << 200;
+}
+
+// QtHttpServer closes a connection whose first line it cannot read without
+// a word; the service answers it in its envelope first.
+void TestDemoService::aBadRequestLineIsAnswered()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_service.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(sent);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n{"), 5000);
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.left(60).constData());
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    if (status == 400) {
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState), 5000);
+        const Json envelope = Json::parse(body.toStdString(), nullptr, false);
+        QCOMPARE(envelope.value("response", 0), 400);
+        QCOMPARE(envelope.value("status", std::string()), std::string("error"));
+    }
+    // The service goes on serving.
+    QCOMPARE(fetch(u"countries"_s).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestDemoService)
