@@ -105,16 +105,6 @@ Json offerOf(const QString &code)
     return nullptr;
 }
 
-bool offerCovers(const Json &offer, const Json &trip)
-{
-    const QString company = textOf(trip.value("company", Json()));
-    for (const Json &entry : offer.value("companies", Json::array())) {
-        if (textOf(entry.value("id", Json())) == company)
-            return true;
-    }
-    return false;
-}
-
 // The offer's discount in pounds off each class's fare, never below 0: the
 // price of one seat as the booking is charged for it.
 void applyOffer(Json &trip, const Json &offer)
@@ -242,7 +232,9 @@ EndpointReply BookingEndpoints::tripList(const EndpointCall &call)
             trip.erase("runs_on");
             trip["startdate"] = day;
             trip["journeydate"] = day;
-            if (!offer.is_null() && offerCovers(offer, trip))
+            // Priced as the booking is charged: the offer's discount off
+            // every trip, whatever operators it lists.
+            if (!offer.is_null())
                 applyOffer(trip, offer);
             trips.push_back(prepared(std::move(trip), call));
         }
