@@ -383,30 +383,23 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     if (!fare)
         return refused(422, why);
 
-    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+    // An applied offer takes its own discount off the whole fares, once,
+    // never below 0: the discount must be one an offer gives.
     const qint64 discount = wholeOf(body, "discount").value_or(0);
     if (discount < 0)
         return refused(422, u"The discount is not valid."_s);
     if (discount > 0) {
         bool offered = false;
-        for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array())) {
-            // As the search prices it: a fixed amount once, else a percentage of the fares.
-            const qint64 rate = wholeOf(offer, "discount").value_or(0);
-            const bool fixed = textOf(offer, "discount_type") == u"1";
-            const qint64 whole = qint64(std::trunc(*fare));
-            if (std::min(whole, fixed ? rate : qint64(std::floor(*fare * double(rate) / 100.0))) != discount)
-                continue;
-            for (const Json &company : offer.value("companies", Json::array()))
-                offered = offered || textOf(company, "id") == companyOf(trip);
-        }
+        for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array()))
+            offered = offered || wholeOf(offer, "discount") == discount;
         if (!offered)
-            return refused(422, u"No offer gives this discount on this trip."_s);
+            return refused(422, u"No offer gives this discount."_s);
     }
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(*fare)) - discount);
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
     leg.fare = *fare;
-    leg.discount = double(discount);
+    leg.discount = std::trunc(*fare) - double(amount);
     leg.paid = double(amount);
     return openSession(passenger, amount, false, {leg}, body);
 }
@@ -433,22 +426,23 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
 
     const Json first = BookingEndpoints::sampleTrip(out.subtripId);
     const Json second = BookingEndpoints::sampleTrip(back.subtripId);
-    // Worked out as the app shows it: the first leg's whole fare, then the
-    // second leg less the percentage of both.
+    // Worked out as the app shows it, in whole pounds: both legs' whole
+    // fares less the percentage of them, the total rounded down; the way
+    // back carries the discount.
     const double firstFare = std::trunc(*fare1);
+    const double secondFare = std::trunc(*fare2);
     double percentage = std::min(numberOf(first.value("roundTripDiscount", Json())), 100.0);
     if (!std::isfinite(percentage) || percentage <= 0 || companyOf(first).isEmpty()
         || companyOf(first) != companyOf(second))
         percentage = 0;
-    const double discount = percentage / 100 * (firstFare + *fare2);
-    const double secondTotal = *fare2 - discount;
-    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(firstFare + secondTotal)));
+    const double both = firstFare + secondFare;
+    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(both - percentage / 100 * both)));
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
     out.fare = firstFare;
     out.paid = firstFare;
     back.fare = *fare2;
-    back.discount = discount;
+    back.discount = both - double(amount);
     back.paid = double(amount) - firstFare;
     return openSession(passenger, amount, true, {out, back}, body);
 }

@@ -1019,12 +1019,13 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("offerId"); // the sample offer applied; empty for none
         QTest::addColumn<double>("discount");
-        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3 ten per cent.
+        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3
+        // 10: an offer's discount is pounds, whatever its "discount_type".
         QTest::newRow("no offer") << u"none"_s << QString() << 0.0;
-        QTest::newRow("a percentage") << u"home"_s << u"3"_s << 20.0;
+        QTest::newRow("a discount of 10") << u"home"_s << u"3"_s << 10.0;
         QTest::newRow("a fixed amount") << u"home"_s << u"1"_s << 50.0;
         QTest::newRow("an offer from the offers page") << u"offers page"_s << u"1"_s << 50.0;
-        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 20.0;
+        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 10.0;
     }
     void moneyShownIsMoneyCharged()
     {

@@ -52,6 +52,7 @@ class CheckOutController : public Controller
     Q_PROPERTY(double grandTotal READ grandTotal NOTIFY updated)
     Q_PROPERTY(double roundTripDiscount READ roundTripDiscount NOTIFY roundTripDiscountChanged)
     Q_PROPERTY(double offerDiscount READ offerDiscount NOTIFY updated)
+    Q_PROPERTY(double chargedFares READ chargedFares NOTIFY updated)
     Q_PROPERTY(double finalTotalAmount READ finalTotalAmount NOTIFY updated)
     Q_PROPERTY(QString formattedTime READ formattedTime NOTIFY updated)
     Q_PROPERTY(bool isBooking READ isBooking WRITE setIsBooking NOTIFY isBookingChanged)
@@ -209,10 +210,16 @@ public:
     double totalWithVat() const { return m_totalWithVat; }
     double grandTotal() const { return m_grandTotal; }
     double roundTripDiscount() const { return m_roundTripDiscount; }
-    // What the applied offer takes off a one-way booking (whole pounds), by
-    // the service's own rule, so that every screen shows what is charged.
-    // The service prices a return trip without offers: none there.
+    // What the applied offer takes off a one-way booking (whole pounds): its
+    // discount, never more than the fares. The service prices a return trip
+    // without offers: none there.
     double offerDiscount() const { return m_offerDiscount; }
+    // The seat fares the summary starts from, in whole pounds, the stored
+    // first leg's included.
+    double chargedFares() const { return m_fares; }
+    // The applied offer's own discount as the booking record sends it, or
+    // none (no offer, or one without a discount).
+    std::optional<qint64> appliedOfferDiscount() const;
     // The offer the passenger applied and its code, or none.
     std::optional<Offer> appliedOffer() const;
     std::optional<QString> appliedOfferCode() const;
@@ -282,6 +289,8 @@ private:
     void onStackChanged();
     void scheduleUpdate();
     void setRoundTripDiscount(double discount);
+    // The stored first leg's amount in whole pounds ("grandtotal", else "totalprice"); 0 without one.
+    double firstLegAmount() const;
 
     std::shared_ptr<BookingController> m_booking;
     std::shared_ptr<ProfileController> m_profile;
@@ -307,6 +316,7 @@ private:
     double m_grandTotal = 0.0;
     double m_roundTripDiscount = 0.0;
     double m_offerDiscount = 0.0;
+    double m_fares = 0.0;
     bool m_isBooking = false;
     bool m_isConfirmingPayment = false;
 

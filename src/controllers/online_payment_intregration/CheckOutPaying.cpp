@@ -270,8 +270,8 @@ CheckoutLeg CheckOutController::currentLeg(const FindTicketListModel &trip) cons
     leg.vat = m_vat;
     leg.grandTotal = m_grandTotal;
     leg.finalTotal = finalTotalAmount();
-    if (m_offerDiscount > 0.0)
-        leg.offerDiscount = qint64(m_offerDiscount);
+    if (!m_isReturnTrip && !m_savedFirstLeg)
+        leg.offerDiscount = appliedOfferDiscount();
     leg.offerCode = appliedOfferCode();
     leg.journeyDate = journeyDateFor(trip);
     const QDate today = Platform::clock().now().date();
