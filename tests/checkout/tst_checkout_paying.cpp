@@ -14,6 +14,7 @@
 #include "ServiceEnvelope.h"
 #include "ServiceTestEnvironment.h"
 #include "common/CtmAlertDialog.h"
+#include "controllers/fcm/FCMService.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
@@ -31,6 +32,9 @@
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/LocalNotifications.h"
+#include "platform/PreferencesStore.h"
+#include "platform/PushMessaging.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
@@ -670,6 +674,68 @@ private slots:
         // A booking's seat is the service's, not held any more.
         if (bookings > 0)
             QCOMPARE(service.payments().holderOf(u"502"_s, f.day, u"7"_s), u"booked"_s);
+    }
+
+    // A notification tapped while paying opens its list above the payment
+    // (back returns to the gateway's page, the payment ends as paid); once
+    // the payment has ended, a tap opens the list in place of the stack.
+    void notificationTappedWhilePaying()
+    {
+        Fixture f;
+        f.hosted();
+        Platform::preferences().setString(u"uId"_s, u"58"_s);
+        auto client = std::make_unique<LocalPushMessaging>();
+        auto *push = client.get();
+        Platform::setPushMessaging(std::move(client));
+        auto desktop = std::make_unique<DesktopLocalNotifications>();
+        auto *notifications = desktop.get();
+        Platform::setLocalNotifications(std::move(desktop));
+        bool ready = false;
+        push->initialize(PushOptions{}, [&](const QString &) { ready = true; });
+        QTRY_VERIFY(ready);
+        connect(&f.env.service(), &DemoBookingService::notificationSent, push,
+                [push](const QString &, const QString &id, const QString &subject, const QString &message) {
+                    RemoteMessage m;
+                    m.messageId = id;
+                    m.notification = RemoteNotification{subject, message};
+                    push->inject(m);
+                });
+        FCMService fcm;
+        std::optional<QString> started;
+        fcm.initFCM([&started](const QString &error) { started = error; });
+        QTRY_VERIFY(started.has_value());
+        QCOMPARE(*started, QString());
+        const auto tap = [&](const QString &subject) {
+            const qsizetype before = notifications->shown().size();
+            f.env.service().sendNotification(u"58"_s, subject, u"Your seat is now 14."_s);
+            QTRY_COMPARE(notifications->shown().size(), before + 1);
+            QVERIFY(notifications->tap(notifications->shown().constLast().id));
+        };
+
+        auto &nav = Navigator::instance();
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        const QPointer<HostedCardCheckout> page = gatewayPage();
+        const int pageEntry = nav.topEntryId();
+        const int depth = nav.depth();
+        tap(u"Seat changed"_s);
+        QTRY_COMPARE(nav.currentRoute(), u"/notification_list"_s);
+        QCOMPARE(nav.depth(), depth + 1);
+        QVERIFY(nav.entry(pageEntry));
+        QVERIFY(f.checkout->isGatewayCallOpen());
+
+        nav.back();
+        QCOMPARE(nav.topEntryId(), pageEntry);
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE(f.env.service().gateway().charges().size(), 1);
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        QTRY_VERIFY(!CheckOutController::paymentUnderWay());
+
+        tap(u"Seat changed again"_s);
+        QTRY_COMPARE(nav.routeNames(), QStringList{u"/notification_list"_s});
     }
 
     // Every answer of the gateway that is not a payment: the passenger is
