@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -461,6 +462,14 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
 
     const bool closeAfter = recorded.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
     if (const auto scripted = takeScript(recorded)) {
+        if (scripted->kind == ScriptedReply::Kind::Handled) {
+            ScriptedReply own = safeBuiltInReply(recorded);
+            own.delayMs = std::max(own.delayMs, scripted->delayMs);
+            play(own, socket, closeAfter);
+            return;
+        }
+        if (scripted->afterHandling)
+            safeBuiltInReply(recorded);
         play(*scripted, socket, closeAfter);
         return;
     }

@@ -83,6 +83,8 @@ CheckOutController::CheckOutController(QObject *parent) : Controller(parent)
 
 CheckOutController::~CheckOutController()
 {
+    if (m_paying)
+        --s_paymentsUnderWay;
     if (m_loaderOpen)
         MessageHost::instance().hideLoading();
 }
@@ -232,7 +234,7 @@ void CheckOutController::onRemainingSecondsChanged()
         return;
     // Never under an open payment: its seats stay held and its pages stay
     // until the gateway has answered (or the paid order is confirmed).
-    if (m_gatewayCallOpen || m_unconfirmed) {
+    if (m_gatewayCallOpen || m_unconfirmed || m_sessionRequestOpen) {
         m_timeoutHeldBack = true;
         return;
     }
@@ -272,6 +274,12 @@ void CheckOutController::onStackChanged()
         _closeBlockingLoaderIfOpen();
     if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId))
         endCheckoutRoad();
+    if (m_signInEntry >= 0 && !Navigator::instance().entry(m_signInEntry)) {
+        m_signInEntry = -1;
+        // Signed in again (or not): the paid order is confirmed as it was.
+        if (m_unconfirmed && !m_isConfirmingPayment)
+            m_confirmRetry.start(m_confirmRetryMs);
+    }
 }
 
 void CheckOutController::beginCheckoutRoad(int seatPageEntryId)

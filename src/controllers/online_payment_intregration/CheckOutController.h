@@ -99,6 +99,11 @@ public:
     bool isBlockingLoaderOpen() const { return m_loaderOpen; }
 
     // --- Paying ------------------------------------------------------------------
+    // A payment under way (isPaying) outlives any change of pages: until
+    // the service has answered for the order, the registry keeps this
+    // controller past the page it belongs to, and the gateway's client
+    // keeps its page's state, so a replaced stack (a notification tapped)
+    // stops neither the gateway's answer nor the confirmation.
     // One payment at a time: while the seat check, the payment session and
     // the wallet number run (isBooking), while the gateway's call is open, and
     // while a paid order waits for its confirmation, no new payment starts
@@ -150,6 +155,8 @@ public:
     std::optional<QString> profileFirstName() const { return checkoutProfile().firstName; }
     std::optional<QString> profileLoginMobile() const { return checkoutProfile().loginMobile; }
     bool hasUnconfirmedPayment() const { return m_unconfirmed.has_value(); }
+    // Some check-out, wherever its pages went, has a payment under way.
+    static bool paymentUnderWay() { return s_paymentsUnderWay > 0; }
 
     // How long the gateway's card and wallet calls are waited for, and the
     // first pause before a confirmation is sent again (it doubles up to 30 s).
@@ -284,6 +291,8 @@ private:
     static QString gatewayErrorText(const CardGatewayOutcome &outcome);
     void afterGatewayCall();
     void onConfirmationReply(const HttpResult &result);
+    void askToSignInAgain();
+    void onSessionAnswered();
     void onHoldRanOut();
     void onRemainingSecondsChanged();
     void onStackChanged();
@@ -336,6 +345,13 @@ private:
     QTimer m_confirmRetry;
 
     bool m_paying = false;
+    // From the payment session's request until its answer: the hold's
+    // time-out waits for it (the session holds the seats afresh).
+    bool m_sessionRequestOpen = false;
+    // The sign-in page opened for a confirmation the service refused as
+    // signed out; the confirmation goes again once it has left.
+    int m_signInEntry = -1;
+    static int s_paymentsUnderWay;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;
     quint64 m_firstLegSeq = 0;
