@@ -8,7 +8,9 @@
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
+#include "controllers/auth/PasswordRecoveryState.h"
 #include "controllers/booking/BookingController.h"
+#include "controllers/booking/FilterController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/PickupAndDropPageState.h"
 #include "controllers/booking/SeatRowsModel.h"
@@ -350,6 +352,142 @@ private slots:
         auto form = ControllerRegistry::instance().find<FindTicketController>();
         QVERIFY(form);
         QTRY_COMPARE(form->departDate().date(), target);
+    }
+
+    // A chip of the filter sheet is reported checked exactly when it is drawn
+    // chosen: after a tap, by the press action, and in the sheet opened again.
+    void filterChipsTellTheirState_data() { languages_data(); }
+    void filterChipsTellTheirState()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        const auto page = resultsShown(language);
+        QVERIFY(page);
+        FilterController *filter = page->filter();
+        QTRY_VERIFY_WITH_TIMEOUT(filter->companyNames().size() > 1, 10000);
+        const auto checked = [](QQuickItem *chip) {
+            AccessibilityWalk::activate();
+            QAccessibleInterface *iface = chip ? QAccessible::queryAccessibleInterface(chip) : nullptr;
+            return iface && iface->state().checkable && iface->state().checked;
+        };
+        const auto reported = [&](const QString &name) { return checked(item(name)); };
+        const auto drawnChosen = [&](const QString &name) {
+            QQuickItem *chip = item(name);
+            return chip && chip->property("chosen").toBool();
+        };
+        const auto drawnUnchosen = [&](const QString &name) {
+            QQuickItem *chip = item(name);
+            return chip && !chip->property("chosen").toBool();
+        };
+
+        QVERIFY(app.click(u"filterBar"_s));
+        QVERIFY(app.click(u"companyChip1"_s));
+        QTRY_COMPARE(filter->selectedCompanies(), QStringList{filter->companyNames().at(1)});
+        QVERIFY(drawnChosen(u"companyChip1"_s) && reported(u"companyChip1"_s));
+        QVERIFY(drawnUnchosen(u"companyChip0"_s) && !reported(u"companyChip0"_s));
+        // Read by a screen reader before the next tap, as a walk through the sheet does.
+        QVERIFY(!reported(u"timeChip0"_s));
+        AccessibilityWalk::activate();
+        QAccessibleInterface *time = QAccessible::queryAccessibleInterface(item(u"timeChip0"_s));
+        QVERIFY(time && time->actionInterface());
+        time->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(filter->selectedTimes().contains(FilterController::timeBandLabels().first()));
+        QTRY_VERIFY(drawnChosen(u"timeChip0"_s) && reported(u"timeChip0"_s));
+
+        QVERIFY(app.click(u"closeFilterSheetButton"_s));
+        QTRY_VERIFY(!item(u"companyChip1"_s) && popupsStill(window));
+        QVERIFY(app.click(u"filterBar"_s));
+        QTRY_VERIFY(item(u"companyChip1"_s));
+        QVERIFY(app.settled());
+        for (const QString &chip : {u"companyChip1"_s, u"timeChip0"_s})
+            QVERIFY2(drawnChosen(chip) && reported(chip), qPrintable(chip));
+        for (const QString &chip : {u"companyChip0"_s, u"timeChip1"_s})
+            QVERIFY2(drawnUnchosen(chip) && !reported(chip), qPrintable(chip));
+
+        // Dropped from the keyboard: drawn and reported unchosen together.
+        item(u"companyChip1"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(filter->selectedCompanies().isEmpty());
+        QTRY_VERIFY(drawnUnchosen(u"companyChip1"_s));
+        QVERIFY(!reported(u"companyChip1"_s));
+    }
+
+    // The results and then the seat map open with the keyboard on their
+    // content: the first trip card, then the first seat that can be picked,
+    // which Space picks without a click first.
+    void resultsAndSeatMapTakeTheKeyboard_data() { languages_data(); }
+    void resultsAndSeatMapTakeTheKeyboard()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        const auto page = resultsShown(language);
+        QVERIFY(page);
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+        key(Qt::Key_Down);
+        QTRY_COMPARE(focused(), u"tripCard1"_s);
+        key(Qt::Key_Up);
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 15000);
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking && booking->seatRowsModelPtr());
+        QString firstFree;
+        for (const auto &row : booking->seatRowsModelPtr()->rows()) {
+            for (const auto &position : row) {
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (firstFree.isEmpty() && d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool()
+                    && !d[u"reserved"_s].toBool())
+                    firstFree = d[u"label"_s].toString();
+            }
+        }
+        QVERIFY(!firstFree.isEmpty());
+        QTRY_COMPARE(focused(), u"seat_"_s + firstFree);
+        key(Qt::Key_Space);
+        QTRY_COMPARE(booking->selectedSeats(), QStringList{firstFree});
+
+        // Back on the results, the keyboard is on the card that was opened.
+        Navigator::instance().back();
+        QTRY_VERIFY(item(u"tripResultsPage"_s) && !item(u"pickupAndDropPage"_s));
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+    }
+
+    // The recovery code's page takes the digits as they are typed, with no
+    // click first, and names each box with its place and digit.
+    void recoveryCodeTakesTypingAtOnce_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("firstBox");
+        QTest::addColumn<QString>("lastBox");
+        QTest::newRow("English") << u"en"_s << u"Digit 1 of 4, 7"_s << u"Digit 4 of 4, empty"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"الرقم ١ من ٤، ٧"_s << u"الرقم ٤ من ٤، فارغ"_s;
+    }
+    void recoveryCodeTakesTypingAtOnce()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, firstBox);
+        QFETCH(QString, lastBox);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        Navigator::instance().push({QUrl(QString::fromLatin1(PasswordRecoveryState::verificationPage)),
+                                    {{u"slug"_s, u"slug-1"_s}}});
+        QTRY_VERIFY(item(u"verifyButton"_s));
+        QVERIFY(app.settled());
+        QTRY_COMPARE(focused(), u"verificationCodeInput"_s);
+        for (const char digit : {'7', '0', '9'})
+            QTest::keyClick(window, digit);
+        QQuickItem *input = item(u"verificationCodeInput"_s);
+        QTRY_COMPARE(input->property("text").toString(), u"709"_s);
+        QVERIFY(!item(u"verifyButton"_s)->isEnabled());
+        QCOMPARE(nameOf(item(u"verificationCodeBox0"_s)), firstBox);
+        QCOMPARE(nameOf(item(u"verificationCodeBox3"_s)), lastBox);
+        QTest::keyClick(window, '4');
+        QTRY_VERIFY(item(u"verifyButton"_s)->isEnabled());
+        QVERIFY(!nameOf(item(u"verificationCodeBox3"_s)).endsWith(lastBox.section(u' ', -1)));
+        const QStringList problems = AccessibilityWalk::check(window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
     }
 
     // Each seat is named with its number, its state and its class in the
