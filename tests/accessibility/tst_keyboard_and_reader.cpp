@@ -1,4 +1,5 @@
 #include "AccessibilityWalk.h"
+#include "LatinTextCheck.h"
 #include "AppScreenHarness.h"
 #include "QuickItems.h"
 #include "RequestRoadEndpoints.h"
@@ -8,6 +9,7 @@
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
+#include "common/CtmStrings.h"
 #include "controllers/auth/PasswordRecoveryState.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FilterController.h"
@@ -27,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -488,6 +491,118 @@ private slots:
         QVERIFY(!nameOf(item(u"verificationCodeBox3"_s)).endsWith(lastBox.section(u' ', -1)));
         const QStringList problems = AccessibilityWalk::check(window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
+    }
+
+    // Every password field of the account screens is named for a screen
+    // reader in the language shown, by the group it sits in (Qt reports no
+    // name on a password field itself), in the order of the page.
+    void passwordFieldsAreNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        for (const auto &[row, language] : {std::pair{"English", u"en"_s}, std::pair{"Arabic", u"ar"_s}}) {
+            for (const char *page : {"authentication/LoginPage.qml", "authentication/RegistrationPage.qml",
+                                     "profile_settings/ChangePasswordPage.qml",
+                                     "authentication/ForgotPasswordRecoveryPage.qml"})
+                QTest::addRow("%s, %s", row, page) << language << QString::fromLatin1(page);
+        }
+    }
+    void passwordFieldsAreNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/"_s + page), {{u"slug"_s, u"slug-1"_s}}});
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance().top() && app.settled(), 15000);
+        const QMap<QString, QStringList> expected{
+            {u"authentication/LoginPage.qml"_s, {CtmStrings::loginPass()}},
+            {u"authentication/RegistrationPage.qml"_s, {CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
+            {u"profile_settings/ChangePasswordPage.qml"_s,
+             {CtmStrings::oldPassMust(), CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
+            {u"authentication/ForgotPasswordRecoveryPage.qml"_s,
+             {CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
+        };
+
+        AccessibilityWalk::activate();
+        QStringList named;
+        QList<QQuickItem *> fields;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+            if (!at->isVisible())
+                return;
+            if (at->inherits("QQuickTextInput") && at->property("echoMode").toInt() == 2 /* TextInput.Password */)
+                fields << at;
+            for (QQuickItem *child : at->childItems())
+                collect(child);
+        };
+        collect(window->contentItem());
+        std::sort(fields.begin(), fields.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        for (QQuickItem *field : fields) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(iface && iface->state().passwordEdit);
+            // Never the text typed in it.
+            QVERIFY(iface->text(QAccessible::Name).isEmpty());
+            QAccessibleInterface *group = iface->parent();
+            while (group && group->role() != QAccessible::Grouping)
+                group = group->parent();
+            QVERIFY2(group, qPrintable(field->objectName() + u" is in no named group"_s));
+            named << group->text(QAccessible::Name);
+        }
+        QCOMPARE(named, expected.value(page));
+        for (const QString &name : named)
+            QVERIFY2(!name.isEmpty() && (language == u"en"_s || !LatinTextCheck::isLatinSentence(name)), qPrintable(name));
+    }
+
+    // A day before the first that can be picked is not offered: it takes no
+    // focus and tells a screen reader it is not available, in the language
+    // shown; the days that can be picked say nothing of the kind.
+    void pastDaysAreToldUnavailable_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("unavailable");
+        QTest::newRow("English") << u"en"_s << u"Not available"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"غير متاح"_s;
+    }
+    void pastDaysAreToldUnavailable()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, unavailable);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        QVERIFY(app.click(u"departDateBoxButton"_s));
+        QTRY_VERIFY(item(u"datePickerGrid"_s));
+        QVERIFY(app.settled());
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = shownPopup(u"datePicker"_s)) != nullptr);
+        const QDate first = QDate::fromString(picker->property("firstDate").toString(), Qt::ISODate);
+        QVERIFY(first.isValid());
+        const auto day = [this](const QDate &date) { return item(u"datePickerDay_"_s + date.toString(Qt::ISODate)); };
+        AccessibilityWalk::activate();
+        const auto description = [](QQuickItem *cell) {
+            QAccessibleInterface *iface = cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+            return iface ? iface->text(QAccessible::Description) : u"(none)"_s;
+        };
+        // The month shown starts with the first day; the days before it in that month are past.
+        int past = 0;
+        for (QDate date = QDate(first.year(), first.month(), 1); date < first; date = date.addDays(1)) {
+            QQuickItem *cell = day(date);
+            QVERIFY2(cell, qPrintable(date.toString(Qt::ISODate)));
+            QVERIFY(!cell->isEnabled());
+            QCOMPARE(description(cell), unavailable);
+            cell->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(!cell->hasActiveFocus());
+            ++past;
+        }
+        for (QDate date = first; date.month() == first.month(); date = date.addDays(1))
+            QCOMPARE(description(day(date)), QString());
+        if (past == 0)
+            QSKIP("the first day that can be picked opens its month; no past day is shown");
     }
 
     // Each seat is named with its number, its state and its class in the
