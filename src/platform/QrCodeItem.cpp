@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 QrCodeItem::QrCodeItem(QQuickItem *parent) : QQuickPaintedItem(parent)

@@ -16,6 +16,7 @@
 #include "services/HostedCardGatewayClient.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -242,6 +243,8 @@ private slots:
         const qreal ratio = window.devicePixelRatio();
         symbol = QRectF(symbol.topLeft() * ratio, symbol.size() * ratio);
         const QImage shot = window.grabWindow();
+        QDir().mkpath(QStringLiteral(BUS_TEST_OUTPUT_DIR "/screenshots"));
+        shot.save(QStringLiteral(BUS_TEST_OUTPUT_DIR "/screenshots/wallet-qr-") + language + u".png"_s);
         const SymbolPixels pixels(shot, symbol, expected.size());
 
         // Three finder patterns, none in the bottom-right corner: a mirrored
