@@ -6,7 +6,7 @@
 // the 10 figure). Then its memory over 20,000 requests, 60 of them with a
 // 5 MiB body: resident memory at the end against the start (goal: within 10 %).
 //
-// Run: build/bench/bench_service_requests [--quick]
+// Run: build/bench/bench_service_requests [--quick] [--memory (that part alone)]
 
 #include "BookingEndpoints.h"
 #include "DemoBookingService.h"
@@ -189,16 +189,16 @@ public:
         QNetworkRequest request{QUrl(url)};
         request.setRawHeader("Content-Type", "application/json");
         request.setRawHeader("Authorization", path.startsWith(u"/gateway/") ? merchant : bearer);
-        QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
+        // Deleted here: no event loop runs above this one to take a deleteLater().
+        const std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
         QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
             loop.exec();
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->readAll();
         answer.body = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        reply->deleteLater();
         return answer;
     }
     Send sender()
@@ -255,6 +255,52 @@ bool fill(Filled &filled, int bookings)
     });
 }
 
+// A fresh service, 20,000 requests of which 60 carry 5 MiB (refused as too
+// large); first, before the filled services have been and gone.
+int measureMemory(bool quick)
+{
+    ServiceThread memoryService;
+    if (!memoryService.start())
+        return 2;
+    HttpClient client(memoryService.origin());
+    const QByteArray large(5 * 1024 * 1024, 'x');
+    const int total = quick ? 4000 : 20000;
+    const int largeEvery = total / 60;
+    const QString planPath = u"tickets/seatnew/"_s + subtrip + u'/' + SeatSupply().firstDay();
+    for (int i = 0; i < 200; ++i)
+        client.send("GET", i % 2 ? u"website/settings"_s : planPath, {});
+    const qint64 before = residentKiB();
+    malloc_trim(0);
+    const qint64 beforeTrimmed = residentKiB();
+    int refused = 0;
+    for (int i = 1; i <= total; ++i) {
+        if (i % largeEvery == 0 && i / largeEvery <= 60) {
+            refused += client.send("POST", u"passangers/picupload"_s, large).status == 413 ? 1 : 0;
+            continue;
+        }
+        switch (i % 4) {
+        case 0: client.send("GET", u"website/settings"_s, {}); break;
+        case 1: client.send("GET", planPath, {}); break;
+        case 2: client.send("GET", u"passangers/tickets"_s, {}); break;
+        default: client.send("POST", u"tickets/checkseats/client"_s, "{\"subtrip_id\":\"502\"}"); break;
+        }
+    }
+    const qint64 after = residentKiB();
+    // What the allocator keeps of freed blocks (5 MiB ones raise glibc's
+    // mmap threshold, so later ones come from its heaps) is not the service's.
+    malloc_trim(0);
+    const qint64 afterTrimmed = residentKiB();
+    std::printf("\nmemory over %d requests (%d of 5 MiB, %d refused as too large)\n", total, std::min(60, total / largeEvery),
+                refused);
+    const auto change = [](qint64 from, qint64 to) { return from > 0 ? 100.0 * double(to - from) / double(from) : 0.0; };
+    std::printf("resident before %lld KiB, after %lld KiB: %+.1f %%\n", (long long)before, (long long)after,
+                change(before, after));
+    std::printf("with freed memory handed back (malloc_trim): before %lld KiB, after %lld KiB: %+.1f %% "
+                "(goal: within 10 %%)\n",
+                (long long)beforeTrimmed, (long long)afterTrimmed, change(beforeTrimmed, afterTrimmed));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -264,6 +310,10 @@ int main(int argc, char *argv[])
     const int rounds = quick ? 30 : 200;
     const int bookingRounds = quick ? 10 : 40;
     const QList<int> sizes = {10, quick ? 2000 : 10000};
+    if (const int failed = measureMemory(quick))
+        return failed;
+    if (app.arguments().contains(u"--memory"_s))
+        return 0;
 
     std::printf("filling the services...\n");
     std::fflush(stdout);
@@ -337,48 +387,6 @@ int main(int argc, char *argv[])
     row("whole paid booking", &Figures::booking);
     std::printf("goal: each ratio <= 1.20x\n");
 
-    // Memory: a fresh service, 20,000 requests of which 60 carry 5 MiB.
-    services.clear();
-    clients.clear();
-    ServiceThread memoryService;
-    if (!memoryService.start())
-        return 2;
-    HttpClient client(memoryService.origin());
-    const QByteArray large(5 * 1024 * 1024, 'x');
-    const int total = quick ? 4000 : 20000;
-    const int largeEvery = total / 60;
-    const QString planPath = u"tickets/seatnew/"_s + subtrip + u'/' + SeatSupply().firstDay();
-    for (int i = 0; i < 200; ++i)
-        client.send("GET", i % 2 ? u"website/settings"_s : planPath, {});
-    const qint64 before = residentKiB();
-    malloc_trim(0);
-    const qint64 beforeTrimmed = residentKiB();
-    int refused = 0;
-    for (int i = 1; i <= total; ++i) {
-        if (i % largeEvery == 0 && i / largeEvery <= 60) {
-            refused += client.send("POST", u"passangers/picupload"_s, large).status == 413 ? 1 : 0;
-            continue;
-        }
-        switch (i % 4) {
-        case 0: client.send("GET", u"website/settings"_s, {}); break;
-        case 1: client.send("GET", planPath, {}); break;
-        case 2: client.send("GET", u"passangers/tickets"_s, {}); break;
-        default: client.send("POST", u"tickets/checkseats/client"_s, "{\"subtrip_id\":\"502\"}"); break;
-        }
-    }
-    const qint64 after = residentKiB();
-    // What the allocator keeps of freed blocks (5 MiB ones raise glibc's
-    // mmap threshold, so later ones come from its heaps) is not the service's.
-    malloc_trim(0);
-    const qint64 afterTrimmed = residentKiB();
-    std::printf("\nmemory over %d requests (%d of 5 MiB, %d refused as too large)\n", total, std::min(60, total / largeEvery),
-                refused);
-    const auto change = [](qint64 from, qint64 to) { return from > 0 ? 100.0 * double(to - from) / double(from) : 0.0; };
-    std::printf("resident before %lld KiB, after %lld KiB: %+.1f %%\n", (long long)before, (long long)after,
-                change(before, after));
-    std::printf("with freed memory handed back (malloc_trim): before %lld KiB, after %lld KiB: %+.1f %% "
-                "(goal: within 10 %%)\n",
-                (long long)beforeTrimmed, (long long)afterTrimmed, change(beforeTrimmed, afterTrimmed));
     if (!allAnswered)
         std::printf("note: some measured requests were refused\n");
     return allAnswered ? 0 : 1;

@@ -213,7 +213,9 @@ public:
         if (!control)
             return false;
         control->forceActiveFocus(Qt::TabFocusReason);
-        return QTest::qWaitFor([control] { return control->hasActiveFocus(); }, 5000);
+        // Guarded: a page replaced meanwhile takes the control with it.
+        const QPointer<QQuickItem> guard = control;
+        return QTest::qWaitFor([guard] { return guard && guard->hasActiveFocus(); }, 5000);
     }
 
     // A photograph of the window in the test output folder, `file` plus ".png".
