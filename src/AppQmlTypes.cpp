@@ -35,6 +35,7 @@
 #include "controllers/widgets/CustomDrawerWidget.h"
 #include "controllers/widgets/ShapeClipper.h"
 #include "platform/QmlBridge.h"
+#include "platform/QrCodeItem.h"
 
 #include <QQmlEngine>
 
@@ -78,6 +79,7 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<NotificationListState>(screens, 1, 0, "NotificationListState");
     qmlRegisterType<DetailsPanelState>(screens, 1, 0, "DetailsPanelState");
     qmlRegisterType<DashedLinePainter>(screens, 1, 0, "DashedLinePainter");
+    qmlRegisterType<QrCodeItem>(screens, 1, 0, "QrCode");
     qmlRegisterSingletonInstance(screens, 1, 0, "ServiceHtml", &ServiceHtml::instance());
     qmlRegisterType<CompanyInfoPageState>(screens, 1, 0, "CompanyInfoPageState");
     qmlRegisterType<ProfilePageState>(screens, 1, 0, "ProfilePageState");

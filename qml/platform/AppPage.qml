@@ -5,12 +5,40 @@ import BusApp.Platform
 // Base of every screen: knows its navigator entry, so it can read the
 // arguments of its route.
 Page {
+    id: appPage
     property int navEntryId: -1
     // A start screen that only stands in while the app gets ready gives way
     // to the next page at once, without the page slide.
     property bool givesWayAtOnce: false
     readonly property var routeArguments: navEntryId >= 0 ? Navigator.argumentsOf(navEntryId) : undefined
     background: Rectangle { color: "#F5F7FA" }
+
+    // True while the page is the one on top of the stack (its frame says so).
+    property bool pageActive: false
+    // Where the keyboard goes while the page on top holds it with nothing
+    // inside focused: the content the page waits for, once it has come (a
+    // card that a list rebuilds hands it on to the new one). A control the
+    // passenger has moved to keeps it.
+    property Item initialFocusItem: null
+    onPageActiveChanged: placeInitialFocus()
+    onInitialFocusItemChanged: Qt.callLater(placeInitialFocus)
+
+    function placeInitialFocus() {
+        if (!appPage.pageActive || !appPage.initialFocusItem || !appPage.initialFocusItem.visible)
+            return
+        const focused = appPage.Window.activeFocusItem
+        if (focused && focused !== appPage && focused !== appPage.contentItem)
+            return
+        if (typeof appPage.initialFocusItem.focusCard === "function")
+            appPage.initialFocusItem.focusCard(Qt.OtherFocusReason)
+        else
+            appPage.initialFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Connections {
+        target: appPage.Window.window
+        enabled: appPage.pageActive && appPage.initialFocusItem !== null
+        function onActiveFocusItemChanged() { Qt.callLater(appPage.placeInitialFocus) }
+    }
 
     // Tab follows the page from top to bottom: its bar, its content, then
     // the bar at its foot (the page makes its content item last).

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import BusApp.Platform
 
 // What the StackView holds for one navigator entry: it loads the page and
@@ -10,6 +11,19 @@ Item {
     required property var pageProperties
     readonly property alias page: loader.item
 
+    // The page on top holds the keyboard: keys reach it (and the control it
+    // marked with focus: true) without a click first.
+    readonly property bool onTop: StackView.status === StackView.Active
+    onOnTopChanged: takeKeyboard()
+    function takeKeyboard() {
+        if (!onTop || !loader.item)
+            return
+        if (!loader.item.activeFocus)
+            loader.item.forceActiveFocus()
+        if (loader.item.placeInitialFocus !== undefined)
+            loader.item.placeInitialFocus()
+    }
+
     Loader {
         id: loader
         anchors.fill: parent
@@ -17,6 +31,14 @@ Item {
             const props = Object.assign({ navEntryId: frame.entryId }, frame.pageProperties)
             setSource(frame.pageSource, props)
         }
+        onLoaded: frame.takeKeyboard()
+    }
+    Binding {
+        target: loader.item
+        when: loader.item !== null && loader.item.pageActive !== undefined
+        property: "pageActive"
+        value: frame.onTop
+        restoreMode: Binding.RestoreNone
     }
 
     Component.onDestruction: Navigator.screenDestroyed(entryId)

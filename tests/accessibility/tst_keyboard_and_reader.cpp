@@ -1,4 +1,5 @@
 #include "AccessibilityWalk.h"
+#include "LatinTextCheck.h"
 #include "AppScreenHarness.h"
 #include "QuickItems.h"
 #include "RequestRoadEndpoints.h"
@@ -8,7 +9,10 @@
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "controllers/auth/PasswordRecoveryState.h"
 #include "controllers/booking/BookingController.h"
+#include "controllers/booking/FilterController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/PickupAndDropPageState.h"
 #include "controllers/booking/SeatRowsModel.h"
@@ -25,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -350,6 +355,254 @@ private slots:
         auto form = ControllerRegistry::instance().find<FindTicketController>();
         QVERIFY(form);
         QTRY_COMPARE(form->departDate().date(), target);
+    }
+
+    // A chip of the filter sheet is reported checked exactly when it is drawn
+    // chosen: after a tap, by the press action, and in the sheet opened again.
+    void filterChipsTellTheirState_data() { languages_data(); }
+    void filterChipsTellTheirState()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        const auto page = resultsShown(language);
+        QVERIFY(page);
+        FilterController *filter = page->filter();
+        QTRY_VERIFY_WITH_TIMEOUT(filter->companyNames().size() > 1, 10000);
+        const auto checked = [](QQuickItem *chip) {
+            AccessibilityWalk::activate();
+            QAccessibleInterface *iface = chip ? QAccessible::queryAccessibleInterface(chip) : nullptr;
+            return iface && iface->state().checkable && iface->state().checked;
+        };
+        const auto reported = [&](const QString &name) { return checked(item(name)); };
+        const auto drawnChosen = [&](const QString &name) {
+            QQuickItem *chip = item(name);
+            return chip && chip->property("chosen").toBool();
+        };
+        const auto drawnUnchosen = [&](const QString &name) {
+            QQuickItem *chip = item(name);
+            return chip && !chip->property("chosen").toBool();
+        };
+
+        QVERIFY(app.click(u"filterBar"_s));
+        QVERIFY(app.click(u"companyChip1"_s));
+        QTRY_COMPARE(filter->selectedCompanies(), QStringList{filter->companyNames().at(1)});
+        QVERIFY(drawnChosen(u"companyChip1"_s) && reported(u"companyChip1"_s));
+        QVERIFY(drawnUnchosen(u"companyChip0"_s) && !reported(u"companyChip0"_s));
+        // Read by a screen reader before the next tap, as a walk through the sheet does.
+        QVERIFY(!reported(u"timeChip0"_s));
+        AccessibilityWalk::activate();
+        QAccessibleInterface *time = QAccessible::queryAccessibleInterface(item(u"timeChip0"_s));
+        QVERIFY(time && time->actionInterface());
+        time->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(filter->selectedTimes().contains(FilterController::timeBandLabels().first()));
+        QTRY_VERIFY(drawnChosen(u"timeChip0"_s) && reported(u"timeChip0"_s));
+
+        QVERIFY(app.click(u"closeFilterSheetButton"_s));
+        QTRY_VERIFY(!item(u"companyChip1"_s) && popupsStill(window));
+        QVERIFY(app.click(u"filterBar"_s));
+        QTRY_VERIFY(item(u"companyChip1"_s));
+        QVERIFY(app.settled());
+        for (const QString &chip : {u"companyChip1"_s, u"timeChip0"_s})
+            QVERIFY2(drawnChosen(chip) && reported(chip), qPrintable(chip));
+        for (const QString &chip : {u"companyChip0"_s, u"timeChip1"_s})
+            QVERIFY2(drawnUnchosen(chip) && !reported(chip), qPrintable(chip));
+
+        // Dropped from the keyboard: drawn and reported unchosen together.
+        item(u"companyChip1"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(filter->selectedCompanies().isEmpty());
+        QTRY_VERIFY(drawnUnchosen(u"companyChip1"_s));
+        QVERIFY(!reported(u"companyChip1"_s));
+    }
+
+    // The results and then the seat map open with the keyboard on their
+    // content: the first trip card, then the first seat that can be picked,
+    // which Space picks without a click first.
+    void resultsAndSeatMapTakeTheKeyboard_data() { languages_data(); }
+    void resultsAndSeatMapTakeTheKeyboard()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        const auto page = resultsShown(language);
+        QVERIFY(page);
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+        key(Qt::Key_Down);
+        QTRY_COMPARE(focused(), u"tripCard1"_s);
+        key(Qt::Key_Up);
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 15000);
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking && booking->seatRowsModelPtr());
+        QString firstFree;
+        for (const auto &row : booking->seatRowsModelPtr()->rows()) {
+            for (const auto &position : row) {
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (firstFree.isEmpty() && d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool()
+                    && !d[u"reserved"_s].toBool())
+                    firstFree = d[u"label"_s].toString();
+            }
+        }
+        QVERIFY(!firstFree.isEmpty());
+        QTRY_COMPARE(focused(), u"seat_"_s + firstFree);
+        key(Qt::Key_Space);
+        QTRY_COMPARE(booking->selectedSeats(), QStringList{firstFree});
+
+        // Back on the results, the keyboard is on the card that was opened.
+        Navigator::instance().back();
+        QTRY_VERIFY(item(u"tripResultsPage"_s) && !item(u"pickupAndDropPage"_s));
+        QTRY_COMPARE(focused(), u"tripCard0"_s);
+    }
+
+    // The recovery code's page takes the digits as they are typed, with no
+    // click first, and names each box with its place and digit.
+    void recoveryCodeTakesTypingAtOnce_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("firstBox");
+        QTest::addColumn<QString>("lastBox");
+        QTest::newRow("English") << u"en"_s << u"Digit 1 of 4, 7"_s << u"Digit 4 of 4, empty"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"الرقم ١ من ٤، ٧"_s << u"الرقم ٤ من ٤، فارغ"_s;
+    }
+    void recoveryCodeTakesTypingAtOnce()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, firstBox);
+        QFETCH(QString, lastBox);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        Navigator::instance().push({QUrl(QString::fromLatin1(PasswordRecoveryState::verificationPage)),
+                                    {{u"slug"_s, u"slug-1"_s}}});
+        QTRY_VERIFY(item(u"verifyButton"_s));
+        QVERIFY(app.settled());
+        QTRY_COMPARE(focused(), u"verificationCodeInput"_s);
+        for (const char digit : {'7', '0', '9'})
+            QTest::keyClick(window, digit);
+        QQuickItem *input = item(u"verificationCodeInput"_s);
+        QTRY_COMPARE(input->property("text").toString(), u"709"_s);
+        QVERIFY(!item(u"verifyButton"_s)->isEnabled());
+        QCOMPARE(nameOf(item(u"verificationCodeBox0"_s)), firstBox);
+        QCOMPARE(nameOf(item(u"verificationCodeBox3"_s)), lastBox);
+        QTest::keyClick(window, '4');
+        QTRY_VERIFY(item(u"verifyButton"_s)->isEnabled());
+        QVERIFY(!nameOf(item(u"verificationCodeBox3"_s)).endsWith(lastBox.section(u' ', -1)));
+        const QStringList problems = AccessibilityWalk::check(window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
+    }
+
+    // Every password field of the account screens is named for a screen
+    // reader in the language shown, by the group it sits in (Qt reports no
+    // name on a password field itself), in the order of the page.
+    void passwordFieldsAreNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        for (const auto &[row, language] : {std::pair{"English", u"en"_s}, std::pair{"Arabic", u"ar"_s}}) {
+            for (const char *page : {"authentication/LoginPage.qml", "authentication/RegistrationPage.qml",
+                                     "profile_settings/ChangePasswordPage.qml",
+                                     "authentication/ForgotPasswordRecoveryPage.qml"})
+                QTest::addRow("%s, %s", row, page) << language << QString::fromLatin1(page);
+        }
+    }
+    void passwordFieldsAreNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/"_s + page), {{u"slug"_s, u"slug-1"_s}}});
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance().top() && app.settled(), 15000);
+        const QMap<QString, QStringList> expected{
+            {u"authentication/LoginPage.qml"_s, {CtmStrings::loginPass()}},
+            {u"authentication/RegistrationPage.qml"_s, {CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
+            {u"profile_settings/ChangePasswordPage.qml"_s,
+             {CtmStrings::oldPassMust(), CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
+            {u"authentication/ForgotPasswordRecoveryPage.qml"_s,
+             {CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
+        };
+
+        AccessibilityWalk::activate();
+        QStringList named;
+        QList<QQuickItem *> fields;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+            if (!at->isVisible())
+                return;
+            if (at->inherits("QQuickTextInput") && at->property("echoMode").toInt() == 2 /* TextInput.Password */)
+                fields << at;
+            for (QQuickItem *child : at->childItems())
+                collect(child);
+        };
+        collect(window->contentItem());
+        std::sort(fields.begin(), fields.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        for (QQuickItem *field : fields) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(iface && iface->state().passwordEdit);
+            // Never the text typed in it.
+            QVERIFY(iface->text(QAccessible::Name).isEmpty());
+            QAccessibleInterface *group = iface->parent();
+            while (group && group->role() != QAccessible::Grouping)
+                group = group->parent();
+            QVERIFY2(group, qPrintable(field->objectName() + u" is in no named group"_s));
+            named << group->text(QAccessible::Name);
+        }
+        QCOMPARE(named, expected.value(page));
+        for (const QString &name : named)
+            QVERIFY2(!name.isEmpty() && (language == u"en"_s || !LatinTextCheck::isLatinSentence(name)), qPrintable(name));
+    }
+
+    // A day before the first that can be picked is not offered: it takes no
+    // focus and tells a screen reader it is not available, in the language
+    // shown; the days that can be picked say nothing of the kind.
+    void pastDaysAreToldUnavailable_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("unavailable");
+        QTest::newRow("English") << u"en"_s << u"Not available"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"غير متاح"_s;
+    }
+    void pastDaysAreToldUnavailable()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, unavailable);
+        ServiceTestEnvironment env;
+        useLanguage(language);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(item(u"findTicketPage"_s));
+        QVERIFY(app.click(u"departDateBoxButton"_s));
+        QTRY_VERIFY(item(u"datePickerGrid"_s));
+        QVERIFY(app.settled());
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = shownPopup(u"datePicker"_s)) != nullptr);
+        const QDate first = QDate::fromString(picker->property("firstDate").toString(), Qt::ISODate);
+        QVERIFY(first.isValid());
+        const auto day = [this](const QDate &date) { return item(u"datePickerDay_"_s + date.toString(Qt::ISODate)); };
+        AccessibilityWalk::activate();
+        const auto description = [](QQuickItem *cell) {
+            QAccessibleInterface *iface = cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+            return iface ? iface->text(QAccessible::Description) : u"(none)"_s;
+        };
+        // The month shown starts with the first day; the days before it in that month are past.
+        int past = 0;
+        for (QDate date = QDate(first.year(), first.month(), 1); date < first; date = date.addDays(1)) {
+            QQuickItem *cell = day(date);
+            QVERIFY2(cell, qPrintable(date.toString(Qt::ISODate)));
+            QVERIFY(!cell->isEnabled());
+            QCOMPARE(description(cell), unavailable);
+            cell->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(!cell->hasActiveFocus());
+            ++past;
+        }
+        for (QDate date = first; date.month() == first.month(); date = date.addDays(1))
+            QCOMPARE(description(day(date)), QString());
+        if (past == 0)
+            QSKIP("the first day that can be picked opens its month; no past day is shown");
     }
 
     // Each seat is named with its number, its state and its class in the

@@ -10,6 +10,7 @@
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/RecentSearches.h"
 #include "controllers/widgets/CustomDrawerWidget.h"
 #include "controllers/widgets/ShapeClipper.h"
 #include "local_store/DBHelper.h"
@@ -21,6 +22,8 @@
 #include "platform/PreferencesStore.h"
 #include "platform/SecureStore.h"
 
+#include <QFont>
+#include <QTextLayout>
 #include <QtTest>
 #include <algorithm>
 
@@ -48,6 +51,61 @@ class TestSearchWidgets : public QObject
     std::unique_ptr<ServiceTestEnvironment> env;
 
 private slots:
+    // The route of a recent search's row, laid out as a label lays it out: the place left
+    // from starts the line (the right end in Arabic), the arrow sits between
+    // the two places and points at the destination, whatever script each
+    // place is written in.
+    void routeReadsInTheTripsDirection_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const QString cairo = u"القاهرة"_s;
+        const QString alexandria = u"الإسكندرية"_s;
+        QTest::newRow("English, Latin names") << false << u"Cairo"_s << u"Alexandria"_s;
+        QTest::newRow("English, Arabic names") << false << cairo << alexandria;
+        QTest::newRow("English, Arabic then Latin") << false << cairo << u"Alexandria"_s;
+        QTest::newRow("Arabic, Arabic names") << true << cairo << alexandria;
+        QTest::newRow("Arabic, Latin names") << true << u"Cairo"_s << u"Alexandria"_s;
+        QTest::newRow("Arabic, Latin then Arabic") << true << u"Cairo"_s << alexandria;
+        QTest::newRow("Arabic, names with digits") << true << u"Stand 6"_s << u"Gate 12"_s;
+    }
+    void routeReadsInTheTripsDirection()
+    {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString route = RecentSearches::routeText(from, to, rightToLeft);
+        const QString arrow = rightToLeft ? u"←"_s : u"→"_s;
+        QVERIFY(route.contains(arrow) && !route.contains(rightToLeft ? u"→"_s : u"←"_s));
+
+        QTextLayout layout(route, QFont(u"Noto Sans"_s, 14));
+        QTextOption option;
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(2000);
+        layout.endLayout();
+        QVERIFY(line.isValid());
+        QCOMPARE(line.textLength(), int(route.size()));
+        // The middle of each part, from its two cursor edges.
+        const auto middle = [&](const QString &part) {
+            const int start = int(route.indexOf(part));
+            [&] { QVERIFY2(start >= 0, qPrintable(part)); }();
+            return (line.cursorToX(start) + line.cursorToX(start + int(part.size()))) / 2;
+        };
+        const qreal fromX = middle(from);
+        const qreal arrowX = middle(arrow);
+        const qreal toX = middle(to);
+        if (rightToLeft) {
+            QVERIFY2(fromX > arrowX && arrowX > toX, qPrintable(u"%1 | %2 | %3"_s.arg(fromX).arg(arrowX).arg(toX)));
+            QVERIFY(line.cursorToX(0) > line.cursorToX(int(route.size())));
+        } else {
+            QVERIFY2(fromX < arrowX && arrowX < toX, qPrintable(u"%1 | %2 | %3"_s.arg(fromX).arg(arrowX).arg(toX)));
+        }
+    }
+
     void init()
     {
         env = std::make_unique<ServiceTestEnvironment>();

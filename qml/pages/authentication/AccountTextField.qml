@@ -31,6 +31,11 @@ ColumnLayout {
 
     Layout.fillWidth: true
     spacing: 4
+    // Qt gives a password field no accessible name (it reads the hint as its
+    // description), so a reader names it from the group around it.
+    Accessible.ignored: !entry.password
+    Accessible.role: Accessible.Grouping
+    Accessible.name: entry.label
 
     Label {
         text: entry.label

@@ -89,10 +89,14 @@ AppPage {
                             model: 4
                             delegate: Item {
                                 required property int index
+                                objectName: "verificationCodeBox" + index
                                 width: 50
                                 height: 60
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: pageState.codeBoxName(index, codeInput.text)
                                 Label {
                                     anchors.centerIn: parent
+                                    Accessible.ignored: true
                                     text: codeInput.text.length > index ? codeInput.text.charAt(index) : ""
                                     font.pixelSize: 30
                                 }

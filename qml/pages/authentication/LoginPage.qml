@@ -130,17 +130,26 @@ AppPage {
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
             }
-            TextField {
-                id: passwordField
-                objectName: "passwordField"
+            // Qt gives a password field no accessible name (it reads the
+            // hint as its description), so a reader names it from its group.
+            Item {
+                objectName: "passwordGroup"
                 Layout.fillWidth: true
-                placeholderText: Strings.enterYPassword
-                echoMode: TextInput.Password
-                text: state.password
-                onTextEdited: state.password = text
+                implicitHeight: passwordField.implicitHeight
+                Accessible.role: Accessible.Grouping
                 Accessible.name: Strings.loginPass
-                Keys.onReturnPressed: state.submitLogin()
-                Keys.onEnterPressed: state.submitLogin()
+                TextField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    anchors.fill: parent
+                    placeholderText: Strings.enterYPassword
+                    echoMode: TextInput.Password
+                    text: state.password
+                    onTextEdited: state.password = text
+                    Accessible.name: Strings.loginPass
+                    Keys.onReturnPressed: state.submitLogin()
+                    Keys.onEnterPressed: state.submitLogin()
+                }
             }
             Label {
                 objectName: "passwordError"

@@ -203,15 +203,24 @@ BottomSheet {
                     required property int index
                     readonly property bool chosen: section.selected.indexOf(modelData) >= 0
                     objectName: section.sectionName + "Chip" + index
-                    checkable: false
+                    // A checkable button reports its own checked state to a
+                    // screen reader (and overrides any other when the reader
+                    // first asks), so the chip is checked exactly when the
+                    // filter holds its choice, also in a sheet opened again.
+                    checkable: true
+                    checked: chosen
                     Accessible.role: Accessible.CheckBox
                     readonly property string label: index < section.labels.length ? section.labels[index] : modelData
                     Accessible.name: label
-                    Accessible.checked: chosen
+                    Accessible.onToggleAction: clicked()
                     padding: 8
                     leftPadding: 12
                     rightPadding: 12
-                    onClicked: section.toggled(modelData)
+                    onClicked: {
+                        section.toggled(modelData)
+                        // The tap toggled the button itself; the filter decides.
+                        checked = Qt.binding(() => chip.chosen)
+                    }
                     background: Rectangle {
                         radius: 16
                         color: chip.chosen ? sheet.Material.primary : "#F0F0F0"

@@ -23,6 +23,8 @@ AppPage {
     readonly property QtObject rows: booking ? booking.seatRows : null
     readonly property bool loading: booking !== null && booking.seatPlanLoading
     readonly property bool hasRows: rows !== null && rows.count > 0
+    property Item firstPickableSeat: null
+    initialFocusItem: firstPickableSeat
 
     header: ToolBar {
         Material.background: Material.primary
@@ -387,6 +389,11 @@ AppPage {
             readonly property string label: position.label !== undefined ? position.label : ""
             readonly property bool selected: page.pageState.selectedSeats.indexOf(label) >= 0
             objectName: "seat_" + label
+            // The first seat that can be picked is where the keyboard starts.
+            onPositionChanged: {
+                if (position.kind === "seat" && !position.unavailable && !position.reserved && !page.firstPickableSeat)
+                    page.firstPickableSeat = seat
+            }
             Accessible.name: page.pageState.seatName(position.cell || ({}), label, selected)
             Accessible.onPressAction: clicked()
             Accessible.checkable: true

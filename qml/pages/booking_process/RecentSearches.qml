@@ -39,8 +39,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.topMargin: index === 0 ? 12 : 8
             padding: 12
-            // The arrow points the way the app reads: left in Arabic.
-            Accessible.name: modelData.from + (LayoutMirroring.enabled ? " ← " : " → ") + modelData.to
+            Accessible.name: modelData.routeName
             onClicked: {
                 if (root.source.repeatRow(index))
                     root.searchRequested()
@@ -73,7 +72,8 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         objectName: "recentSearchRoute" + row.index
-                        text: row.modelData.from + (row.LayoutMirroring.enabled ? " ← " : " → ") + row.modelData.to
+                        // In the trip's direction: the arrow points the way the app reads.
+                        text: row.modelData.route
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight

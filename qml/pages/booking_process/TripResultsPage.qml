@@ -20,6 +20,8 @@ AppPage {
     readonly property bool loaded: pageState !== null && pageState.tripsLoaded
     readonly property bool hasTrips: pageState !== null && pageState.hasTrips
     readonly property bool noMatch: loaded && hasTrips && cards !== null && cards.count === 0
+    // The keyboard starts on the first trip once the cards are in.
+    initialFocusItem: loaded && list.count > 0 ? list.currentItem : null
 
     header: ToolBar {
         Material.background: Material.primary

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import BusApp.Screens
 import "../../platform"
 
 // The card gateway's own wallet page: the QR code to scan in the wallet
@@ -58,29 +59,42 @@ AppPage {
             font.bold: true
             text: page.given("scanToInitiate", page.t("Scan to Pay", "امسح للدفع"))
         }
-        // The code as the wallet reads it; a QR image needs a renderer this
-        // build does not ship, so the payment link is shown in a framed box.
+        // The code the wallet's camera reads. A painted symbol, so the
+        // window's right-to-left mirroring leaves it as it is.
         Rectangle {
-            objectName: "walletQrCode"
+            objectName: "walletQrFrame"
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 220
             implicitHeight: 220
             border.color: page.checkout.primaryColor
             border.width: 2
             radius: 8
+            QrCode {
+                id: qrCode
+                objectName: "walletQrCode"
+                anchors.fill: parent
+                anchors.margins: 6
+                text: page.checkout.qrCode
+                visible: moduleCount > 0
+                Accessible.role: Accessible.Graphic
+                Accessible.name: page.t("QR code to scan with your wallet app", "رمز QR للمسح بتطبيق محفظتك")
+            }
             Label {
+                objectName: "walletQrError"
                 anchors.fill: parent
                 anchors.margins: 12
-                wrapMode: Text.WrapAnywhere
+                visible: qrCode.error.length > 0
+                wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: page.checkout.qrCode
-                font.family: "monospace"
+                text: page.t("The QR code cannot be shown. Please choose another way to pay.",
+                             "تعذر عرض رمز QR. يرجى اختيار طريقة دفع أخرى.")
             }
             BusyIndicator {
                 anchors.centerIn: parent
                 running: page.checkout.qrCode.length === 0 && page.checkout.errorText.length === 0
                 visible: running
+                Accessible.name: page.t("Loading", "جارٍ التحميل")
             }
         }
         Label {

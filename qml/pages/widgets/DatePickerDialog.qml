@@ -180,6 +180,9 @@ OverlayPopup {
                 enabled: inMonth && picker.inRange(iso)
                 opacity: inMonth ? 1 : 0
                 Accessible.name: DateHelper.spokenDay(iso, picker.languageCode)
+                // Qt's accessibility leaves out that a control is disabled,
+                // so a day that cannot be picked says so itself.
+                Accessible.description: enabled ? "" : Strings.inLanguage("Not available", "غير متاح")
                 Accessible.checkable: true
                 Accessible.checked: picked
                 focusPolicy: Qt.StrongFocus

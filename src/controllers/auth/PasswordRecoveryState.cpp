@@ -2,6 +2,8 @@
 
 #include "AccountFieldRules.h"
 
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
@@ -13,6 +15,7 @@
 #include "platform/Navigator.h"
 #include "repository/Repository.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -122,6 +125,20 @@ void PasswordRecoveryState::setSlug(const QString &slug)
         return;
     m_slug = slug;
     emit recoveryChanged();
+}
+
+QString PasswordRecoveryState::codeBoxName(int index, const QString &code)
+{
+    const QString language = AppGlobals::currentLanguageCode();
+    const bool arabic = language == u"ar"_s;
+    const QLocale shown = AppLocale::localeFor(language);
+    const QString place = arabic ? u"الرقم %1 من %2"_s : u"Digit %1 of %2"_s;
+    const QString named = place.arg(shown.toString(index + 1), shown.toString(4));
+    if (index < 0 || index >= code.size())
+        return named + (arabic ? u"، فارغ"_s : u", empty"_s);
+    const QChar digit = code.at(index);
+    const QString typed = digit.isDigit() ? shown.toString(digit.digitValue()) : QString(digit);
+    return named + (arabic ? u"، "_s : u", "_s) + typed;
 }
 
 bool PasswordRecoveryState::isCompleteCode(const QString &code)

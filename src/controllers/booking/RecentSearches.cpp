@@ -57,6 +57,18 @@ void RecentSearches::followSettings(SettingController *settings) const
     connect(settings, &SettingController::recentSearchesChanged, this, &RecentSearches::rowsChanged);
 }
 
+QString RecentSearches::routeText(const QString &from, const QString &to, bool rightToLeft)
+{
+    // A line takes its direction from its first letter, so a Latin name in
+    // the Arabic list (or an Arabic one in the English list) would turn the
+    // line round and read it backwards: the mark sets the language's own
+    // direction, and each name is isolated so its letters cannot pull the
+    // arrow to their side.
+    const QChar mark = rightToLeft ? QChar(0x200F) : QChar(0x200E);
+    const auto isolated = [](const QString &name) { return QChar(0x2068) + name + QChar(0x2069); };
+    return mark + isolated(from) + (rightToLeft ? u" ← "_s : u" → "_s) + isolated(to);
+}
+
 QVariantList RecentSearches::rows() const
 {
     const auto settings = ControllerRegistry::instance().find<SettingController>();
@@ -64,14 +76,19 @@ QVariantList RecentSearches::rows() const
         return {};
     followSettings(settings.get());
     const QLocale shown = AppLocale::localeFor(AppGlobals::currentLanguageCode());
+    const bool rightToLeft = shown.textDirection() == Qt::RightToLeft;
     QVariantList rows;
     const QVariantList all = settings->recentSearches();
     const QVariantList entries = shownEntries(all);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QVariantMap entry = entries.at(i).toMap();
         const auto date = parseRecentSearchDate(entry.value(dateKey));
-        rows << QVariantMap{{fromKey, textOf(entry, fromKey)},
-                            {toKey, textOf(entry, toKey)},
+        const QString from = textOf(entry, fromKey);
+        const QString to = textOf(entry, toKey);
+        rows << QVariantMap{{fromKey, from},
+                            {toKey, to},
+                            {u"route"_s, routeText(from, to, rightToLeft)},
+                            {u"routeName"_s, from + (rightToLeft ? u" ← "_s : u" → "_s) + to},
                             {dateKey, date ? shown.toString(*date, u"dd/MM/yyyy"_s) : textOf(entry, dateKey)},
                             {u"index"_s, int(i)}};
     }

@@ -27,7 +27,9 @@ class SettingController;
 class RecentSearches : public Controller
 {
     Q_OBJECT
-    // Newest first, at most three: {"from", "to", "date" (as shown), "index"}.
+    // Newest first, at most three: {"from", "to", "date" (as shown), "index",
+    // "route" (routeText in the app language), "routeName" (the same for a
+    // screen reader, without direction marks)}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
 public:
@@ -45,6 +47,11 @@ public:
 
     QVariantList rows() const;
     int count() const { return int(rows().size()); }
+
+    // "from → to" drawn in the trip's direction: from the start of the line
+    // in the language's own direction whatever script the names are in; in a
+    // right-to-left language the arrow points left.
+    static QString routeText(const QString &from, const QString &to, bool rightToLeft);
 
     // The entry of the form's search; empty when a location or the
     // departure is missing.
