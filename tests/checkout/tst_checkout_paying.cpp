@@ -174,7 +174,7 @@ struct Fixture
     std::shared_ptr<HostedCardGatewayClient> hosted()
     {
         auto client = std::make_shared<HostedCardGatewayClient>();
-        client->initialize({QUrl(env.service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
+        client->initialize({QUrl(env.service().origin() + u"gateway"_s), QString::fromLatin1(FakeCardGateway::samplePublicKey), QString::fromLatin1(FakeCardGateway::samplePassword)});
         checkout->setPaymentPlugin(client);
         HostedCardCheckout::setPollIntervalMs(30);
         return client;
@@ -814,6 +814,8 @@ private slots:
                     QTimer::singleShot(0, &context, [&run] { run(u"ROLLBACK"_s); });
                 });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not save a change"_s));
+        // The gateway's notice is lost on its way: the app's confirmation is the one that books.
+        f.env.service().gateway().setNoticesHeldBack(true);
 
         f.checkout->bookingProcess(f.handOff(), f.trip);
         QTRY_VERIFY(gatewayPage());
