@@ -318,7 +318,6 @@ private slots:
         QFETCH(int, charges);
         QFETCH(int, refunds);
         QFETCH(int, confirmStatus);
-        const QString passenger = QString::fromLatin1(AccountStore::demoUserId);
         const QString session = openSession();
         QVERIFY(!session.isEmpty());
         const auto [order, gatewaySession] = openOrder(session, way == u"wallet" ? "MeezaQR" : "card");
