@@ -189,17 +189,22 @@ Json FakeCardGateway::orderJson(const Order &order) const
 
 FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &merchant, const QString &sessionId)
 {
-    for (auto &order : m_orders) {
-        if (!sessionId.isEmpty() && order.sessionId == sessionId && order.merchant == merchant)
-            return &order;
-    }
-    return nullptr;
+    if (sessionId.isEmpty())
+        return nullptr;
+    // Found by its session without a walk through every order kept.
+    const auto found = m_orders.find(m_orderOfSession.value(sessionId));
+    if (found == m_orders.end() || found->sessionId != sessionId || found->merchant != merchant)
+        return nullptr;
+    // Whoever asks for it may change it.
+    orderChanged(found->orderId);
+    return &*found;
 }
 
 void FakeCardGateway::markPaid(Order &order)
 {
     order.status = Status::Paid;
-    m_paidOrder.append(order.orderId);
+    orderChanged(order.orderId);
+    charged(order.orderId);
     stepTaken(order);
 }
 
@@ -268,6 +273,7 @@ std::optional<ScriptedReply> FakeCardGateway::walletPage(const RecordedRequest &
     const auto found = m_orders.find(parts.constFirst());
     if ((!viewing && !paying) || found == m_orders.end() || found->method != u"MeezaQR")
         return GatewayWalletPage::notFound();
+    orderChanged(found->orderId);
     lapsed(*found);
     if (paying) {
         const bool paid = payWallet(found->orderId);
@@ -330,6 +336,8 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order.customerEmail = text(body, "customerEmail");
         order.expires = m_now().addSecs(sessionSeconds);
         m_orders.insert(order.orderId, order);
+        m_orderOfSession.insert(order.sessionId, order.orderId);
+        orderChanged(order.orderId);
         stepTaken(order);
         return reply(200, {{"responseCode", "000"},
                            {"responseMessage", "Success"},
@@ -421,6 +429,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         // Another merchant's order is as unknown as one that never was.
         if (found == m_orders.end() || found->merchant != merchant)
             return refusal(404, "OrderNotFound", u"No such order."_s);
+        orderChanged(id);
         lapsed(*found);
         if (request.method == u"POST" && rest.section(u'/', 1) == u"cancel") {
             // A settled order stays as it is: the answer says what it is.
@@ -440,7 +449,10 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
 bool FakeCardGateway::payWallet(const QString &orderId)
 {
     const auto found = m_orders.find(orderId);
-    if (found == m_orders.end() || lapsed(*found) || found->status != Status::AwaitingWallet)
+    if (found == m_orders.end())
+        return false;
+    orderChanged(orderId);
+    if (lapsed(*found) || found->status != Status::AwaitingWallet)
         return false;
     markPaid(*found);
     tellPaid(orderId);
@@ -471,8 +483,10 @@ void FakeCardGateway::cancelPending(const QString &reference)
     for (auto &order : m_orders) {
         const bool open = order.status == Status::Initiated || order.status == Status::AwaitingChallenge
             || order.status == Status::AwaitingWallet;
-        if (open && !reference.isEmpty() && order.merchantReference == reference)
+        if (open && !reference.isEmpty() && order.merchantReference == reference) {
             order.status = Status::Cancelled;
+            orderChanged(order.orderId);
+        }
     }
 }
 
@@ -486,7 +500,9 @@ bool FakeCardGateway::refund(const QString &orderId, const QString &reason)
     if (found->status != Status::Paid)
         return false;
     found->status = Status::Refunded;
+    orderChanged(orderId);
     m_refunds.append({orderId, found->amount, reason});
+    m_changes.row(u"gateway_refunds"_s, QString::number(m_refunds.size() - 1));
     return true;
 }
 
@@ -526,39 +542,81 @@ qint64 wholeOf(const Json &object, const char *key)
 void FakeCardGateway::save(StoredTables &tables) const
 {
     auto &orders = tables[u"gateway_orders"_s];
-    for (const Order &order : m_orders) {
-        orders.append(StoredRecord::of(order.orderId,
-                                       {{"order_id", order.orderId.toStdString()},
-                                        {"merchant", order.merchant.toStdString()},
-                                        {"session_id", order.sessionId.toStdString()},
-                                        {"amount", order.amount},
-                                        {"currency", order.currency.toStdString()},
-                                        {"merchant_reference", order.merchantReference.toStdString()},
-                                        {"method", order.method.toStdString()},
-                                        {"customer_email", order.customerEmail.toStdString()},
-                                        {"phone", order.phone.toStdString()},
-                                        {"card_last4", order.cardLast4.toStdString()},
-                                        {"callback_url", order.callbackUrl.toStdString()},
-                                        {"status", statusText(order.status).toStdString()},
-                                        {"expires", order.expires.isValid()
-                                                        ? order.expires.toString(Qt::ISODateWithMs).toStdString()
-                                                        : std::string()}}));
-    }
+    for (const Order &order : m_orders)
+        orders.append(recordOf(order));
     auto &charges = tables[u"gateway_charges"_s];
     for (qsizetype i = 0; i < m_paidOrder.size(); ++i)
-        charges.append(StoredRecord::of(QString::number(i), {{"order_id", m_paidOrder.at(i).toStdString()}}));
+        charges.append(chargeRecord(i));
     auto &refunds = tables[u"gateway_refunds"_s];
-    for (qsizetype i = 0; i < m_refunds.size(); ++i) {
-        const Refund &refund = m_refunds.at(i);
-        refunds.append(StoredRecord::of(QString::number(i), {{"order_id", refund.orderId.toStdString()},
-                                                              {"amount", refund.amount},
-                                                              {"reason", refund.reason.toStdString()}}));
+    for (qsizetype i = 0; i < m_refunds.size(); ++i)
+        refunds.append(refundRecord(i));
+}
+
+void FakeCardGateway::orderChanged(const QString &orderId)
+{
+    m_changes.row(u"gateway_orders"_s, orderId);
+}
+
+void FakeCardGateway::charged(const QString &orderId)
+{
+    m_paidOrder.append(orderId);
+    m_changes.row(u"gateway_charges"_s, QString::number(m_paidOrder.size() - 1));
+}
+
+std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const QString &id) const
+{
+    if (table == u"gateway_orders") {
+        const auto found = m_orders.constFind(id);
+        return found == m_orders.constEnd() ? std::nullopt : std::optional(recordOf(*found));
     }
+    bool isIndex = false;
+    const qsizetype index = id.toLongLong(&isIndex);
+    if (!isIndex || index < 0)
+        return std::nullopt;
+    if (table == u"gateway_charges" && index < m_paidOrder.size())
+        return chargeRecord(index);
+    if (table == u"gateway_refunds" && index < m_refunds.size())
+        return refundRecord(index);
+    return std::nullopt;
+}
+
+StoredRecord FakeCardGateway::chargeRecord(qsizetype index) const
+{
+    return StoredRecord::of(QString::number(index), {{"order_id", m_paidOrder.at(index).toStdString()}});
+}
+
+StoredRecord FakeCardGateway::refundRecord(qsizetype index) const
+{
+    const Refund &refund = m_refunds.at(index);
+    return StoredRecord::of(QString::number(index), {{"order_id", refund.orderId.toStdString()},
+                                                      {"amount", refund.amount},
+                                                      {"reason", refund.reason.toStdString()}});
+}
+
+StoredRecord FakeCardGateway::recordOf(const Order &order) const
+{
+    return StoredRecord::of(order.orderId,
+                            {{"order_id", order.orderId.toStdString()},
+                             {"merchant", order.merchant.toStdString()},
+                             {"session_id", order.sessionId.toStdString()},
+                             {"amount", order.amount},
+                             {"currency", order.currency.toStdString()},
+                             {"merchant_reference", order.merchantReference.toStdString()},
+                             {"method", order.method.toStdString()},
+                             {"customer_email", order.customerEmail.toStdString()},
+                             {"phone", order.phone.toStdString()},
+                             {"card_last4", order.cardLast4.toStdString()},
+                             {"callback_url", order.callbackUrl.toStdString()},
+                             {"status", statusText(order.status).toStdString()},
+                             {"expires", order.expires.isValid()
+                                             ? order.expires.toString(Qt::ISODateWithMs).toStdString()
+                                             : std::string()}});
 }
 
 void FakeCardGateway::load(const StoredTables &tables)
 {
     m_orders.clear();
+    m_orderOfSession.clear();
     for (const StoredRecord &record : tables.value(u"gateway_orders"_s)) {
         const Json kept = record.json();
         Order order;
@@ -584,6 +642,7 @@ void FakeCardGateway::load(const StoredTables &tables)
         }
         order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
         m_orders.insert(order.orderId, order);
+        m_orderOfSession.insert(order.sessionId, order.orderId);
     }
     m_paidOrder.clear();
     for (const StoredRecord &record : tables.value(u"gateway_charges"_s))

@@ -192,6 +192,7 @@ private slots:
     {
         service = std::make_unique<DemoBookingService>();
         service->gateway().addMerchant(QString::fromLatin1(otherKey), QString::fromLatin1(otherPassword));
+        service->setRecordingRequests(true);
         QVERIFY(service->listen());
     }
 
@@ -345,6 +346,7 @@ private slots:
         }
 
         // The app has not said a word since it paid.
+        QCOMPARE(service->requestsTo(u"tickets/payment-process"_s).size(), 1);
         QVERIFY(service->requestsTo(u"tickets/payment-sucess-static"_s).isEmpty());
         const auto sessionNow = service->payments().session(session);
         QVERIFY(sessionNow);
