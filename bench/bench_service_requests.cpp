@@ -10,6 +10,7 @@
 
 #include "BookingEndpoints.h"
 #include "DemoBookingService.h"
+#include "FakeCardGateway.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceThread.h"
 
@@ -37,7 +38,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const QByteArray bearer = "Bearer " + QByteArray(RequestRoadEndpoints::demoToken);
-const QByteArray merchant = "Basic " + QByteArray("pk_demo:pw_demo").toBase64();
+const QByteArray merchant = "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64();
 const QString subtrip = u"502"_s;
 const QString tripId = u"2"_s;
 

@@ -219,16 +219,55 @@ std::optional<QString> AccountStore::add(DemoAccount account)
     return account.userId;
 }
 
-const DemoAccount *AccountStore::authenticate(const QString &identifier, const QString &type,
-                                              const QString &password) const
+const DemoAccount *AccountStore::named(const QString &identifier, const QString &type) const
 {
-    if (identifier.isEmpty() || password.isEmpty())
+    if (identifier.isEmpty())
         return nullptr;
     for (const auto &account : m_accounts) {
         const bool named = type == u"email" ? account.email.compare(identifier, Qt::CaseInsensitive) == 0
                                             : account.mobile == identifier;
-        if (named && account.hasPassword(password))
+        if (named)
             return &account;
+    }
+    return nullptr;
+}
+
+const DemoAccount *AccountStore::authenticate(const QString &identifier, const QString &type,
+                                              const QString &password) const
+{
+    if (password.isEmpty())
+        return nullptr;
+    const DemoAccount *account = named(identifier, type);
+    return account && account->hasPassword(password) ? account : nullptr;
+}
+
+int AccountStore::signInWait(const QString &identifier, const QString &type) const
+{
+    const DemoAccount *account = named(identifier, type);
+    if (!account)
+        return 0;
+    const auto found = m_signInFailures.constFind(account->userId);
+    if (found == m_signInFailures.constEnd() || !found->lockedUntil.isValid())
+        return 0;
+    const qint64 ms = m_now().msecsTo(found->lockedUntil);
+    return ms > 0 ? int((ms + 999) / 1000) : 0;
+}
+
+const DemoAccount *AccountStore::signIn(const QString &identifier, const QString &type, const QString &password)
+{
+    const DemoAccount *account = named(identifier, type);
+    if (!account || password.isEmpty() || signInWait(identifier, type) > 0)
+        return nullptr;
+    ++m_passwordChecks;
+    if (account->hasPassword(password)) {
+        m_signInFailures.remove(account->userId);
+        return account;
+    }
+    SignInFailures &failures = m_signInFailures[account->userId];
+    failures.lockedUntil = {};
+    if (++failures.count >= signInTries) {
+        failures.count = 0;
+        failures.lockedUntil = m_now().addSecs(signInLockSeconds);
     }
     return nullptr;
 }
@@ -374,6 +413,12 @@ bool AccountStore::remove(const QString &userId, int reasonId)
     return true;
 }
 
+QString AccountStore::recoveryDigest(const QString &slug, const QString &code)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((slug + u':' + code).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString &email)
 {
     const DemoAccount *account = findByIdentifier(email);
@@ -381,34 +426,48 @@ std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString 
         return std::nullopt;
     const QString userId = account->userId;
     m_recoveries.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
-    auto *random = QRandomGenerator::global();
+    auto *random = QRandomGenerator::system();
     Recovery recovery;
     recovery.code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
-    recovery.slug = QString::number(random->generate64(), 16) + QString::number(random->generate64(), 16);
-    m_recoveries.insert(recovery.slug, {userId, recovery.code});
+    recovery.slug = u"%1%2"_s.arg(random->generate64(), 16, 16, QChar(u'0')).arg(random->generate64(), 16, 16, QChar(u'0'));
+    m_recoveries.insert(recovery.slug, {userId, recoveryDigest(recovery.slug, recovery.code),
+                                        m_now().addSecs(recoverySeconds), recoveryTries});
     if (m_onRecovery)
         m_onRecovery(account->email, recovery.code);
     return recovery;
 }
 
-std::optional<QString> AccountStore::latestRecoveryCode(const QString &email) const
+bool AccountStore::hasPendingRecovery(const QString &email) const
 {
     const DemoAccount *account = findByIdentifier(email);
     if (!account)
-        return std::nullopt;
-    for (const auto &pending : m_recoveries) {
-        if (pending.userId == account->userId)
-            return pending.code;
-    }
-    return std::nullopt;
+        return false;
+    const QDateTime now = m_now();
+    return std::any_of(m_recoveries.cbegin(), m_recoveries.cend(), [&](const PendingRecovery &pending) {
+        return pending.userId == account->userId && pending.expires > now;
+    });
 }
 
-AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QString &code) const
+AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QString &code)
 {
-    const auto found = m_recoveries.constFind(slug);
-    if (slug.isEmpty() || found == m_recoveries.constEnd())
+    const auto found = m_recoveries.find(slug);
+    if (slug.isEmpty() || found == m_recoveries.end())
         return Reset::UnknownSlug;
-    return found->code == code ? Reset::Valid : Reset::WrongCode;
+    if (!found->expires.isValid() || found->expires <= m_now()) {
+        m_recoveries.erase(found);
+        return Reset::Expired;
+    }
+    const QByteArray expected = found->codeDigest.toLatin1();
+    const QByteArray given = recoveryDigest(slug, code).toLatin1();
+    char difference = expected.size() == given.size() ? 0 : 1;
+    for (qsizetype i = 0; i < std::min(expected.size(), given.size()); ++i)
+        difference |= char(expected.at(i) ^ given.at(i));
+    if (difference == 0)
+        return Reset::Valid;
+    if (--found->triesLeft > 0)
+        return Reset::WrongCode;
+    m_recoveries.erase(found);
+    return Reset::NoTriesLeft;
 }
 
 void AccountStore::finishRecovery(const QString &slug, const QString &password)
@@ -416,9 +475,15 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
     const auto found = m_recoveries.find(slug);
     if (found == m_recoveries.end())
         return;
-    if (DemoAccount *account = findById(found->userId))
-        account->setPassword(password);
+    const QString userId = found->userId;
     m_recoveries.erase(found);
+    DemoAccount *account = findById(userId);
+    if (!account)
+        return;
+    account->setPassword(password);
+    // Whoever signed in with the old password is signed out.
+    revokeAll(userId);
+    m_signInFailures.remove(userId);
 }
 
 QString AccountStore::tokenHash(const QString &token)
@@ -443,7 +508,9 @@ void AccountStore::save(StoredTables &tables) const
     auto &recoveries = tables[u"recoveries"_s];
     for (auto it = m_recoveries.constBegin(); it != m_recoveries.constEnd(); ++it) {
         recoveries.append(StoredRecord::of(it.key(), {{"user_id", it->userId.toStdString()},
-                                                      {"code", it->code.toStdString()}}));
+                                                      {"code_digest", it->codeDigest.toStdString()},
+                                                      {"expires", it->expires.toString(Qt::ISODateWithMs).toStdString()},
+                                                      {"tries_left", it->triesLeft}}));
     }
     auto &deleted = tables[u"deleted_accounts"_s];
     for (qsizetype i = 0; i < m_deleted.size(); ++i) {
@@ -481,7 +548,16 @@ void AccountStore::load(const StoredTables &tables)
     m_recoveries.clear();
     for (const StoredRecord &record : tables.value(u"recoveries"_s)) {
         const json recovery = record.json();
-        m_recoveries.insert(record.id, {textOf(recovery, "user_id"), textOf(recovery, "code")});
+        const QString digest = textOf(recovery, "code_digest");
+        // A code kept in clear by an earlier version is not taken over: its passenger asks again.
+        if (digest.isEmpty())
+            continue;
+        const auto tries = recovery.is_object() ? recovery.find("tries_left") : recovery.end();
+        m_recoveries.insert(record.id, {textOf(recovery, "user_id"), digest,
+                                        QDateTime::fromString(textOf(recovery, "expires"), Qt::ISODateWithMs),
+                                        tries != recovery.end() && tries->is_number_integer()
+                                            ? std::clamp(tries->get<int>(), 0, int(recoveryTries))
+                                            : 0});
     }
     m_deleted.clear();
     for (const StoredRecord &record : tables.value(u"deleted_accounts"_s)) {

@@ -4,6 +4,7 @@
 #include "StoredRecord.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -119,6 +120,19 @@ public:
     // The account whose e-mail (when `type` is "email") or mobile number is
     // `identifier` and whose password is exactly `password`, or none.
     const DemoAccount *authenticate(const QString &identifier, const QString &type, const QString &password) const;
+
+    // Sign-in with a limit on guessing: after signInTries wrong passwords in
+    // a row an account is refused for signInLockSeconds, its right password
+    // too, and a refused attempt costs no password digest.
+    static constexpr int signInTries = 5;
+    static constexpr int signInLockSeconds = 60;
+    // The seconds the account of that identifier is still refused, 0 when it may try.
+    int signInWait(const QString &identifier, const QString &type) const;
+    // As authenticate(), counting a wrong password against the account;
+    // none while it is refused.
+    const DemoAccount *signIn(const QString &identifier, const QString &type, const QString &password);
+    // How many password digests sign-in has worked out.
+    int passwordChecks() const { return m_passwordChecks; }
     // A fresh random token for the account; earlier ones stay valid.
     QString issueToken(const QString &userId);
     void revokeToken(const QString &token);
@@ -157,6 +171,8 @@ public:
 
     // Password recovery: a new code and slug for the account of that
     // e-mail address, replacing its earlier ones (none for an unknown one).
+    // A code is kept only as a digest, lasts recoverySeconds and allows
+    // recoveryTries wrong codes; the last wrong one ends the recovery.
     struct Recovery
     {
         QString slug;
@@ -166,13 +182,18 @@ public:
     // Told of every recovery code as it is made: the mail the passenger would get.
     using RecoveryMail = std::function<void(const QString &email, const QString &code)>;
     void setOnRecovery(RecoveryMail mail) { m_onRecovery = std::move(mail); }
-    // The code of the pending recovery of that address (what the passenger
-    // would read in the mail).
-    std::optional<QString> latestRecoveryCode(const QString &email) const;
-    enum class Reset { Valid, UnknownSlug, WrongCode };
-    Reset checkRecovery(const QString &slug, const QString &code) const;
-    // Sets the password of the recovery's account and uses the recovery up.
+    static constexpr int recoverySeconds = 15 * 60;
+    static constexpr int recoveryTries = 5;
+    // Whether a recovery of that address waits for its code.
+    bool hasPendingRecovery(const QString &email) const;
+    enum class Reset { Valid, UnknownSlug, WrongCode, NoTriesLeft, Expired };
+    // Checks the code; a wrong one uses up a try.
+    Reset checkRecovery(const QString &slug, const QString &code);
+    // Sets the password of the recovery's account, uses the recovery up and
+    // ends every session of the account.
     void finishRecovery(const QString &slug, const QString &password);
+    // The time recoveries and sign-in locks are measured against; the wall clock by default.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     void registerDevice(const DeviceRegistration &device);
     const QList<DeviceRegistration> &devices() const { return m_devices; }
@@ -187,7 +208,7 @@ public:
 
     // Its records ("accounts", "sessions", "devices", "recoveries",
     // "deleted_accounts", "uploads" and its counters), and back. Loading
-    // replaces everything it keeps; the recovery mail hook stays.
+    // replaces everything it keeps; the recovery mail hook and the clock stay.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
 
@@ -199,11 +220,25 @@ private:
     struct PendingRecovery
     {
         QString userId;
-        QString code;
+        QString codeDigest; // hex SHA-256 of the slug and the code
+        QDateTime expires;
+        int triesLeft = recoveryTries;
     };
+    struct SignInFailures
+    {
+        int count = 0;
+        QDateTime lockedUntil;
+    };
+    static QString recoveryDigest(const QString &slug, const QString &code);
+    // The account that identifier and type name, or null.
+    const DemoAccount *named(const QString &identifier, const QString &type) const;
     QHash<QString, PendingRecovery> m_recoveries; // by slug
     QList<DeletedAccount> m_deleted;
     RecoveryMail m_onRecovery;
+    // Wrong passwords by user id; kept in memory only, a restart forgives them.
+    QHash<QString, SignInFailures> m_signInFailures;
+    int m_passwordChecks = 0;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     int m_nextUserId = 100;
     int m_nextPhoto = 1;
 };

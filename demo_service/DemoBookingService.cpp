@@ -72,6 +72,11 @@ DemoBookingService::DemoBookingService(const QString &databaseFile, QObject *par
                                       const BookingStore::Preview &preview) {
         return ticketCancelled(booking, preview.refundAmount);
     });
+    m_gateway->setOnNotify([this](const FakeCardGateway::Notice &notice) { deliverNotice(notice); });
+    m_gateway->setOnWalletWaiting([this](const FakeCardGateway::Order &order) {
+        emit walletPaymentWaiting(order.orderId, order.amount,
+                                  origin() + FakeCardGateway::walletPagePath(order.orderId).mid(1));
+    });
     openDatabase(databaseFile);
 }
 
@@ -142,6 +147,22 @@ void DemoBookingService::openDatabase(const QString &file)
     if (!m_database->error().isEmpty()) {
         m_databaseError = m_database->error();
         qWarning().noquote() << "The booking demo service cannot keep its state:" << m_databaseError;
+    }
+}
+
+void DemoBookingService::deliverNotice(const FakeCardGateway::Notice &notice)
+{
+    const QUrl callback(notice.callbackUrl);
+    if (callback.path() != apiBasePath() + u"tickets/payment-sucess"_s) {
+        qWarning().noquote() << "The card gateway's payment notice was not delivered: the callback"
+                             << callback.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                             << "is not this service's";
+        return;
+    }
+    const EndpointReply answer = m_payments->noticed(notice.body, notice.signature);
+    if (answer.status != 200) {
+        qInfo().noquote() << "The card gateway's payment notice was answered" << answer.status
+                          << QString::fromStdString(answer.body.value("message", std::string()));
     }
 }
 

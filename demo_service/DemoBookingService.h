@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeCardGateway.h"
 #include "FakeCardProcessor.h"
 #include "FakePayPal.h"
 #include "RecordedRequest.h"
@@ -17,7 +18,6 @@
 #include <optional>
 
 class AccountStore;
-class FakeCardGateway;
 class BookingStore;
 struct DemoState;
 class LoopbackHttpServer;
@@ -141,6 +141,9 @@ signals:
     // A password recovery code, as the mail to the passenger would carry it
     // (the local service sends no mail: its console shows them).
     void recoveryMailSent(const QString &email, const QString &code);
+    // A wallet-QR order waits for the wallet: its page (an absolute address
+    // on this origin) pays it by hand.
+    void walletPaymentWaiting(const QString &orderId, qint64 amount, const QString &pageUrl);
 
 private:
     struct Script
@@ -159,6 +162,9 @@ private:
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
     ScriptedReply handlerReply(const RecordedRequest &request);
     void openDatabase(const QString &file);
+    // Hands the gateway's notice to the callback it names, when that is this
+    // service's own; the notice is checked there as one sent over HTTP is.
+    void deliverNotice(const FakeCardGateway::Notice &notice);
     StoredTables records() const;
     void restore(const StoredTables &tables);
     // Frees a cancelled ticket's seats and refunds it at the gateway that

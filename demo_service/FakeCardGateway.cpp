@@ -1,6 +1,11 @@
 #include "FakeCardGateway.h"
 
+#include "GatewayWalletPage.h"
+
+#include <QCryptographicHash>
 #include <QDate>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -36,15 +41,34 @@ QString text(const Json &body, const char *key)
     return {};
 }
 
-// "Basic base64(public key:API password)", both parts present.
-bool authorised(const RecordedRequest &request)
+QByteArray passwordDigest(const QString &password)
 {
-    const QByteArray header = request.header("Authorization").trimmed();
-    if (!header.startsWith("Basic "))
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// Compared in full whatever differs first.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
         return false;
-    const QByteArray pair = QByteArray::fromBase64(header.mid(6));
-    const qsizetype colon = pair.indexOf(':');
-    return colon > 0 && colon < pair.size() - 1;
+    char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= char(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+// A prefix and 128 random bits in hex.
+QString randomId(const char *prefix)
+{
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits);
+    return QLatin1StringView(prefix) + u"%1%2"_s.arg(bits[0], 16, 16, QChar(u'0')).arg(bits[1], 16, 16, QChar(u'0'));
+}
+
+bool openStatus(FakeCardGateway::Status status)
+{
+    return status == FakeCardGateway::Status::Initiated || status == FakeCardGateway::Status::AwaitingChallenge
+        || status == FakeCardGateway::Status::AwaitingWallet;
 }
 
 QString digitsOf(const QString &text)
@@ -109,6 +133,41 @@ bool FakeCardGateway::luhnValid(const QString &digits)
     return sum % 10 == 0;
 }
 
+FakeCardGateway::FakeCardGateway()
+{
+    setMerchant(QLatin1StringView(samplePublicKey), QLatin1StringView(samplePassword));
+}
+
+void FakeCardGateway::setMerchant(const QString &publicKey, const QString &password)
+{
+    m_merchants.clear();
+    addMerchant(publicKey, password);
+}
+
+void FakeCardGateway::addMerchant(const QString &publicKey, const QString &password)
+{
+    if (publicKey.isEmpty() || password.isEmpty())
+        return;
+    m_merchants.insert(publicKey, passwordDigest(password));
+}
+
+// "Basic base64(public key:API password)" of a merchant it serves.
+QString FakeCardGateway::merchantOf(const RecordedRequest &request) const
+{
+    const QByteArray header = request.header("Authorization").trimmed();
+    if (!header.startsWith("Basic "))
+        return {};
+    const QByteArray pair = QByteArray::fromBase64(header.mid(6).trimmed());
+    const qsizetype colon = pair.indexOf(':');
+    if (colon <= 0 || colon >= pair.size() - 1)
+        return {};
+    const QString publicKey = QString::fromUtf8(pair.left(colon));
+    const auto found = m_merchants.constFind(publicKey);
+    if (found == m_merchants.constEnd())
+        return {};
+    return sameBytes(*found, passwordDigest(QString::fromUtf8(pair.mid(colon + 1)))) ? publicKey : QString();
+}
+
 Json FakeCardGateway::orderJson(const Order &order) const
 {
     Json json = {{"orderId", order.orderId.toStdString()},
@@ -130,17 +189,100 @@ Json FakeCardGateway::orderJson(const Order &order) const
     return json;
 }
 
-FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &sessionId)
+FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &merchant, const QString &sessionId)
 {
     if (sessionId.isEmpty())
         return nullptr;
     // Found by its session without a walk through every order kept.
     const auto found = m_orders.find(m_orderOfSession.value(sessionId));
-    if (found == m_orders.end() || found->sessionId != sessionId)
+    if (found == m_orders.end() || found->sessionId != sessionId || found->merchant != merchant)
         return nullptr;
     // Whoever asks for it may change it.
     orderChanged(found->orderId);
     return &*found;
+}
+
+void FakeCardGateway::markPaid(Order &order)
+{
+    order.status = Status::Paid;
+    orderChanged(order.orderId);
+    charged(order.orderId);
+    stepTaken(order);
+}
+
+void FakeCardGateway::tellPaid(const QString &orderId)
+{
+    const auto found = m_orders.constFind(orderId);
+    if (!m_onNotify || m_noticesHeldBack || found == m_orders.constEnd() || found->callbackUrl.isEmpty())
+        return;
+    if (const auto paid = notice(orderId))
+        m_onNotify(*paid);
+}
+
+std::optional<FakeCardGateway::Notice> FakeCardGateway::notice(const QString &orderId) const
+{
+    const auto found = m_orders.constFind(orderId);
+    if (found == m_orders.constEnd())
+        return std::nullopt;
+    const auto key = m_merchants.constFind(found->merchant);
+    if (key == m_merchants.constEnd())
+        return std::nullopt;
+    const Json body = {{"orderId", found->orderId.toStdString()},
+                       {"merchantReferenceId", found->merchantReference.toStdString()},
+                       {"status", statusText(found->status).toStdString()},
+                       {"amount", found->amount},
+                       {"currency", found->currency.toStdString()},
+                       {"timestamp", m_now().toString(Qt::ISODateWithMs).toStdString()}};
+    Notice notice;
+    notice.callbackUrl = found->callbackUrl;
+    notice.body = QByteArray::fromStdString(body.dump());
+    notice.signature = QMessageAuthenticationCode::hash(notice.body, *key, QCryptographicHash::Sha256).toHex();
+    return notice;
+}
+
+std::optional<FakeCardGateway::Order> FakeCardGateway::noticedOrder(const QByteArray &body,
+                                                                    const QByteArray &signature) const
+{
+    const Json notice = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const auto found = m_orders.constFind(text(notice, "orderId"));
+    if (found == m_orders.constEnd())
+        return std::nullopt;
+    const auto key = m_merchants.constFind(found->merchant);
+    if (key == m_merchants.constEnd())
+        return std::nullopt;
+    const QByteArray expected = QMessageAuthenticationCode::hash(body, *key, QCryptographicHash::Sha256).toHex();
+    if (!sameBytes(expected, signature.trimmed().toLower()))
+        return std::nullopt;
+    return *found;
+}
+
+QString FakeCardGateway::walletPagePath(const QString &orderId)
+{
+    return prefix + u"wallet/"_s + orderId;
+}
+
+// The wallet's own pages, opened in a browser: no merchant pair, the order's
+// unguessable id is what reaches it.
+std::optional<ScriptedReply> FakeCardGateway::walletPage(const RecordedRequest &request)
+{
+    static const QString walletPrefix = prefix + u"wallet/"_s;
+    const QString path = request.path.section(u'?', 0, 0);
+    if (!path.startsWith(walletPrefix))
+        return std::nullopt;
+    const QStringList parts = path.mid(walletPrefix.size()).split(u'/');
+    const bool viewing = request.method == u"GET" && parts.size() == 1;
+    const bool paying = request.method == u"POST" && parts.size() == 2 && parts.at(1) == u"pay";
+    const auto found = m_orders.find(parts.constFirst());
+    if ((!viewing && !paying) || found == m_orders.end() || found->method != u"MeezaQR")
+        return GatewayWalletPage::notFound();
+    orderChanged(found->orderId);
+    lapsed(*found);
+    if (paying) {
+        const bool paid = payWallet(found->orderId);
+        return GatewayWalletPage::payment(*found, paid ? GatewayWalletPage::Outcome::JustPaid
+                                                       : GatewayWalletPage::Outcome::NotPayable);
+    }
+    return GatewayWalletPage::payment(*found, GatewayWalletPage::Outcome::Viewing);
 }
 
 bool FakeCardGateway::lapsed(Order &order) const
@@ -163,8 +305,11 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
 {
     if (!request.path.startsWith(prefix))
         return std::nullopt;
+    if (auto page = walletPage(request))
+        return page;
     const QString path = request.path.mid(prefix.size()).section(u'?', 0, 0);
-    if (!authorised(request))
+    const QString merchant = merchantOf(request);
+    if (merchant.isEmpty())
         return refusal(401, "Unauthorized", u"The merchant's credentials are missing or wrong."_s);
     const Json body = request.json();
 
@@ -180,9 +325,12 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         if (text(body, "merchantReferenceId").trimmed().isEmpty())
             return refusal(422, "MissingReference", u"The merchant reference is required."_s);
         Order order;
-        ++m_next;
-        order.orderId = u"ord_%1"_s.arg(m_next);
-        order.sessionId = u"gs_%1"_s.arg(m_next);
+        do {
+            order.orderId = randomId("ord_");
+        } while (m_orders.contains(order.orderId));
+        order.sessionId = randomId("gs_");
+        order.merchant = merchant;
+        order.callbackUrl = text(body, "callbackUrl").trimmed();
         order.amount = qint64(amount);
         order.currency = u"EGP"_s;
         order.merchantReference = text(body, "merchantReferenceId");
@@ -192,7 +340,6 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         m_orders.insert(order.orderId, order);
         m_orderOfSession.insert(order.sessionId, order.orderId);
         orderChanged(order.orderId);
-        m_changes.row(QString::fromLatin1(StoredCounters::table), u"gateway.next_order"_s);
         stepTaken(order);
         return reply(200, {{"responseCode", "000"},
                            {"responseMessage", "Success"},
@@ -202,7 +349,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
                            {"order", orderJson(order)}});
     }
 
-    Order *order = orderOfSession(text(body, "sessionId"));
+    Order *order = orderOfSession(merchant, text(body, "sessionId"));
     if (order && lapsed(*order))
         return refusal(410, "SessionExpired", u"The payment session has expired."_s);
     if (request.method == u"POST" && path == u"card/pay") {
@@ -237,10 +384,13 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         if (!order || order->status != Status::AwaitingChallenge)
             return refusal(404, "SessionNotFound", u"No 3-D Secure step waits under this session."_s);
         const bool passed = text(body, "otp") == QLatin1StringView(passingCode);
-        order->status = passed ? Status::Paid : Status::Failed;
-        if (passed)
-            charged(order->orderId);
-        stepTaken(*order);
+        if (passed) {
+            markPaid(*order);
+        } else {
+            order->status = Status::Failed;
+            stepTaken(*order);
+        }
+        const QString paidOrder = passed ? order->orderId : QString();
         const Json answerBody = passed ? Json{{"responseCode", "000"},
                                               {"detailedResponseCode", "000"},
                                               {"responseMessage", "Success"},
@@ -249,6 +399,9 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
                                               {"detailedResponseCode", "Failed"},
                                               {"responseMessage", "3-D Secure authentication failed."},
                                               {"order", orderJson(*order)}};
+        // The payer is answered with the payment as it was taken; the
+        // merchant hears of it after (and may refund it at once).
+        tellPaid(paidOrder);
         return reply(200, answerBody).withDelay(m_challengeDelayMs);
     }
 
@@ -262,6 +415,8 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order->phone = number;
         order->status = Status::AwaitingWallet;
         stepTaken(*order);
+        if (m_onWalletWaiting)
+            m_onWalletWaiting(*order);
         return reply(200, {{"responseCode", "000"},
                            {"detailedResponseCode", "000"},
                            {"responseMessage", "Waiting for the wallet"},
@@ -273,15 +428,14 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         const QString rest = path.mid(7);
         const QString id = rest.section(u'/', 0, 0);
         const auto found = m_orders.find(id);
-        if (found == m_orders.end())
+        // Another merchant's order is as unknown as one that never was.
+        if (found == m_orders.end() || found->merchant != merchant)
             return refusal(404, "OrderNotFound", u"No such order."_s);
         orderChanged(id);
         lapsed(*found);
         if (request.method == u"POST" && rest.section(u'/', 1) == u"cancel") {
             // A settled order stays as it is: the answer says what it is.
-            const bool open = found->status == Status::Initiated || found->status == Status::AwaitingChallenge
-                || found->status == Status::AwaitingWallet;
-            if (open)
+            if (openStatus(found->status))
                 found->status = Status::Cancelled;
         } else if (request.method != u"GET" || rest.contains(u'/')) {
             return refusal(404, "NotFound", u"Not found."_s);
@@ -302,9 +456,8 @@ bool FakeCardGateway::payWallet(const QString &orderId)
     orderChanged(orderId);
     if (lapsed(*found) || found->status != Status::AwaitingWallet)
         return false;
-    found->status = Status::Paid;
-    charged(orderId);
-    stepTaken(*found);
+    markPaid(*found);
+    tellPaid(orderId);
     return true;
 }
 
@@ -427,7 +580,6 @@ void FakeCardGateway::save(StoredTables &tables) const
     auto &refunds = tables[u"gateway_refunds"_s];
     for (qsizetype i = 0; i < m_refunds.size(); ++i)
         refunds.append(refundRecord(i));
-    StoredCounters::put(tables, u"gateway.next_order"_s, m_next);
 }
 
 void FakeCardGateway::orderChanged(const QString &orderId)
@@ -447,8 +599,6 @@ std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const 
         const auto found = m_orders.constFind(id);
         return found == m_orders.constEnd() ? std::nullopt : std::optional(recordOf(*found));
     }
-    if (table == QLatin1StringView(StoredCounters::table) && id == u"gateway.next_order")
-        return StoredRecord::of(id, m_next);
     bool isIndex = false;
     const qsizetype index = id.toLongLong(&isIndex);
     if (!isIndex || index < 0)
@@ -477,6 +627,7 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
 {
     return StoredRecord::of(order.orderId,
                             {{"order_id", order.orderId.toStdString()},
+                             {"merchant", order.merchant.toStdString()},
                              {"session_id", order.sessionId.toStdString()},
                              {"amount", order.amount},
                              {"currency", order.currency.toStdString()},
@@ -485,6 +636,7 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
                              {"customer_email", order.customerEmail.toStdString()},
                              {"phone", order.phone.toStdString()},
                              {"card_last4", order.cardLast4.toStdString()},
+                             {"callback_url", order.callbackUrl.toStdString()},
                              {"status", statusText(order.status).toStdString()},
                              {"expires", order.expires.isValid()
                                              ? order.expires.toString(Qt::ISODateWithMs).toStdString()
@@ -501,6 +653,9 @@ void FakeCardGateway::load(const StoredTables &tables)
         order.orderId = text(kept, "order_id");
         if (order.orderId.isEmpty())
             continue;
+        order.merchant = text(kept, "merchant");
+        if (order.merchant.isEmpty()) // kept before orders were bound to their merchant
+            order.merchant = QLatin1StringView(samplePublicKey);
         order.sessionId = text(kept, "session_id");
         order.amount = wholeOf(kept, "amount");
         order.currency = text(kept, "currency");
@@ -509,6 +664,7 @@ void FakeCardGateway::load(const StoredTables &tables)
         order.customerEmail = text(kept, "customer_email");
         order.phone = text(kept, "phone");
         order.cardLast4 = text(kept, "card_last4");
+        order.callbackUrl = text(kept, "callback_url");
         const QString status = text(kept, "status");
         for (const Status known : allStatuses) {
             if (statusText(known) == status)
@@ -528,5 +684,4 @@ void FakeCardGateway::load(const StoredTables &tables)
         m_refunds.append({text(refund, "order_id"), amount.is_number() ? amount.get<double>() : 0.0,
                           text(refund, "reason")});
     }
-    m_next = int(StoredCounters::get(tables, u"gateway.next_order"_s, 0));
 }

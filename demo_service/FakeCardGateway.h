@@ -30,6 +30,20 @@
 // Test cards: any number that passes the Luhn check pays after the 3-D
 // Secure step, except 4000 0000 0000 0002 (declined) . The one-time code
 // 123456 passes the step, any other fails it.
+//
+// It serves only the merchants it was started with (the sample pair unless
+// told otherwise), each by its public key and API password (kept as a
+// digest). An order belongs to the merchant that opened it: another one
+// neither reads, steps nor cancels it. Orders and sessions are named by 128
+// random bits, so a client cannot reach one it was not given.
+//
+// When an order is paid it notifies the order's callback address with a
+// signed notice (see notice()), as a real gateway tells the merchant's
+// server, so the booking stands whether or not the app comes back.
+//
+// A wallet-QR order has a page of its own ("/gateway/wallet/<order id>")
+// whose Pay button pays it as the passenger's wallet app would: the local
+// run's way of paying a wallet QR by hand in a browser.
 class FakeCardGateway
 {
 public:
@@ -37,9 +51,22 @@ public:
 
     static constexpr int sessionSeconds = 900;
 
+    static constexpr auto samplePublicKey = "local-sample-merchant";
+    static constexpr auto samplePassword = "local-sample-password";
+    // The header that carries a notice's signature.
+    static constexpr auto signatureHeader = "X-Gateway-Signature";
+
+    FakeCardGateway();
+
+    // The only merchant it serves from now on (its orders stay its own).
+    void setMerchant(const QString &publicKey, const QString &password);
+    // One more merchant served beside the others.
+    void addMerchant(const QString &publicKey, const QString &password);
+
     struct Order
     {
         QString orderId;
+        QString merchant; // the public key of the merchant that opened it
         QString sessionId;
         qint64 amount = 0; // whole pounds, as the booking asks
         QString currency;
@@ -48,6 +75,7 @@ public:
         QString customerEmail;
         QString phone;
         QString cardLast4;
+        QString callbackUrl; // where its payment is notified
         Status status = Status::Initiated;
         QDateTime expires; // the end of its checkout session
     };
@@ -72,6 +100,33 @@ public:
     // The wallet's payment of an order awaiting it, as the passenger's
     // wallet app would make it; false when no such order waits.
     bool payWallet(const QString &orderId);
+    // The address of an order's wallet page, relative to the origin.
+    static QString walletPagePath(const QString &orderId);
+
+    // A payment notice: the order's id, reference, status, amount and
+    // currency as JSON, and its signature, the hex HMAC-SHA256 of the body
+    // keyed with the SHA-256 of the merchant's API password.
+    struct Notice
+    {
+        QString callbackUrl;
+        QByteArray body;
+        QByteArray signature;
+    };
+    using Notify = std::function<void(const Notice &notice)>;
+    // Told of every order as it is paid.
+    void setOnNotify(Notify notify) { m_onNotify = std::move(notify); }
+    // Notices are not sent while held back: a notice lost on its way, or one
+    // that comes only after the app's own confirmation.
+    void setNoticesHeldBack(bool heldBack) { m_noticesHeldBack = heldBack; }
+    // The gateway's own record of the order a notice names, when the notice
+    // is signed by that order's merchant; none for a forged or altered one.
+    std::optional<Order> noticedOrder(const QByteArray &body, const QByteArray &signature) const;
+    // The notice of an order as it is now (for a merchant that asks again).
+    std::optional<Notice> notice(const QString &orderId) const;
+
+    // Told of every wallet-QR order as it starts waiting for the wallet.
+    using WalletWaiting = std::function<void(const Order &order)>;
+    void setOnWalletWaiting(WalletWaiting waiting) { m_onWalletWaiting = std::move(waiting); }
     // The orders carrying that merchant reference, oldest first.
     QList<Order> ordersByReference(const QString &reference) const;
     // One of them that is paid (and not refunded), or none.
@@ -101,9 +156,9 @@ public:
     // The orders it charged (paid), oldest first.
     QList<Order> charges() const;
 
-    // Its records ("gateway_orders", "gateway_charges", "gateway_refunds"
-    // and its counter), and back; loading keeps the clock, the step hook and
-    // the challenge delay.
+    // Its records ("gateway_orders", "gateway_charges" and
+    // "gateway_refunds"), and back; loading keeps the merchants, the clock,
+    // the hooks and the challenge delay.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
     // The rows changed since the service last wrote them, and one row's record as it is now.
@@ -115,7 +170,14 @@ public:
 
 private:
     nlohmann::ordered_json orderJson(const Order &order) const;
-    Order *orderOfSession(const QString &sessionId);
+    // The public key of the merchant whose pair the request carries, or "".
+    QString merchantOf(const RecordedRequest &request) const;
+    Order *orderOfSession(const QString &merchant, const QString &sessionId);
+    // Records the order as paid.
+    void markPaid(Order &order);
+    // Notifies the paid order's callback address.
+    void tellPaid(const QString &orderId);
+    std::optional<ScriptedReply> walletPage(const RecordedRequest &request);
     // True (and the order marked expired) when its session has ended unsettled.
     bool lapsed(Order &order) const;
     void stepTaken(const Order &order) const;
@@ -130,9 +192,12 @@ private:
     QHash<QString, QString> m_orderOfSession; // session id -> order id
     QList<QString> m_paidOrder;    // order ids in the order they were paid
     QList<Refund> m_refunds;
-    int m_next = 0;
+    QMap<QString, QByteArray> m_merchants; // public key -> SHA-256 of the API password
     int m_challengeDelayMs = 0;
+    bool m_noticesHeldBack = false;
     Step m_onStep;
+    Notify m_onNotify;
+    WalletWaiting m_onWalletWaiting;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     mutable StoredChanges m_changes;
 };

@@ -1,5 +1,6 @@
 #include "FakeCardProcessor.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -48,20 +49,40 @@ ScriptedReply error(int status, const char *type, const QString &message, const 
     return ScriptedReply::json(status, body);
 }
 
-Json intentJson(const FakeCardProcessor::Intent &intent)
+// The client secret is answered only to whoever just showed it (or was just given it).
+Json intentJson(const FakeCardProcessor::Intent &intent, const QString &clientSecret)
 {
     Json json = {{"id", intent.id.toStdString()},
                  {"object", "payment_intent"},
                  {"amount", intent.amount},
                  {"currency", intent.currency.toStdString()},
                  {"status", intent.status.toStdString()},
-                 {"client_secret", intent.clientSecret.toStdString()}};
+                 {"client_secret", clientSecret.isEmpty() ? Json(nullptr) : Json(clientSecret.toStdString())}};
     if (!intent.declineCode.isEmpty())
         json["last_payment_error"] = {{"code", "card_declined"}, {"decline_code", intent.declineCode.toStdString()}};
     return json;
 }
 
+bool sameSecret(const QString &digest, const QString &clientSecret)
+{
+    if (clientSecret.isEmpty())
+        return false;
+    const QByteArray expected = digest.toLatin1();
+    const QByteArray given = FakeCardProcessor::secretDigest(clientSecret).toLatin1();
+    if (expected.size() != given.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        difference |= char(expected.at(i) ^ given.at(i));
+    return difference == 0;
+}
+
 } // namespace
+
+QString FakeCardProcessor::secretDigest(const QString &clientSecret)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(clientSecret.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
 
 std::optional<ScriptedReply> FakeCardProcessor::handle(const RecordedRequest &request)
 {
@@ -97,13 +118,15 @@ ScriptedReply FakeCardProcessor::create(const RecordedRequest &request)
 
     Intent intent;
     intent.id = u"pi_demo_%1"_s.arg(m_next++);
-    intent.clientSecret = intent.id + u"_secret_"_s
-                          + QString::number(QRandomGenerator::global()->generate64(), 36);
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits);
+    const QString clientSecret = intent.id + u"_secret_"_s + QString::number(bits[0], 36) + QString::number(bits[1], 36);
+    intent.clientSecretDigest = secretDigest(clientSecret);
     intent.amount = amount;
     intent.currency = currency;
     intent.status = u"requires_payment_method"_s;
     m_intents.insert(intent.id, intent);
-    return ScriptedReply::json(200, intentJson(intent));
+    return ScriptedReply::json(200, intentJson(intent, clientSecret));
 }
 
 ScriptedReply FakeCardProcessor::retrieve(const RecordedRequest &request, const QString &id)
@@ -114,9 +137,10 @@ ScriptedReply FakeCardProcessor::retrieve(const RecordedRequest &request, const 
     // With the publishable key an intent is read only by its client secret.
     const QString secret = QUrlQuery(request.path.section(u'?', 1)).queryItemValue(u"client_secret"_s);
     const auto it = m_intents.constFind(id);
-    if (it == m_intents.constEnd() || (!isSecretKey(key) && secret != it->clientSecret))
+    const bool shown = it != m_intents.constEnd() && sameSecret(it->clientSecretDigest, secret);
+    if (it == m_intents.constEnd() || (!isSecretKey(key) && !shown))
         return error(404, "invalid_request_error", u"No such payment_intent: '%1'"_s.arg(id));
-    return ScriptedReply::json(200, intentJson(*it));
+    return ScriptedReply::json(200, intentJson(*it, shown ? secret : QString()));
 }
 
 ScriptedReply FakeCardProcessor::confirm(const RecordedRequest &request, const QString &id)
@@ -125,7 +149,8 @@ ScriptedReply FakeCardProcessor::confirm(const RecordedRequest &request, const Q
         return error(401, "invalid_request_error", u"Invalid API Key provided"_s);
     const auto fields = formFields(request);
     auto it = m_intents.find(id);
-    if (it == m_intents.end() || fields.value(u"client_secret"_s) != it->clientSecret)
+    const QString secret = fields.value(u"client_secret"_s);
+    if (it == m_intents.end() || !sameSecret(it->clientSecretDigest, secret))
         return error(404, "invalid_request_error", u"No such payment_intent: '%1'"_s.arg(id));
     if (it->status == u"succeeded")
         return error(400, "invalid_request_error",
@@ -144,7 +169,7 @@ ScriptedReply FakeCardProcessor::confirm(const RecordedRequest &request, const Q
         return error(402, "card_error", u"Your card number is invalid."_s, "invalid_number");
     it->status = u"succeeded"_s;
     it->declineCode.clear();
-    return ScriptedReply::json(200, intentJson(*it));
+    return ScriptedReply::json(200, intentJson(*it, secret));
 }
 
 std::optional<FakeCardProcessor::Intent> FakeCardProcessor::intent(const QString &id) const
@@ -175,7 +200,7 @@ void FakeCardProcessor::save(StoredTables &tables) const
     auto &intents = tables[u"card_intents"_s];
     for (const Intent &intent : m_intents) {
         intents.append(StoredRecord::of(intent.id, {{"id", intent.id.toStdString()},
-                                                    {"client_secret", intent.clientSecret.toStdString()},
+                                                    {"client_secret_digest", intent.clientSecretDigest.toStdString()},
                                                     {"amount", intent.amount},
                                                     {"currency", intent.currency.toStdString()},
                                                     {"status", intent.status.toStdString()},
@@ -198,7 +223,9 @@ void FakeCardProcessor::load(const StoredTables &tables)
         intent.id = text(kept, "id");
         if (intent.id.isEmpty())
             continue;
-        intent.clientSecret = text(kept, "client_secret");
+        intent.clientSecretDigest = text(kept, "client_secret_digest");
+        if (intent.clientSecretDigest.isEmpty() && !text(kept, "client_secret").isEmpty())
+            intent.clientSecretDigest = secretDigest(text(kept, "client_secret"));
         intent.amount = kept.is_object() && kept.contains("amount") && kept["amount"].is_number_integer()
                             ? kept["amount"].get<qint64>()
                             : 0;

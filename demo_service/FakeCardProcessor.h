@@ -29,7 +29,9 @@ public:
     struct Intent
     {
         QString id;
-        QString clientSecret;
+        // The hex SHA-256 of its client secret: the secret itself is handed
+        // out once, at creation, and kept by nobody here.
+        QString clientSecretDigest;
         qint64 amount = 0; // in the currency's smallest unit
         QString currency;
         QString status; // "requires_payment_method", "succeeded"
@@ -41,13 +43,15 @@ public:
 
     QList<Intent> intents() const { return m_intents.values(); }
     std::optional<Intent> intent(const QString &id) const;
+    static QString secretDigest(const QString &clientSecret);
     // Whether the processor holds a succeeded intent of this id for exactly this amount and currency.
     bool paid(const QString &id, qint64 amount, const QString &currency) const;
     // How many intents have succeeded.
     int succeededCount() const;
 
     // Its records ("card_intents" and its counter), and back; the scripted
-    // confirmation answers are not records.
+    // confirmation answers are not records. An intent kept with its secret
+    // in clear by an earlier version is kept by the secret's digest.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
 

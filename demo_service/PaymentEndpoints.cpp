@@ -281,6 +281,9 @@ std::optional<EndpointReply> PaymentEndpoints::answer(const RecordedRequest &req
 {
     static const QString release = u"tickets/deleteHoldSeat/"_s;
     const QString path = request.path.section(u'?', 0, 0);
+    // The gateway's notice carries no session token: its signature vouches for it.
+    if (request.method == u"POST" && path == u"tickets/payment-sucess")
+        return noticed(request.body, request.header(FakeCardGateway::signatureHeader));
     const bool known = path == u"tickets/checkseats/client" || path == u"tickets/payment-process"
         || path == u"tickets/round-trip-payment-process" || path == u"tickets/payment-sucess-static"
         || (path.startsWith(release) && path.size() > release.size());
@@ -536,6 +539,15 @@ EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString 
     return refused(409, session.refusal);
 }
 
+std::optional<Json> PaymentEndpoints::bookingOf(const Session &session) const
+{
+    for (const Json &booking : m_bookings) {
+        if (textOf(booking, "booking_id") == session.bookingId)
+            return booking;
+    }
+    return std::nullopt;
+}
+
 EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &body)
 {
     const QString sessionId = textOf(body, "session_id");
@@ -551,44 +563,75 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
     if (session->status == Session::Status::Confirmed) {
         if (session->orderId != orderId)
             return refused(409, u"This booking is already paid."_s);
-        for (const Json &booking : m_bookings) {
-            if (textOf(booking, "booking_id") == session->bookingId)
-                return EndpointReply::success(booking, u"Payment confirmed"_s);
-        }
+        if (const auto booking = bookingOf(*session))
+            return EndpointReply::success(*booking, u"Payment confirmed"_s);
     }
     // Asked again after its refund: the same answer.
     if (session->status == Session::Status::Refunded && session->orderId == orderId)
         return refused(409, session->refusal);
+    return settle(*session, orderId, numberOf(body.value("amount", Json())));
+}
+
+EndpointReply PaymentEndpoints::noticed(const QByteArray &body, const QByteArray &signature)
+{
+    const auto order = m_gateway.noticedOrder(body, signature);
+    if (!order)
+        return refused(401, u"The notice is not signed by the gateway."_s);
+    Session *session = nullptr;
+    // The session paid for is most often one of the last opened.
+    for (auto s = m_sessions.rbegin(); s != m_sessions.rend() && !session; ++s) {
+        if (referenceOf(s->id) == order->merchantReference)
+            session = &*s;
+    }
+    if (!session)
+        return refused(404, u"No booking waits for this payment."_s);
+    if (session->status == Session::Status::Confirmed) {
+        if (session->orderId == order->orderId) {
+            if (const auto booking = bookingOf(*session))
+                return EndpointReply::success(*booking, u"Payment confirmed"_s);
+        }
+        // A second payment of a booking already paid goes back.
+        if (order->status != FakeCardGateway::Status::Paid)
+            return refused(409, u"This booking is already paid."_s);
+        m_gateway.refund(order->orderId, u"This booking is already paid."_s);
+        return refused(409, u"This booking is already paid. Your payment of %1 EGP was refunded."_s.arg(order->amount));
+    }
+    if (session->status == Session::Status::Refunded && session->orderId == order->orderId)
+        return refused(409, session->refusal);
+    return settle(*session, order->orderId, std::nullopt);
+}
+
+EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId, std::optional<double> reported)
+{
     const auto order = m_gateway.order(orderId);
     if (!order)
         return refused(422, u"The gateway has no such payment."_s);
     if (order->status != FakeCardGateway::Status::Paid)
         return refused(402, u"The payment has not been completed."_s);
-    if (order->amount != session->amount || order->currency != u"EGP")
+    if (order->amount != session.amount || order->currency != u"EGP")
         return refused(422, u"The payment does not match the booking's amount."_s);
     for (const Session &other : m_sessions) {
-        if (&other != session && other.orderId == orderId)
+        if (&other != &session && other.orderId == orderId)
             return refused(409, u"This payment belongs to another booking."_s);
     }
-    if (order->merchantReference != referenceOf(session->id))
+    if (order->merchantReference != referenceOf(session.id))
         return refused(422, u"This payment belongs to another booking."_s);
-    const double reported = numberOf(body.value("amount", Json()));
-    if (!std::isfinite(reported) || reported != double(session->amount))
+    if (reported && (!std::isfinite(*reported) || *reported != double(session.amount)))
         return refused(422, u"The payment does not match the booking's amount."_s);
     // From here the order is this session's own payment: whatever keeps it
     // from booking gives the money back.
-    if (session->status != Session::Status::Open)
-        return refundAndRefuse(*session, orderId, u"This payment session has ended."_s);
-    for (const Leg &leg : session->legs) {
+    if (session.status != Session::Status::Open)
+        return refundAndRefuse(session, orderId, u"This payment session has ended."_s);
+    for (const Leg &leg : session.legs) {
         for (const QString &seat : leg.seats) {
             const QString holder = holderOf(leg.subtripId, leg.date, seat);
-            if (!holder.isEmpty() && holder != passenger)
-                return refundAndRefuse(*session, orderId, u"Seat "_s + seat + u" was taken by another passenger."_s);
+            if (!holder.isEmpty() && holder != session.passenger)
+                return refundAndRefuse(session, orderId, u"Seat "_s + seat + u" was taken by another passenger."_s);
         }
     }
 
     const QString bookingId = u"BK-%1"_s.arg(3000 + m_bookings.size() + 1);
-    for (const Leg &leg : session->legs) {
+    for (const Leg &leg : session.legs) {
         const QString key = holdKey(leg.subtripId, leg.date);
         for (const QString &seat : leg.seats) {
             m_holds[key].remove(seat);
@@ -597,16 +640,16 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
         m_changes.row(u"seat_holds"_s, key);
         m_changes.row(u"booked_seats"_s, key);
     }
-    session->status = Session::Status::Confirmed;
-    session->orderId = orderId;
-    session->bookingId = bookingId;
-    m_changes.row(u"payment_sessions"_s, session->id);
-    const QList<Json> records = bookingsOf(*session, bookingId);
+    session.status = Session::Status::Confirmed;
+    session.orderId = orderId;
+    session.bookingId = bookingId;
+    m_changes.row(u"payment_sessions"_s, session.id);
+    const QList<Json> records = bookingsOf(session, bookingId);
     m_bookings.append(records.constFirst());
     m_changes.row(u"confirmed_bookings"_s, QString::number(m_bookings.size() - 1));
     if (m_onBooked) {
         for (const Json &record : records)
-            m_onBooked(passenger, record);
+            m_onBooked(session.passenger, record);
     }
     return EndpointReply::success(m_bookings.constLast(), u"Payment confirmed"_s);
 }

@@ -36,6 +36,12 @@ class FakeCardGateway;
 //   gateway takes holds them again, at least until the gateway's session
 //   ends, so they are never released under the gateway's page; a release
 //   leaves the seats of a session whose order is paid.
+// - The gateway's notice of a paid order (POST "tickets/payment-sucess",
+//   signed by the merchant) confirms its session as the app's confirmation
+//   does, from the gateway's own record of the order: a paid order whose app
+//   never came back still ends booked, or refunded when it can book nothing,
+//   and the app's confirmation afterwards answers with that same booking. A
+//   second paid order of a session already booked is refunded.
 // - Only a session still open is confirmed. A replaced or released session's
 //   unpaid gateway order is cancelled at the gateway; a paid order that can
 //   book nothing (its session ended, a seat was lost) is refunded through the
@@ -81,9 +87,12 @@ public:
     PaymentEndpoints(FakeCardGateway &gateway, const AccountStore &accounts);
 
     // Answers "tickets/checkseats/client", "tickets/payment-process",
+    // "tickets/payment-sucess" (the gateway's notices),
     // "tickets/round-trip-payment-process", "tickets/payment-sucess-static" and
     // "tickets/deleteHoldSeat/<trip id>"; none for any other request.
     std::optional<EndpointReply> answer(const RecordedRequest &request);
+    // The gateway's notice of a paid order, as its callback receives it.
+    EndpointReply noticed(const QByteArray &body, const QByteArray &signature);
 
     // The user id of the passenger signed in with the request's bearer
     // token, or "" when the token is missing or was never issued.
@@ -143,6 +152,12 @@ private:
     EndpointReply oneWay(const QString &passenger, const nlohmann::ordered_json &body);
     EndpointReply roundTrip(const QString &passenger, const nlohmann::ordered_json &body);
     EndpointReply confirm(const QString &passenger, const nlohmann::ordered_json &body);
+    // Books the session from the gateway's record of its paid order, or
+    // refunds the order when it can book nothing; `reported` is the amount
+    // the app says it paid (none from a notice).
+    EndpointReply settle(Session &session, const QString &orderId, std::optional<double> reported);
+    // The booking a confirmed session became, as it was answered.
+    std::optional<nlohmann::ordered_json> bookingOf(const Session &session) const;
     EndpointReply release(const QString &passenger, const QString &tripId);
 
     // A refusal when a seat of the leg cannot be had by the passenger, else none.

@@ -116,6 +116,12 @@ EndpointReply resetPassword(const EndpointCall &call)
         return refusal(422, call.text(u"This recovery request is no longer valid."_s, u"طلب الاستعادة لم يعد صالحاً."_s));
     case AccountStore::Reset::WrongCode:
         return refusal(422, call.text(u"The recovery code is wrong."_s, u"رمز الاستعادة غير صحيح."_s));
+    case AccountStore::Reset::NoTriesLeft:
+        return refusal(422, call.text(u"The recovery code is wrong too many times. Please ask for a new code."_s,
+                                      u"أُدخل رمز الاستعادة خطأً مرات كثيرة. اطلب رمزاً جديداً."_s));
+    case AccountStore::Reset::Expired:
+        return refusal(422, call.text(u"The recovery code has expired. Please ask for a new code."_s,
+                                      u"انتهت صلاحية رمز الاستعادة. اطلب رمزاً جديداً."_s));
     case AccountStore::Reset::Valid:
         break;
     }

@@ -12,9 +12,9 @@
 // refuses an e-mail or mobile number already taken with the "fail" shape
 // ({"status": "fail", "error": {"login_email"|"login_mobile": text}});
 // "website/emails/check/email/pass" issues a four-digit code and a slug per
-// request (AccountStore::latestRecoveryCode reads it, as the passenger would
-// in the mail), and "website/emails/reset/pass" sets a new password only for
-// the latest code of that address.
+// request (the mail carries the code; the store keeps its digest), and
+// "website/emails/reset/pass" sets a new password only for the latest code
+// of that address, within its time and tries.
 class RegistrationEndpoints
 {
 public:

@@ -1,11 +1,13 @@
 // booking-demo-service: the local booking service with its sample data, on loopback only.
 
 #include "DemoBookingService.h"
+#include "FakeCardGateway.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -31,9 +33,22 @@ int main(int argc, char *argv[])
         u"SQLite file the service keeps its state in; made and seeded with the sample data when missing."_s,
         u"FILE"_s,
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(u"service.sqlite"_s));
+    // The merchant pair its card gateway serves: the app's own settings, so
+    // that a pair given to both by hand agrees; the sample pair without one.
+    const QString envKey = qEnvironmentVariable("BUS_GATEWAY_PUBLIC_KEY");
+    const QString envPassword = qEnvironmentVariable("BUS_GATEWAY_API_PASSWORD");
+    const QCommandLineOption merchantOption(
+        u"merchant-key"_s, u"The card gateway's merchant public key (default: $BUS_GATEWAY_PUBLIC_KEY, else the sample one)."_s,
+        u"KEY"_s, envKey.isEmpty() ? QString::fromLatin1(FakeCardGateway::samplePublicKey) : envKey);
+    const QCommandLineOption merchantPasswordFileOption(
+        u"merchant-password-file"_s,
+        u"A file holding the merchant's API password (default: $BUS_GATEWAY_API_PASSWORD, else the sample one)."_s,
+        u"FILE"_s);
     parser.addOption(portOption);
     parser.addOption(hostOption);
     parser.addOption(databaseOption);
+    parser.addOption(merchantOption);
+    parser.addOption(merchantPasswordFileOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -57,11 +72,31 @@ int main(int argc, char *argv[])
         err << "--database needs a file" << Qt::endl;
         return 2;
     }
+    // The password is read from a file, never from the command line where
+    // any local user could read it.
+    QString merchantPassword = envPassword.isEmpty() ? QString::fromLatin1(FakeCardGateway::samplePassword)
+                                                     : envPassword;
+    if (parser.isSet(merchantPasswordFileOption)) {
+        QFile file(parser.value(merchantPasswordFileOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "Cannot read the merchant password file " << file.fileName() << ": " << file.errorString()
+                << Qt::endl;
+            return 2;
+        }
+        merchantPassword = QString::fromUtf8(file.readAll()).trimmed();
+    }
+    const QString merchantKey = parser.value(merchantOption).trimmed();
+    if (merchantKey.isEmpty() || merchantPassword.isEmpty()) {
+        err << "The card gateway needs a merchant key and a password" << Qt::endl;
+        return 2;
+    }
+
     DemoBookingService service(database);
     if (!service.databaseError().isEmpty()) {
         err << service.databaseError() << Qt::endl;
         return 1;
     }
+    service.gateway().setMerchant(merchantKey, merchantPassword);
     if (!service.listen(quint16(port), address)) {
         err << "Cannot listen on " << host << " port " << port << Qt::endl;
         return 1;
@@ -77,7 +112,14 @@ int main(int argc, char *argv[])
                          QTextStream(stdout) << "Mail to " << email << ": your password recovery code is " << code
                                              << Qt::endl;
                      });
+    // No wallet app is at hand either: its page pays a wallet QR by hand.
+    QObject::connect(&service, &DemoBookingService::walletPaymentWaiting, &service,
+                     [](const QString &orderId, qint64 amount, const QString &pageUrl) {
+                         QTextStream(stdout) << "Wallet payment of " << amount << " EGP for order " << orderId
+                                             << " waiting: pay it at " << pageUrl << Qt::endl;
+                     });
     QTextStream(stdout) << "Booking demo service at " << service.origin() << "\nAPI base " << service.apiBase()
-                        << "\nDatabase " << service.databaseFile() << Qt::endl;
+                        << "\nDatabase " << service.databaseFile() << "\nCard gateway merchant " << merchantKey
+                        << Qt::endl;
     return app.exec();
 }

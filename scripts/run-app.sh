@@ -10,6 +10,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUS_BUILD_TESTS
 cmake --build build
 
 port="${BUS_DEMO_PORT:-8478}"
+# The local service's card gateway serves only the merchant pair it is
+# started with, read from these two (the deployment defaults stay empty):
+# the sample pair, for it alone, so the first booking pays with nothing to
+# set. A pair given by hand wins, for the service and the app alike.
+export BUS_GATEWAY_PUBLIC_KEY="${BUS_GATEWAY_PUBLIC_KEY:-local-sample-merchant}"
+export BUS_GATEWAY_API_PASSWORD="${BUS_GATEWAY_API_PASSWORD:-local-sample-password}"
 ./build/demo_service/booking-demo-service --port "$port" &
 service=$!
 trap 'kill "$service" 2>/dev/null || true' EXIT
@@ -19,11 +25,6 @@ for _ in $(seq 50); do
 done
 
 export BUS_SERVICE_ORIGIN="http://127.0.0.1:$port/"
-# The local service's card gateway takes any non-empty merchant pair; these
-# sample ones are for it alone (the deployment defaults stay empty), so the
-# first booking pays with nothing to set. A pair given by hand wins.
-export BUS_GATEWAY_PUBLIC_KEY="${BUS_GATEWAY_PUBLIC_KEY:-local-sample-merchant}"
-export BUS_GATEWAY_API_PASSWORD="${BUS_GATEWAY_API_PASSWORD:-local-sample-password}"
 # Sample support contacts for the local run, beside the service's sample data
 # (a deployment sets its own; set these to override them here).
 export BUS_SUPPORT_MAIL="${BUS_SUPPORT_MAIL:-support@example.com}"

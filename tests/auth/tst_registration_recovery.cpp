@@ -284,6 +284,8 @@ private slots:
         Navigator::instance().replaceAllNamed(u"/login"_s);
         Navigator::instance().pushNamed(u"/forget_password"_s);
         const QString email = u"passenger@example.com"_s;
+        // The codes as the passenger reads them: in the mails the service's console shows.
+        QSignalSpy mails(&env.service(), &DemoBookingService::recoveryMailSent);
         PasswordRecoveryState ask;
         QVERIFY(sendCode(ask, email));
         const auto sent = *env.service().lastRequest(u"website/emails/check/email/pass"_s);
@@ -298,7 +300,9 @@ private slots:
         const QString firstSlug = properties.value(u"slug"_s).toString();
         QVERIFY(!firstSlug.isEmpty());
         QCOMPARE(properties.value(u"email"_s).toString(), email);
-        const QString firstCode = *env.service().accounts().latestRecoveryCode(email);
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails.constLast().at(0).toString(), email);
+        const QString firstCode = mails.constLast().at(1).toString();
         QVERIFY(PasswordRecoveryState::isCompleteCode(firstCode));
 
         // "Resend" asks again for the same address: a new slug and code.
@@ -312,7 +316,8 @@ private slots:
         QCOMPARE(formOf(env.service().lastRequest(u"website/emails/check/email/pass"_s)->body).value(u"email"_s), email);
         const QString secondSlug = verify.slug();
         QVERIFY(secondSlug != firstSlug);
-        const QString secondCode = *env.service().accounts().latestRecoveryCode(email);
+        QCOMPARE(mails.size(), 2);
+        const QString secondCode = mails.constLast().at(1).toString();
         QTRY_VERIFY(!MessageHost::instance().dialogHistory().isEmpty());
         QCOMPARE(MessageHost::instance().dialogHistory().last().contentProperties.value(u"message"_s).toString(),
                  CtmStrings::verificationCodeResendSuccessful());
@@ -347,7 +352,7 @@ private slots:
         QVERIFY(!resetSent.hasHeader("Authorization"));
         QCOMPARE(stackNames(), QStringList{u"/login"_s});
         QVERIFY(env.service().accounts().findByIdentifier(email)->hasPassword(u"newpass "_s));
-        QVERIFY(!env.service().accounts().latestRecoveryCode(email));
+        QVERIFY(!env.service().accounts().hasPendingRecovery(email));
     }
 
     void unknownAddressIsRefused()

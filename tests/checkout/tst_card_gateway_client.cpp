@@ -61,7 +61,7 @@ private slots:
     {
         env = std::make_unique<ServiceTestEnvironment>();
         client = std::make_unique<HostedCardGatewayClient>();
-        client->initialize({QUrl(env->service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
+        client->initialize({QUrl(env->service().origin() + u"gateway"_s), QString::fromLatin1(FakeCardGateway::samplePublicKey), QString::fromLatin1(FakeCardGateway::samplePassword)});
         outcome.reset();
         ++testRun;
         HostedCardCheckout::setPollIntervalMs(30);
@@ -119,13 +119,13 @@ private slots:
         for (const auto &request : env->service().requests()) {
             QVERIFY(request.path.startsWith(u"/gateway/"_s));
             QCOMPARE(request.header("Authorization"),
-                     "Basic " + QByteArray("pk_demo_0000:pw_demo_0000").toBase64());
-            QVERIFY(!request.body.contains("pk_demo_0000"));
+                     "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64());
+            QVERIFY(!request.body.contains(FakeCardGateway::samplePublicKey));
             if (request.path != u"/gateway/card/pay")
                 QVERIFY2(!request.body.contains(digits.toUtf8()), qPrintable(request.path));
         }
         for (const QString &line : env->log()) {
-            QVERIFY2(!line.contains(digits) && !line.contains(u"pw_demo_0000"_s), qPrintable(line));
+            QVERIFY2(!line.contains(digits) && !line.contains(QLatin1StringView(FakeCardGateway::samplePassword)), qPrintable(line));
         }
     }
 

@@ -178,7 +178,7 @@ struct Fixture
     std::shared_ptr<HostedCardGatewayClient> hosted()
     {
         auto client = std::make_shared<HostedCardGatewayClient>();
-        client->initialize({QUrl(env.service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
+        client->initialize({QUrl(env.service().origin() + u"gateway"_s), QString::fromLatin1(FakeCardGateway::samplePublicKey), QString::fromLatin1(FakeCardGateway::samplePassword)});
         checkout->setPaymentPlugin(client);
         HostedCardCheckout::setPollIntervalMs(30);
         return client;
@@ -626,7 +626,9 @@ private slots:
             QVERIFY(snackShown(CtmStrings::keySignInAgainTitle(), CtmStrings::keySignInToConfirmBooking()));
             QVERIFY(f.checkout->hasUnconfirmedPayment());
             QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
-            QCOMPARE(service.payments().bookings().size(), 0);
+            // The gateway's notice has booked the paid order already; the
+            // confirmation after signing in again finds that booking.
+            QCOMPARE(service.payments().bookings().size(), 1);
             DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
             Navigator::instance().pop();
         }
@@ -936,6 +938,48 @@ private slots:
         QCOMPARE(f.booking->lastBooking()->bookingId, std::optional<QString>(u"BK-10"_s));
     }
 
+    // The passenger pays and the app is gone before the gateway's answer
+    // comes (closed, crashed, out of battery): the gateway's notice books
+    // the seat all the same, once, and the ticket is in the passenger's list.
+    void aPaymentTheAppNeverConfirmsIsBooked()
+    {
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        const int listed = service.bookings().forPassenger(QString::fromLatin1(AccountStore::demoUserId)).size();
+        // The order is paid at once; its answer would come long after the app is gone.
+        service.gateway().setChallengeDelayMs(60 * 1000);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        const QPointer<HostedCardCheckout> page = gatewayPage();
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_COMPARE(service.gateway().charges().size(), 1);
+        const QString session = f.checkout->sessionId();
+
+        // The app goes: its pages, its controllers and the call on its way.
+        Navigator::instance().clear();
+        ControllerRegistry::instance().clear();
+        f.checkout.reset();
+        f.booking.reset();
+        QTRY_VERIFY(!page);
+
+        QVERIFY(service.requestsTo(u"tickets/payment-sucess-static"_s).isEmpty());
+        QCOMPARE(service.payments().bookings().size(), 1);
+        QCOMPARE(service.payments().session(session)->status, PaymentEndpoints::Session::Status::Confirmed);
+        QCOMPARE(service.payments().session(session)->orderId, service.gateway().charges().constFirst().orderId);
+        QCOMPARE(service.gateway().charges().constFirst().amount, qint64(std::floor(f.fare)));
+        QVERIFY(service.gateway().refunds().isEmpty());
+        QCOMPARE(service.payments().holderOf(u"502"_s, f.day, u"7"_s), u"booked"_s);
+        const auto tickets = service.bookings().forPassenger(QString::fromLatin1(AccountStore::demoUserId));
+        QCOMPARE(tickets.size(), listed + 1);
+        int times = 0;
+        for (const auto &ticket : tickets)
+            times += QString::fromStdString(ticket.value("booking_id", std::string())) == service.payments().session(session)->bookingId;
+        QCOMPARE(times, 1);
+    }
+
     // The service could not write the first confirmation (another program
     // held its database's lock as it came in): a 503, and nothing kept. The
     // app's retry books the paid order, once.
@@ -965,6 +1009,8 @@ private slots:
                     QTimer::singleShot(0, &context, [&run] { run(u"ROLLBACK"_s); });
                 });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not save a change"_s));
+        // The gateway's notice is lost on its way: the app's confirmation is the one that books.
+        f.env.service().gateway().setNoticesHeldBack(true);
 
         f.checkout->bookingProcess(f.handOff(), f.trip);
         QTRY_VERIFY(gatewayPage());

@@ -159,8 +159,8 @@ private slots:
         // credentials that ship empty and are given here.
         auto &deployment = DeploymentSettings::instance();
         deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
-        deployment.set(u"gateway_public_key"_s, u"pk_screen_0000"_s);
-        deployment.set(u"gateway_api_password"_s, u"pw_screen_0000"_s);
+        deployment.set(u"gateway_public_key"_s, QString::fromLatin1(FakeCardGateway::samplePublicKey));
+        deployment.set(u"gateway_api_password"_s, QString::fromLatin1(FakeCardGateway::samplePassword));
         deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
         HostedCardCheckout::setPollIntervalMs(50);
 
@@ -363,8 +363,8 @@ private slots:
         AppLocale::apply(u"en"_s);
         auto &deployment = DeploymentSettings::instance();
         deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
-        deployment.set(u"gateway_public_key"_s, u"pk_screen_0000"_s);
-        deployment.set(u"gateway_api_password"_s, u"pw_screen_0000"_s);
+        deployment.set(u"gateway_public_key"_s, QString::fromLatin1(FakeCardGateway::samplePublicKey));
+        deployment.set(u"gateway_api_password"_s, QString::fromLatin1(FakeCardGateway::samplePassword));
         deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
         HostedCardCheckout::setPollIntervalMs(50);
         auto &registry = ControllerRegistry::instance();

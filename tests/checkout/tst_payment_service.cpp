@@ -29,7 +29,7 @@ struct Reply
 };
 
 const QByteArray token = QByteArray("Bearer ") + RequestRoadEndpoints::demoToken;
-const QByteArray merchant = "Basic " + QByteArray("pk_demo:pw_demo").toBase64();
+const QByteArray merchant = "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64();
 
 // The first coming day on which the sample trip runs.
 QString runningDay(const QString &subtrip)

@@ -531,7 +531,7 @@ void TestAccountEndpoints::resetThenSignIn()
     QCOMPARE(mails.size(), 1);
     QCOMPARE(mails.first().at(0).toString(), demoEmail);
     const std::optional<QString> code = mails.first().at(1).toString();
-    QCOMPARE(code, m_service->accounts().latestRecoveryCode(demoEmail));
+    QVERIFY(m_service->accounts().hasPendingRecovery(demoEmail));
     QVERIFY(!code->isEmpty() && !slug.isEmpty());
     const Answer reset = send(u"POST"_s, u"website/emails/reset/pass"_s,
                               formBody({{u"recovery_code"_s, *code}, {u"slug"_s, slug},
@@ -542,7 +542,7 @@ void TestAccountEndpoints::resetThenSignIn()
     QCOMPARE(login(demoMobile, u"after reset"_s, u"mobile"_s).status, 200);
     QCOMPARE(login(demoEmail, demoPassword, u"email"_s).status, 401);
     // The code is used up.
-    QVERIFY(!m_service->accounts().latestRecoveryCode(demoEmail));
+    QVERIFY(!m_service->accounts().hasPendingRecovery(demoEmail));
     QCOMPARE(send(u"POST"_s, u"website/emails/reset/pass"_s,
                   formBody({{u"recovery_code"_s, *code}, {u"slug"_s, slug}, {u"repassword"_s, u"x"_s},
                             {u"password"_s, u"x"_s}}),

@@ -873,7 +873,7 @@ void TestDemoService::badRequestsAreRefusedAndTheServiceGoesOn()
 
     Headers headers = {{"Content-Type", contentType}, {"Accept", "application/json"}};
     if (path.startsWith(u'/'))
-        headers.append({"Authorization", "Basic " + "demo:demo"_ba.toBase64()});
+        headers.append({"Authorization", "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64()});
     else
         headers.append({"Authorization", "Bearer "_ba + RequestRoadEndpoints::demoToken});
     const QUrl url = path.startsWith(u'/') ? QUrl(m_service.origin() + path.mid(1)) : api(path);

@@ -116,7 +116,7 @@ Json TestServiceBookings::post(const QString &path, const Json &body, bool gatew
     DemoBookingService &service = m_env->service();
     QNetworkRequest request(QUrl(gateway ? service.origin() + path : service.apiBase() + path));
     request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Authorization", gateway ? "Basic " + "demo:demo"_ba.toBase64() : "Bearer " + m_token.toUtf8());
+    request.setRawHeader("Authorization", gateway ? "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64() : "Bearer " + m_token.toUtf8());
     std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArray::fromStdString(body.dump())));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     if (!reply->isFinished() && !finished.wait(10000))

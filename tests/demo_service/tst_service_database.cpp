@@ -42,7 +42,7 @@ struct Answer
     QByteArray bytes;
 };
 
-const QByteArray merchant = "Basic " + QByteArray("pk_demo:pw_demo").toBase64();
+const QByteArray merchant = "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64();
 const QByteArray jpegStart = "\xFF\xD8\xFF\xE0";
 
 // The first coming day on which the sample trip runs.

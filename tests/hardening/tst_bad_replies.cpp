@@ -24,6 +24,8 @@
 #include <QDate>
 #include <QFile>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 using RequestRoad::Op;
@@ -194,7 +196,7 @@ class TestBadReplies : public QObject
     // process, for setting up state the calls below rely on.
     Json direct(const QString &path, const Json &body)
     {
-        const QByteArray auth = path.startsWith(u'/') ? "Basic " + QByteArray("pk:pw").toBase64()
+        const QByteArray auth = path.startsWith(u'/') ? "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64()
                                                        : "Bearer " + QByteArray(RequestRoadEndpoints::demoToken);
         const RecordedRequest request{u"POST"_s, path, {{"Authorization", auth}, {"Content-Type", "application/json"}},
                                       QByteArray::fromStdString(body.dump())};
@@ -247,6 +249,10 @@ class TestBadReplies : public QObject
         const Json form = {{"email", "mona@example.com"}, {"name", "Mona Ali"}, {"mobile", "01000000009"},
                            {"subject", "Wi-Fi"}, {"message", "Wi-Fi?"}};
         DemoBookingService *service = &env.service;
+        // The latest recovery code, as the mail the service's console shows carries it.
+        auto mailedCode = std::make_shared<QString>();
+        QObject::connect(service, &DemoBookingService::recoveryMailSent, service,
+                         [mailedCode](const QString &, const QString &code) { *mailedCode = code; });
         const QString image = imagePath;
         const QString date = tripDate;
         const QString intent = paidIntent;
@@ -355,14 +361,14 @@ class TestBadReplies : public QObject
             // A reset needs the slug and code of the latest code request:
             // ask for one (answered by the service), then reset.
             {"forgetRestRep",
-             [service](QObject *c, R::Callback cb) {
+             [mailedCode](QObject *c, R::Callback cb) {
                  const std::string email = "passenger@example.com";
-                 R::forgetRep({{"email", email}}, c, [service, email, c, cb](HttpResult asked) {
+                 mailedCode->clear();
+                 R::forgetRep({{"email", email}}, c, [mailedCode, c, cb](HttpResult asked) {
                      Json slug;
                      if (asked.ok())
                          slug = Json::parse(asked->body.toStdString(), nullptr, false).value("slug", Json());
-                     const auto code = service->accounts().latestRecoveryCode(QString::fromStdString(email));
-                     R::forgetRestRep({{"recovery_code", code.value_or(QString()).toStdString()},
+                     R::forgetRestRep({{"recovery_code", mailedCode->toStdString()},
                                        {"slug", slug.is_string() ? slug : Json("")},
                                        {"repassword", "secret123"},
                                        {"password", "secret123"}},

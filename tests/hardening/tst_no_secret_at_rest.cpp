@@ -44,6 +44,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -298,8 +299,19 @@ private slots:
         QVERIFY(payments);
         QStringList secrets{*payments->stripeModel().private_key, *payments->stripeModel().secrate_key,
                             Platform::paymentSheet().publishableKey(), card};
-        for (const auto &intent : service.cardProcessor().intents())
-            secrets << intent.clientSecret;
+        // The processor keeps only their digests: the secrets are those the sheet confirmed with.
+        int clientSecrets = 0;
+        for (const auto &request : service.requests()) {
+            if (!request.path.startsWith(u"/stripe/v1/payment_intents/"_s) || !request.path.endsWith(u"/confirm"_s))
+                continue;
+            QByteArray form = request.body;
+            form.replace('+', ' ');
+            const QString secret = QUrlQuery(QString::fromUtf8(form)).queryItemValue(u"client_secret"_s, QUrl::FullyDecoded);
+            QVERIFY(!secret.isEmpty());
+            secrets << secret;
+            ++clientSecrets;
+        }
+        QVERIFY(clientSecrets >= 1);
 
         // PayPal, in a currency it takes.
         AppGlobals::setSettingsCurrencyCode(u"USD"_s);
