@@ -46,6 +46,7 @@ public:
         QString customerEmail;
         QString phone;
         QString cardLast4;
+        QString language; // "ar" or "en": the session's, for the texts its page shows
         Status status = Status::Initiated;
         QDateTime expires; // the end of its checkout session
     };

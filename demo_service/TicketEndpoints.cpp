@@ -7,6 +7,8 @@
 
 #include <QUrlQuery>
 
+#include <map>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -45,6 +47,33 @@ void fillInOrigin(Json &value, const QString &origin)
     }
 }
 
+void nameSeatClassesIn(Json &seats, const std::map<std::string, std::string> &names)
+{
+    for (Json &seat : seats) {
+        if (!seat.is_object() || !seat.contains("seatclass") || !seat["seatclass"].is_string())
+            continue;
+        const auto found = names.find(seat["seatclass"].get<std::string>());
+        if (found != names.end())
+            seat["seatclass"] = found->second;
+    }
+}
+
+// A booking keeps its seats' class names as the seat plans write them; a
+// passenger who reads Arabic is shown them in Arabic.
+void nameSeatClasses(Json &booking, const EndpointCall &call)
+{
+    static const std::map<std::string, std::string> arabicNames = {
+        {"Economy", "اقتصادية"}, {"Economy class", "الدرجة الاقتصادية"}, {"Business", "رجال الأعمال"},
+        {"VIP", "كبار الزوار"},  {"Sleeper", "مقاعد النوم"},           {"Standard", "عادية"},
+    };
+    if (call.language() != u"ar" || !booking.is_object())
+        return;
+    for (const char *key : {"seatwithClass", "seat_class"}) {
+        if (booking.contains(key) && booking[key].is_array())
+            nameSeatClassesIn(booking[key], arabicNames);
+    }
+}
+
 QUrlQuery queryOf(const EndpointCall &call)
 {
     return QUrlQuery(call.request.path.section(u'?', 1));
@@ -77,6 +106,7 @@ EndpointReply TicketEndpoints::ticketList(const EndpointCall &call)
     for (Json booking : store(call).forPassenger(*passenger)) {
         if (withPreview)
             booking["cancellation_preview"] = BookingStore::previewJson(store(call).preview(booking));
+        nameSeatClasses(booking, call);
         tickets.push_back(std::move(booking));
     }
     fillInOrigin(tickets, call.origin);
@@ -140,7 +170,8 @@ EndpointReply TicketEndpoints::ticketDetails(const EndpointCall &call)
     if (!booking)
         return EndpointReply::failure(404, refusalText(call, {}));
     fillInOrigin(*booking, call.origin);
-    return EndpointReply::success(*booking, u"Ticket details"_s);
+    nameSeatClasses(*booking, call);
+    return EndpointReply::success(*booking, call.text(u"Ticket details"_s, u"تفاصيل التذكرة"_s));
 }
 
 const QList<Endpoint> &TicketEndpoints::rows()
