@@ -1,9 +1,11 @@
 #include "TicketEndpoints.h"
 
 #include "AccountStore.h"
+#include "BookingEndpoints.h"
 #include "BookingStore.h"
 #include "EndpointTable.h"
 #include "MultipartForm.h"
+#include "SampleData.h"
 
 #include <QUrlQuery>
 
@@ -58,9 +60,32 @@ void nameSeatClassesIn(Json &seats, const std::map<std::string, std::string> &na
     }
 }
 
-// A booking keeps its seats' class names as the seat plans write them; a
-// passenger who reads Arabic is shown them in Arabic.
-void nameSeatClasses(Json &booking, const EndpointCall &call)
+// The Arabic name of the sample entry whose "id" is the booking's `idKey`,
+// in place of the booking's `nameKey` when that is still the entry's English
+// name.
+void nameInArabic(Json &booking, const char *nameKey, const char *idKey, const Json &entries)
+{
+    if (!booking.contains(nameKey) || !booking[nameKey].is_string() || !entries.is_array())
+        return;
+    const auto idText = [](const Json &value) {
+        return value.is_string() ? value.get<std::string>()
+                                 : value.is_number_integer() ? std::to_string(value.get<qint64>()) : std::string();
+    };
+    const std::string id = idText(booking.value(idKey, Json()));
+    for (const Json &entry : entries) {
+        if (id.empty() || !entry.is_object() || idText(entry.value("id", Json())) != id)
+            continue;
+        const Json arabic = entry.value("name_ar", Json());
+        if (arabic.is_string() && entry.value("name", Json()) == booking[nameKey])
+            booking[nameKey] = arabic;
+        return;
+    }
+}
+
+// A booking keeps its names as the sample data writes them in English; a
+// passenger who reads Arabic is shown its places, operator and seat
+// classes in Arabic.
+void inArabic(Json &booking, const EndpointCall &call)
 {
     static const std::map<std::string, std::string> arabicNames = {
         {"Economy", "اقتصادية"}, {"Economy class", "الدرجة الاقتصادية"}, {"Business", "رجال الأعمال"},
@@ -72,6 +97,16 @@ void nameSeatClasses(Json &booking, const EndpointCall &call)
         if (booking.contains(key) && booking[key].is_array())
             nameSeatClassesIn(booking[key], arabicNames);
     }
+    const Json &places = SampleData::json(u"locations.json"_s);
+    nameInArabic(booking, "pick_location_name", "pick_location_id", places);
+    nameInArabic(booking, "drop_location_name", "drop_location_id", places);
+    const Json subtrip = booking.value("subtrip_id", Json());
+    const Json trip = subtrip.is_string() ? BookingEndpoints::sampleTrip(QString::fromStdString(subtrip.get<std::string>()))
+                                          : Json();
+    const Json company = trip.is_object() ? trip.value("company_name_ar", Json()) : Json();
+    if (company.is_string() && booking.contains("company_name")
+        && booking["company_name"] == trip.value("company_name", Json()))
+        booking["company_name"] = company;
 }
 
 QUrlQuery queryOf(const EndpointCall &call)
@@ -106,7 +141,7 @@ EndpointReply TicketEndpoints::ticketList(const EndpointCall &call)
     for (Json booking : store(call).forPassenger(*passenger)) {
         if (withPreview)
             booking["cancellation_preview"] = BookingStore::previewJson(store(call).preview(booking));
-        nameSeatClasses(booking, call);
+        inArabic(booking, call);
         tickets.push_back(std::move(booking));
     }
     fillInOrigin(tickets, call.origin);
@@ -170,7 +205,7 @@ EndpointReply TicketEndpoints::ticketDetails(const EndpointCall &call)
     if (!booking)
         return EndpointReply::failure(404, refusalText(call, {}));
     fillInOrigin(*booking, call.origin);
-    nameSeatClasses(*booking, call);
+    inArabic(*booking, call);
     return EndpointReply::success(*booking, call.text(u"Ticket details"_s, u"تفاصيل التذكرة"_s));
 }
 

@@ -1,7 +1,7 @@
 // The texts the local booking service and its card gateway write themselves,
 // over real HTTP: a passenger whose app asks for Arabic reads them in
 // Arabic (the seat check's refusals, the card page's answers, the sample
-// notifications, the seat classes of the tickets), and one who asks for
+// notifications, the places, operators and seat classes of the tickets), and one who asks for
 // English, or for nothing, reads them in English.
 
 #include "BookingEndpoints.h"
@@ -71,6 +71,8 @@ private slots:
     void sampleNotifications_data();
     void sampleNotifications();
     void ticketSeatClasses();
+    void ticketNames_data();
+    void ticketNames();
 
 private:
     enum class Api { Booking, Gateway };
@@ -236,6 +238,37 @@ void TestServiceLanguages::ticketSeatClasses()
     }
     // The stored booking keeps the class names it was made with.
     QCOMPARE(classesOf({}), english);
+}
+
+void TestServiceLanguages::ticketNames_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("company");
+
+    // BK-1001: Cairo to Alexandria with Nile Express.
+    QTest::newRow("Arabic") << "ar"_ba << u"القاهرة"_s << u"الإسكندرية"_s << u"نايل إكسبريس"_s;
+    QTest::newRow("English") << "en"_ba << u"Cairo"_s << u"Alexandria"_s << u"Nile Express"_s;
+}
+
+void TestServiceLanguages::ticketNames()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, company);
+
+    const Json reply = send("GET", Api::Booking, u"passangers/tickets"_s, language);
+    Json ticket;
+    for (const Json &t : reply.value("data", Json::array())) {
+        if (text(t.value("booking_id", Json())) == u"BK-1001")
+            ticket = t;
+    }
+    QVERIFY2(ticket.is_object(), reply.dump().c_str());
+    QCOMPARE(text(ticket.value("pick_location_name", Json())), from);
+    QCOMPARE(text(ticket.value("drop_location_name", Json())), to);
+    QCOMPARE(text(ticket.value("company_name", Json())), company);
 }
 
 QTEST_MAIN(TestServiceLanguages)
