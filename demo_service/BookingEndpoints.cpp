@@ -105,26 +105,16 @@ Json offerOf(const QString &code)
     return nullptr;
 }
 
-bool offerCovers(const Json &offer, const Json &trip)
-{
-    const QString company = textOf(trip.value("company", Json()));
-    for (const Json &entry : offer.value("companies", Json::array())) {
-        if (textOf(entry.value("id", Json())) == company)
-            return true;
-    }
-    return false;
-}
-
-// A fixed discount ("discount_type" 1) in pounds, else a percentage.
+// The offer's discount in pounds off each class's fare, never below 0: the
+// price of one seat as the booking is charged for it.
 void applyOffer(Json &trip, const Json &offer)
 {
     if (!trip.contains("seatclass_price") || !trip["seatclass_price"].is_array())
         return;
-    const int discount = offer.value("discount", 0);
-    const bool fixed = textOf(offer.value("discount_type", Json())) == u"1";
+    const int discount = std::max(0, textOf(offer.value("discount", Json())).toInt());
     for (Json &price : trip["seatclass_price"]) {
         const int fare = textOf(price.value("fare", Json())).toInt();
-        const int off = fixed ? discount : fare * discount / 100;
+        const int off = std::min(discount, std::max(0, fare));
         price["discountAmount"] = std::to_string(off);
         price["FinalFare"] = std::to_string(std::max(0, fare - off));
     }
@@ -242,7 +232,9 @@ EndpointReply BookingEndpoints::tripList(const EndpointCall &call)
             trip.erase("runs_on");
             trip["startdate"] = day;
             trip["journeydate"] = day;
-            if (!offer.is_null() && offerCovers(offer, trip))
+            // Priced as the booking is charged: the offer's discount off
+            // every trip, whatever operators it lists.
+            if (!offer.is_null())
                 applyOffer(trip, offer);
             trips.push_back(prepared(std::move(trip), call));
         }

@@ -107,6 +107,8 @@ Json BookingStore::add(const QString &passengerId, Json booking)
         booking["booking_date"] = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
     oweInFull(booking);
     m_bookings.append({passengerId, booking, {}});
+    m_changes.row(u"bookings"_s, QString::number(m_bookings.size() - 1));
+    m_changes.row(QString::fromLatin1(StoredCounters::table), u"bookings.next"_s);
     return booking;
 }
 
@@ -169,7 +171,7 @@ std::optional<Json> BookingStore::markPaid(const QString &passengerId, const QSt
         kept.booking["paidamount"] = amountText(amountOwed(kept.booking)).toStdString();
         kept.booking["payment_status"] = "paid";
         kept.booking["payment_detail"] = paymentDetail.dump();
-        kept.stored.clear();
+        changed(kept);
         if (!first)
             first = kept.booking;
     }
@@ -231,7 +233,7 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
         if (!p.canCancel)
             return p;
         kept.booking["cancel_status"] = "1";
-        kept.stored.clear();
+        changed(kept);
         if (p.refundAmount > 0)
             kept.booking["refund"] = "1";
         if (!note.isEmpty())
@@ -243,16 +245,50 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
     return missing;
 }
 
+void BookingStore::clear()
+{
+    m_bookings.clear();
+    m_changes.table(u"bookings"_s);
+}
+
+void BookingStore::removePassenger(const QString &passengerId)
+{
+    // The rows after a removed one move up: the table is written anew.
+    if (m_bookings.removeIf([&passengerId](const Kept &kept) { return kept.passengerId == passengerId; }) > 0)
+        m_changes.table(u"bookings"_s);
+}
+
+void BookingStore::changed(Kept &kept)
+{
+    kept.stored.clear();
+    m_changes.row(u"bookings"_s, QString::number(&kept - m_bookings.constData()));
+}
+
+StoredRecord BookingStore::recordOf(qsizetype index) const
+{
+    const Kept &kept = m_bookings.at(index);
+    if (kept.stored.isEmpty())
+        kept.stored = StoredRecord::of({}, {{"passenger", kept.passengerId.toStdString()}, {"booking", kept.booking}}).body;
+    return {QString::number(index), kept.stored, {}};
+}
+
 void BookingStore::save(StoredTables &tables) const
 {
     auto &records = tables[u"bookings"_s];
-    for (qsizetype i = 0; i < m_bookings.size(); ++i) {
-        const Kept &kept = m_bookings.at(i);
-        if (kept.stored.isEmpty())
-            kept.stored = StoredRecord::of({}, {{"passenger", kept.passengerId.toStdString()}, {"booking", kept.booking}}).body;
-        records.append({QString::number(i), kept.stored, {}});
-    }
+    for (qsizetype i = 0; i < m_bookings.size(); ++i)
+        records.append(recordOf(i));
     StoredCounters::put(tables, u"bookings.next"_s, m_next);
+}
+
+std::optional<StoredRecord> BookingStore::stored(const QString &table, const QString &id) const
+{
+    if (table == QLatin1StringView(StoredCounters::table) && id == u"bookings.next")
+        return StoredRecord::of(id, m_next);
+    bool isIndex = false;
+    const qsizetype index = id.toLongLong(&isIndex);
+    if (table != u"bookings" || !isIndex || index < 0 || index >= m_bookings.size())
+        return std::nullopt;
+    return recordOf(index);
 }
 
 void BookingStore::load(const StoredTables &tables)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QDateTime>
@@ -74,13 +75,13 @@ public:
     // Its records ("bookings", each with its passenger, and its counter), and back.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
 
-    void clear() { m_bookings.clear(); }
+    void clear();
     // Forgets every booking of the passenger (a deleted account).
-    void removePassenger(const QString &passengerId)
-    {
-        m_bookings.removeIf([&passengerId](const Kept &kept) { return kept.passengerId == passengerId; });
-    }
+    void removePassenger(const QString &passengerId);
 
 private:
     struct Kept
@@ -91,6 +92,11 @@ private:
         // written out again for every request; emptied by every change.
         mutable QByteArray stored;
     };
+    // Its record is to be written anew.
+    void changed(Kept &kept);
+    StoredRecord recordOf(qsizetype index) const;
+
     QList<Kept> m_bookings;
     int m_next = 3001;
+    mutable StoredChanges m_changes;
 };

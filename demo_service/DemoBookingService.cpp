@@ -16,6 +16,8 @@
 #include "TlsFiles.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QLockFile>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QMimeDatabase>
@@ -25,6 +27,7 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +83,28 @@ void DemoBookingService::openDatabase(const QString &file)
         }
         path = m_folder->filePath(u"service.sqlite"_s);
     }
+    if (path != u":memory:") {
+        const QString lockPath = path + u".lock"_s;
+        m_lock = std::make_unique<QLockFile>(lockPath);
+        // Held for as long as the service runs, however long that is; a lock
+        // left by a process that is gone is taken over.
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            const bool known = m_lock->getLockInfo(&pid, &host, &application);
+            m_databaseError = m_lock->error() == QLockFile::LockFailedError
+                ? u"The database %1 is in use by another booking demo service%2; stop that one, "
+                  "or start this one with another --database file"_s
+                      .arg(QDir::toNativeSeparators(path),
+                           known ? u" (process %1)"_s.arg(pid) : QString())
+                : u"Cannot lock the database %1: cannot write %2"_s.arg(QDir::toNativeSeparators(path), lockPath);
+            m_lock.reset();
+            qWarning().noquote() << m_databaseError;
+            return;
+        }
+    }
     m_database = std::make_unique<ServiceDatabase>(path);
     if (m_database->isOpen() && m_database->isNew()) {
         // The sample data the stores start with is the new file's first state.
@@ -123,6 +148,7 @@ StoredTables DemoBookingService::records() const
 
 void DemoBookingService::restore(const StoredTables &tables)
 {
+    forgetChanges();
     m_accounts->load(tables);
     m_bookings->load(tables);
     m_payments->load(tables);
@@ -137,12 +163,110 @@ bool DemoBookingService::keepChanges()
 {
     if (!m_database || !m_databaseError.isEmpty())
         return true; // nowhere to write: the state lives in memory only
-    if (m_database->write(records()))
+    const bool kept = m_database->write(records());
+    forgetChanges();
+    if (kept)
         return true;
     qWarning().noquote() << "The booking demo service could not save a change, and undid it:"
                          << m_database->error();
     restore(m_database->written());
     return false;
+}
+
+namespace {
+
+// The rows the store named as changed, as they are now, and the tables it named whole.
+template<typename Store>
+void collectChanges(const Store &store, StoredTables &wholeTables, StoredRows &rows)
+{
+    const StoredChanges &changes = store.changes();
+    if (!changes.tables().isEmpty()) {
+        StoredTables all;
+        store.save(all);
+        for (const QString &table : changes.tables())
+            wholeTables.insert(table, all.value(table));
+    }
+    for (auto table = changes.rows().constBegin(); table != changes.rows().constEnd(); ++table) {
+        auto &kept = rows[table.key()];
+        for (const QString &id : *table)
+            kept.insert(id, store.stored(table.key(), id));
+    }
+}
+
+// A store that does not name its changes is compared whole; the counters
+// table is shared by every store, so its rows go one by one.
+template<typename Store>
+void collectWhole(const Store &store, StoredTables &wholeTables, StoredRows &rows)
+{
+    StoredTables all;
+    store.save(all);
+    const QString counters = QString::fromLatin1(StoredCounters::table);
+    for (auto table = all.constBegin(); table != all.constEnd(); ++table) {
+        if (table.key() != counters) {
+            wholeTables.insert(table.key(), *table);
+            continue;
+        }
+        for (const StoredRecord &record : *table)
+            rows[counters].insert(record.id, record);
+    }
+}
+
+} // namespace
+
+// Only the bookings, the paying side and the gateway grow with every booking:
+// they name the rows they change. The smaller rest is compared whole.
+bool DemoBookingService::keepRequestChanges()
+{
+    if (!m_database || !m_databaseError.isEmpty())
+        return true;
+    StoredTables wholeTables;
+    StoredRows rows;
+    collectChanges(*m_bookings, wholeTables, rows);
+    collectChanges(*m_payments, wholeTables, rows);
+    collectChanges(*m_gateway, wholeTables, rows);
+    collectWhole(*m_accounts, wholeTables, rows);
+    collectWhole(m_cardProcessor, wholeTables, rows);
+    collectWhole(m_payPal, wholeTables, rows);
+    collectWhole(*m_payLater, wholeTables, rows);
+    collectWhole(*m_state, wholeTables, rows);
+    const bool kept = m_database->write(wholeTables, rows);
+    forgetChanges();
+    if (kept)
+        return true;
+    qWarning().noquote() << "The booking demo service could not save a change, and undid it:"
+                         << m_database->error();
+    restore(m_database->written());
+    return false;
+}
+
+void DemoBookingService::forgetChanges()
+{
+    m_bookings->changes().clear();
+    m_payments->changes().clear();
+    m_gateway->changes().clear();
+}
+
+QStringList DemoBookingService::unwrittenRows() const
+{
+    if (!m_database || !m_databaseError.isEmpty())
+        return {};
+    const StoredTables now = records();
+    const StoredTables written = m_database->written();
+    QStringList differing;
+    for (const QString &table : ServiceDatabase::tableNames()) {
+        QHash<QString, QByteArray> kept;
+        for (const StoredRecord &record : written.value(table))
+            kept.insert(record.id, record.body + record.bytes);
+        for (const StoredRecord &record : now.value(table)) {
+            const auto found = kept.constFind(record.id);
+            if (found == kept.constEnd() || *found != record.body + record.bytes)
+                differing << table + u'/' + record.id;
+            kept.remove(record.id);
+        }
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+            differing << table + u'/' + it.key();
+    }
+    return differing;
 }
 
 void DemoBookingService::sendNotification(const QString &userId, const QString &subject, const QString &message)
@@ -209,8 +333,9 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
             delete server;
             return false;
         }
-        server->sslSetup(*configuration);
+        server->setTls(*configuration);
     }
+    server->setIdleTimeoutMs(m_idleTimeoutMs);
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -260,6 +385,28 @@ QString DemoBookingService::apiBasePath()
     return u"/booking_service/modules/api/v1/"_s;
 }
 
+QString DemoBookingService::loggedPath(const QString &path)
+{
+    const qsizetype mark = path.indexOf(u'?');
+    if (mark < 0)
+        return path;
+    // Split by hand rather than through QUrlQuery, so that what is shown is
+    // the query as sent, only its secret values replaced.
+    QStringList pairs = path.mid(mark + 1).split(u'&');
+    for (QString &pair : pairs) {
+        const qsizetype equals = pair.indexOf(u'=');
+        const QString name = QUrl::fromPercentEncoding(pair.left(equals < 0 ? pair.size() : equals).toUtf8())
+                                 .toLower()
+                                 .remove(u'_')
+                                 .remove(u'-');
+        const bool secret = name.contains(u"secret") || name.contains(u"token") || name.contains(u"password")
+            || name == u"payerid";
+        if (secret && equals >= 0)
+            pair = pair.left(equals + 1) + u"<hidden>"_s;
+    }
+    return path.left(mark + 1) + pairs.join(u'&');
+}
+
 void DemoBookingService::script(const QString &method, const QString &path, const ScriptedReply &reply)
 {
     if (reply.times == 0)
@@ -303,11 +450,26 @@ void DemoBookingService::clearRequests()
 void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const RecordedRequest recorded = record(request);
-    m_requests.append(recorded);
+    if (m_recording) {
+        RecordedRequest kept = recorded;
+        // What a too large body was is not kept: only that it came.
+        if (kept.body.size() > maxBodyBytes)
+            kept.body.clear();
+        m_requests.append(std::move(kept));
+    }
     emit requestRecorded(recorded.method, recorded.path);
+    LoopbackHttpServer::setAwaitingAnswer(socket, true);
 
     const bool closeAfter = recorded.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
     if (const auto scripted = takeScript(recorded)) {
+        if (scripted->kind == ScriptedReply::Kind::Handled) {
+            ScriptedReply own = safeBuiltInReply(recorded);
+            own.delayMs = std::max(own.delayMs, scripted->delayMs);
+            play(own, socket, closeAfter);
+            return;
+        }
+        if (scripted->afterHandling)
+            safeBuiltInReply(recorded);
         play(*scripted, socket, closeAfter);
         return;
     }
@@ -331,7 +493,7 @@ ScriptedReply DemoBookingService::safeBuiltInReply(const RecordedRequest &reques
                              << request.path.section(u'?', 0, 0) << "-" << error.what();
     }
     // What the handler changed before it gave up stays, in memory and in the file alike.
-    keepChanges();
+    keepRequestChanges();
     return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
 }
 
@@ -372,6 +534,7 @@ void DemoBookingService::play(const ScriptedReply &reply, QTcpSocket *socket, bo
             return;
         }
         LoopbackHttpServer::writeReply(socket, reply.status, reply.contentType, reply.body);
+        LoopbackHttpServer::setAwaitingAnswer(socket, false);
         if (closeAfter)
             socket->disconnectFromHost();
     };
@@ -388,7 +551,7 @@ ScriptedReply DemoBookingService::builtInReply(const RecordedRequest &request)
     if (const auto file = staticFile(request))
         return *file;
     const ScriptedReply reply = handlerReply(request);
-    if (!keepChanges()) {
+    if (!keepRequestChanges()) {
         return ScriptedReply::json(503, ServiceEnvelope::failure(
                                             503, u"The booking service could not save this change, so nothing "
                                                  "was changed. Please try again."_s));

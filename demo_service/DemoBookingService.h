@@ -23,13 +23,15 @@ class LoopbackHttpServer;
 class PayLaterEndpoints;
 class PaymentEndpoints;
 class QHttpServerRequest;
+class QLockFile;
 class QTcpSocket;
 class QTemporaryDir;
 class ServiceDatabase;
 
 // The local booking service: the booking service's endpoints and reply
 // envelope over real HTTP, on a loopback address only, answering from the
-// sample data. Tests script replies per endpoint and read back every request.
+// sample data. Tests script replies per endpoint and read back the requests
+// (recorded only when asked for: a running service keeps none).
 //
 // What it keeps (accounts, sessions, holds, payments, the gateway's orders,
 // bookings, notifications, uploads) lives in an SQLite file, written before
@@ -59,6 +61,10 @@ public:
     // written before it is answered. False when the database refused them:
     // they are then undone.
     bool keepChanges();
+    // The rows ("table/id") in which the stores differ from the file: none
+    // once every change is written. For tests that check that each change
+    // of a request reached the file with it.
+    QStringList unwrittenRows() const;
 
     // Port 0 picks a free port. Refuses an address that is not loopback, and a second listen.
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
@@ -68,6 +74,10 @@ public:
     bool listenTls(const QString &certificatePath, const QString &keyPath, quint16 port = 0,
                    const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     bool isListening() const;
+    // A connection idle this long (sending nothing and owed no answer) is
+    // closed; takes effect at the next listen.
+    static constexpr int defaultIdleTimeoutMs = 30000;
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
     bool isTls() const { return m_tls; }
     quint16 port() const;
     // "http://127.0.0.1:PORT/" ("https://" over TLS); empty until listening.
@@ -82,6 +92,10 @@ public:
     void script(const QString &method, const QString &path, const ScriptedReply &reply);
     void clearScripts();
 
+    // Off by default, so that a long run holds no request it answered; a
+    // body over maxBodyBytes is never kept.
+    void setRecordingRequests(bool recording) { m_recording = recording; }
+    bool isRecordingRequests() const { return m_recording; }
     QList<RecordedRequest> requests() const;
     // The requests to path (relative, with query), optionally of one method, oldest first.
     QList<RecordedRequest> requestsTo(const QString &path, const QString &method = {}) const;
@@ -89,6 +103,10 @@ public:
     void clearRequests();
 
     static QString apiBasePath();
+    // The path with the values of its query's secrets (a name holding
+    // "secret", "token" or "password", or PayPal's "PayerID") shown as
+    // "<hidden>", for the console.
+    static QString loggedPath(const QString &path);
 
     // What the service's own handlers answer to a request (no script, no
     // size limit). A handler's exception comes through: the listening
@@ -142,9 +160,14 @@ private:
     void openDatabase(const QString &file);
     StoredTables records() const;
     void restore(const StoredTables &tables);
+    // A request's changes: as keepChanges(), at the cost of what changed.
+    bool keepRequestChanges();
+    void forgetChanges();
 
     // Declared first so that it goes last, after the database file it holds.
     std::unique_ptr<QTemporaryDir> m_folder;
+    // Held while the service uses its file: a second service on it refuses to start.
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<ServiceDatabase> m_database;
     QString m_databaseError;
 
@@ -156,6 +179,8 @@ private:
     bool m_tls = false;
     QList<Script> m_scripts;
     QList<RecordedRequest> m_requests;
+    bool m_recording = false;
+    int m_idleTimeoutMs = defaultIdleTimeoutMs;
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
     std::unique_ptr<DemoState> m_state;

@@ -130,11 +130,15 @@ Json FakeCardGateway::orderJson(const Order &order) const
 
 FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &sessionId)
 {
-    for (auto &order : m_orders) {
-        if (!sessionId.isEmpty() && order.sessionId == sessionId)
-            return &order;
-    }
-    return nullptr;
+    if (sessionId.isEmpty())
+        return nullptr;
+    // Found by its session without a walk through every order kept.
+    const auto found = m_orders.find(m_orderOfSession.value(sessionId));
+    if (found == m_orders.end() || found->sessionId != sessionId)
+        return nullptr;
+    // Whoever asks for it may change it.
+    orderChanged(found->orderId);
+    return &*found;
 }
 
 bool FakeCardGateway::lapsed(Order &order) const
@@ -185,6 +189,9 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order.language = text(body, "language").trimmed().toLower().startsWith(u"ar") ? u"ar"_s : u"en"_s;
         order.expires = m_now().addSecs(sessionSeconds);
         m_orders.insert(order.orderId, order);
+        m_orderOfSession.insert(order.sessionId, order.orderId);
+        orderChanged(order.orderId);
+        m_changes.row(QString::fromLatin1(StoredCounters::table), u"gateway.next_order"_s);
         stepTaken(order);
         return reply(200, {{"responseCode", "000"},
                            {"responseMessage", "Success"},
@@ -236,7 +243,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         const bool passed = text(body, "otp") == QLatin1StringView(passingCode);
         order->status = passed ? Status::Paid : Status::Failed;
         if (passed)
-            m_paidOrder.append(order->orderId);
+            charged(order->orderId);
         stepTaken(*order);
         const Json answerBody = passed ? Json{{"responseCode", "000"},
                                               {"detailedResponseCode", "000"},
@@ -275,6 +282,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         const auto found = m_orders.find(id);
         if (found == m_orders.end())
             return refusal(404, "OrderNotFound", u"No such order."_s);
+        orderChanged(id);
         lapsed(*found);
         if (request.method == u"POST" && rest.section(u'/', 1) == u"cancel") {
             // A settled order stays as it is: the answer says what it is.
@@ -296,10 +304,13 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
 bool FakeCardGateway::payWallet(const QString &orderId)
 {
     const auto found = m_orders.find(orderId);
-    if (found == m_orders.end() || lapsed(*found) || found->status != Status::AwaitingWallet)
+    if (found == m_orders.end())
+        return false;
+    orderChanged(orderId);
+    if (lapsed(*found) || found->status != Status::AwaitingWallet)
         return false;
     found->status = Status::Paid;
-    m_paidOrder.append(orderId);
+    charged(orderId);
     stepTaken(*found);
     return true;
 }
@@ -328,8 +339,10 @@ void FakeCardGateway::cancelPending(const QString &reference)
     for (auto &order : m_orders) {
         const bool open = order.status == Status::Initiated || order.status == Status::AwaitingChallenge
             || order.status == Status::AwaitingWallet;
-        if (open && !reference.isEmpty() && order.merchantReference == reference)
+        if (open && !reference.isEmpty() && order.merchantReference == reference) {
             order.status = Status::Cancelled;
+            orderChanged(order.orderId);
+        }
     }
 }
 
@@ -343,7 +356,9 @@ bool FakeCardGateway::refund(const QString &orderId, const QString &reason)
     if (found->status != Status::Paid)
         return false;
     found->status = Status::Refunded;
+    orderChanged(orderId);
     m_refunds.append({orderId, found->amount, reason});
+    m_changes.row(u"gateway_refunds"_s, QString::number(m_refunds.size() - 1));
     return true;
 }
 
@@ -383,39 +398,83 @@ qint64 wholeOf(const Json &object, const char *key)
 void FakeCardGateway::save(StoredTables &tables) const
 {
     auto &orders = tables[u"gateway_orders"_s];
-    for (const Order &order : m_orders) {
-        orders.append(StoredRecord::of(order.orderId,
-                                       {{"order_id", order.orderId.toStdString()},
-                                        {"session_id", order.sessionId.toStdString()},
-                                        {"amount", order.amount},
-                                        {"currency", order.currency.toStdString()},
-                                        {"merchant_reference", order.merchantReference.toStdString()},
-                                        {"method", order.method.toStdString()},
-                                        {"customer_email", order.customerEmail.toStdString()},
-                                        {"phone", order.phone.toStdString()},
-                                        {"card_last4", order.cardLast4.toStdString()},
-                                        {"language", order.language.toStdString()},
-                                        {"status", statusText(order.status).toStdString()},
-                                        {"expires", order.expires.isValid()
-                                                        ? order.expires.toString(Qt::ISODateWithMs).toStdString()
-                                                        : std::string()}}));
-    }
+    for (const Order &order : m_orders)
+        orders.append(recordOf(order));
     auto &charges = tables[u"gateway_charges"_s];
     for (qsizetype i = 0; i < m_paidOrder.size(); ++i)
-        charges.append(StoredRecord::of(QString::number(i), {{"order_id", m_paidOrder.at(i).toStdString()}}));
+        charges.append(chargeRecord(i));
     auto &refunds = tables[u"gateway_refunds"_s];
-    for (qsizetype i = 0; i < m_refunds.size(); ++i) {
-        const Refund &refund = m_refunds.at(i);
-        refunds.append(StoredRecord::of(QString::number(i), {{"order_id", refund.orderId.toStdString()},
-                                                              {"amount", refund.amount},
-                                                              {"reason", refund.reason.toStdString()}}));
-    }
+    for (qsizetype i = 0; i < m_refunds.size(); ++i)
+        refunds.append(refundRecord(i));
     StoredCounters::put(tables, u"gateway.next_order"_s, m_next);
+}
+
+void FakeCardGateway::orderChanged(const QString &orderId)
+{
+    m_changes.row(u"gateway_orders"_s, orderId);
+}
+
+void FakeCardGateway::charged(const QString &orderId)
+{
+    m_paidOrder.append(orderId);
+    m_changes.row(u"gateway_charges"_s, QString::number(m_paidOrder.size() - 1));
+}
+
+std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const QString &id) const
+{
+    if (table == u"gateway_orders") {
+        const auto found = m_orders.constFind(id);
+        return found == m_orders.constEnd() ? std::nullopt : std::optional(recordOf(*found));
+    }
+    if (table == QLatin1StringView(StoredCounters::table) && id == u"gateway.next_order")
+        return StoredRecord::of(id, m_next);
+    bool isIndex = false;
+    const qsizetype index = id.toLongLong(&isIndex);
+    if (!isIndex || index < 0)
+        return std::nullopt;
+    if (table == u"gateway_charges" && index < m_paidOrder.size())
+        return chargeRecord(index);
+    if (table == u"gateway_refunds" && index < m_refunds.size())
+        return refundRecord(index);
+    return std::nullopt;
+}
+
+StoredRecord FakeCardGateway::chargeRecord(qsizetype index) const
+{
+    return StoredRecord::of(QString::number(index), {{"order_id", m_paidOrder.at(index).toStdString()}});
+}
+
+StoredRecord FakeCardGateway::refundRecord(qsizetype index) const
+{
+    const Refund &refund = m_refunds.at(index);
+    return StoredRecord::of(QString::number(index), {{"order_id", refund.orderId.toStdString()},
+                                                      {"amount", refund.amount},
+                                                      {"reason", refund.reason.toStdString()}});
+}
+
+StoredRecord FakeCardGateway::recordOf(const Order &order) const
+{
+    return StoredRecord::of(order.orderId,
+                            {{"order_id", order.orderId.toStdString()},
+                             {"session_id", order.sessionId.toStdString()},
+                             {"amount", order.amount},
+                             {"currency", order.currency.toStdString()},
+                             {"merchant_reference", order.merchantReference.toStdString()},
+                             {"method", order.method.toStdString()},
+                             {"customer_email", order.customerEmail.toStdString()},
+                             {"phone", order.phone.toStdString()},
+                             {"card_last4", order.cardLast4.toStdString()},
+                             {"language", order.language.toStdString()},
+                             {"status", statusText(order.status).toStdString()},
+                             {"expires", order.expires.isValid()
+                                             ? order.expires.toString(Qt::ISODateWithMs).toStdString()
+                                             : std::string()}});
 }
 
 void FakeCardGateway::load(const StoredTables &tables)
 {
     m_orders.clear();
+    m_orderOfSession.clear();
     for (const StoredRecord &record : tables.value(u"gateway_orders"_s)) {
         const Json kept = record.json();
         Order order;
@@ -438,6 +497,7 @@ void FakeCardGateway::load(const StoredTables &tables)
         }
         order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
         m_orders.insert(order.orderId, order);
+        m_orderOfSession.insert(order.sessionId, order.orderId);
     }
     m_paidOrder.clear();
     for (const StoredRecord &record : tables.value(u"gateway_charges"_s))

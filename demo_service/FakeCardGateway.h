@@ -2,9 +2,11 @@
 
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -97,6 +99,9 @@ public:
     // the challenge delay.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
 
     static QString statusText(Status status);
     static bool luhnValid(const QString &digits);
@@ -107,12 +112,20 @@ private:
     // True (and the order marked expired) when its session has ended unsettled.
     bool lapsed(Order &order) const;
     void stepTaken(const Order &order) const;
+    void orderChanged(const QString &orderId);
+    // Records the order's charge.
+    void charged(const QString &orderId);
+    StoredRecord recordOf(const Order &order) const;
+    StoredRecord chargeRecord(qsizetype index) const;
+    StoredRecord refundRecord(qsizetype index) const;
 
     QMap<QString, Order> m_orders; // by order id
+    QHash<QString, QString> m_orderOfSession; // session id -> order id
     QList<QString> m_paidOrder;    // order ids in the order they were paid
     QList<Refund> m_refunds;
     int m_next = 0;
     int m_challengeDelayMs = 0;
     Step m_onStep;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
+    mutable StoredChanges m_changes;
 };

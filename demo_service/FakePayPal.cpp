@@ -61,6 +61,8 @@ std::optional<ScriptedReply> FakePayPal::handle(const RecordedRequest &request, 
         return create(request, origin);
     if (rest.startsWith(u"v1/payments/payment/"_s) && rest.endsWith(u"/execute"_s) && request.method == u"POST")
         return execute(request, rest.section(u'/', 3, 3));
+    if (rest.startsWith(u"v1/payments/payment/"_s) && rest.count(u'/') == 3 && request.method == u"GET")
+        return lookUp(request, rest.section(u'/', 3, 3));
     if (rest == u"approve" && request.method == u"GET")
         return approvalPage(request);
     if ((rest == u"return" || rest == u"cancel") && request.method == u"GET")
@@ -172,6 +174,9 @@ ScriptedReply FakePayPal::execute(const RecordedRequest &request, const QString 
         return failure(400, "PAYER_ID_INVALID", "Payer ID is invalid");
     if (it->state == u"approved")
         return failure(400, "PAYMENT_ALREADY_DONE", "Payment has been done already for this cart.");
+    // Only a payment still waiting for its payer's approval executes, once.
+    if (it->state != u"created")
+        return failure(400, "PAYMENT_STATE_INVALID", "This request is invalid due to the current state of the payment");
 
     it->state = m_nextState.isEmpty() ? u"approved"_s : m_nextState;
     m_nextState.clear();
@@ -179,6 +184,20 @@ ScriptedReply FakePayPal::execute(const RecordedRequest &request, const QString 
                                      {"intent", "sale"},
                                      {"state", it->state.toStdString()},
                                      {"payer", {{"payment_method", "paypal"}, {"status", "VERIFIED"}}},
+                                     {"transactions", Json::array({{{"amount", {{"total", it->total.toStdString()},
+                                                                                 {"currency", it->currency.toStdString()}}}}})}});
+}
+
+ScriptedReply FakePayPal::lookUp(const RecordedRequest &request, const QString &id)
+{
+    if (!authorised(request))
+        return failure(401, "AUTHENTICATION_FAILURE", "Authentication failed due to invalid authentication credentials");
+    const auto it = m_payments.constFind(id);
+    if (it == m_payments.constEnd())
+        return failure(404, "INVALID_RESOURCE_ID", "Requested resource ID was not found.");
+    return ScriptedReply::json(200, {{"id", it->id.toStdString()},
+                                     {"intent", "sale"},
+                                     {"state", it->state.toStdString()},
                                      {"transactions", Json::array({{{"amount", {{"total", it->total.toStdString()},
                                                                                  {"currency", it->currency.toStdString()}}}}})}});
 }

@@ -13,7 +13,7 @@
 // A stand-in for PayPal's sandbox under "/paypal/" on the local service's
 // origin: a client-credentials token, payment creation with approval and
 // execute links, an approval page that sends the payer back to the return or
-// cancel address, and execution. Only a payment it executed as "approved"
+// cancel address, execution and reading a payment back. Only a payment it executed as "approved"
 // counts when the booking service checks a reported payment.
 class FakePayPal
 {
@@ -57,6 +57,8 @@ private:
     ScriptedReply create(const RecordedRequest &request, const QString &origin);
     ScriptedReply approvalPage(const RecordedRequest &request);
     ScriptedReply execute(const RecordedRequest &request, const QString &id);
+    // A payment read back, as PayPal's payments API gives it.
+    ScriptedReply lookUp(const RecordedRequest &request, const QString &id);
     bool authorised(const RecordedRequest &request) const;
 
     QMap<QString, Payment> m_payments;

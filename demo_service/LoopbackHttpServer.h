@@ -2,9 +2,12 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QSslConfiguration>
 
 #include <functional>
+#include <optional>
 
+class QHostAddress;
 class QHttpServerRequest;
 class QTcpSocket;
 
@@ -23,10 +26,29 @@ public:
     static void writeReply(QTcpSocket *socket, int status, const QByteArray &contentType,
                            const QByteArray &body);
 
+    // A connection that neither sends nor is sent anything for `ms` is
+    // closed, unless it waits for the answer to a request it sent (one held
+    // back on purpose included): a half-sent request or a client that went
+    // quiet ends instead of holding a socket for ever. 0 keeps them open.
+    void setIdleTimeoutMs(int ms) { m_idleMs = ms; }
+    // Serves HTTPS with it from the next listen on.
+    void setTls(const QSslConfiguration &configuration);
+    // As QAbstractHttpServer::listen(), with every connection seen before
+    // QtHttpServer reads it: a first line that is no HTTP request line is
+    // answered 400 and the connection closed (QtHttpServer would close it
+    // without a word), and idle connections are closed as above.
+    quint16 listen(const QHostAddress &address, quint16 port);
+    // Whether the connection waits for an answer the handler still owes it.
+    static void setAwaitingAnswer(QTcpSocket *socket, bool awaiting);
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    void watch(QTcpSocket *socket);
+
     Handler m_handler;
+    int m_idleMs = 0;
+    std::optional<QSslConfiguration> m_tls;
 };

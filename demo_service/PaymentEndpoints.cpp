@@ -159,11 +159,13 @@ void PaymentEndpoints::gatewayStep(const QString &reference, const QDateTime &se
         if (session.status != Session::Status::Open || referenceOf(session.id) != reference)
             continue;
         session.gatewayEnds = sessionEnds;
+        m_changes.row(u"payment_sessions"_s, session.id);
         QDateTime until = m_now().addSecs(holdSeconds);
         if (sessionEnds.isValid() && sessionEnds > until)
             until = sessionEnds;
         for (const Leg &leg : session.legs) {
             auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+            m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
             for (const QString &seat : leg.seats) {
                 // Never over another passenger's hold or a booking.
                 const QString holder = holderOf(leg.subtripId, leg.date, seat);
@@ -206,6 +208,7 @@ QString PaymentEndpoints::holderOf(const QString &subtripId, const QString &date
 void PaymentEndpoints::hold(const QString &passenger, const Leg &leg)
 {
     auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     const QDateTime expires = m_now().addSecs(holdSeconds);
     for (const QString &seat : leg.seats)
         holds[seat] = {passenger, expires};
@@ -346,6 +349,7 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
             return refused(409, said(u"A payment for these seats is waiting for its confirmation."_s,
                                        u"هناك دفعة لهذه المقاعد تنتظر التأكيد."_s));
         earlier.status = Session::Status::Replaced;
+        m_changes.row(u"payment_sessions"_s, earlier.id);
         // A page still open on the earlier session must not charge for it.
         m_gateway.cancelPending(referenceOf(earlier.id));
     }
@@ -359,6 +363,8 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
     session.legs = std::move(legs);
     session.request = request;
     m_sessions.append(session);
+    m_changes.row(u"payment_sessions"_s, session.id);
+    m_changes.row(QString::fromLatin1(StoredCounters::table), u"payments.next_session"_s);
     return EndpointReply::success({{"sessionId", {{"id", session.id.toStdString()}, {"amount", amount},
                                                   {"currency", "EGP"}}},
                                    {"amount", amount},
@@ -382,30 +388,23 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     if (!fare)
         return refused(422, why);
 
-    const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+    // An applied offer takes its own discount off the whole fares, once,
+    // never below 0: the discount must be one an offer gives.
     const qint64 discount = wholeOf(body, "discount").value_or(0);
     if (discount < 0)
         return refused(422, said(u"The discount is not valid."_s, u"الخصم غير صالح."_s));
     if (discount > 0) {
         bool offered = false;
-        for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array())) {
-            // As the search prices it: a fixed amount once, else a percentage of the fares.
-            const qint64 rate = wholeOf(offer, "discount").value_or(0);
-            const bool fixed = textOf(offer, "discount_type") == u"1";
-            const qint64 whole = qint64(std::trunc(*fare));
-            if (std::min(whole, fixed ? rate : qint64(std::floor(*fare * double(rate) / 100.0))) != discount)
-                continue;
-            for (const Json &company : offer.value("companies", Json::array()))
-                offered = offered || textOf(company, "id") == companyOf(trip);
-        }
+        for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array()))
+            offered = offered || wholeOf(offer, "discount") == discount;
         if (!offered)
-            return refused(422, said(u"No offer gives this discount on this trip."_s, u"لا يوجد عرض يمنح هذا الخصم على هذه الرحلة."_s));
+            return refused(422, said(u"No offer gives this discount."_s, u"لا يوجد عرض يمنح هذا الخصم."_s));
     }
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(*fare)) - discount);
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     leg.fare = *fare;
-    leg.discount = double(discount);
+    leg.discount = std::trunc(*fare) - double(amount);
     leg.paid = double(amount);
     return openSession(passenger, amount, false, {leg}, body);
 }
@@ -434,22 +433,23 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
 
     const Json first = BookingEndpoints::sampleTrip(out.subtripId);
     const Json second = BookingEndpoints::sampleTrip(back.subtripId);
-    // Worked out as the app shows it: the first leg's whole fare, then the
-    // second leg less the percentage of both.
+    // Worked out as the app shows it, in whole pounds: both legs' whole
+    // fares less the percentage of them, the total rounded down; the way
+    // back carries the discount.
     const double firstFare = std::trunc(*fare1);
+    const double secondFare = std::trunc(*fare2);
     double percentage = std::min(numberOf(first.value("roundTripDiscount", Json())), 100.0);
     if (!std::isfinite(percentage) || percentage <= 0 || companyOf(first).isEmpty()
         || companyOf(first) != companyOf(second))
         percentage = 0;
-    const double discount = percentage / 100 * (firstFare + *fare2);
-    const double secondTotal = *fare2 - discount;
-    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(firstFare + secondTotal)));
+    const double both = firstFare + secondFare;
+    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(both - percentage / 100 * both)));
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     out.fare = firstFare;
     out.paid = firstFare;
     back.fare = *fare2;
-    back.discount = discount;
+    back.discount = both - double(amount);
     back.paid = double(amount) - firstFare;
     return openSession(passenger, amount, true, {out, back}, body);
 }
@@ -494,6 +494,7 @@ EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString 
     session.status = Session::Status::Refunded;
     session.orderId = orderId;
     session.refusal = why + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order ? order->amount : session.amount);
+    m_changes.row(u"payment_sessions"_s, session.id);
     return refused(409, session.refusal);
 }
 
@@ -502,9 +503,10 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
     const QString sessionId = textOf(body, "session_id");
     const QString orderId = textOf(body, "order_id").isEmpty() ? textOf(body, "orderId") : textOf(body, "order_id");
     Session *session = nullptr;
-    for (Session &s : m_sessions) {
-        if (s.id == sessionId && s.passenger == passenger)
-            session = &s;
+    // The session being confirmed is most often one of the last opened.
+    for (auto s = m_sessions.rbegin(); s != m_sessions.rend() && !session; ++s) {
+        if (s->id == sessionId && s->passenger == passenger)
+            session = &*s;
     }
     if (!session)
         return refused(404, said(u"Payment session not found."_s, u"جلسة الدفع غير موجودة."_s));
@@ -556,12 +558,16 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
             m_holds[key].remove(seat);
             m_booked[key].append(seat);
         }
+        m_changes.row(u"seat_holds"_s, key);
+        m_changes.row(u"booked_seats"_s, key);
     }
     session->status = Session::Status::Confirmed;
     session->orderId = orderId;
     session->bookingId = bookingId;
+    m_changes.row(u"payment_sessions"_s, session->id);
     const QList<Json> records = bookingsOf(*session, bookingId);
     m_bookings.append(records.constFirst());
+    m_changes.row(u"confirmed_bookings"_s, QString::number(m_bookings.size() - 1));
     if (m_onBooked) {
         for (const Json &record : records)
             m_onBooked(passenger, record);
@@ -585,6 +591,7 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
                 kept[holdKey(leg.subtripId, leg.date)] += leg.seats;
             } else {
                 session.status = Session::Status::Released;
+                m_changes.row(u"payment_sessions"_s, session.id);
                 m_gateway.cancelPending(referenceOf(session.id));
             }
         }
@@ -597,6 +604,7 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
             continue;
         for (auto seat = it->begin(); seat != it->end();) {
             if (seat->passenger == passenger && !kept.value(it.key()).contains(seat.key())) {
+                m_changes.row(u"seat_holds"_s, it.key());
                 seat = it->erase(seat);
                 ++released;
             } else {
@@ -710,17 +718,21 @@ std::optional<PaymentEndpoints::Session> sessionOf(const Json &record)
 
 } // namespace
 
+Json PaymentEndpoints::holdsJson(const QMap<QString, Hold> &holds)
+{
+    Json seats = Json::object();
+    for (auto seat = holds.constBegin(); seat != holds.constEnd(); ++seat) {
+        seats[seat.key().toStdString()] = {{"passenger", seat->passenger.toStdString()},
+                                           {"expires", timeJson(seat->expires)}};
+    }
+    return seats;
+}
+
 void PaymentEndpoints::save(StoredTables &tables) const
 {
     auto &holds = tables[u"seat_holds"_s];
-    for (auto trip = m_holds.constBegin(); trip != m_holds.constEnd(); ++trip) {
-        Json seats = Json::object();
-        for (auto seat = trip->constBegin(); seat != trip->constEnd(); ++seat) {
-            seats[seat.key().toStdString()] = {{"passenger", seat->passenger.toStdString()},
-                                               {"expires", timeJson(seat->expires)}};
-        }
-        holds.append(StoredRecord::of(trip.key(), seats));
-    }
+    for (auto trip = m_holds.constBegin(); trip != m_holds.constEnd(); ++trip)
+        holds.append(StoredRecord::of(trip.key(), holdsJson(*trip)));
     auto &booked = tables[u"booked_seats"_s];
     for (auto trip = m_booked.constBegin(); trip != m_booked.constEnd(); ++trip)
         booked.append(StoredRecord::of(trip.key(), textList(*trip)));
@@ -731,6 +743,36 @@ void PaymentEndpoints::save(StoredTables &tables) const
     for (qsizetype i = 0; i < m_bookings.size(); ++i)
         confirmed.append(StoredRecord::of(QString::number(i), m_bookings.at(i)));
     StoredCounters::put(tables, u"payments.next_session"_s, m_next);
+}
+
+std::optional<StoredRecord> PaymentEndpoints::stored(const QString &table, const QString &id) const
+{
+    if (table == u"seat_holds") {
+        const auto trip = m_holds.constFind(id);
+        return trip == m_holds.constEnd() ? std::nullopt : std::optional(StoredRecord::of(id, holdsJson(*trip)));
+    }
+    if (table == u"booked_seats") {
+        const auto trip = m_booked.constFind(id);
+        return trip == m_booked.constEnd() ? std::nullopt : std::optional(StoredRecord::of(id, textList(*trip)));
+    }
+    if (table == u"payment_sessions") {
+        // The session a request changed is most often one of the last opened.
+        for (auto session = m_sessions.crbegin(); session != m_sessions.crend(); ++session) {
+            if (session->id == id)
+                return StoredRecord::of(id, sessionJson(*session));
+        }
+        return std::nullopt;
+    }
+    if (table == u"confirmed_bookings") {
+        bool isIndex = false;
+        const qsizetype index = id.toLongLong(&isIndex);
+        if (!isIndex || index < 0 || index >= m_bookings.size())
+            return std::nullopt;
+        return StoredRecord::of(id, m_bookings.at(index));
+    }
+    if (table == QLatin1StringView(StoredCounters::table) && id == u"payments.next_session")
+        return StoredRecord::of(id, m_next);
+    return std::nullopt;
 }
 
 void PaymentEndpoints::load(const StoredTables &tables)

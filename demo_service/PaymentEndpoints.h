@@ -2,6 +2,7 @@
 
 #include "EndpointReply.h"
 #include "RecordedRequest.h"
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QDateTime>
@@ -112,6 +113,9 @@ public:
     // clock and the booking hook.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
 
     // The fare of one seat of a sample trip, none when it has no readable fare.
     static std::optional<double> seatFare(const nlohmann::ordered_json &trip, const QString &seat);
@@ -123,6 +127,7 @@ private:
         QDateTime expires;
     };
 
+    static nlohmann::ordered_json holdsJson(const QMap<QString, Hold> &holds);
     EndpointReply checkSeats(const QString &passenger, const nlohmann::ordered_json &body);
     EndpointReply oneWay(const QString &passenger, const nlohmann::ordered_json &body);
     EndpointReply roundTrip(const QString &passenger, const nlohmann::ordered_json &body);
@@ -156,4 +161,5 @@ private:
     Booked m_onBooked;
     int m_next = 0;
     bool m_arabic = false; // the request being answered asks for Arabic
+    mutable StoredChanges m_changes;
 };

@@ -59,6 +59,20 @@ ScriptedReply ScriptedReply::silent()
     return reply;
 }
 
+ScriptedReply ScriptedReply::handled()
+{
+    ScriptedReply reply;
+    reply.kind = Kind::Handled;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::onceHandled() const
+{
+    ScriptedReply copy = *this;
+    copy.afterHandling = true;
+    return copy;
+}
+
 ScriptedReply ScriptedReply::withDelay(int ms) const
 {
     ScriptedReply copy = *this;

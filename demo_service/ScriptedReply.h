@@ -14,6 +14,7 @@ public:
         Reply,          // an HTTP answer: status, content type and body
         DropConnection, // the connection is closed without any HTTP answer
         NoAnswer,       // the request is read and never answered
+        Handled,        // the service's own handler answers, after this script's delay
     };
 
     Kind kind = Kind::Reply;
@@ -24,6 +25,9 @@ public:
     // How many requests it answers before the endpoint falls back to what
     // answered before it; -1 answers every request.
     int times = -1;
+    // The service's own handler takes the request first and keeps what it
+    // changed; this reply then goes out in place of the handler's answer.
+    bool afterHandling = false;
 
     static ScriptedReply json(int status, const nlohmann::ordered_json &body);
     static ScriptedReply raw(int status, QByteArray body, QByteArray contentType);
@@ -38,9 +42,14 @@ public:
     static ScriptedReply dropped();
     // Held open until the service is destroyed.
     static ScriptedReply silent();
+    // The service's own answer (a delay holds it back while the change is made at once).
+    static ScriptedReply handled();
 
     ScriptedReply withDelay(int ms) const;
     ScriptedReply withTimes(int count) const;
+    // The request is handled as usual, and this goes out instead of its answer:
+    // a step taken whose answer was lost (dropped) or replaced on the way.
+    ScriptedReply onceHandled() const;
 };
 
 Q_DECLARE_METATYPE(ScriptedReply)

@@ -172,6 +172,7 @@ std::optional<StoredTables> ServiceDatabase::read()
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     StoredTables tables;
     QHash<QString, QHash<QString, Kept>> kept;
+    QHash<QString, qint64> lastSeq;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     for (const QString &name : tableNames()) {
@@ -184,45 +185,83 @@ std::optional<StoredTables> ServiceDatabase::read()
         while (query.next()) {
             StoredRecord record{query.value(0).toString(), query.value(2).toString().toUtf8(),
                                 query.value(3).toByteArray()};
-            keptRows.insert(record.id, {query.value(1).toLongLong(), record.body, record.bytes});
+            const qint64 seq = query.value(1).toLongLong();
+            keptRows.insert(record.id, {seq, record.body, record.bytes});
+            lastSeq[name] = std::max(lastSeq.value(name, -1), seq);
             records.append(std::move(record));
         }
         query.finish();
     }
     m_written = std::move(kept);
+    m_lastSeq = std::move(lastSeq);
     return tables;
 }
 
 bool ServiceDatabase::write(const StoredTables &tables)
 {
+    StoredTables every;
+    for (const QString &name : tableNames())
+        every.insert(name, tables.value(name));
+    return write(every, {});
+}
+
+bool ServiceDatabase::write(const StoredTables &wholeTables, const StoredRows &rows)
+{
     if (!m_open)
         return fail(u"Cannot write the database"_s, m_error);
     struct Change
     {
-        const QString *table;
+        QString table;
         const StoredRecord *record; // null for a removal
         QString id;
         qint64 seq = 0;
     };
     QList<Change> changes;
-    const QList<StoredRecord> none;
-    for (const QString &name : tableNames()) {
-        const auto table = tables.constFind(name);
-        const QList<StoredRecord> &rows = table != tables.constEnd() ? *table : none;
+    for (auto table = wholeTables.constBegin(); table != wholeTables.constEnd(); ++table) {
+        const QString &name = table.key();
+        const QList<StoredRecord> &records = *table;
         const QHash<QString, Kept> old = m_written.value(name);
         QSet<QString> present;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const StoredRecord &row = rows.at(i);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const StoredRecord &row = records.at(i);
             present.insert(row.id);
             const auto found = old.constFind(row.id);
             const bool same = found != old.constEnd() && found->seq == i && found->body == row.body
                 && (found->bytes.isSharedWith(row.bytes) || found->bytes == row.bytes);
             if (!same)
-                changes.append({&name, &row, row.id, i});
+                changes.append({name, &row, row.id, i});
         }
         for (auto it = old.constBegin(); it != old.constEnd(); ++it) {
             if (!present.contains(it.key()))
-                changes.append({&name, nullptr, it.key(), 0});
+                changes.append({name, nullptr, it.key(), 0});
+        }
+    }
+    // A row written alone keeps its place; a new one goes after the table's last.
+    QHash<QString, qint64> lastSeq;
+    for (auto table = rows.constBegin(); table != rows.constEnd(); ++table) {
+        const QString &name = table.key();
+        if (wholeTables.contains(name))
+            continue; // written whole above
+        const QHash<QString, Kept> &old = m_written[name];
+        for (auto row = table->constBegin(); row != table->constEnd(); ++row) {
+            const auto found = old.constFind(row.key());
+            if (!row->has_value()) {
+                if (found != old.constEnd())
+                    changes.append({name, nullptr, row.key(), 0});
+                continue;
+            }
+            const StoredRecord &record = **row;
+            if (found != old.constEnd()) {
+                const bool same = found->body == record.body
+                    && (found->bytes.isSharedWith(record.bytes) || found->bytes == record.bytes);
+                if (!same)
+                    changes.append({name, &record, row.key(), found->seq});
+                continue;
+            }
+            auto last = lastSeq.find(name);
+            if (last == lastSeq.end())
+                last = lastSeq.insert(name, m_lastSeq.value(name, -1));
+            changes.append({name, &record, row.key(), ++*last});
         }
     }
     if (changes.isEmpty())
@@ -238,14 +277,14 @@ bool ServiceDatabase::write(const StoredTables &tables)
     QSqlQuery query(db);
     for (const Change &change : std::as_const(changes)) {
         if (change.record) {
-            query.prepare(u"INSERT OR REPLACE INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?)"_s.arg(*change.table));
+            query.prepare(u"INSERT OR REPLACE INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?)"_s.arg(change.table));
             query.addBindValue(change.id);
             query.addBindValue(change.seq);
             query.addBindValue(QString::fromUtf8(change.record->body));
             query.addBindValue(change.record->bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
                                                               : QVariant(change.record->bytes));
         } else {
-            query.prepare(u"DELETE FROM %1 WHERE id = ?"_s.arg(*change.table));
+            query.prepare(u"DELETE FROM %1 WHERE id = ?"_s.arg(change.table));
             query.addBindValue(change.id);
         }
         if (!query.exec())
@@ -256,11 +295,14 @@ bool ServiceDatabase::write(const StoredTables &tables)
         return refuse(db.lastError().text());
 
     for (const Change &change : std::as_const(changes)) {
-        auto &rows = m_written[*change.table];
-        if (change.record)
-            rows.insert(change.id, {change.seq, change.record->body, change.record->bytes});
-        else
-            rows.remove(change.id);
+        auto &kept = m_written[change.table];
+        if (change.record) {
+            kept.insert(change.id, {change.seq, change.record->body, change.record->bytes});
+            qint64 &last = m_lastSeq[change.table];
+            last = std::max(last, change.seq);
+        } else {
+            kept.remove(change.id);
+        }
     }
     m_error.clear();
     return true;

@@ -19,7 +19,8 @@
 //
 // write() compares the records with what it wrote last and writes only the
 // difference, in one transaction: either every change of a request is kept
-// or none is. Each instance has a connection of its own, so several services
+// or none is. A request that knows which rows it changed hands over those
+// alone, so that its cost does not grow with all that is kept. Each instance has a connection of its own, so several services
 // in one process never share one.
 class ServiceDatabase
 {
@@ -46,6 +47,10 @@ public:
     // Writes what differs from the last read or write; false (and nothing
     // written, why in error()) when the database refuses it.
     bool write(const StoredTables &tables);
+    // As write(), for the tables given whole (a table left out stays as it
+    // is) and single rows (none for a row that went): a row written alone
+    // keeps its place in its table, a new one goes last.
+    bool write(const StoredTables &wholeTables, const StoredRows &rows);
     // What the file holds, as last read or written.
     StoredTables written() const;
 
@@ -69,4 +74,5 @@ private:
     bool m_open = false;
     bool m_new = false;
     QHash<QString, QHash<QString, Kept>> m_written; // table -> id -> record
+    QHash<QString, qint64> m_lastSeq;               // table -> its last row's seq
 };

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 // One row of the local service's database: a record's id in its table, the
 // record as JSON text, and for an upload its bytes.
@@ -31,6 +34,8 @@ struct StoredRecord
 
 // Every table's records, each table's in the order its store keeps them.
 using StoredTables = QMap<QString, QList<StoredRecord>>;
+// Single rows by table and id: a row's record, or none for a row that went.
+using StoredRows = QHash<QString, QHash<QString, std::optional<StoredRecord>>>;
 
 // The small numbers a store counts on (the next id it gives), kept in the
 // "counters" table under names of the store's own.

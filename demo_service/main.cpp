@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     }
     QObject::connect(&service, &DemoBookingService::requestRecorded, &service,
                      [](const QString &method, const QString &path) {
-                         qInfo().noquote() << method << path;
+                         qInfo().noquote() << method << DemoBookingService::loggedPath(path);
                      });
 
     // No mail leaves the machine: a password recovery code is shown here.

@@ -3,6 +3,9 @@
 #include "Navigator.h"
 
 #include <QQmlEngine>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 ControllerRegistry &ControllerRegistry::instance()
@@ -15,6 +18,8 @@ void ControllerRegistry::initialise(Slot &slot)
 {
     slot.owner = slot.permanent ? -1 : Navigator::instance().topEntryId();
     slot.replaceable = false;
+    slot.held = false;
+    slot.releaseAsked = 0;
     QQmlEngine::setObjectOwnership(slot.instance.get(), QQmlEngine::CppOwnership);
     // Keep it alive through its own init, which may run anything.
     const auto keep = slot.instance;
@@ -25,7 +30,7 @@ std::shared_ptr<Controller> ControllerRegistry::putImpl(const QString &key, std:
                                                         bool permanent)
 {
     auto it = m_slots.find(key);
-    if (it != m_slots.end() && it->second.instance && !it->second.replaceable)
+    if (it != m_slots.end() && it->second.instance && (!it->second.replaceable || it->second.held))
         return it->second.instance;
     if (it != m_slots.end() && it->second.instance) {
         const auto old = std::move(it->second.instance);
@@ -96,6 +101,10 @@ void ControllerRegistry::releaseOwnedBy(int entryId, bool closeAndRemove)
     for (auto &[key, slot] : m_slots) {
         if (!slot.instance || slot.permanent || slot.owner != entryId)
             continue;
+        if (slot.held) {
+            slot.releaseAsked = std::max(slot.releaseAsked, closeAndRemove ? 2 : 1);
+            continue;
+        }
         if (closeAndRemove) {
             closing.push_back(std::move(slot.instance));
         } else {
@@ -105,6 +114,50 @@ void ControllerRegistry::releaseOwnedBy(int entryId, bool closeAndRemove)
     }
     for (const auto &c : closing)
         c->runClose();
+}
+
+void ControllerRegistry::holdBeyondPages(const Controller *controller, bool hold)
+{
+    for (auto &[key, slot] : m_slots) {
+        if (!controller || slot.instance.get() != controller)
+            continue;
+        if (slot.held == hold)
+            return;
+        slot.held = hold;
+        if (!hold && slot.releaseAsked > 0) {
+            // Queued by key, not by pointer: a call left in the queue at exit owns nothing.
+            const QString name = key;
+            QTimer::singleShot(0, this, [this, name, controller] { releaseHeld(name, controller); });
+        }
+        return;
+    }
+}
+
+bool ControllerRegistry::isHeldBeyondPages(const Controller *controller) const
+{
+    for (const auto &[key, slot] : m_slots) {
+        if (controller && slot.instance.get() == controller)
+            return slot.held;
+    }
+    return false;
+}
+
+void ControllerRegistry::releaseHeld(const QString &key, const Controller *controller)
+{
+    const auto it = m_slots.find(key);
+    if (it == m_slots.end() || it->second.instance.get() != controller || it->second.held)
+        return;
+    Slot &slot = it->second;
+    const int asked = std::exchange(slot.releaseAsked, 0);
+    if (asked == 1) {
+        slot.replaceable = true;
+        slot.owner = -1;
+        return;
+    }
+    if (asked == 2) {
+        const auto closing = std::move(slot.instance);
+        closing->runClose();
+    }
 }
 
 void ControllerRegistry::clear()

@@ -80,6 +80,12 @@ public:
 
     // Called by the navigator when an entry leaves the stack.
     void releaseOwnedBy(int entryId, bool closeAndRemove);
+    // Work under way that must not end with a page (a payment): while held,
+    // the controller outlives the entry it is tied to. Let go after that
+    // entry left, it goes as the entry's leaving would have made it go, on
+    // the next turn of the event loop (never from under its own call).
+    void holdBeyondPages(const Controller *controller, bool hold);
+    bool isHeldBeyondPages(const Controller *controller) const;
     // Closes and drops everything (tests, and process exit).
     void clear();
 
@@ -91,6 +97,10 @@ private:
         bool permanent = false;
         int owner = -1;
         bool replaceable = false;
+        bool held = false;
+        // What the owner's leaving asked for while held: 0 nothing, 1 keep
+        // findable but replaceable, 2 close and remove.
+        int releaseAsked = 0;
     };
 
     template<typename T>
@@ -105,6 +115,7 @@ private:
     bool isRegisteredImpl(const QString &key) const;
     void removeImpl(const QString &key);
     void initialise(Slot &slot);
+    void releaseHeld(const QString &key, const Controller *controller);
 
     std::map<QString, Slot> m_slots;
 };

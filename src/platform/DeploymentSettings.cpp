@@ -14,6 +14,9 @@ struct Entry
     const char *key;
     const char *defaultValue;
     bool secret;
+    // An address that carries card data, merchant credentials or tokens:
+    // held to the service origin's rule.
+    bool guarded = false;
 };
 
 // The local booking service listens on 127.0.0.1:8478 unless told otherwise.
@@ -23,9 +26,9 @@ struct Entry
 // them.
 constexpr Entry entries[] = {
     {"service_origin", "http://127.0.0.1:8478/", false},
-    {"notification_list_url", "", false}, // empty: the API base + "notifications/user/"
+    {"notification_list_url", "", false, true}, // empty: the API base + "notifications/user/"
     {"public_ip_url", "{origin}ip", false},
-    {"stripe_payment_intents_url", "{origin}stripe/v1/payment_intents", false},
+    {"stripe_payment_intents_url", "{origin}stripe/v1/payment_intents", false, true},
     {"operator_logo_host", "{origin}", false},
     {"offers_placeholder_image", "{origin}images/offer_placeholder.png", false},
     {"fallback_image_url", "{origin}images/placeholder.png", false},
@@ -37,13 +40,13 @@ constexpr Entry entries[] = {
     {"gateway_public_key", "", true},
     {"gateway_api_password", "", true},
     // The card gateway's merchant API (its production environment).
-    {"gateway_merchant_api_url", "{origin}gateway/", false},
-    {"gateway_callback_url", "{origin}booking_service/modules/api/v1/tickets/geidea-callback", false},
-    {"gateway_return_url", "{origin}payment-return", false},
+    {"gateway_merchant_api_url", "{origin}gateway/", false, true},
+    {"gateway_callback_url", "{origin}booking_service/modules/api/v1/tickets/geidea-callback", false, true},
+    {"gateway_return_url", "{origin}payment-return", false, true},
     {"gateway_customer_email", "", false},
-    {"paypal_api_url", "{origin}paypal", false},
-    {"paypal_return_url", "{origin}paypal/return", false},
-    {"paypal_cancel_url", "{origin}paypal/cancel", false},
+    {"paypal_api_url", "{origin}paypal", false, true},
+    {"paypal_return_url", "{origin}paypal/return", false, true},
+    {"paypal_cancel_url", "{origin}paypal/cancel", false, true},
     {"stripe_merchant_display_name", "Bus Booking", false},
     {"paypal_currencies_url", "https://developer.paypal.com/docs/reports/reference/paypal-supported-currencies/", false},
     {"pay_later_payment_detail", "", false},
@@ -139,10 +142,37 @@ bool DeploymentSettings::acceptableOrigin(const QUrl &origin, QString *why)
     return fail(u"plain http is only allowed for loopback addresses"_s);
 }
 
+bool DeploymentSettings::isGuardedAddress(const QString &key)
+{
+    const Entry *e = entryFor(key);
+    return e && e->guarded;
+}
+
 void DeploymentSettings::apply(const QString &key, const QString &value, const QString &source)
 {
-    if (!entryFor(key)) {
+    const Entry *entry = entryFor(key);
+    if (!entry) {
         debugPrint(u"Deployment setting ignored (unknown key): "_s + key);
+        return;
+    }
+    // Empty keeps the built-in road; "{origin}..." follows the origin, which
+    // is checked on its own.
+    const QString address = value.trimmed();
+    if (entry->guarded && !address.isEmpty() && !address.startsWith(originPlaceholder)) {
+        const QUrl url(address);
+        QString why;
+        if (!acceptableOrigin(url, &why)) {
+            // Only where it pointed: a user, password or query may be a secret.
+            const QString shown = url.isValid() && !url.host().isEmpty()
+                                      ? url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                     | QUrl::RemoveFragment)
+                                            .toString()
+                                      : u"(unreadable)"_s;
+            debugPrint(u"Deployment setting "_s + key + u" from "_s + source + u" refused ("_s + shown + u"): "_s
+                       + why + u"; the previous value is kept"_s);
+            return;
+        }
+        m_values.insert(key, address);
         return;
     }
     if (key == u"service_origin"_s) {

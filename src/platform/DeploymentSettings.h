@@ -22,7 +22,8 @@ public:
 
     // Re-reads the file and the environment over the defaults.
     void load();
-    // Tests set values directly; the origin rule still applies.
+    // Tests set values directly; the origin rule (and the guarded addresses'
+    // rule) still applies.
     void set(const QString &key, const QString &value);
     void reset();
 
@@ -31,6 +32,10 @@ public:
     QString value(const QString &key) const;
     static QStringList keys();
     static bool isSecret(const QString &key);
+    // Addresses that carry card data, merchant credentials or tokens follow
+    // the origin's rule: a value that breaks it is refused and logged, and
+    // the previous value stays.
+    static bool isGuardedAddress(const QString &key);
 
     // "scheme://host[:port]/" with its closing "/".
     QString serviceOrigin() const { return value(QStringLiteral("service_origin")); }

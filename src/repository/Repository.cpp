@@ -504,7 +504,7 @@ void Repository::createStripePaymentIntent(const QString &amount, const QString 
 
 namespace {
 void sendToPaypal(const QUrl &url, QByteArray contentType, QString authorization, QByteArray body, QObject *context,
-                  Repository::Callback done)
+                  Repository::Callback done, QByteArray method = "POST")
 {
     if (!url.isValid() || url.host().isEmpty()) {
         HttpClient::deliverLater(context, std::move(done),
@@ -517,7 +517,7 @@ void sendToPaypal(const QUrl &url, QByteArray contentType, QString authorization
         return;
     }
     HttpClient::Request request;
-    request.method = "POST";
+    request.method = std::move(method);
     request.url = url;
     request.headers = {{u"content-type"_s, QString::fromLatin1(contentType)}, {u"Authorization"_s, authorization}};
     request.body = std::move(body);
@@ -546,6 +546,11 @@ void Repository::executePaypalPaymentRepo(const QUrl &executeUrl, const QString 
     const Body body = {{"payer_id", payerId.toStdString()}};
     sendToPaypal(executeUrl, "application/json", u"Bearer "_s + token, QByteArray::fromStdString(body.dump()),
                  context, std::move(done));
+}
+
+void Repository::paypalPaymentRepo(const QUrl &paymentUrl, const QString &token, QObject *context, Callback done)
+{
+    sendToPaypal(paymentUrl, "application/json", u"Bearer "_s + token, {}, context, std::move(done), "GET");
 }
 
 void Repository::getTicketDetailsRep(const QString &bookingId, QObject *context, Callback done)

@@ -107,6 +107,8 @@ public:
     static void createPaypalPaymentRepo(const Body &order, const QString &token, QObject *context, Callback done);
     static void executePaypalPaymentRepo(const QUrl &executeUrl, const QString &payerId, const QString &token,
                                          QObject *context, Callback done);
+    // A payment read back (GET of its own address).
+    static void paypalPaymentRepo(const QUrl &paymentUrl, const QString &token, QObject *context, Callback done);
     static void getTicketDetailsRep(const QString &bookingId, QObject *context, Callback done);
 
     // The passenger's account.

@@ -16,6 +16,9 @@ struct CardGatewayOutcome
         None,
         Platform, // the client or the gateway refused: `code` and `message` say why
         Socket,   // the gateway could not be reached
+        // Asked again and again, the gateway never said how the order stands:
+        // it may have been paid. `code` is the order's id.
+        Unsettled,
         Other,
     };
 

@@ -6,6 +6,8 @@
 #include <QHttpMultiPart>
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -50,7 +52,37 @@ Json expiredReply(const Json &order, bool arabic)
             {"responseMessage", arabic ? "انتهت مهلة جلسة الدفع ولم يُخصم أي مبلغ." : "The payment session has expired. Nothing was charged."},
             {"order", order.value("order", Json())}};
 }
-constexpr int leaveTries = 3;
+// How often the order's state is asked for before the page gives up on
+// learning it, and the longest pause between two asks.
+constexpr int readTries = 6;
+constexpr int longestPauseMs = 30 * 1000;
+
+int pauseBeforeTry(int attempt)
+{
+    qint64 pause = pollIntervalMs;
+    for (int i = 0; i < attempt && pause < longestPauseMs; ++i)
+        pause *= 2;
+    return int(std::min<qint64>(pause, longestPauseMs));
+}
+
+// How a settled order ends the page. The order record's own answer code
+// says only that it was read, so the order's status is turned into the
+// answer a step would have given.
+CardGatewayOutcome settledOutcome(const Json &reply, bool arabic)
+{
+    const QString status = orderStatus(reply);
+    if (status == u"paid")
+        return CardGatewayOutcome::of(reply);
+    if (status == u"expired")
+        return CardGatewayOutcome::of(expiredReply(reply, arabic));
+    if (status == u"cancelled")
+        return CardGatewayOutcome::of(cancelledReply);
+    const char *message = status == u"refunded"
+                              ? (arabic ? "تم رد مبلغ هذا الدفع." : "This payment was refunded.")
+                              : (arabic ? "لم يتم الدفع ولم يُخصم أي مبلغ." : "The payment did not go through. Nothing was charged.");
+    return CardGatewayOutcome::of(
+        {{"detailedResponseCode", "failed"}, {"responseMessage", message}, {"order", reply.value("order", Json())}});
+}
 
 } // namespace
 
@@ -167,10 +199,8 @@ void HostedCardCheckout::submitCard(const QString &number, const QString &expiry
                        {"cvc", cvc.toStdString()},
                        {"holder", holder.toStdString()}};
     post(u"card/pay"_s, card, [this](int status, const Json &reply) {
-        if (status != 200 || !reply.is_object()) {
-            fail(reply, status);
-            return leaveIfAsked();
-        }
+        if (status != 200 || !reply.is_object())
+            return checkAfterUnclearStep(status, reply);
         m_busy = false;
         if (reply.value("threeDSecure", Json()).is_object()) {
             setStep(u"challenge"_s);
@@ -190,21 +220,8 @@ void HostedCardCheckout::submitChallenge(const QString &oneTimeCode)
     const Json code = {{"sessionId", checkoutTextOf(m_session.value("session", Json()), "id").toStdString()},
                        {"otp", oneTimeCode.toStdString()}};
     post(u"card/authenticate"_s, code, [this](int status, const Json &reply) {
-        if (status < 0) {
-            // The answer was lost on the way: the gateway may have settled
-            // the order all the same, so ask it.
-            get(u"orders/"_s + orderId(), [this](int again, const Json &order) {
-                if (again == 200 && settled(order))
-                    return end(CardGatewayOutcome::of(order));
-                fail(order, -1);
-                leaveIfAsked();
-            });
-            return;
-        }
-        if (status != 200 || !reply.is_object()) {
-            fail(reply, status);
-            return leaveIfAsked();
-        }
+        if (status != 200 || !reply.is_object())
+            return checkAfterUnclearStep(status, reply);
         end(CardGatewayOutcome::of(reply));
     });
 }
@@ -218,20 +235,88 @@ void HostedCardCheckout::startWallet()
     post(u"meeza/qr"_s, request, [this](int status, const Json &reply) {
         if (m_leaving)
             return; // the order's state, asked for on leaving, decides
-        if (status != 200 || !reply.is_object()) {
-            if (status < 0)
-                return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, {}));
-            return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform,
-                                                   checkoutTextOf(reply, "detailedResponseCode"),
-                                                   checkoutTextOf(reply, "responseMessage")));
-        }
+        if (status != 200 || !reply.is_object())
+            return checkWalletRequest(status, reply);
         m_busy = false;
         m_qrCode = checkoutTextOf(reply, "qrCode");
         emit changed();
-        if (m_leaveAsked)
-            return leave();
-        m_poll.start(pollIntervalMs);
+        waitForWallet();
     });
+}
+
+void HostedCardCheckout::waitForWallet()
+{
+    m_busy = false;
+    emit changed();
+    if (m_leaveAsked)
+        return leave();
+    m_poll.start(pollIntervalMs);
+}
+
+void HostedCardCheckout::checkWalletRequest(int status, const Json &reply)
+{
+    // The wallet may have been asked all the same (the answer lost on its
+    // way, or a refusal of a request sent twice): then it can still pay,
+    // so the page waits for it as it would with the code on screen.
+    readOrder(0, [this, status, reply](const Json &order) {
+        if (m_leaving)
+            return;
+        if (settled(order))
+            return end(settledOutcome(order, arabic()));
+        if (orderStatus(order) == u"pending")
+            return waitForWallet();
+        if (status < 0)
+            return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, {}));
+        end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform,
+                                        checkoutTextOf(reply, "detailedResponseCode"),
+                                        checkoutTextOf(reply, "responseMessage")));
+    });
+}
+
+void HostedCardCheckout::checkAfterUnclearStep(int status, const Json &reply)
+{
+    // A lost answer, or a refusal that says nothing of the order (a step
+    // sent again after it was taken is refused though the order is paid):
+    // the gateway's record of the order decides what the page shows.
+    readOrder(0, [this, status, reply](const Json &order) {
+        if (settled(order))
+            return end(settledOutcome(order, arabic()));
+        if (orderStatus(order) == u"authenticating" && m_step != u"challenge") {
+            // The card was taken: its 3-D Secure step waits.
+            m_busy = false;
+            m_error.clear();
+            setStep(u"challenge"_s);
+            return leaveIfAsked();
+        }
+        fail(reply, status);
+        leaveIfAsked();
+    });
+}
+
+void HostedCardCheckout::readOrder(int attempt, std::function<void(const Json &order)> known)
+{
+    const auto keep = weak_from_this().lock();
+    const QPointer<HostedCardCheckout> self(this);
+    get(u"orders/"_s + orderId(), [self, keep, attempt, known](int status, const Json &reply) {
+        if (!self || self->m_step == u"done")
+            return;
+        if (status == 200 && !orderStatus(reply).isEmpty())
+            return known(reply);
+        if (attempt + 1 >= readTries)
+            return self->endUnsettled();
+        QTimer::singleShot(pauseBeforeTry(attempt), self.data(), [self, keep, attempt, known] {
+            if (self)
+                self->readOrder(attempt + 1, known);
+        });
+    });
+}
+
+void HostedCardCheckout::endUnsettled()
+{
+    // Never called failed or cancelled: the order may well be paid.
+    end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Unsettled, orderId(),
+                                    arabic() ? u"تعذر معرفة حالة الدفع لدى البوابة."_s
+                                             : u"The gateway did not say how the payment stands."_s));
 }
 
 void HostedCardCheckout::poll()
@@ -241,10 +326,8 @@ void HostedCardCheckout::poll()
     get(u"orders/"_s + orderId(), [this](int status, const Json &reply) {
         if (m_step == u"done" || m_leaving)
             return;
-        if (status == 200 && orderStatus(reply) == u"expired")
-            return end(CardGatewayOutcome::of(expiredReply(reply, arabic())));
         if (status == 200 && settled(reply))
-            return end(CardGatewayOutcome::of(reply));
+            return end(settledOutcome(reply, arabic()));
         // Not paid yet, or a passing loss of connection: keep waiting.
         m_poll.start(pollIntervalMs);
     });
@@ -282,38 +365,27 @@ void HostedCardCheckout::leave()
     emit changed();
     if (orderId().isEmpty())
         return end(CardGatewayOutcome::of(cancelledReply));
-    cancelAtGateway(leaveTries);
+    cancelAtGateway(0);
 }
 
-void HostedCardCheckout::cancelAtGateway(int triesLeft)
+void HostedCardCheckout::cancelAtGateway(int attempt)
 {
     // Cancelling an order the gateway has already settled changes nothing,
     // and its answer says how it was settled. Kept alive for the answer
     // when shared (the page may be gone by then).
     const auto keep = weak_from_this().lock();
     const QPointer<HostedCardCheckout> self(this);
-    post(u"orders/"_s + orderId() + u"/cancel"_s, Json::object(), [self, keep, triesLeft](int status, const Json &reply) {
+    post(u"orders/"_s + orderId() + u"/cancel"_s, Json::object(), [self, keep, attempt](int status, const Json &reply) {
         if (!self)
             return;
-        if (status == 200 && orderStatus(reply) == u"paid")
-            return self->end(CardGatewayOutcome::of(reply));
         if (status == 200 && settled(reply))
-            return self->end(CardGatewayOutcome::of(cancelledReply));
-        if (triesLeft > 1) {
-            QTimer::singleShot(pollIntervalMs, self.data(), [self, keep, triesLeft] {
-                if (self)
-                    self->cancelAtGateway(triesLeft - 1);
-            });
-            return;
-        }
-        // Not known whether it was paid: never called cancelled.
-        const bool ar = self->arabic();
-        self->end(CardGatewayOutcome::of(
-            {{"detailedResponseCode", nullptr},
-             {"responseMessage", ar ? "تعذر التحقق من حالة الدفع لدى البوابة. تواصل مع الدعم إذا خُصم المبلغ."
-                                    : "We could not check your payment with the gateway. "
-                                      "Please contact support if you were charged."},
-             {"order", {{"orderId", self->orderId().toStdString()}}}}));
+            return self->end(settledOutcome(reply, self->arabic()));
+        if (attempt + 1 >= readTries)
+            return self->endUnsettled();
+        QTimer::singleShot(pauseBeforeTry(attempt), self.data(), [self, keep, attempt] {
+            if (self)
+                self->cancelAtGateway(attempt + 1);
+        });
     });
 }
 

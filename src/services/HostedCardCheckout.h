@@ -80,7 +80,14 @@ private:
     // After a card step answered: leaves now when the passenger asked to.
     void leaveIfAsked();
     void leave();
-    void cancelAtGateway(int triesLeft);
+    void cancelAtGateway(int attempt);
+    // The order's record at the gateway, asked for again with growing pauses
+    // while it cannot be read; after the last try the page ends unsettled.
+    void readOrder(int attempt, std::function<void(const Json &order)> known);
+    void checkAfterUnclearStep(int status, const Json &reply);
+    void checkWalletRequest(int status, const Json &reply);
+    void waitForWallet();
+    void endUnsettled();
 
     QUrl m_gateway;
     QByteArray m_authorization;

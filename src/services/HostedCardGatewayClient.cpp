@@ -31,6 +31,8 @@ QString gatewayTextOf(const Json &object, const char *key)
 
 } // namespace
 
+HostedCardGatewayClient::~HostedCardGatewayClient() = default;
+
 QUrl HostedCardGatewayClient::cardPage()
 {
     return QUrl(u"qrc:/qml/pages/payment_gateway/HostedCardPage.qml"_s);
@@ -96,7 +98,7 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
                        {u"Authorization"_s, QString::fromLatin1(authorization())}};
     request.body = QByteArray::fromStdString(session.dump());
     const QByteArray auth = authorization();
-    HttpClient::instance().send(std::move(request), this, [base, auth, options, wallet, done](HttpResult r) {
+    HttpClient::instance().send(std::move(request), this, [self, base, auth, options, wallet, done](HttpResult r) {
         if (!r.ok())
             return done(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, r.errorDescription()));
         Json reply;
@@ -122,6 +124,8 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
             done(std::move(outcome));
         };
         auto page = std::make_shared<HostedCardCheckout>(base, auth, options, reply, finish);
+        if (self)
+            self->m_page = page;
         RouteSpec route{wallet ? walletPage() : cardPage(),
                        {{u"checkout"_s, QVariant::fromValue<QObject *>(page.get())}},
                        {page}};

@@ -3,6 +3,9 @@
 #include "services/CardGatewayClient.h"
 
 #include <QUrl>
+#include <memory>
+
+class HostedCardCheckout;
 
 // The card gateway's client of this app: it opens a checkout session with
 // the gateway (the merchant's credentials in the request's Basic
@@ -15,6 +18,7 @@ class HostedCardGatewayClient : public CardGatewayClient
     Q_OBJECT
 public:
     using CardGatewayClient::CardGatewayClient;
+    ~HostedCardGatewayClient() override;
 
     void startCardCheckout(const nlohmann::ordered_json &options, Done done) override;
     void startWalletQr(const nlohmann::ordered_json &options, Done done) override;
@@ -28,4 +32,8 @@ private:
 
     // One call at a time: from its start until it has answered.
     bool m_callOpen = false;
+    // The open call's page state, kept here and not only by the page's entry:
+    // a stack replaced under it (a notification tapped) must not take the
+    // gateway's answers with it. Let go when the next call starts.
+    std::shared_ptr<HostedCardCheckout> m_page;
 };

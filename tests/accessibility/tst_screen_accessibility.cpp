@@ -1,12 +1,8 @@
-#include "NextFrame.h"
 #include "AccessibilityWalk.h"
-#include "QuickItems.h"
+#include "AppScreenHarness.h"
 #include "../results/ResultsTestSupport.h"
 #include "ServiceTestEnvironment.h"
 
-#include "AppMainPage.h"
-#include "AppQmlTypes.h"
-#include "RouteGenerator.h"
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
@@ -17,19 +13,14 @@
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/languages/LanguageController.h"
-#include "controllers/settings/SettingController.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
-#include "platform/FrameScheduler.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -65,11 +56,10 @@ class TestScreenAccessibility : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<AppMainPage> root;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppScreenHarness app;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return app.item(name); }
 
     // Dialogs and sheets are popups, not items: found by their own name.
     QObject *shownPopup(const QString &name) const
@@ -86,27 +76,14 @@ class TestScreenAccessibility : public QObject
     // software rasteriser on a busy 2-core machine a frame can take seconds.
     static constexpr int settleLimitMs = 30000;
 
-    bool settled()
-    {
-        QQuickItem *stack = findShownItem(window->contentItem(), u"navigatorHost"_s);
-        QElapsedTimer waited;
-        waited.start();
-        while (stack && stack->property("busy").toBool() && waited.elapsed() < settleLimitMs)
-            QTest::qWait(20);
-        return waitForNextFrame(window, settleLimitMs) && !(stack && stack->property("busy").toBool());
-    }
+    bool settled() { return app.settled(); }
 
     // No popup (dialog, sheet, menu) between opening and open or between
     // closing and gone: a closing popup's dimmed area still takes taps.
     bool popupsStill() const { return ::popupsStill(window); }
 
     // Waits for the page stack and the popups' transitions.
-    void waitStill()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), settleLimitMs);
-        QVERIFY(settled());
-        QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), settleLimitMs);
-    }
+    void waitStill() { QVERIFY(app.still()); }
 
     void expectAccessible(const QString &screen)
     {
@@ -129,10 +106,7 @@ class TestScreenAccessibility : public QObject
         QTRY_VERIFY2_WITH_TIMEOUT((target = item(name)) != nullptr, qPrintable(u"no visible "_s + name), 10000);
         // A sliding menu or a fading popup would take the tap, or move the control away.
         waitStill();
-        target = item(name);
-        QVERIFY2(target, qPrintable(u"no visible "_s + name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY2(app.clickAt(item(name)), qPrintable(u"no visible "_s + name));
     }
 
     void pressByAccessibility(const QString &name)
@@ -147,14 +121,9 @@ class TestScreenAccessibility : public QObject
 
     void useLanguage(ServiceTestEnvironment &, const QString &language)
     {
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
         // As the app registers it at start: the language screen finds it by name.
         ControllerRegistry::instance().lazyPut<LanguageController>();
-        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
-        root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 20000);
+        QVERIFY(app.useLanguage(language));
         QTRY_VERIFY_WITH_TIMEOUT(CtmStrings::keyNavLanguage() != u"Language"_s || language == u"en"_s, 20000);
     }
 
@@ -163,21 +132,9 @@ class TestScreenAccessibility : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
-            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
         g_previous = qInstallMessageHandler(recordWarnings);
-        AppQmlTypes::registerAll();
-        root = std::make_unique<AppMainPage>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
-        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-        Navigator::instance().setViewAttached(true);
-        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        FrameScheduler::setWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+        window = app.window;
     }
 
     void init() { g_warnings.clear(); }
@@ -198,19 +155,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        Navigator::instance().clear();
-        ControllerRegistry::instance().clear();
-        engine.reset();
-        Navigator::instance().setViewAttached(false);
+        app.stop();
         qInstallMessageHandler(g_previous);
     }
 
-    void languages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void languages_data() { AppScreenHarness::languageRows(); }
 
     // The home page, its menu signed in and out, the location sheet, the
     // date picker, the results page with its filter sheet and the modify

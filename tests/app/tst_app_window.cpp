@@ -43,6 +43,7 @@ private slots:
     {
         QFETCH(QString, language);
         DemoBookingService service;
+        service.setRecordingRequests(true);
         QVERIFY(service.listen());
         AppProcess app;
         app.useService(service.origin());

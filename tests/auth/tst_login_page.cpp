@@ -4,26 +4,18 @@
 // the home page after the biometric offer, the messages for bad input, and
 // the face button of a passenger who never opted in.
 
-#include "NextFrame.h"
-#include "AppProcess.h"
-#include "QuickItems.h"
+#include "AppScreenHarness.h"
 #include "ServiceTestEnvironment.h"
 
-#include "AppMainPage.h"
-#include "AppQmlTypes.h"
 #include "RequestRoadEndpoints.h"
-#include "RouteGenerator.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "common/UserPreferences.h"
 #include "controllers/auth/BiometricAuthenticationController.h"
 #include "controllers/auth/LoginPageState.h"
-#include "controllers/settings/SettingController.h"
 #include "local_store/DBHelper.h"
 #include "platform/Biometrics.h"
-#include "platform/ControllerRegistry.h"
-#include "platform/FrameScheduler.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
@@ -31,11 +23,8 @@
 #include "platform/PushMessaging.h"
 
 #include <QAccessible>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -45,13 +34,6 @@ namespace {
 
 const QString demoEmail = QString::fromLatin1(RequestRoadEndpoints::demoEmail);
 const QString demoPassword = QString::fromLatin1(RequestRoadEndpoints::demoPassword);
-
-// What a screen reader is told the control is.
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face ? face->text(QAccessible::Name) : QString();
-}
 
 std::optional<QString> preference(const char *key)
 {
@@ -65,44 +47,16 @@ class TestLoginPage : public QObject
     Q_OBJECT
 
     // One engine for both languages: the platform singletons belong to one engine.
-    std::unique_ptr<AppMainPage> root;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppScreenHarness app;
     QQuickWindow *window = nullptr;
     std::unique_ptr<ServiceTestEnvironment> env;
     FakeBiometrics *fake = nullptr;
 
-    // Pages, and the dialogs and snack bars of the window's overlay.
-    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found ? found->property("text").toString() : QString();
-    }
-
-    bool settled()
-    {
-        QQuickItem *stack = item(u"navigatorHost"_s);
-        if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 30000))
-            return false;
-        return waitForNextFrame(window, 30000);
-    }
-
-    void click(const QString &name)
-    {
-        QTRY_VERIFY2(item(name), qPrintable(u"no visible "_s + name));
-        QVERIFY(settled());
-        QQuickItem *target = item(name);
-        QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void screenshot(const QString &name)
-    {
-        QVERIFY(settled());
-        const QString path = testOutputDir(u"screenshots"_s) + u'/' + name;
-        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
-    }
+    QQuickItem *item(const QString &name) const { return app.item(name); }
+    QString textOf(const QString &name) const { return app.text(name); }
+    bool settled() { return app.settled(); }
+    void click(const QString &name) { QVERIFY2(app.click(name), qPrintable(u"no visible "_s + name)); }
+    void screenshot(const QString &name) { QVERIFY2(app.shoot(name), qPrintable(name)); }
 
     // A fresh service and app state in `language`, the home page below and
     // the sign-in page on top, its saved credentials read.
@@ -114,14 +68,8 @@ class TestLoginPage : public QObject
         fake = device.get();
         Platform::setBiometrics(std::move(device));
         Platform::setPushMessaging(std::make_unique<LocalPushMessaging>());
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-        auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
-        root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY(item(u"findTicketPage"_s));
+        QVERIFY(app.useLanguage(language));
+        QVERIFY(app.openHome());
         Navigator::instance().pushNamed(u"/login"_s);
         QTRY_VERIFY(item(u"loginPage"_s));
         // The face button shows once the biometrics check has answered.
@@ -140,49 +88,20 @@ class TestLoginPage : public QObject
     }
 
     // Types into the control that has the keyboard focus.
-    void type(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(window, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(window, &release);
-        }
-    }
+    void type(const QString &text) { app.typeKeys(text); }
 
-    static void languages()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    static void languages() { AppScreenHarness::languageRows(); }
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
-            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
-        AppQmlTypes::registerAll();
-        root = std::make_unique<AppMainPage>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
-        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-        Navigator::instance().setViewAttached(true);
-        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        FrameScheduler::setWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+        window = app.window;
     }
 
     void cleanupTestCase()
     {
-        Navigator::instance().clear();
-        ControllerRegistry::instance().clear();
-        FrameScheduler::setWindow(nullptr);
-        engine.reset();
-        Navigator::instance().setViewAttached(false);
+        app.stop();
         env.reset();
         AppGlobals::setCurrentLanguageCode(u"en"_s);
         AppLocale::apply(u"en"_s);
@@ -252,7 +171,7 @@ private slots:
         const qreal signInX = item(u"signInButton"_s)->mapToScene({0, 0}).x();
         const qreal faceX = item(u"faceButton"_s)->mapToScene({0, 0}).x();
         QCOMPARE(faceX > signInX, language == u"en");
-        screenshot(u"login-"_s + language + u".png"_s);
+        screenshot(u"login-"_s + language);
     }
 
     // Typed and sent from the keyboard alone; the offer's Cancel ends on
@@ -291,7 +210,7 @@ private slots:
         QVERIFY(!MessageHost::instance().isLoadingVisible());
         QTRY_VERIFY(!loading->property("opened").toBool() && !loading->property("visible").toBool());
         QTRY_COMPARE(item(u"ctmDialogFrame"_s)->opacity(), 1.0);
-        screenshot(u"login-offer-"_s + language + u".png"_s);
+        screenshot(u"login-offer-"_s + language);
         QVERIFY(DBHelper::getToken().has_value());
 
         click(u"ctmDialogButton0"_s);
@@ -367,7 +286,7 @@ private slots:
             if (language == u"ar")
                 QVERIFY(!CtmStrings::plzEnterYPassword().startsWith(u"Please"_s));
             if (identifierRefused && passwordRefused)
-                screenshot(u"login-refused-"_s + language + u".png"_s);
+                screenshot(u"login-refused-"_s + language);
             QVERIFY(env->service().requestsTo(u"passangers/login"_s).isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(item(u"snackBar"_s), 10000);

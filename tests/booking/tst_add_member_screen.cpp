@@ -4,34 +4,23 @@
 // (the signed-in passenger first), the message for an unfilled form, and a
 // back that hands back and stores nothing.
 
-#include "NextFrame.h"
-#include "AppProcess.h"
-#include "QuickItems.h"
+#include "AppScreenHarness.h"
 #include "ServiceTestEnvironment.h"
 #include "TestSession.h"
 
-#include "AppMainPage.h"
-#include "AppQmlTypes.h"
-#include "RouteGenerator.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/AddMemberController.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/profile/ProfileController.h"
-#include "controllers/settings/SettingController.h"
 #include "platform/ControllerRegistry.h"
-#include "platform/FrameScheduler.h"
 #include "platform/KeyValueBox.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
-#include "platform/PreferencesStore.h"
 #include "platform/PushMessaging.h"
 
-#include <QAccessible>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -41,12 +30,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face ? face->text(QAccessible::Name) : QString();
-}
 
 QStringList storedNames()
 {
@@ -65,35 +48,17 @@ class TestAddMemberScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<AppMainPage> root;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppScreenHarness app;
     QQuickWindow *window = nullptr;
     std::unique_ptr<ServiceTestEnvironment> env;
     std::shared_ptr<BookingController> booking;
     // Set when the entry closes; shared so a late close never writes into a finished test.
     std::shared_ptr<bool> closed = std::make_shared<bool>(false);
 
-    QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found ? found->property("text").toString() : QString();
-    }
-
-    bool settled()
-    {
-        QQuickItem *stack = item(u"navigatorHost"_s);
-        if (!QTest::qWaitFor([stack] { return !stack || !stack->property("busy").toBool(); }, 5000))
-            return false;
-        return waitForNextFrame(window, 30000);
-    }
-
-    void screenshot(const QString &name)
-    {
-        QVERIFY(settled());
-        const QString path = testOutputDir(u"screenshots"_s) + u'/' + name;
-        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
-    }
+    QQuickItem *item(const QString &name) const { return app.item(name); }
+    QString textOf(const QString &name) const { return app.text(name); }
+    bool settled() { return app.settled(); }
+    void screenshot(const QString &name) { QVERIFY2(app.shoot(name), qPrintable(name)); }
 
     AddMemberController *controller() const
     {
@@ -101,23 +66,8 @@ class TestAddMemberScreen : public QObject
     }
 
     // Types into the control that has the keyboard focus.
-    void type(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(window, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(window, &release);
-        }
-    }
-
-    void focus(const QString &name)
-    {
-        QQuickItem *control = item(name);
-        QVERIFY2(control, qPrintable(name));
-        control->forceActiveFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(control->hasActiveFocus());
-    }
+    void type(const QString &text) { app.typeKeys(text); }
+    void focus(const QString &name) { QVERIFY2(app.focus(name), qPrintable(name)); }
 
     // A fresh service and app state in `language`, signed in as the sample
     // passenger with the profile loaded, on the home page.
@@ -127,15 +77,9 @@ class TestAddMemberScreen : public QObject
         env.reset();
         env = std::make_unique<ServiceTestEnvironment>();
         Platform::setPushMessaging(std::make_unique<LocalPushMessaging>());
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
+        QVERIFY(app.useLanguage(language));
+        QVERIFY(app.openHome());
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY(item(u"findTicketPage"_s));
         QVERIFY(!TestSession::signIn(env->service()).isEmpty());
         auto profile = registry.putIfAbsent<ProfileController>([] { return std::make_shared<ProfileController>(); });
         profile->ensureLoaded();
@@ -168,40 +112,19 @@ class TestAddMemberScreen : public QObject
         QVERIFY(settled());
     }
 
-    static void languages()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    static void languages() { AppScreenHarness::languageRows(); }
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariable("QT_QPA_PLATFORM") != u"offscreen"_s)
-            QFAIL("needs a display: run the tests under xvfb-run (see the README)");
-        AppQmlTypes::registerAll();
-        root = std::make_unique<AppMainPage>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(u"AppRoot"_s, root.get());
-        Navigator::instance().setRouteResolver(&RouteGenerator::generatorRoute);
-        Navigator::instance().setViewAttached(true);
-        engine->load(QUrl(u"qrc:/qml/Main.qml"_s));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        FrameScheduler::setWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(app.start(), "needs a display: run the tests under xvfb-run (see the README)");
+        window = app.window;
     }
 
     void cleanupTestCase()
     {
-        Navigator::instance().clear();
-        ControllerRegistry::instance().clear();
         booking.reset();
-        FrameScheduler::setWindow(nullptr);
-        engine.reset();
-        Navigator::instance().setViewAttached(false);
+        app.stop();
         env.reset();
         AppGlobals::setCurrentLanguageCode(u"en"_s);
         AppLocale::apply(u"en"_s);
@@ -254,7 +177,7 @@ private slots:
             QVERIFY(shown->mapToScene({0, shown->height()}).y() <= item(field)->mapToScene({0, 0}).y() + 1);
         }
         QCOMPARE(textOf(u"saveMemberButton"_s), CtmStrings::updateMember());
-        screenshot(u"add-member-1-"_s + language + u".png"_s);
+        screenshot(u"add-member-1-"_s + language);
         focus(u"saveMemberButton"_s);
         QTest::keyClick(window, Qt::Key_Space);
 
@@ -278,7 +201,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Tab);
         QTRY_VERIFY(item(u"memberMobileField"_s)->hasActiveFocus());
         type(u"01222222222"_s);
-        screenshot(u"add-member-2-"_s + language + u".png"_s);
+        screenshot(u"add-member-2-"_s + language);
         QTest::keyClick(window, Qt::Key_Return);
 
         // The last seat completes the booking's list.

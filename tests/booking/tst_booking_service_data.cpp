@@ -181,26 +181,38 @@ private slots:
         QCOMPARE(replyOf(plan)["status"], "error");
     }
 
-    void anOfferCodeLowersItsOperatorsFares()
+    // The search prices an offer as the booking is charged: its discount in
+    // pounds off every class of every trip, never below 0, whatever
+    // operators it lists.
+    void anOfferCodeLowersTheFares_data()
     {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("discount");
+        QTest::newRow("ALEX50, of the trips' own operators") << u"ALEX50"_s << 50;
+        QTest::newRow("SINAI40, of another operator") << u"SINAI40"_s << 40;
+        QTest::newRow("NILE10, once a percentage") << u"NILE10"_s << 10;
+    }
+    void anOfferCodeLowersTheFares()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, discount);
         ServiceTestEnvironment env;
         BookingController controller;
         Json body = search("1", "2");
-        body["offer"] = "ALEX50";
+        body["offer"] = code.toStdString();
         QVERIFY(runSearch(controller, body));
+        int priced = 0;
         for (const auto &trip : controller.tripList()) {
             if (!trip->seatclassPrice)
                 continue;
-            const bool covered = trip->companyId == u"1"_s || trip->companyId == u"2"_s;
             for (const auto &price : *trip->seatclassPrice) {
-                if (covered) {
-                    QCOMPARE(price.discountAmount, u"50"_s);
-                    QCOMPARE(price.finalFare, QString::number(price.fare->toInt() - 50));
-                } else {
-                    QVERIFY(price.discountAmount != u"50"_s);
-                }
+                const int fare = price.fare->toInt();
+                QCOMPARE(price.discountAmount, QString::number(std::min(discount, fare)));
+                QCOMPARE(price.finalFare, QString::number(std::max(0, fare - discount)));
+                ++priced;
             }
         }
+        QVERIFY(priced > 0);
     }
 
     void theOperatorsAreTheTripsOperators()

@@ -52,19 +52,12 @@ class TestPickupAndDropScreen : public QObject
 
     bool settled() { return app.settled(); }
 
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QVERIFY(settled());
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *target) { QVERIFY(app.clickAt(target)); }
 
     void shoot(const QString &step, const QString &language)
     {
-        QVERIFY(settled());
-        const QString path = testOutputDir(u"screenshots"_s) + u"/pickup-"_s + step + u"-"_s + language + u".png"_s;
-        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+        const QString file = u"pickup-"_s + step + u"-"_s + language;
+        QVERIFY2(app.shoot(file), qPrintable(file));
     }
 
     // The first seat of the map that a tap can take.
@@ -91,26 +84,15 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
-    void everyLayoutPickedAndBooked_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void everyLayoutPickedAndBooked_data() { AppScreenHarness::languageRows(); }
     void everyLayoutPickedAndBooked()
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-        auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 15000);
+        QVERIFY(app.useLanguage(language));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY(item(u"findTicketPage"_s));
+        QVERIFY(app.openHome());
+        auto &registry = ControllerRegistry::instance();
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
         const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
 
@@ -191,26 +173,15 @@ private slots:
     // Each tile of the info bar opens the trip's details panel on its own
     // tab, with what that tab shows of this trip; closing it leads back to
     // the seat page.
-    void infoBarOpensEachTabOfTheTrip_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void infoBarOpensEachTabOfTheTrip_data() { AppScreenHarness::languageRows(); }
     void infoBarOpensEachTabOfTheTrip()
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-        auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 30000);
+        QVERIFY(app.useLanguage(language));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketPage"_s), 30000);
+        QVERIFY(app.openHome());
+        auto &registry = ControllerRegistry::instance();
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
         QVERIFY(search(*booking, searchBody("1", "2")));
         BookingController::TripPtr trip;

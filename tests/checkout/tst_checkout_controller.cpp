@@ -20,6 +20,7 @@
 #include "platform/PreferencesStore.h"
 
 #include <QSignalSpy>
+#include <cmath>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -204,15 +205,18 @@ private slots:
         QTRY_COMPARE(updated.count(), 1);
     }
 
-    // The applied offer's share of a one-way booking, by the service's own
-    // rule: the summary's discount and total are what the gateway is asked for.
+    // The applied offer's share of a one-way booking: its own discount off
+    // the whole fares, never below 0, whatever operators it lists or its
+    // "discount_type" says; the summary's discount and total are what the
+    // gateway is asked for.
     void offerTotals_data()
     {
         QTest::addColumn<QByteArray>("offer"); // JSON; empty for none
         QTest::addColumn<bool>("returnTrip");
         QTest::addColumn<QString>("companyId");
         QTest::addColumn<double>("subtotal");
-        QTest::addColumn<double>("offerDiscount");
+        QTest::addColumn<double>("offerDiscount"); // what the summary shows taken off
+        QTest::addColumn<double>("total");
         QTest::addColumn<QString>("code"); // the code the records carry; empty for none
 
         const auto offer = [](int discount, const char *type, const char *company) {
@@ -220,19 +224,23 @@ private slots:
                                                   {"discount_type", type}, {"companies", {{{"id", company}}}}}
                                                  .dump());
         };
-        QTest::newRow("none") << QByteArray() << false << u"7"_s << 200.0 << 0.0 << QString();
-        QTest::newRow("fixed amount") << offer(50, "1", "7") << false << u"7"_s << 200.0 << 50.0 << u"TRY"_s;
-        QTest::newRow("fixed above the fares") << offer(50, "1", "7") << false << u"7"_s << 30.0 << 30.0 << u"TRY"_s;
-        QTest::newRow("percentage, rounded down") << offer(10, "2", "7") << false << u"7"_s << 215.0 << 21.0
-                                                  << u"TRY"_s;
-        QTest::newRow("percentage above 100") << offer(150, "2", "7") << false << u"7"_s << 215.0 << 215.0
-                                              << u"TRY"_s;
-        QTest::newRow("another operator's offer") << offer(50, "1", "8") << false << u"7"_s << 200.0 << 0.0
-                                                  << u"TRY"_s;
-        QTest::newRow("no operator on the trip") << offer(50, "1", "7") << false << QString() << 200.0 << 0.0
-                                                 << u"TRY"_s;
+        QTest::newRow("none") << QByteArray() << false << u"7"_s << 200.0 << 0.0 << 200.0 << QString();
+        QTest::newRow("none, a fraction of a pound") << QByteArray() << false << u"7"_s << 300.75 << 0.0 << 300.0
+                                                     << QString();
+        QTest::newRow("50 on 200") << offer(50, "1", "7") << false << u"7"_s << 200.0 << 50.0 << 150.0 << u"TRY"_s;
+        QTest::newRow("50 on 300.75") << offer(50, "1", "7") << false << u"7"_s << 300.75 << 50.0 << 250.0
+                                      << u"TRY"_s;
+        QTest::newRow("above the fares") << offer(50, "1", "7") << false << u"7"_s << 30.0 << 30.0 << 0.0
+                                         << u"TRY"_s;
+        QTest::newRow("a type that once meant per cent") << offer(10, "2", "7") << false << u"7"_s << 215.0 << 10.0
+                                                         << 205.0 << u"TRY"_s;
+        QTest::newRow("another operator's offer") << offer(50, "1", "8") << false << u"7"_s << 200.0 << 50.0
+                                                  << 150.0 << u"TRY"_s;
+        QTest::newRow("no operator on the trip") << offer(50, "1", "7") << false << QString() << 200.0 << 50.0
+                                                 << 150.0 << u"TRY"_s;
+        QTest::newRow("no discount") << offer(0, "1", "7") << false << u"7"_s << 200.0 << 0.0 << 200.0 << u"TRY"_s;
         // The service prices a return trip without offers.
-        QTest::newRow("return trip") << offer(50, "1", "7") << true << u"7"_s << 200.0 << 0.0 << u"TRY"_s;
+        QTest::newRow("return trip") << offer(50, "1", "7") << true << u"7"_s << 200.0 << 0.0 << 200.0 << u"TRY"_s;
     }
     void offerTotals()
     {
@@ -241,6 +249,7 @@ private slots:
         QFETCH(QString, companyId);
         QFETCH(double, subtotal);
         QFETCH(double, offerDiscount);
+        QFETCH(double, total);
         QFETCH(QString, code);
 
         Fixture f;
@@ -252,15 +261,16 @@ private slots:
             f.booking->setSelectedOffer(Offer::fromJson(Json::parse(offer.toStdString())));
         checkout.totalAmountWithVatTex();
 
+        QCOMPARE(checkout.chargedFares(), std::trunc(subtotal));
         QCOMPARE(checkout.offerDiscount(), offerDiscount);
-        QCOMPARE(checkout.grandTotal(), subtotal - offerDiscount);
-        QCOMPARE(checkout.finalTotalAmount(), subtotal - offerDiscount);
+        QCOMPARE(checkout.grandTotal(), total);
+        QCOMPARE(checkout.finalTotalAmount(), total);
         QCOMPARE(checkout.appliedOfferCode().value_or(QString()), code);
         // Dropping the offer gives the full fare back.
         f.booking->setSelectedOffer(std::nullopt);
         checkout.totalAmountWithVatTex();
         QCOMPARE(checkout.offerDiscount(), 0.0);
-        QCOMPARE(checkout.finalTotalAmount(), subtotal);
+        QCOMPARE(checkout.finalTotalAmount(), std::trunc(subtotal));
     }
 
     void formattedTime_data()

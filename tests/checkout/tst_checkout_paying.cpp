@@ -14,6 +14,7 @@
 #include "ServiceEnvelope.h"
 #include "ServiceTestEnvironment.h"
 #include "common/CtmAlertDialog.h"
+#include "controllers/fcm/FCMService.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
@@ -31,6 +32,9 @@
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/LocalNotifications.h"
+#include "platform/PreferencesStore.h"
+#include "platform/PushMessaging.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
@@ -432,6 +436,26 @@ private slots:
             << u"card"_s << u"taps at the session"_s << 1 << 1 << 0 << QString() << QString();
         QTest::newRow("wallet: taps as the payment session answers")
             << u"wallet"_s << u"taps at the session"_s << 1 << 1 << 0 << QString() << QString();
+        // A notification tapped (the whole stack replaced) while a payment is under way.
+        QTest::newRow("card: the stack is replaced after a confirmation answered 503")
+            << u"card"_s << u"replaced after confirmation 503"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: the stack is replaced while the 3-D Secure answer is on its way")
+            << u"card"_s << u"replaced during the challenge"_s << 1 << 1 << 0 << QString() << QString();
+        // Answers lost after the gateway took the step (sent twice: the
+        // network stack may send a POST again once on a closed connection).
+        QTest::newRow("wallet: the wallet code's answer is lost")
+            << u"wallet"_s << u"wallet code lost"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: the card step's answer is lost")
+            << u"card"_s << u"card answer lost"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: the 3-D Secure step sent again is refused 404")
+            << u"card"_s << u"challenge 404 after paying"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: confirmation answered 401, signed in again")
+            << u"card"_s << u"confirmation 401"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: the hold runs out while the payment session is asked for")
+            << u"card"_s << u"hold runs out at the session"_s << 1 << 1 << 0 << QString() << QString();
+        QTest::newRow("card: Close, and the order's state can never be read")
+            << u"card"_s << u"order never read"_s << 0 << 0 << 0 << CtmStrings::keyPaymentBeingCheckedTitle()
+            << CtmStrings::keyPaymentBeingChecked();
     }
     void faultsOnThePayingRoad()
     {
@@ -451,6 +475,7 @@ private slots:
         const bool wallet = method == u"wallet"_s;
         f.checkout->setPaymentMethod(wallet ? u"mobile_wallet"_s : u"card"_s);
         const qint64 amount = qint64(std::floor(f.fare));
+        QObject taps;
         if (fault == u"confirmation 500"_s || fault == u"confirmation 503"_s) {
             const int status = fault.endsWith(u"500"_s) ? 500 : 503;
             f.confirmWith(ScriptedReply::json(status, ServiceEnvelope::failure(status, u"Server Error"_s)).withTimes(1));
@@ -459,8 +484,29 @@ private slots:
         } else if (fault == u"confirmation unanswered"_s) {
             HttpClient::setTransferTimeoutMs(500);
             f.confirmWith(ScriptedReply::silent().withTimes(1));
+        } else if (fault == u"replaced after confirmation 503"_s) {
+            f.confirmWith(ScriptedReply::json(503, ServiceEnvelope::failure(503, u"Server Error"_s)).withTimes(1));
+            f.checkout->setConfirmationRetryMs(400); // the stack is replaced before the next try
+        } else if (fault == u"wallet code lost"_s) {
+            service.script(u"POST"_s, u"/gateway/meeza/qr"_s, ScriptedReply::dropped().onceHandled().withTimes(2));
+        } else if (fault == u"card answer lost"_s) {
+            service.script(u"POST"_s, u"/gateway/card/pay"_s, ScriptedReply::dropped().onceHandled().withTimes(2));
+        } else if (fault == u"challenge 404 after paying"_s) {
+            // What the gateway answers a 3-D Secure step it has already taken.
+            const Json refusal = {{"responseCode", "404"},
+                                  {"detailedResponseCode", "SessionNotFound"},
+                                  {"responseMessage", "No 3-D Secure step waits under this session."}};
+            service.script(u"POST"_s, u"/gateway/card/authenticate"_s,
+                           ScriptedReply::json(404, refusal).onceHandled().withTimes(1));
+        } else if (fault == u"order never read"_s) {
+            service.script(u"POST"_s, u"/gateway/orders/"_s, ScriptedReply::dropped());
+        } else if (fault == u"hold runs out at the session"_s) {
+            service.script(u"POST"_s, u"tickets/payment-process"_s, ScriptedReply::handled().withDelay(300).withTimes(1));
+            connect(&service, &DemoBookingService::requestRecorded, &taps, [&f](const QString &, const QString &path) {
+                if (path == u"tickets/payment-process"_s)
+                    f.clock->advanceSecs(PaymentEndpoints::holdSeconds + 1);
+            });
         }
-        QObject taps;
         if (fault == u"taps at the session"_s) {
             // In the very turn the session's answer lands, and in the next one.
             connect(f.checkout.get(), &CheckOutController::sessionIdChanged, &taps, [&f] {
@@ -490,6 +536,11 @@ private slots:
         const QString orderId = service.gateway().orders().constFirst().orderId;
 
         const QString passenger = service.payments().session(f.checkout->sessionId())->passenger;
+        if (fault == u"confirmation 401"_s) {
+            // Signed out on the service's side while paying: the gateway
+            // takes the merchant's credentials, the confirmation the passenger's.
+            DBHelper::setStore(u"ended-session"_s);
+        }
         if (fault == u"hold time passes"_s) {
             now = now.addSecs(PaymentEndpoints::holdSeconds + 1);
             f.clock->advanceSecs(PaymentEndpoints::holdSeconds + 1);
@@ -505,7 +556,14 @@ private slots:
             QCOMPARE(page->leavingText(),
                      u"Your payment is being processed. This page closes when the gateway answers."_s);
         };
-        if (wallet) {
+        if (wallet && fault == u"wallet code lost"_s) {
+            // The wallet was asked all the same: the page waits for it.
+            QTRY_VERIFY(service.gateway().order(orderId)->status == FakeCardGateway::Status::AwaitingWallet
+                        && !page->busy());
+            QVERIFY(page->errorText().isEmpty());
+            QCOMPARE(page->step(), u"qr"_s);
+            QVERIFY(service.gateway().payWallet(orderId));
+        } else if (wallet) {
             QTRY_VERIFY(!page->qrCode().isEmpty());
             if (fault == u"close after paying"_s)
                 HostedCardCheckout::setPollIntervalMs(60 * 1000); // no poll comes before the close
@@ -522,7 +580,7 @@ private slots:
                 if (fault == u"close after paying"_s)
                     page->cancel();
             }
-        } else if (fault == u"close on the form"_s) {
+        } else if (fault == u"close on the form"_s || fault == u"order never read"_s) {
             page->cancel();
         } else if (fault == u"close during the card step"_s) {
             page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
@@ -536,8 +594,9 @@ private slots:
             if (fault == u"close on the challenge"_s) {
                 page->cancel();
             } else {
-                const bool leaves = fault.endsWith(u"during the challenge"_s);
-                if (leaves)
+                const bool leaves = fault == u"back during the challenge"_s || fault == u"close during the challenge"_s;
+                const bool replaced = fault == u"replaced during the challenge"_s;
+                if (leaves || replaced)
                     service.gateway().setChallengeDelayMs(300);
                 page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
                 if (fault == u"back during the challenge"_s)
@@ -546,17 +605,47 @@ private slots:
                     page->cancel();
                 if (leaves)
                     waitsForTheGateway();
+                if (replaced) {
+                    Navigator::instance().replaceAll(plainPage("notifications"));
+                    QVERIFY(!Navigator::instance().entry(pageEntry));
+                    QVERIFY(page); // its state waits for the gateway's answer
+                }
                 if (QTest::currentTestFailed())
                     return;
             }
+        }
+
+        if (fault == u"replaced after confirmation 503"_s) {
+            QTRY_VERIFY(f.count("tickets/payment-sucess-static") >= 1 && !f.checkout->isConfirmingPayment());
+            QVERIFY(f.checkout->hasUnconfirmedPayment());
+            QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+            Navigator::instance().replaceAll(plainPage("notifications"));
+        }
+        if (fault == u"confirmation 401"_s) {
+            QTRY_COMPARE(Navigator::instance().currentRoute(), u"/login"_s);
+            QVERIFY(snackShown(CtmStrings::keySignInAgainTitle(), CtmStrings::keySignInToConfirmBooking()));
+            QVERIFY(f.checkout->hasUnconfirmedPayment());
+            QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+            QCOMPARE(service.payments().bookings().size(), 0);
+            DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+            Navigator::instance().pop();
         }
 
         if (title.isNull()) {
             QTRY_VERIFY2(f.onSuccessPage(), qPrintable(snackTitles().join(u", "_s)));
             QVERIFY(f.booking->hasLastBooking());
             for (const QString &failure : {u"Payment Cancelled"_s, u"Payment Failed"_s, u"Booking Failed"_s,
-                                           u"Booking Error"_s, u"Payment Status Unknown"_s})
+                                           u"Booking Error"_s, u"Payment Status Unknown"_s,
+                                           QString::fromLatin1(CheckOutController::timeoutTitle),
+                                           CtmStrings::keyPaymentBeingCheckedTitle()})
                 QVERIFY2(!snackShown(failure), qPrintable(failure));
+            // Every confirmation sent was this order's, under its own session.
+            const auto confirmations = service.requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s);
+            QVERIFY(!confirmations.isEmpty());
+            for (const auto &sent : confirmations) {
+                QCOMPARE(sent.json()["session_id"].get<std::string>(), f.checkout->sessionId().toStdString());
+                QCOMPARE(sent.json()["order_id"].get<std::string>(), orderId.toStdString());
+            }
         } else {
             const QString expected = message.arg(amount);
             QTRY_VERIFY2(snackShown(title, expected), qPrintable(snackTitles().join(u", "_s)));
@@ -578,13 +667,75 @@ private slots:
             QCOMPARE(service.gateway().refunds().constFirst().orderId, orderId);
             QCOMPARE(service.gateway().order(orderId)->status, FakeCardGateway::Status::Refunded);
         }
-        if (charges == 0)
+        if (charges == 0 && fault != u"order never read"_s)
             QCOMPARE(service.gateway().order(orderId)->status, FakeCardGateway::Status::Cancelled);
         QCOMPARE(f.count("tickets/payment-process"), 1);
         QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
         // A booking's seat is the service's, not held any more.
         if (bookings > 0)
             QCOMPARE(service.payments().holderOf(u"502"_s, f.day, u"7"_s), u"booked"_s);
+    }
+
+    // A notification tapped while paying opens its list above the payment
+    // (back returns to the gateway's page, the payment ends as paid); once
+    // the payment has ended, a tap opens the list in place of the stack.
+    void notificationTappedWhilePaying()
+    {
+        Fixture f;
+        f.hosted();
+        Platform::preferences().setString(u"uId"_s, u"58"_s);
+        auto client = std::make_unique<LocalPushMessaging>();
+        auto *push = client.get();
+        Platform::setPushMessaging(std::move(client));
+        auto desktop = std::make_unique<DesktopLocalNotifications>();
+        auto *notifications = desktop.get();
+        Platform::setLocalNotifications(std::move(desktop));
+        bool ready = false;
+        push->initialize(PushOptions{}, [&](const QString &) { ready = true; });
+        QTRY_VERIFY(ready);
+        connect(&f.env.service(), &DemoBookingService::notificationSent, push,
+                [push](const QString &, const QString &id, const QString &subject, const QString &message) {
+                    RemoteMessage m;
+                    m.messageId = id;
+                    m.notification = RemoteNotification{subject, message};
+                    push->inject(m);
+                });
+        FCMService fcm;
+        std::optional<QString> started;
+        fcm.initFCM([&started](const QString &error) { started = error; });
+        QTRY_VERIFY(started.has_value());
+        QCOMPARE(*started, QString());
+        const auto tap = [&](const QString &subject) {
+            const qsizetype before = notifications->shown().size();
+            f.env.service().sendNotification(u"58"_s, subject, u"Your seat is now 14."_s);
+            QTRY_COMPARE(notifications->shown().size(), before + 1);
+            QVERIFY(notifications->tap(notifications->shown().constLast().id));
+        };
+
+        auto &nav = Navigator::instance();
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        const QPointer<HostedCardCheckout> page = gatewayPage();
+        const int pageEntry = nav.topEntryId();
+        const int depth = nav.depth();
+        tap(u"Seat changed"_s);
+        QTRY_COMPARE(nav.currentRoute(), u"/notification_list"_s);
+        QCOMPARE(nav.depth(), depth + 1);
+        QVERIFY(nav.entry(pageEntry));
+        QVERIFY(f.checkout->isGatewayCallOpen());
+
+        nav.back();
+        QCOMPARE(nav.topEntryId(), pageEntry);
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE(f.env.service().gateway().charges().size(), 1);
+        QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        QTRY_VERIFY(!CheckOutController::paymentUnderWay());
+
+        tap(u"Seat changed again"_s);
+        QTRY_COMPARE(nav.routeNames(), QStringList{u"/notification_list"_s});
     }
 
     // Every answer of the gateway that is not a payment: the passenger is
@@ -1019,12 +1170,13 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("offerId"); // the sample offer applied; empty for none
         QTest::addColumn<double>("discount");
-        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3 ten per cent.
+        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3
+        // 10: an offer's discount is pounds, whatever its "discount_type".
         QTest::newRow("no offer") << u"none"_s << QString() << 0.0;
-        QTest::newRow("a percentage") << u"home"_s << u"3"_s << 20.0;
+        QTest::newRow("a discount of 10") << u"home"_s << u"3"_s << 10.0;
         QTest::newRow("a fixed amount") << u"home"_s << u"1"_s << 50.0;
         QTest::newRow("an offer from the offers page") << u"offers page"_s << u"1"_s << 50.0;
-        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 20.0;
+        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 10.0;
     }
     void moneyShownIsMoneyCharged()
     {

@@ -112,7 +112,8 @@ private slots:
 
         QCOMPARE(checkout->seatCount(), u"2"_s);
         QCOMPARE(checkout->subtotal(), 300.5);
-        QCOMPARE(checkout->grandTotal(), 300.5);
+        // The service charges whole pounds: so does the summary.
+        QCOMPARE(checkout->grandTotal(), 300.0);
         QCOMPARE(checkout->tripId(), u"2"_s);
         QCOMPARE(checkout->companyId(), std::optional<QString>(u"7"_s));
         QVERIFY(checkout->tripRoundTripDiscount() == Json(10));

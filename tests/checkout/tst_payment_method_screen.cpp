@@ -53,19 +53,12 @@ class TestPaymentMethodScreen : public QObject
 
     bool settled() { return app.settled(); }
 
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QVERIFY(settled());
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *target) { QVERIFY(app.clickAt(target)); }
 
     void shoot(const QString &step, const QString &language)
     {
-        QVERIFY(settled());
-        const QString path = testOutputDir(u"screenshots"_s) + u"/payment-method-"_s + step + u"-"_s + language + u".png"_s;
-        QVERIFY2(window->grabWindow().save(path), qPrintable(path));
+        const QString file = u"payment-method-"_s + step + u"-"_s + language;
+        QVERIFY2(app.shoot(file), qPrintable(file));
     }
 
     bool chosen(const QString &id) const
@@ -85,26 +78,15 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
-    void choosingAndPaying_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void choosingAndPaying_data() { AppScreenHarness::languageRows(); }
     void choosingAndPaying()
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
-        auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), 15000);
+        QVERIFY(app.useLanguage(language));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY(item(u"findTicketPage"_s));
+        QVERIFY(app.openHome());
+        auto &registry = ControllerRegistry::instance();
 
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
         booking->setSelectedSeats({u"7"_s});

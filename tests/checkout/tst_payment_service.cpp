@@ -316,7 +316,8 @@ private slots:
         QTest::newRow("the offer's discount off") << u"5,9"_s << qint64(345) << u"50"_s << 200;
         QTest::newRow("discount of the offer without the discount taken")
             << u"5,9"_s << qint64(395) << u"50"_s << 422;
-        QTest::newRow("an offer of another operator") << u"5,9"_s << qint64(365) << u"30"_s << 422;
+        // An applied offer takes its discount whatever operators it lists.
+        QTest::newRow("an offer of another operator") << u"5,9"_s << qint64(365) << u"30"_s << 200;
         QTest::newRow("a discount no offer gives") << u"5,9"_s << qint64(394) << u"1"_s << 422;
         QTest::newRow("a negative discount") << u"5,9"_s << qint64(405) << u"-10"_s << 422;
         QTest::newRow("a booked seat") << u"3,9"_s << qint64(395) << u"\"0\""_s << 409;

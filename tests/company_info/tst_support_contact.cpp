@@ -328,11 +328,9 @@ private slots:
         auto &nav = Navigator::instance();
         nav.replaceAllNamed(u"/find_ticket"_s);
         nav.pushNamed(u"/support"_s);
-        auto form = ControllerRegistry::instance().putIfAbsent<FindTicketController>(
-            [] { return std::make_shared<FindTicketController>(); });
+        auto form = ControllerRegistry::instance().findOrPut<FindTicketController>();
         form->setFromLocation(u"1"_s, u"Cairo"_s);
-        auto booking = ControllerRegistry::instance().putIfAbsent<BookingController>(
-            [] { return std::make_shared<BookingController>(); });
+        auto booking = ControllerRegistry::instance().findOrPut<BookingController>();
         booking->setIsSearching(true);
 
         SupportScreenState screen;

@@ -14,6 +14,7 @@
 #include "AccountStore.h"
 #include "controllers/booking/TripCardModel.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -177,6 +179,12 @@ private slots:
     void recordsWhatTheClientSent_data();
     void recordsWhatTheClientSent();
     void requestsAreKeptInArrivalOrder();
+    void requestsAreKeptOnlyWhenAskedFor();
+    void theConsoleShowsNoSecret_data();
+    void theConsoleShowsNoSecret();
+    void idleConnectionsAreClosed();
+    void aBadRequestLineIsAnswered_data();
+    void aBadRequestLineIsAnswered();
 
 private:
     QUrl api(const QString &path) const { return QUrl(m_service.apiBase() + path); }
@@ -204,6 +212,7 @@ QNetworkReply *TestDemoService::send(const QString &method, const QUrl &url, con
 
 void TestDemoService::initTestCase()
 {
+    m_service.setRecordingRequests(true);
     QVERIFY(m_service.listen());
 }
 
@@ -1293,6 +1302,129 @@ void TestDemoService::requestsAreKeptInArrivalOrder()
     m_service.clearRequests();
     QVERIFY(m_service.requests().isEmpty());
     QVERIFY(!m_service.lastRequest(u"countries"_s).has_value());
+}
+
+// A service that is not asked to record keeps no request, however many it
+// answers; one that is keeps no body it refused as too large.
+void TestDemoService::requestsAreKeptOnlyWhenAskedFor()
+{
+    DemoBookingService quiet;
+    QVERIFY(!quiet.isRecordingRequests());
+    QVERIFY(quiet.listen());
+    QSignalSpy told(&quiet, &DemoBookingService::requestRecorded);
+    const QByteArray tooLarge(DemoBookingService::maxBodyBytes + 1, 'x');
+    for (const QByteArray &body : {QByteArray("{}"), tooLarge}) {
+        const Answer answer = waitForAnswer(send(u"POST"_s, QUrl(quiet.apiBase() + u"countries"_s),
+                                                 languageHeaders("en"), body));
+        QVERIFY(answer.finished);
+        QVERIFY(answer.status != 0);
+    }
+    QCOMPARE(told.size(), 2);
+    QVERIFY(quiet.requests().isEmpty());
+
+    const Answer refused = waitForAnswer(send(u"POST"_s, api(u"countries"_s), languageHeaders("en"), tooLarge));
+    QCOMPARE(refused.status, 413);
+    const auto kept = m_service.lastRequest(u"countries"_s, u"POST"_s);
+    QVERIFY(kept.has_value());
+    QVERIFY(kept->body.isEmpty());
+}
+
+void TestDemoService::theConsoleShowsNoSecret_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("no query") << u"tickets/seatnew/502/2026-01-02"_s << u"tickets/seatnew/502/2026-01-02"_s;
+    QTest::newRow("nothing secret") << u"localize/strings?app=true"_s << u"localize/strings?app=true"_s;
+    QTest::newRow("processor's client secret")
+        << u"/stripe/v1/payment_intents/pi_12/confirm?client_secret=pi_12_secret_abc&return=1"_s
+        << u"/stripe/v1/payment_intents/pi_12/confirm?client_secret=<hidden>&return=1"_s;
+    QTest::newRow("approval token and payer")
+        << u"/paypal/return?paymentId=PAY-1&token=EC-77XY&PayerID=QX9"_s
+        << u"/paypal/return?paymentId=PAY-1&token=<hidden>&PayerID=<hidden>"_s;
+    QTest::newRow("names spelt otherwise") << u"x?Access-Token=a&NEW_PASSWORD=b&apiSecret=c&reset_token=d"_s
+                                           << u"x?Access-Token=<hidden>&NEW_PASSWORD=<hidden>&apiSecret=<hidden>&reset_token=<hidden>"_s;
+    QTest::newRow("percent-encoded name") << u"x?client%5Fsecret=s&page=2"_s << u"x?client%5Fsecret=<hidden>&page=2"_s;
+    QTest::newRow("a secret twice, a name alone") << u"x?token=1&token=2&token"_s << u"x?token=<hidden>&token=<hidden>&token"_s;
+}
+
+void TestDemoService::theConsoleShowsNoSecret()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, logged);
+    QCOMPARE(DemoBookingService::loggedPath(path), logged);
+}
+
+// A half-sent request and a connection that sends nothing are closed once
+// idle for the time-out; one waiting for an answer held back is not.
+void TestDemoService::idleConnectionsAreClosed()
+{
+    DemoBookingService service;
+    service.setIdleTimeoutMs(300);
+    service.setRecordingRequests(true);
+    QVERIFY(service.listen());
+    service.script(u"GET"_s, u"countries"_s, ScriptedReply::silent());
+
+    const auto connected = [&service](QTcpSocket &socket) {
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+        return socket.waitForConnected(5000);
+    };
+    QTcpSocket waiting;
+    QVERIFY(connected(waiting));
+    waiting.write("GET " + service.apiBasePath().toLatin1() + "countries HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!service.requestsTo(u"countries"_s).isEmpty(), 5000);
+
+    QTcpSocket halfSent;
+    QVERIFY(connected(halfSent));
+    halfSent.write("POST " + service.apiBasePath().toLatin1() + "triplist HTTP/1.1\r\nHost: localhost\r\nContent-Len");
+    QTcpSocket silent;
+    QVERIFY(connected(silent));
+
+    QElapsedTimer open;
+    open.start();
+    QTRY_COMPARE_WITH_TIMEOUT(halfSent.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY2(open.elapsed() >= 250, qPrintable(QString::number(open.elapsed())));
+    QCOMPARE(waiting.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestDemoService::aBadRequestLineIsAnswered_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("garbage") << QByteArray("GARBAGE\r\n\r\n") << 400;
+    QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << 400;
+    QTest::newRow("unknown method") << QByteArray("FETCH / HTTP/1.1\r\nHost: a\r\n\r\n") << 400;
+    QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n", 13) << 400;
+    QTest::newRow("a line without end") << QByteArray(9000, 'A') << 400;
+    QTest::newRow("a request after blank lines")
+        << "\r\nGET " + DemoBookingService::apiBasePath().toLatin1() + "countries HTTP/1.1\r\nHost: a\r\n\r\n" << 200;
+}
+
+// QtHttpServer closes a connection whose first line it cannot read without
+// a word; the service answers it in its envelope first.
+void TestDemoService::aBadRequestLineIsAnswered()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_service.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(sent);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n{"), 5000);
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.left(60).constData());
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    if (status == 400) {
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState), 5000);
+        const Json envelope = Json::parse(body.toStdString(), nullptr, false);
+        QCOMPARE(envelope.value("response", 0), 400);
+        QCOMPARE(envelope.value("status", std::string()), std::string("error"));
+    }
+    // The service goes on serving.
+    QCOMPARE(fetch(u"countries"_s).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestDemoService)

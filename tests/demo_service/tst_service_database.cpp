@@ -2,7 +2,9 @@
 // started again on the same file it finds what passengers did before, keeps
 // no password or session token in the clear, answers a change it could not
 // write with a 5xx (and keeps nothing of it, so a retry books once), and
-// refuses a file it cannot read rightly.
+// refuses a file it cannot read rightly. Every answer finds each change of
+// its request in the file, a read writes nothing, and a file is used by one
+// service at a time.
 
 #include "AccountStore.h"
 #include "BookingEndpoints.h"
@@ -110,6 +112,12 @@ public:
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
     }
+    // Changes whenever another connection commits to the file.
+    qint64 dataVersion()
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        return query.exec(u"PRAGMA data_version"_s) && query.next() ? query.value(0).toLongLong() : -1;
+    }
     // True when every statement ran.
     bool run(const QStringList &statements)
     {
@@ -136,8 +144,14 @@ class TestServiceDatabase : public QObject
 
 private slots:
     void initTestCase();
+    void init() { m_unwritten.clear(); }
+    // Every answer of every test found its request's changes in the file.
+    void cleanup() { QVERIFY2(m_unwritten.isEmpty(), qPrintable(m_unwritten.join(u'\n'))); }
 
     void aRestartFindsWhatWasKept();
+    void aReadWritesNothing_data();
+    void aReadWritesNothing();
+    void oneServicePerFile();
     void sampleDataIsSeededOnce();
     void paidLaterAndNotificationsOutliveARestart();
     void aRefusedWriteChangesNothingAndTheRetryBooksOnce();
@@ -171,6 +185,8 @@ private:
     int timesListed(DemoBookingService &service, const QString &token, const QString &bookingId);
 
     QNetworkAccessManager m_network;
+    // The requests whose answer came before all of their changes were written, with those rows.
+    QStringList m_unwritten;
     QString m_day;
     QString m_returnDay;
 };
@@ -199,6 +215,8 @@ Answer TestServiceDatabase::send(DemoBookingService &service, const QByteArray &
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.bytes = reply->readAll();
     answer.body = Json::parse(answer.bytes.constBegin(), answer.bytes.constEnd(), nullptr, false);
+    if (const QStringList rows = service.unwrittenRows(); !rows.isEmpty())
+        m_unwritten << QString::fromLatin1(method) + u' ' + path + u" left unwritten: "_s + rows.join(u", "_s);
     return answer;
 }
 
@@ -581,6 +599,86 @@ void TestServiceDatabase::aRefusedWriteChangesNothingAndTheRetryBooksOnce()
     QCOMPARE(service.gateway().charges().size(), 1);
     QCOMPARE(timesListed(service, token, bookingId), 1);
     QCOMPARE(timesListed(service, token, bookingId + u"-R"_s), 1);
+}
+
+// What a passenger only looks at leaves the file as it was (another
+// connection sees no commit); a change is committed before its answer.
+void TestServiceDatabase::aReadWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Json>("body");
+    QTest::addColumn<bool>("writes");
+
+    QTest::newRow("settings") << QByteArray("GET") << u"website/settings"_s << Json() << false;
+    QTest::newRow("seat plan") << QByteArray("GET") << u"tickets/seatnew/502/{day}"_s << Json() << false;
+    QTest::newRow("trip search") << QByteArray("POST") << u"triplist"_s
+                                 << Json{{"pickup_location", "1"}, {"drop_location", "2"}, {"journey_date", "{day}"}}
+                                 << false;
+    QTest::newRow("tickets") << QByteArray("GET") << u"passangers/tickets"_s << Json() << false;
+    QTest::newRow("notifications") << QByteArray("GET") << u"notifications/user/58"_s << Json() << false;
+    QTest::newRow("unknown path") << QByteArray("GET") << u"no/such/endpoint"_s << Json() << false;
+    QTest::newRow("a seat hold") << QByteArray("POST") << u"tickets/checkseats/client"_s
+                                 << Json{{"subtrip_id", "502"}, {"seat_names", "12"}, {"journey_date", "{day}"}}
+                                 << true;
+}
+
+void TestServiceDatabase::aReadWritesNothing()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(Json, body);
+    QFETCH(bool, writes);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    DemoBookingService service(file);
+    QVERIFY(service.listen());
+    const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+    path.replace(u"{day}"_s, m_day);
+    QByteArray bytes;
+    if (!body.is_null())
+        bytes = QByteArray::fromStdString(body.dump()).replace("{day}", m_day.toUtf8());
+
+    SideConnection side(file);
+    const qint64 before = side.dataVersion();
+    QVERIFY(before >= 0);
+    const Answer answer = send(service, method, path, bytes, "Bearer " + token.toUtf8());
+    QVERIFY2(answer.status > 0 && answer.status < 500, qPrintable(QString::number(answer.status)));
+    QCOMPARE(side.dataVersion() != before, writes);
+}
+
+// A second service on a file in use refuses to start and names the file;
+// once the first has stopped, the file is free again.
+void TestServiceDatabase::oneServicePerFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    {
+        DemoBookingService first(file);
+        QVERIFY(first.databaseError().isEmpty());
+        QVERIFY(first.listen());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is in use by another booking demo service"_s));
+        DemoBookingService second(file);
+        QVERIFY2(second.databaseError().contains(QDir::toNativeSeparators(file)), qPrintable(second.databaseError()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"does not start without its database"_s));
+        QVERIFY(!second.listen());
+        QVERIFY(!second.isListening());
+
+        // The first goes on serving and keeping what it is asked to.
+        const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+        const Answer held = post(first, u"tickets/checkseats/client"_s,
+                                 {{"subtrip_id", "502"}, {"seat_names", "14"}, {"journey_date", m_day.toStdString()}},
+                                 token);
+        QCOMPARE(held.status, 200);
+    }
+    DemoBookingService after(file);
+    QVERIFY2(after.databaseError().isEmpty(), qPrintable(after.databaseError()));
+    QVERIFY(after.listen());
+    QCOMPARE(after.payments().holderOf(u"502"_s, m_day, u"14"_s), QString::fromLatin1(AccountStore::demoUserId));
 }
 
 void TestServiceDatabase::unreadableFilesAreRefused_data()

@@ -126,6 +126,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(root.isValid());
+        service.setRecordingRequests(true);
         QVERIFY(service.listen());
         auto &settings = DeploymentSettings::instance();
         settings.reset();

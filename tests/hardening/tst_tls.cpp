@@ -93,6 +93,7 @@ private slots:
         QFETCH(bool, reachable);
 
         DemoBookingService service;
+        service.setRecordingRequests(true);
         const auto files = certificates.server(server);
         QVERIFY(service.listenTls(files.certificate, files.key));
         QVERIFY(service.isTls());
@@ -132,6 +133,7 @@ private slots:
     void clearingTheAuthorityEndsTheTrust()
     {
         DemoBookingService service;
+        service.setRecordingRequests(true);
         const auto files = certificates.server(u"loopback"_s);
         QVERIFY(service.listenTls(files.certificate, files.key));
         auto &settings = DeploymentSettings::instance();
@@ -149,6 +151,7 @@ private slots:
     void anUnreadableAuthorityFileTrustsNothingExtra()
     {
         DemoBookingService service;
+        service.setRecordingRequests(true);
         const auto files = certificates.server(u"loopback"_s);
         QVERIFY(service.listenTls(files.certificate, files.key));
         auto &settings = DeploymentSettings::instance();

@@ -135,6 +135,55 @@ private slots:
         QCOMPARE(registry.find<CountingController>(), held);
     }
 
+    // Work under way (a payment) holds its controller past its page: the
+    // page's leaving closes nothing while held; let go, it goes as that
+    // leaving asked, on the next turn, and a page still there keeps it.
+    void heldBeyondItsPage_data()
+    {
+        QTest::addColumn<QString>("leaving"); // "direct pop", "named pop", "replace all", "stays"
+        QTest::addColumn<bool>("closedAfter");
+        QTest::addColumn<bool>("findableAfter");
+        QTest::newRow("pushed directly, popped") << u"direct pop"_s << true << false;
+        QTest::newRow("opened by name, popped") << u"named pop"_s << false << true;
+        QTest::newRow("the whole stack replaced") << u"replace all"_s << true << false;
+        QTest::newRow("its page still there") << u"stays"_s << false << true;
+    }
+    void heldBeyondItsPage()
+    {
+        QFETCH(QString, leaving);
+        QFETCH(bool, closedAfter);
+        QFETCH(bool, findableAfter);
+        nav.pushNamed(u"/home"_s);
+        if (leaving == u"named pop"_s)
+            nav.pushNamed(u"/results"_s);
+        else
+            nav.push(page(u"Results"_s));
+        auto held = registry.put(std::make_shared<CountingController>(u"h"_s));
+        registry.holdBeyondPages(held.get(), true);
+        QVERIFY(registry.isHeldBeyondPages(held.get()));
+        if (leaving == u"replace all"_s)
+            nav.replaceAllNamed(u"/notification_list"_s);
+        else if (leaving != u"stays"_s)
+            QVERIFY(nav.pop());
+        QVERIFY(!held->isClosed());
+        QCOMPARE(registry.find<CountingController>(), held);
+        // Held, it is never replaced by the next registration either.
+        QCOMPARE(registry.put(std::make_shared<CountingController>(u"other"_s)), held);
+
+        registry.holdBeyondPages(held.get(), false);
+        QVERIFY(!registry.isHeldBeyondPages(held.get()));
+        QVERIFY(!held->isClosed()); // never from under the call that let it go
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(held->isClosed(), closedAfter);
+        QCOMPARE(registry.find<CountingController>() == held, findableAfter);
+        if (leaving == u"named pop"_s) {
+            auto next = registry.put(std::make_shared<CountingController>(u"next"_s));
+            QVERIFY(next != held);
+            QVERIFY(held->isClosed());
+        }
+    }
+
     // A screen that looked a controller up keeps it alive until the screen
     // itself is destroyed, even after the registry let it go.
     void screenKeepsReleasedControllerAlive()

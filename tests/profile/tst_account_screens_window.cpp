@@ -37,11 +37,7 @@ class TestAccountScreensWindow : public QObject
 
     static constexpr int loadLimitMs = 30000;
 
-    QString text(const QString &name) const
-    {
-        QQuickItem *found = app.item(name);
-        return found ? found->property("text").toString() : QString();
-    }
+    QString text(const QString &name) const { return app.text(name); }
 
     // No popup between opening and open or between closing and gone: a
     // closing sheet's dimmed area still takes taps.
@@ -76,23 +72,13 @@ private slots:
         app.stop();
     }
 
-    void editChangeAndDelete_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void editChangeAndDelete_data() { AppScreenHarness::languageRows(); }
     void editChangeAndDelete()
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
+        QVERIFY(app.useLanguage(language));
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), loadLimitMs);
         TestSession::signIn(env.service());
 
         QImage picture(400, 300, QImage::Format_RGB32);

@@ -51,6 +51,7 @@ struct Environment
 
     bool start()
     {
+        service.setRecordingRequests(true);
         if (!boxes.isValid() || !service.listen())
             return false;
         KeyValueBox::setDirectory(boxes.path());

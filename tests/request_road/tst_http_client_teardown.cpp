@@ -57,6 +57,7 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QStandardPaths::setTestModeEnabled(true);
         DemoBookingService service;
+        service.setRecordingRequests(true);
         if (!service.listen()) {
             std::printf("FAIL: the local booking service could not listen\n");
             return 1;

@@ -51,25 +51,14 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
-    void searchFilterModifyAndTap_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void searchFilterModifyAndTap_data() { AppScreenHarness::languageRows(); }
     void searchFilterModifyAndTap()
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        Platform::preferences().setString(u"language_code"_s, language);
-        AppGlobals::setCurrentLanguageCode(language);
-        AppLocale::apply(language);
+        QVERIFY(app.useLanguage(language));
+        QVERIFY(app.openHome());
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY(item(u"findTicketPage"_s));
 
         // The home search: the form's route and date, the trip search, then
         // the results page with the search that produced them.

@@ -70,11 +70,28 @@ public:
     {
         Navigator::instance().clear();
         ControllerRegistry::instance().clear();
+        FrameScheduler::setWindow(nullptr);
         engine.reset();
         Navigator::instance().setViewAttached(false);
     }
 
+    // The English and Arabic rows of a test that runs in both languages.
+    static void languageRows()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    // Pages, and the dialogs and snack bars of the window's overlay.
     QQuickItem *item(const QString &name) const { return findShownItem(window->contentItem(), name); }
+
+    // The shown control's text, "" when it is not shown.
+    QString text(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
 
     // The app in `language` as after a start in it: the saved preference,
     // the current language and locale, and a settings controller of its own
@@ -86,7 +103,15 @@ public:
         AppLocale::apply(language);
         auto settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
         root->follow(settings.get());
-        return QTest::qWaitFor([&] { return !settings->isLoading() && settings->areaCount() > 0; }, 20000);
+        return QTest::qWaitFor([&] { return !settings->isLoading() && settings->areaCount() > 0; }, settleLimitMs);
+    }
+
+    // The home page alone on the stack, as after a start. False when it
+    // never showed.
+    bool openHome(int timeoutMs = 30000)
+    {
+        Navigator::instance().replaceAllNamed(QStringLiteral("/find_ticket"));
+        return QTest::qWaitFor([this] { return item(QStringLiteral("findTicketPage")) != nullptr; }, timeoutMs);
     }
 
     // No page transition runs, every item is laid out and the next frame has
@@ -106,6 +131,26 @@ public:
         // way: its swap alone does not mean that a list has placed the rows
         // it was just given (they sit at its top until then).
         return laidOut() && waitForNextFrame(window, settleLimitMs) && laidOut();
+    }
+
+    // As settled(), and no popup (dialog, sheet, menu) is between opening
+    // and open or between closing and gone: a closing popup's dimmed area
+    // still takes taps.
+    bool still()
+    {
+        return QTest::qWaitFor([this] { return popupsStill(window); }, settleLimitMs) && settled()
+            && QTest::qWaitFor([this] { return popupsStill(window); }, settleLimitMs);
+    }
+
+    // Clicks the centre of a control already found, once the window has
+    // settled, where it is (nothing is scrolled).
+    bool clickAt(QQuickItem *target)
+    {
+        if (!target || !settled())
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        return true;
     }
 
     // Waits until the control shows, brings it into view inside a Flickable
@@ -145,15 +190,33 @@ public:
         field->setProperty("text", QString());
         scrollIntoView(field);
         field->forceActiveFocus();
+        typeKeys(text);
+        return field->property("text").toString() == text;
+    }
+
+    // Types into the control that has the keyboard focus, as key presses.
+    void typeKeys(const QString &text)
+    {
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QGuiApplication::sendEvent(window, &press);
             QGuiApplication::sendEvent(window, &release);
         }
-        return field->property("text").toString() == text;
     }
 
+    // Gives the shown control the keyboard focus as Tab would. False when it
+    // is not shown or never took the focus.
+    bool focus(const QString &name)
+    {
+        QQuickItem *control = item(name);
+        if (!control)
+            return false;
+        control->forceActiveFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([control] { return control->hasActiveFocus(); }, 5000);
+    }
+
+    // A photograph of the window in the test output folder, `file` plus ".png".
     bool shoot(const QString &file)
     {
         if (!settled())

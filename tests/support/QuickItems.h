@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QString>
+
+// What a screen reader is told the control is ("" for no control).
+inline QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(QAccessible::Name) : QString();
+}
 
 // The first shown item of that object name under `root` (itself included).
 // A hidden item hides everything under it, and closed dialogs linger hidden

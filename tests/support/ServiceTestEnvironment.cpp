@@ -21,6 +21,7 @@ using namespace Qt::StringLiterals;
 ServiceTestEnvironment::ServiceTestEnvironment() : m_service(std::make_unique<DemoBookingService>())
 {
     QStandardPaths::setTestModeEnabled(true);
+    m_service->setRecordingRequests(true);
     m_service->listen();
     DeploymentSettings::instance().reset();
     DeploymentSettings::instance().set(u"service_origin"_s, m_service->origin());

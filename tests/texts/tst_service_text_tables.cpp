@@ -41,7 +41,11 @@ class TestServiceTextTables : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(service.listen(0)); }
+    void initTestCase()
+    {
+        service.setRecordingRequests(true);
+        QVERIFY(service.listen(0));
+    }
 
     void init()
     {

@@ -1,6 +1,7 @@
 #include "FCMService.h"
 
 #include "common/AppGlobals.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
 #include "platform/DebugLog.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
@@ -175,5 +176,12 @@ void FCMService::handleMessageClick()
 
 void FCMService::openNotificationList()
 {
-    Navigator::instance().replaceAllNamed(u"/notification_list"_s, QVariantMap{{u"fromNotification"_s, true}});
+    const QVariantMap arguments{{u"fromNotification"_s, true}};
+    // A payment under way keeps its pages: the list opens above them, and
+    // back returns to the payment.
+    if (CheckOutController::paymentUnderWay()) {
+        Navigator::instance().pushNamed(u"/notification_list"_s, arguments);
+        return;
+    }
+    Navigator::instance().replaceAllNamed(u"/notification_list"_s, arguments);
 }

@@ -6,7 +6,6 @@
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/offers/OfferController.h"
-#include "controllers/offers/OfferDiscount.h"
 #include "controllers/profile/ProfileController.h"
 #include "models/JsonRead.h"
 #include "platform/ControllerRegistry.h"
@@ -84,6 +83,8 @@ CheckOutController::CheckOutController(QObject *parent) : Controller(parent)
 
 CheckOutController::~CheckOutController()
 {
+    if (m_paying)
+        --s_paymentsUnderWay;
     if (m_loaderOpen)
         MessageHost::instance().hideLoading();
 }
@@ -142,28 +143,47 @@ void CheckOutController::totalAmountWithVatTex()
 {
     m_vat = m_subtotal * vatFactor;
     m_totalWithVat = m_subtotal + m_vat;
-    m_offerDiscount = 0.0;
-    if (!m_isReturnTrip && !m_savedFirstLeg) {
-        if (const auto offer = appliedOffer())
-            m_offerDiscount = double(OfferDiscount::on(*offer, m_subtotal, m_companyId.value_or(QString())));
-    }
-    m_grandTotal = m_totalWithVat - generalDiscount - m_offerDiscount;
-    double discount = 0.0;
 
-    if (m_isReturnTrip && m_savedFirstLeg) {
-        const auto firstCompany = companyAt(*m_savedFirstLeg);
-        const auto thisCompany = m_companyId ? std::optional<QString>(m_companyId->trimmed()) : std::nullopt;
-        const bool sameCompany = firstCompany && thisCompany && !thisCompany->isEmpty() && *firstCompany == *thisCompany;
-        // A percentage above 100 would give back more than both legs cost.
-        const double percentage = std::min(checkoutNumberAt(*m_savedFirstLeg, "roundTripDiscount"), 100.0);
-        if (sameCompany && percentage > 0.0) {
-            const double firstLegPrice = checkoutNumberAt(*m_savedFirstLeg, "totalprice");
-            discount = percentage / 100.0 * (firstLegPrice + m_subtotal);
-            m_grandTotal -= discount;
+    std::optional<qint64> offer;
+    if (!m_isReturnTrip && !m_savedFirstLeg)
+        offer = appliedOfferDiscount();
+    std::optional<double> firstLegFare;
+    double percentage = 0.0;
+    if (m_savedFirstLeg) {
+        firstLegFare = checkoutNumberAt(*m_savedFirstLeg, "totalprice");
+        if (m_isReturnTrip) {
+            const auto firstCompany = companyAt(*m_savedFirstLeg);
+            const auto thisCompany = m_companyId ? std::optional<QString>(m_companyId->trimmed()) : std::nullopt;
+            if (firstCompany && thisCompany && !thisCompany->isEmpty() && *firstCompany == *thisCompany)
+                percentage = checkoutNumberAt(*m_savedFirstLeg, "roundTripDiscount");
         }
     }
-    setRoundTripDiscount(discount);
+    // The service charges whole pounds: every figure of the summary is the
+    // one it charges, worked out by the same rule as the booking record.
+    const CheckoutTotals figures = CheckoutRecords::totals(m_subtotal, offer, firstLegFare, percentage);
+    m_fares = double(figures.fares);
+    m_offerDiscount = double(figures.offerDiscount);
+    // This leg's share: with a stored first leg, what is left of the total
+    // after the first leg's stored amount.
+    m_grandTotal = double(figures.total) - generalDiscount - firstLegAmount();
+    setRoundTripDiscount(double(figures.roundTripDiscount));
     scheduleUpdate();
+}
+
+std::optional<qint64> CheckOutController::appliedOfferDiscount() const
+{
+    const auto offer = appliedOffer();
+    if (!offer || !offer->discount || *offer->discount <= 0)
+        return std::nullopt;
+    return *offer->discount;
+}
+
+double CheckOutController::firstLegAmount() const
+{
+    if (!m_savedFirstLeg)
+        return 0.0;
+    const double grand = std::trunc(checkoutNumberAt(*m_savedFirstLeg, "grandtotal"));
+    return grand == 0.0 ? std::trunc(checkoutNumberAt(*m_savedFirstLeg, "totalprice")) : grand;
 }
 
 std::optional<Offer> CheckOutController::appliedOffer() const
@@ -187,12 +207,7 @@ std::optional<QString> CheckOutController::appliedOfferCode() const
 
 double CheckOutController::finalTotalAmount() const
 {
-    if (!m_savedFirstLeg)
-        return m_grandTotal;
-    double firstLeg = checkoutNumberAt(*m_savedFirstLeg, "grandtotal");
-    if (firstLeg == 0.0)
-        firstLeg = checkoutNumberAt(*m_savedFirstLeg, "totalprice");
-    return firstLeg + m_grandTotal;
+    return firstLegAmount() + m_grandTotal;
 }
 
 QString CheckOutController::formattedTime() const
@@ -219,7 +234,7 @@ void CheckOutController::onRemainingSecondsChanged()
         return;
     // Never under an open payment: its seats stay held and its pages stay
     // until the gateway has answered (or the paid order is confirmed).
-    if (m_gatewayCallOpen || m_unconfirmed) {
+    if (m_gatewayCallOpen || m_unconfirmed || m_sessionRequestOpen) {
         m_timeoutHeldBack = true;
         return;
     }
@@ -259,6 +274,12 @@ void CheckOutController::onStackChanged()
         _closeBlockingLoaderIfOpen();
     if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId))
         endCheckoutRoad();
+    if (m_signInEntry >= 0 && !Navigator::instance().entry(m_signInEntry)) {
+        m_signInEntry = -1;
+        // Signed in again (or not): the paid order is confirmed as it was.
+        if (m_unconfirmed && !m_isConfirmingPayment)
+            m_confirmRetry.start(m_confirmRetryMs);
+    }
 }
 
 void CheckOutController::beginCheckoutRoad(int seatPageEntryId)

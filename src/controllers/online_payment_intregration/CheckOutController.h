@@ -52,6 +52,7 @@ class CheckOutController : public Controller
     Q_PROPERTY(double grandTotal READ grandTotal NOTIFY updated)
     Q_PROPERTY(double roundTripDiscount READ roundTripDiscount NOTIFY roundTripDiscountChanged)
     Q_PROPERTY(double offerDiscount READ offerDiscount NOTIFY updated)
+    Q_PROPERTY(double chargedFares READ chargedFares NOTIFY updated)
     Q_PROPERTY(double finalTotalAmount READ finalTotalAmount NOTIFY updated)
     Q_PROPERTY(QString formattedTime READ formattedTime NOTIFY updated)
     Q_PROPERTY(bool isBooking READ isBooking WRITE setIsBooking NOTIFY isBookingChanged)
@@ -98,6 +99,11 @@ public:
     bool isBlockingLoaderOpen() const { return m_loaderOpen; }
 
     // --- Paying ------------------------------------------------------------------
+    // A payment under way (isPaying) outlives any change of pages: until
+    // the service has answered for the order, the registry keeps this
+    // controller past the page it belongs to, and the gateway's client
+    // keeps its page's state, so a replaced stack (a notification tapped)
+    // stops neither the gateway's answer nor the confirmation.
     // One payment at a time: while the seat check, the payment session and
     // the wallet number run (isBooking), while the gateway's call is open, and
     // while a paid order waits for its confirmation, no new payment starts
@@ -149,6 +155,8 @@ public:
     std::optional<QString> profileFirstName() const { return checkoutProfile().firstName; }
     std::optional<QString> profileLoginMobile() const { return checkoutProfile().loginMobile; }
     bool hasUnconfirmedPayment() const { return m_unconfirmed.has_value(); }
+    // Some check-out, wherever its pages went, has a payment under way.
+    static bool paymentUnderWay() { return s_paymentsUnderWay > 0; }
 
     // How long the gateway's card and wallet calls are waited for, and the
     // first pause before a confirmation is sent again (it doubles up to 30 s).
@@ -209,10 +217,16 @@ public:
     double totalWithVat() const { return m_totalWithVat; }
     double grandTotal() const { return m_grandTotal; }
     double roundTripDiscount() const { return m_roundTripDiscount; }
-    // What the applied offer takes off a one-way booking (whole pounds), by
-    // the service's own rule, so that every screen shows what is charged.
-    // The service prices a return trip without offers: none there.
+    // What the applied offer takes off a one-way booking (whole pounds): its
+    // discount, never more than the fares. The service prices a return trip
+    // without offers: none there.
     double offerDiscount() const { return m_offerDiscount; }
+    // The seat fares the summary starts from, in whole pounds, the stored
+    // first leg's included.
+    double chargedFares() const { return m_fares; }
+    // The applied offer's own discount as the booking record sends it, or
+    // none (no offer, or one without a discount).
+    std::optional<qint64> appliedOfferDiscount() const;
     // The offer the passenger applied and its code, or none.
     std::optional<Offer> appliedOffer() const;
     std::optional<QString> appliedOfferCode() const;
@@ -277,11 +291,15 @@ private:
     static QString gatewayErrorText(const CardGatewayOutcome &outcome);
     void afterGatewayCall();
     void onConfirmationReply(const HttpResult &result);
+    void askToSignInAgain();
+    void onSessionAnswered();
     void onHoldRanOut();
     void onRemainingSecondsChanged();
     void onStackChanged();
     void scheduleUpdate();
     void setRoundTripDiscount(double discount);
+    // The stored first leg's amount in whole pounds ("grandtotal", else "totalprice"); 0 without one.
+    double firstLegAmount() const;
 
     std::shared_ptr<BookingController> m_booking;
     std::shared_ptr<ProfileController> m_profile;
@@ -307,6 +325,7 @@ private:
     double m_grandTotal = 0.0;
     double m_roundTripDiscount = 0.0;
     double m_offerDiscount = 0.0;
+    double m_fares = 0.0;
     bool m_isBooking = false;
     bool m_isConfirmingPayment = false;
 
@@ -326,6 +345,13 @@ private:
     QTimer m_confirmRetry;
 
     bool m_paying = false;
+    // From the payment session's request until its answer: the hold's
+    // time-out waits for it (the session holds the seats afresh).
+    bool m_sessionRequestOpen = false;
+    // The sign-in page opened for a confirmation the service refused as
+    // signed out; the confirmation goes again once it has left.
+    int m_signInEntry = -1;
+    static int s_paymentsUnderWay;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;
     quint64 m_firstLegSeq = 0;

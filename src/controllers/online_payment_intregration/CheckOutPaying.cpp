@@ -21,6 +21,7 @@
 #include "models/BookingHistoryModel.h"
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
+#include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Navigator.h"
@@ -133,12 +134,16 @@ void CheckOutController::showConfirmationDialog(const Json &seatBookingData, con
         std::move(options));
 }
 
+int CheckOutController::s_paymentsUnderWay = 0;
+
 void CheckOutController::updatePaying()
 {
     const bool paying = m_isBooking || m_gatewayCallOpen || m_isConfirmingPayment || m_unconfirmed.has_value();
     if (paying == m_paying)
         return;
     m_paying = paying;
+    s_paymentsUnderWay += paying ? 1 : -1;
+    ControllerRegistry::instance().holdBeyondPages(this, paying);
     emit isPayingChanged();
 }
 
@@ -172,6 +177,9 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
     // offer an older one.
     m_booking->setLastBooking(std::nullopt);
     setIsBooking(true);
+    // Until the payment session has answered, the hold's time-out waits:
+    // an answer after a release must never open the gateway's page.
+    m_sessionRequestOpen = true;
     _showBlockingLoader(CtmStrings::loading());
 
     const QString subtrip = trip.effectiveSubtripId().value_or(QString()).trimmed();
@@ -204,7 +212,7 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
             if (!responseIs200(*reply)) {
                 self->setIsBooking(false);
                 self->_closeBlockingLoaderIfOpen();
-                return;
+                return self->onSessionAnswered();
             }
             self->slotBookingProcess(trip);
         });
@@ -216,6 +224,7 @@ void CheckOutController::failBooking(const QString &message)
     setIsBooking(false);
     _closeBlockingLoaderIfOpen();
     errorSnack(CtmAlertDialog::serverErrorTitle(), message);
+    onSessionAnswered();
 }
 
 void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const Json &seatBookingData, HeldDone done)
@@ -270,8 +279,8 @@ CheckoutLeg CheckOutController::currentLeg(const FindTicketListModel &trip) cons
     leg.vat = m_vat;
     leg.grandTotal = m_grandTotal;
     leg.finalTotal = finalTotalAmount();
-    if (m_offerDiscount > 0.0)
-        leg.offerDiscount = qint64(m_offerDiscount);
+    if (!m_isReturnTrip && !m_savedFirstLeg)
+        leg.offerDiscount = appliedOfferDiscount();
     leg.offerCode = appliedOfferCode();
     leg.journeyDate = journeyDateFor(trip);
     const QDate today = Platform::clock().now().date();
@@ -288,13 +297,15 @@ QString CheckOutController::journeyDateFor(const FindTicketListModel &trip) cons
 
 void CheckOutController::slotBookingProcess(const FindTicketListModel &trip)
 {
+    m_sessionRequestOpen = true;
     const QPointer<CheckOutController> self(this);
     FirstLegStore::load([self, trip](std::optional<Json> firstLeg) {
         if (!self)
             return;
         const bool returnLeg = self->m_isReturnTrip && self->m_isSecondLeg;
-        if (returnLeg && !firstLeg)
+        if (returnLeg && !firstLeg) {
             return self->failBooking(CtmStrings::_getStr(std::nullopt, u"Outbound trip details are missing. Please start round trip booking again."_s, u"تفاصيل رحلة الذهاب ناقصة. يرجى بدء حجز الذهاب والعودة من جديد."_s));
+        }
         // A fresh ticket token for every record that carries one: the return
         // leg's record carries two.
         auto send = [self, trip, firstLeg, returnLeg](const QString &ip, const QString &returnIp) {
@@ -343,8 +354,12 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
             self->setIsBooking(false);
             self->_closeBlockingLoaderIfOpen();
             errorSnack(CtmAlertDialog::serverErrorTitle(), CheckoutRecords::apiErrorMessage(*reply));
-            return;
+            return self->onSessionAnswered();
         }
+        // The session holds the seats afresh: a time-out that came while it
+        // was asked for is over, and the count starts again.
+        self->m_timeoutHeldBack = false;
+        self->onSessionAnswered();
         self->m_booking->startSessionTimer();
         self->setSessionId(*session);
         self->m_bookingRecord = record;
@@ -352,6 +367,15 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         // between must not start a second one.
         self->openPaymentScreen();
     });
+}
+
+void CheckOutController::onSessionAnswered()
+{
+    m_sessionRequestOpen = false;
+    // Refused or lost: a hold that ran out meanwhile acts now, and no
+    // gateway page opens for seats already released.
+    if (std::exchange(m_timeoutHeldBack, false))
+        onHoldRanOut();
 }
 
 // --- The gateway's call ------------------------------------------------------------------------
@@ -520,6 +544,15 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     const bool late = std::exchange(m_gatewayTimedOut, false);
     _closeBlockingLoaderIfOpen();
 
+    if (outcome.error == CardGatewayOutcome::ErrorKind::Unsettled) {
+        // Perhaps paid: the gateway tells the service of a paid order, which
+        // books it. Neither failed nor cancelled, and the seats are not
+        // released from here.
+        debugPrint(u"[Checkout] The gateway did not say how order %1 stands"_s.arg(outcome.code));
+        endCheckoutRoad();
+        errorSnack(CtmStrings::keyPaymentBeingCheckedTitle(), CtmStrings::keyPaymentBeingChecked());
+        return afterGatewayCall();
+    }
     if (outcome.failed()) {
         if (!late)
             _onPaymentFailed(gatewayErrorText(outcome));
@@ -565,6 +598,8 @@ QString CheckOutController::gatewayErrorText(const CardGatewayOutcome &outcome)
         return CtmStrings::_getStr(std::nullopt, u"Payment failed: "_s, u"فشل الدفع: "_s) + (outcome.message.isEmpty() ? outcome.code : outcome.message);
     case CardGatewayOutcome::ErrorKind::Socket:
         return CtmStrings::_getStr(std::nullopt, u"No internet connection. Please try again."_s, u"لا يوجد اتصال بالإنترنت. يرجى المحاولة مرة أخرى."_s);
+    case CardGatewayOutcome::ErrorKind::Unsettled:
+        return CtmStrings::keyPaymentBeingChecked();
     case CardGatewayOutcome::ErrorKind::Other:
     case CardGatewayOutcome::ErrorKind::None:
         break;
@@ -646,6 +681,8 @@ void CheckOutController::paymentSuccessAPI()
 
 void CheckOutController::onConfirmationReply(const HttpResult &result)
 {
+    if (result && result->statusCode == 401)
+        return askToSignInAgain();
     QString failure;
     std::optional<Json> reply;
     if (result)
@@ -700,6 +737,19 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
     errorSnack(u"Booking Error"_s,
                CtmStrings::_getStr(std::nullopt, u"Received unexpected response from server: "_s, u"وصل رد غير متوقع من الخادم: "_s) + QString::fromUtf8(result->body));
     afterGatewayCall();
+}
+
+void CheckOutController::askToSignInAgain()
+{
+    // Signed out while paying: the order is paid all the same. It stays
+    // unconfirmed (its seats held) and is confirmed under the same session
+    // and order once the sign-in page has gone.
+    debugPrint(u"[API] Payment confirmation: the session has ended (401)"_s);
+    setIsConfirmingPayment(false);
+    if (m_signInEntry >= 0 && Navigator::instance().entry(m_signInEntry))
+        return;
+    errorSnack(CtmStrings::keySignInAgainTitle(), CtmStrings::keySignInToConfirmBooking());
+    m_signInEntry = Navigator::instance().pushNamed(u"/login"_s);
 }
 
 // --- Seat release ------------------------------------------------------------------------------

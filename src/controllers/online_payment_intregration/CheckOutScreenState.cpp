@@ -221,17 +221,15 @@ QVariantList CheckOutScreenState::fareRows() const
     const CheckOutController &c = *m_checkout;
     const auto texts = CtmStrings::languageObject();
     const QString egp = CtmStrings::keyCurrencyEGP() + u" "_s;
-    const bool secondLeg = c.hasSavedFirstLeg();
-    const double firstLeg = secondLeg ? numberAt(*c.savedFirstLeg(), "totalprice") : 0.0;
     const auto row = [](const QString &key, const QString &value) {
         return QVariantMap{{u"key"_s, key}, {u"value"_s, value}};
     };
     return {
         row(orDefault(texts->sideBarFareSummeryTitle, u"Fare Summery"_s), {}),
-        row(orDefault(texts->sideBarBaseFareTitle, u"Base Fare"_s), egp + numberText(firstLeg + c.subtotal())),
+        row(orDefault(texts->sideBarBaseFareTitle, u"Base Fare"_s), egp + numberText(c.chargedFares())),
         row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), egp + amountTwoDecimals(c.vat())),
         row(orDefault(texts->sideBarSubTotalAmmountTitle, u"Subtotal Amount"_s),
-            egp + numberText(firstLeg + c.totalWithVat())),
+            egp + numberText(c.chargedFares() + c.vat())),
         row(CtmStrings::keySideBarTotalDiscount(), egp + amountTwoDecimals(c.offerDiscount() + c.roundTripDiscount())),
         QVariantMap{{u"divider"_s, true}},
         row(CtmStrings::keySideBarTotalAmmount(), egp + amountTwoDecimals(c.finalTotalAmount())),

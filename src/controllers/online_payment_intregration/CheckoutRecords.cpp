@@ -179,6 +179,20 @@ qint64 CheckoutRecords::bookedAmount(double subtotal, const std::optional<qint64
     return std::max<qint64>(0, wholeAmount(subtotal) - std::max<qint64>(0, offerDiscount.value_or(0)));
 }
 
+CheckoutTotals CheckoutRecords::totals(double subtotal, const std::optional<qint64> &offerDiscount,
+                                       const std::optional<double> &firstLegFare, double roundTripPercentage)
+{
+    CheckoutTotals figures;
+    figures.fares = wholeAmount(subtotal) + (firstLegFare ? wholeAmount(*firstLegFare) : 0);
+    figures.offerDiscount = std::min(figures.fares, std::max<qint64>(0, offerDiscount.value_or(0)));
+    const qint64 afterOffer = figures.fares - figures.offerDiscount;
+    const double percentage = std::isfinite(roundTripPercentage) ? std::clamp(roundTripPercentage, 0.0, 100.0) : 0.0;
+    if (percentage > 0.0)
+        figures.roundTripDiscount = afterOffer - wholeAmount(double(afterOffer) - percentage / 100.0 * double(afterOffer));
+    figures.total = afterOffer - figures.roundTripDiscount;
+    return figures;
+}
+
 Json CheckoutRecords::oneWayBooking(const CheckoutLeg &leg, const QString &ticketToken)
 {
     const qint64 amount = bookedAmount(leg.subtotal, leg.offerDiscount);

@@ -44,6 +44,17 @@ struct CheckoutLeg
     QString returnJourneyDate; // "yyyy-MM-dd"
 };
 
+// The figures of one check-out's fare summary in whole pounds: what every
+// screen shows and what the service charges. `fares` is both legs' seat
+// fares on a return leg; the total never falls below 0.
+struct CheckoutTotals
+{
+    qint64 fares = 0;
+    qint64 offerDiscount = 0;     // what the applied offer takes off
+    qint64 roundTripDiscount = 0; // what the return-trip percentage takes off
+    qint64 total = 0;
+};
+
 // The request records of seat check, payment session, first leg and
 // payment confirmation, and the readers of their replies. Pure functions:
 // values in, JSON out, never throw.
@@ -88,6 +99,12 @@ public:
 
     // A: the whole part of the subtotal less the applied offer's discount, never below 0.
     static qint64 bookedAmount(double subtotal, const std::optional<qint64> &offerDiscount);
+    // The one rule for the figures shown and charged: each leg's fares in
+    // whole pounds (the first leg's as stored, none for a one-way booking),
+    // less the applied offer's discount, then less the return-trip
+    // percentage of what is left, the total rounded down to the pound.
+    static CheckoutTotals totals(double subtotal, const std::optional<qint64> &offerDiscount,
+                                 const std::optional<double> &firstLegFare, double roundTripPercentage);
     // The 25 keys of "tickets/payment-process".
     static Json oneWayBooking(const CheckoutLeg &leg, const QString &ticketToken);
     // The 27 keys stored under "keyStoreRoundTripDetails" when a first leg is held.

@@ -193,6 +193,44 @@ void OnlineRePaymentController::executePayment(const QUrl &executeUrl, const QSt
     });
 }
 
+void OnlineRePaymentController::lookUpPayment(const QUrl &executeUrl, const QString &token, MapDone done)
+{
+    // The execute address is the payment's own address and "/execute".
+    QString address = executeUrl.toString(QUrl::FullyEncoded);
+    if (address.endsWith(u"/execute"_s))
+        address.chop(8);
+    Repository::paypalPaymentRepo(QUrl(address), token, this, [done](HttpResult result) {
+        if (!result)
+            return done(Json::object(), RestApiStatus::friendlyError(result.error()));
+        try {
+            const Json reply = decoded(*result);
+            if (result->statusCode == 200 && reply.is_object() && !textAt(reply, "state").isEmpty())
+                return done(reply, {});
+            done(Json::object(), u"PayPal did not say how the payment stands (HTTP %1)"_s.arg(result->statusCode));
+        } catch (const std::exception &e) {
+            done(Json::object(), RestApiStatus::friendlyError(e));
+        }
+    });
+}
+
+std::optional<QUrl> OnlineRePaymentController::paymentUnderWay(const QString &bookingId) const
+{
+    const auto found = m_underWay.constFind(bookingId);
+    if (found == m_underWay.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void OnlineRePaymentController::setPaymentUnderWay(const QString &bookingId, const QUrl &executeUrl)
+{
+    m_underWay.insert(bookingId, executeUrl);
+}
+
+void OnlineRePaymentController::clearPaymentUnderWay(const QString &bookingId)
+{
+    m_underWay.remove(bookingId);
+}
+
 void OnlineRePaymentController::initPaypal(const QString &price, const QString &currency,
                                            std::function<void(bool created)> done)
 {

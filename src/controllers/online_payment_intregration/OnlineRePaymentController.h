@@ -4,6 +4,7 @@
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
 
+#include <QMap>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -49,6 +50,17 @@ public:
     void createPaypalPayment(const Json &order, const QString &token, MapDone done);
     // The decoded reply of a 200, else an empty object; a transport failure gives its text.
     void executePayment(const QUrl &executeUrl, const QString &payerId, const QString &token, MapDone done);
+    // The payment of that execute address read back from PayPal: the decoded
+    // reply of a 200 that names the payment's "state"; anything else (no
+    // answer, another status, an unreadable reply) gives why it could not be read.
+    void lookUpPayment(const QUrl &executeUrl, const QString &token, MapDone done);
+
+    // A payment executed (or being executed) for a booking whose end is not
+    // yet known or not yet recorded by the booking service: no second
+    // payment is created for that booking meanwhile. Its execute address.
+    std::optional<QUrl> paymentUnderWay(const QString &bookingId) const;
+    void setPaymentUnderWay(const QString &bookingId, const QUrl &executeUrl);
+    void clearPaymentUnderWay(const QString &bookingId);
 
     const QString &approvalUrl() const { return m_approvalUrl; }
     bool isLoading() const { return m_isLoading; }
@@ -86,6 +98,7 @@ private:
     QString m_approvalUrl;
     std::optional<QString> m_executeUrl;
     bool m_isLoading = true;
+    QMap<QString, QUrl> m_underWay;
     QVariantMap m_defaultCurrency;
     QString m_returnURL;
     QString m_cancelURL;

@@ -3,6 +3,7 @@
 #include "FlutterWaveRePaymentState.h"
 #include "OnlinePaymentController.h"
 #include "OnlineRePaymentController.h"
+#include "PaypalPayLaterExecution.h"
 #include "PaypalRePaymentViewState.h"
 
 #include "common/AppGlobals.h"
@@ -174,9 +175,15 @@ void PaySectionState::payPalTapped()
     const QString currency = AppGlobals::settingsCurrencyCode();
     if (!payPalCurrencies().contains(currency))
         return showMyDialog();
+    const PayLaterModel payment = payLaterModel();
+    // A payment PayPal may already have taken for this booking is read back
+    // and reported, never paid a second time.
+    if (const auto underWay = m_rePayments->paymentUnderWay(payment.bookingId())) {
+        PaypalPayLaterExecution::recheck(m_rePayments, payment, *underWay);
+        return;
+    }
     const auto loading = DBHelper::loadingDialog();
     loading.show();
-    const PayLaterModel payment = payLaterModel();
     auto rePayments = m_rePayments;
     m_rePayments->initPaypal(payment.paidamount(), currency, [rePayments, payment, loading](bool created) {
         loading.hide();

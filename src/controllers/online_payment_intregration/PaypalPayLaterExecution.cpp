@@ -8,28 +8,64 @@
 #include "platform/MessageHost.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
+namespace {
+int firstReadBackPauseMs = 1000;
+
+QString paypalTextAt(const Json &object, const char *key)
+{
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string())
+        return {};
+    return QString::fromStdString(object[key].get<std::string>());
+}
+} // namespace
+
 PaypalPayLaterExecution::PaypalPayLaterExecution(std::shared_ptr<OnlineRePaymentController> rePayment,
-                                                 PayLaterModel payment, QString payerId)
+                                                 PayLaterModel payment, QString payerId, QUrl executeUrl)
     : m_rePayment(std::move(rePayment))
     , m_payment(std::move(payment))
     , m_payerId(std::move(payerId))
-    , m_executeUrl(m_rePayment->executeUrl().value_or(QString()))
+    , m_executeUrl(std::move(executeUrl))
     , m_currency(m_rePayment->currency())
+    , m_pauseMs(firstReadBackPauseMs)
 {
+}
+
+PaypalPayLaterExecution *PaypalPayLaterExecution::adopt(PaypalPayLaterExecution *execution)
+{
+    // Parented to the controller whose requests it waits on, so that it can
+    // never outlive them nor be freed under them.
+    execution->setParent(execution->m_rePayment.get());
+    // From here until PayPal's answer is known, no second payment for the booking.
+    execution->m_rePayment->setPaymentUnderWay(execution->m_payment.bookingId(), execution->m_executeUrl);
+    return execution;
 }
 
 PaypalPayLaterExecution *PaypalPayLaterExecution::start(std::shared_ptr<OnlineRePaymentController> rePayment,
                                                         PayLaterModel payment, const QString &payerId)
 {
-    auto *execution = new PaypalPayLaterExecution(rePayment, std::move(payment), payerId);
-    // Parented to the controller whose requests it waits on, so that it can
-    // never outlive them nor be freed under them.
-    execution->setParent(rePayment.get());
+    const QUrl executeUrl(rePayment->executeUrl().value_or(QString()));
+    auto *execution = adopt(new PaypalPayLaterExecution(rePayment, std::move(payment), payerId, executeUrl));
     execution->run();
+    return execution;
+}
+
+PaypalPayLaterExecution *PaypalPayLaterExecution::recheck(std::shared_ptr<OnlineRePaymentController> rePayment,
+                                                          PayLaterModel payment, const QUrl &executeUrl)
+{
+    auto *execution = adopt(new PaypalPayLaterExecution(rePayment, std::move(payment), QString(), executeUrl));
+    execution->m_rePayment->getAccessToken([execution](std::optional<QString> token, QString error) {
+        if (!token)
+            return execution->giveUp(error);
+        execution->m_token = *token;
+        execution->readBack();
+    });
     return execution;
 }
 
@@ -39,9 +75,22 @@ QString PaypalPayLaterExecution::notCompletedMessage()
                                                        : u"The PayPal payment was not completed."_s;
 }
 
+QString PaypalPayLaterExecution::beingCheckedMessage()
+{
+    return AppGlobals::currentLanguageCode() == u"ar"
+               ? u"لم نتمكن بعد من معرفة حالة دفعتك عبر PayPal، وجارٍ التحقق منها. لا تدفع مرة أخرى؛ سيظهر الحجز مدفوعًا في سجل الحجوزات عند تأكيدها."_s
+               : u"We could not yet learn how your PayPal payment stands; it is being checked. Do not pay again: the booking will show as paid in your booking history once it is confirmed."_s;
+}
+
+void PaypalPayLaterExecution::setReadBackPauseMs(int ms)
+{
+    firstReadBackPauseMs = std::max(0, ms);
+}
+
 void PaypalPayLaterExecution::fail(const QString &why)
 {
     debugPrint(u"[PayPal] The payment was not executed: "_s + why);
+    m_rePayment->clearPaymentUnderWay(m_payment.bookingId());
     MessageHost::SnackBar bar;
     bar.message = notCompletedMessage();
     MessageHost::instance().showSnackBar(std::move(bar));
@@ -49,30 +98,70 @@ void PaypalPayLaterExecution::fail(const QString &why)
     deleteLater();
 }
 
+void PaypalPayLaterExecution::giveUp(const QString &why)
+{
+    // The payment stays the booking's payment under way: the next tap reads it back again.
+    debugPrint(u"[PayPal] How the payment stands is not known yet: "_s + why);
+    MessageHost::SnackBar bar;
+    bar.message = beingCheckedMessage();
+    MessageHost::instance().showSnackBar(std::move(bar));
+    emit unresolved();
+    deleteLater();
+}
+
 void PaypalPayLaterExecution::run()
 {
     m_rePayment->getAccessToken([this](std::optional<QString> token, QString error) {
+        // Nothing was sent to PayPal: nothing can have been taken.
         if (!token)
             return fail(error);
-        m_rePayment->executePayment(m_executeUrl, m_payerId, *token, [this](Json reply, QString error) {
-            if (!error.isEmpty())
-                return fail(error);
-            const bool approved = reply.is_object() && reply.contains("id") && reply["id"].is_string()
-                                  && reply.contains("state") && reply["state"] == "approved";
-            // An id alone is no payment: only an approved sale has been paid.
-            if (!approved)
-                return fail(u"state is not approved"_s);
-            const QString id = QString::fromStdString(reply["id"].get<std::string>());
-            PayLaterReport::send(PayLaterModel::forPayment(m_payment.bookingId(), m_payment.paidamount(),
-                                                           m_payment.payMethod(), u"paypal"_s, id, m_currency),
-                                 // The report's own dialog may send it again
-                                 // long after this object has gone.
-                                 [self = QPointer<PaypalPayLaterExecution>(this)](bool) {
-                                     if (!self)
-                                         return;
-                                     emit self->reported();
-                                     self->deleteLater();
-                                 });
+        m_token = *token;
+        m_rePayment->executePayment(m_executeUrl, m_payerId, m_token, [this](Json reply, QString error) {
+            // A lost, refused or unreadable answer says nothing of the
+            // payment (a re-sent execute is refused as already done).
+            if (!error.isEmpty() || !reply.is_object() || paypalTextAt(reply, "state").isEmpty())
+                return readBack();
+            judge(reply);
         });
     });
+}
+
+void PaypalPayLaterExecution::readBack()
+{
+    ++m_reads;
+    m_rePayment->lookUpPayment(m_executeUrl, m_token, [this](Json payment, QString error) {
+        if (error.isEmpty())
+            return judge(payment);
+        if (m_reads >= readBackTries)
+            return giveUp(error);
+        QTimer::singleShot(m_pauseMs, this, &PaypalPayLaterExecution::readBack);
+        m_pauseMs = std::min(m_pauseMs * 2, 30000);
+    });
+}
+
+void PaypalPayLaterExecution::judge(const Json &payment)
+{
+    const QString id = paypalTextAt(payment, "id");
+    // An id alone is no payment: only an approved sale has been paid.
+    if (paypalTextAt(payment, "state") != u"approved" || id.isEmpty())
+        return fail(u"state is "_s + paypalTextAt(payment, "state"));
+    report(id);
+}
+
+void PaypalPayLaterExecution::report(const QString &paymentId)
+{
+    const std::weak_ptr<OnlineRePaymentController> rePayment = m_rePayment;
+    const QString bookingId = m_payment.bookingId();
+    PayLaterReport::send(PayLaterModel::forPayment(bookingId, m_payment.paidamount(), m_payment.payMethod(),
+                                                   u"paypal"_s, paymentId, m_currency),
+                         // The report's own dialog may send it again
+                         // long after this object has gone.
+                         [self = QPointer<PaypalPayLaterExecution>(this), rePayment, bookingId](bool recorded) {
+                             if (const auto controller = rePayment.lock(); controller && recorded)
+                                 controller->clearPaymentUnderWay(bookingId);
+                             if (!self)
+                                 return;
+                             emit self->reported();
+                             self->deleteLater();
+                         });
 }

@@ -70,6 +70,7 @@ void PaypalRePaymentViewState::execute(const QString &payerId)
     m_executed = true;
     m_execution = PaypalPayLaterExecution::start(m_rePayment, m_payment, payerId);
     connect(m_execution, &PaypalPayLaterExecution::notCompleted, this, &PaypalRePaymentViewState::close);
+    connect(m_execution, &PaypalPayLaterExecution::unresolved, this, &PaypalRePaymentViewState::close);
     connect(m_execution, &QObject::destroyed, this, &PaypalRePaymentViewState::executingChanged);
     emit executingChanged();
 }
