@@ -241,7 +241,7 @@ std::optional<EndpointReply> PaymentEndpoints::answer(const RecordedRequest &req
     if (request.method != u"POST" || !known)
         return std::nullopt;
 
-    m_arabic = EndpointCall{.request = request}.language() == u"ar";
+    m_arabic = EndpointCall{request, {}, {}, nullptr, nullptr, nullptr}.language() == u"ar";
     const QString passenger = passengerOf(request);
     if (passenger.isEmpty())
         return refused(401, said(u"Unauthenticated."_s, u"لم يتم تسجيل الدخول."_s));
