@@ -336,6 +336,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         order.merchantReference = text(body, "merchantReferenceId");
         order.method = text(body, "paymentMethod") == u"MeezaQR" ? u"MeezaQR"_s : u"card"_s;
         order.customerEmail = text(body, "customerEmail");
+        order.language = text(body, "language").trimmed().toLower().startsWith(u"ar") ? u"ar"_s : u"en"_s;
         order.expires = m_now().addSecs(sessionSeconds);
         m_orders.insert(order.orderId, order);
         m_orderOfSession.insert(order.sessionId, order.orderId);
@@ -350,25 +351,30 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
     }
 
     Order *order = orderOfSession(merchant, text(body, "sessionId"));
+    // What the passenger reads on the payment page is in the session's language.
+    const auto said = [order](const QString &english, const QString &arabic) {
+        return order && order->language == u"ar" ? arabic : english;
+    };
     if (order && lapsed(*order))
-        return refusal(410, "SessionExpired", u"The payment session has expired."_s);
+        return refusal(410, "SessionExpired", said(u"The payment session has expired."_s, u"انتهت مهلة جلسة الدفع."_s));
     if (request.method == u"POST" && path == u"card/pay") {
         if (!order || order->method != u"card" || order->status != Status::Initiated)
             return refusal(404, "SessionNotFound", u"No card payment waits under this session."_s);
         const QString number = digitsOf(text(body, "number"));
         if (!luhnValid(number))
-            return refusal(422, "InvalidCard", u"The card number is not valid."_s);
+            return refusal(422, "InvalidCard", said(u"The card number is not valid."_s, u"رقم البطاقة غير صالح."_s));
         if (!expiryValid(text(body, "expiryMonth"), text(body, "expiryYear")))
-            return refusal(422, "InvalidExpiry", u"The card has expired or its expiry date is wrong."_s);
+            return refusal(422, "InvalidExpiry", said(u"The card has expired or its expiry date is wrong."_s,
+                                                       u"انتهت صلاحية البطاقة أو تاريخ انتهائها غير صحيح."_s));
         static const QRegularExpression cvc(QRegularExpression::anchoredPattern(u"[0-9]{3,4}"_s));
         if (!cvc.match(text(body, "cvc")).hasMatch())
-            return refusal(422, "InvalidCvc", u"The security code is not valid."_s);
+            return refusal(422, "InvalidCvc", said(u"The security code is not valid."_s, u"رمز الأمان غير صالح."_s));
         order->cardLast4 = number.right(4);
         if (number == QLatin1StringView(declinedCard)) {
             order->status = Status::Failed;
             return reply(200, {{"responseCode", "000"},
                                {"detailedResponseCode", "Declined"},
-                               {"responseMessage", "Your card was declined."},
+                               {"responseMessage", said(u"Your card was declined."_s, u"تم رفض بطاقتك."_s).toStdString()},
                                {"order", orderJson(*order)}});
         }
         order->status = Status::AwaitingChallenge;
@@ -397,7 +403,9 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
                                               {"order", orderJson(*order)}}
                                        : Json{{"responseCode", "000"},
                                               {"detailedResponseCode", "Failed"},
-                                              {"responseMessage", "3-D Secure authentication failed."},
+                                              {"responseMessage", said(u"3-D Secure authentication failed."_s,
+                                                                       u"فشل التحقق الآمن (3-D Secure)."_s)
+                                                                      .toStdString()},
                                               {"order", orderJson(*order)}};
         // The payer is answered with the payment as it was taken; the
         // merchant hears of it after (and may refund it at once).
@@ -411,7 +419,8 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         static const QRegularExpression phone(QRegularExpression::anchoredPattern(u"01[0-9]{9}"_s));
         const QString number = text(body, "phone");
         if (!phone.match(number).hasMatch())
-            return refusal(422, "InvalidPhone", u"The wallet number must be 01XXXXXXXXX."_s);
+            return refusal(422, "InvalidPhone", said(u"The wallet number must be 01XXXXXXXXX."_s,
+                                                      u"يجب أن يكون رقم المحفظة 01XXXXXXXXX."_s));
         order->phone = number;
         order->status = Status::AwaitingWallet;
         stepTaken(*order);
@@ -637,6 +646,7 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
                              {"phone", order.phone.toStdString()},
                              {"card_last4", order.cardLast4.toStdString()},
                              {"callback_url", order.callbackUrl.toStdString()},
+                             {"language", order.language.toStdString()},
                              {"status", statusText(order.status).toStdString()},
                              {"expires", order.expires.isValid()
                                              ? order.expires.toString(Qt::ISODateWithMs).toStdString()
@@ -665,6 +675,7 @@ void FakeCardGateway::load(const StoredTables &tables)
         order.phone = text(kept, "phone");
         order.cardLast4 = text(kept, "card_last4");
         order.callbackUrl = text(kept, "callback_url");
+        order.language = text(kept, "language") == u"ar" ? u"ar"_s : u"en"_s;
         const QString status = text(kept, "status");
         for (const Status known : allStatuses) {
             if (statusText(known) == status)

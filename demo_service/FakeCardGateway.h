@@ -76,6 +76,7 @@ public:
         QString phone;
         QString cardLast4;
         QString callbackUrl; // where its payment is notified
+        QString language; // "ar" or "en": the session's, for the texts its page shows
         Status status = Status::Initiated;
         QDateTime expires; // the end of its checkout session
     };

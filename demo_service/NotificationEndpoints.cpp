@@ -23,7 +23,17 @@ std::optional<QString> passengerOf(const EndpointCall &call)
     return std::nullopt;
 }
 
-json record(const json &sample, const QString &userId, bool read)
+// A sample keeps the Arabic form of its subject and message under
+// "subject_ar" and "message_ar"; the record carries the form of the language asked for.
+std::string textIn(const json &sample, const std::string &key, bool arabic)
+{
+    const std::string arabicKey = key + "_ar";
+    if (arabic && sample.contains(arabicKey) && sample[arabicKey].is_string())
+        return sample[arabicKey].get<std::string>();
+    return sample.value(key, "");
+}
+
+json record(const json &sample, const QString &userId, bool read, bool arabic = false)
 {
     const std::string date = sample.value("notification_date", "");
     return {
@@ -35,8 +45,8 @@ json record(const json &sample, const QString &userId, bool read)
         {"sent_at", date},
         {"created_at", date},
         {"updated_at", date},
-        {"subject", sample.value("subject", "")},
-        {"message", sample.value("message", "")},
+        {"subject", textIn(sample, "subject", arabic)},
+        {"message", textIn(sample, "message", arabic)},
         {"notification_date", date},
     };
 }
@@ -56,7 +66,7 @@ EndpointReply list(const EndpointCall &call)
         return EndpointReply::failure(401, u"Unauthenticated."_s);
     if (*passenger != call.id)
         return EndpointReply::failure(403, u"These notifications belong to another passenger."_s);
-    const QList<json> all = NotificationEndpoints::listOf(*call.state, *passenger);
+    const QList<json> all = NotificationEndpoints::listOf(*call.state, *passenger, call.language() == u"ar");
     const int limit = std::min(queryNumber(call, u"limit"_s, 50), 100);
     const int offset = queryNumber(call, u"offset"_s, 0);
     json page = json::array();
@@ -84,19 +94,19 @@ EndpointReply markAllRead(const EndpointCall &call)
 
 } // namespace
 
-QList<json> NotificationEndpoints::listOf(const DemoState &state, const QString &userId)
+QList<json> NotificationEndpoints::listOf(const DemoState &state, const QString &userId, bool arabic)
 {
     const QSet<QString> read = state.readNotifications.value(userId);
     QList<json> all;
     const QList<json> sent = state.sentNotifications.value(userId);
     for (auto it = sent.crbegin(); it != sent.crend(); ++it)
-        all << record(*it, userId, read.contains(QString::fromStdString((*it)["id"].get<std::string>())));
+        all << record(*it, userId, read.contains(QString::fromStdString((*it)["id"].get<std::string>())), arabic);
     const json &samples = SampleData::json(u"notifications.json"_s);
     const std::string key = userId.toStdString();
     if (samples.is_object() && samples.contains(key) && samples[key].is_array()) {
         for (const json &n : samples[key]) {
             const QString id = QString::fromStdString(n.value("id", ""));
-            all << record(n, userId, read.contains(id));
+            all << record(n, userId, read.contains(id), arabic);
         }
     }
     return all;

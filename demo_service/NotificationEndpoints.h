@@ -18,8 +18,9 @@ class NotificationEndpoints
 public:
     static const QList<Endpoint> &rows();
 
-    // Every notification of a passenger, newest first, with its read state.
-    static QList<nlohmann::ordered_json> listOf(const DemoState &state, const QString &userId);
+    // Every notification of a passenger, newest first, with its read state;
+    // the samples' texts in Arabic when asked.
+    static QList<nlohmann::ordered_json> listOf(const DemoState &state, const QString &userId, bool arabic = false);
     // Adds a notification for a passenger; its record as listed.
     static nlohmann::ordered_json send(DemoState &state, const QString &userId, const QString &subject,
                                        const QString &message, const QString &dateTime);

@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "BookingEndpoints.h"
 #include "BookingRecord.h"
+#include "EndpointCall.h"
 #include "FakeCardGateway.h"
 #include "SampleData.h"
 
@@ -290,15 +291,16 @@ std::optional<EndpointReply> PaymentEndpoints::answer(const RecordedRequest &req
     if (request.method != u"POST" || !known)
         return std::nullopt;
 
+    m_arabic = EndpointCall{request, {}, {}, nullptr, nullptr, nullptr}.language() == u"ar";
     const QString passenger = passengerOf(request);
     if (passenger.isEmpty())
-        return refused(401, u"Unauthenticated."_s);
+        return refused(401, said(u"Unauthenticated."_s, u"لم يتم تسجيل الدخول."_s));
     if (path.startsWith(release))
         return this->release(passenger, path.mid(release.size()));
 
     const Json body = request.json();
     if (!body.is_object())
-        return refused(422, u"The request needs a JSON body."_s);
+        return refused(422, said(u"The request needs a JSON body."_s, u"يحتاج الطلب إلى محتوى JSON."_s));
     if (path == u"tickets/checkseats/client")
         return checkSeats(passenger, body);
     if (path == u"tickets/payment-process")
@@ -312,25 +314,25 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
 {
     const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
     if (trip.is_null())
-        return refused(404, u"Trip not found"_s);
+        return refused(404, said(u"Trip not found"_s, u"الرحلة غير موجودة"_s));
     const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
     if (!day.isValid() || day < QDate::currentDate() || !BookingEndpoints::runsOn(trip, day))
-        return refused(422, u"The trip does not run on "_s + leg.date);
+        return refused(422, said(u"The trip does not run on %1"_s, u"لا تسير الرحلة في %1"_s).arg(leg.date));
     if (leg.seats.isEmpty())
-        return refused(422, u"Choose at least one seat."_s);
+        return refused(422, said(u"Choose at least one seat."_s, u"اختر مقعدًا واحدًا على الأقل."_s));
     if (QStringList(leg.seats).removeDuplicates() != 0)
-        return refused(422, u"A seat is named twice."_s);
+        return refused(422, said(u"A seat is named twice."_s, u"ذُكر مقعد مرتين."_s));
     for (const QString &seat : leg.seats) {
         // A seat is named only as the plan names it: "05" is not seat 5,
         // whose holds and bookings are kept under "5".
         const Json cell = seatCell(trip, seat);
         if (cell.is_null())
-            return refused(422, u"Seat "_s + seat + u" does not exist on this bus."_s);
+            return refused(422, said(u"Seat %1 does not exist on this bus."_s, u"المقعد %1 غير موجود في هذه الحافلة."_s).arg(seat));
         const QString holder = holderOf(leg.subtripId, leg.date, seat);
         const auto marked = [&cell](const char *key) { return cell.is_object() && truthy(cell.value(key, Json())); };
         if (marked("isBooked") || marked("isBlocked") || marked("isHold") || holder == u"booked"
             || (!holder.isEmpty() && holder != passenger))
-            return refused(409, u"Seat "_s + seat + u" is no longer available."_s);
+            return refused(409, said(u"Seat %1 is no longer available."_s, u"المقعد %1 لم يعد متاحًا."_s).arg(seat));
     }
     return std::nullopt;
 }
@@ -342,7 +344,7 @@ std::optional<double> PaymentEndpoints::fareOf(const Leg &leg, QString *why) con
     for (const QString &seat : leg.seats) {
         const auto fare = seatFare(trip, seat);
         if (!fare) {
-            *why = u"Seat "_s + seat + u" has no fare."_s;
+            *why = said(u"Seat %1 has no fare."_s, u"المقعد %1 ليس له سعر."_s).arg(seat);
             return std::nullopt;
         }
         sum += *fare;
@@ -354,7 +356,8 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
 {
     Leg leg{textOf(body, "subtrip_id"), {}, dayOf(textOf(body, "journey_date")), seatsOf(textOf(body, "seat_names"))};
     if (leg.subtripId.isEmpty() || leg.date.isEmpty())
-        return refused(422, u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s);
+        return refused(422, said(u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s,
+                                   u"يلزم ذكر الرحلة والمقاعد وتاريخ السفر (yyyy-MM-dd)."_s));
     if (const auto refusal = unavailable(passenger, leg))
         return *refusal;
     // A new choice of seats replaces this passenger's earlier holds on the trip.
@@ -370,7 +373,7 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
     for (const QString &seat : leg.seats)
         seats.push_back(seat.toStdString());
     return EndpointReply::success({{"available", true}, {"seats", seats}, {"hold_seconds", holdSeconds}},
-                                  u"Seats are available"_s);
+                                  said(u"Seats are available"_s, u"المقاعد متاحة"_s));
 }
 
 EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs,
@@ -391,7 +394,8 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
         // A paid order of the earlier session is still to be confirmed: no
         // second payment for the same seats.
         if (m_gateway.paidOrderByReference(referenceOf(earlier.id)))
-            return refused(409, u"A payment for these seats is waiting for its confirmation."_s);
+            return refused(409, said(u"A payment for these seats is waiting for its confirmation."_s,
+                                       u"هناك دفعة لهذه المقاعد تنتظر التأكيد."_s));
         earlier.status = Session::Status::Replaced;
         m_changes.row(u"payment_sessions"_s, earlier.id);
         // A page still open on the earlier session must not charge for it.
@@ -413,7 +417,7 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
                                                   {"currency", "EGP"}}},
                                    {"amount", amount},
                                    {"hold_seconds", holdSeconds}},
-                                  u"Payment session opened"_s);
+                                  said(u"Payment session opened"_s, u"تم فتح جلسة الدفع"_s));
 }
 
 EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &body)
@@ -421,11 +425,12 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     Leg leg{textOf(body, "subtrip_id"), textOf(body, "trip_id"), dayOf(textOf(body, "journeyDate")),
             seatsOf(textOf(body, "seatnumbers"))};
     if (leg.subtripId.isEmpty() || leg.date.isEmpty())
-        return refused(422, u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s);
+        return refused(422, said(u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s,
+                                   u"يلزم ذكر الرحلة والمقاعد وتاريخ السفر (yyyy-MM-dd)."_s));
     if (const auto refusal = unavailable(passenger, leg))
         return *refusal;
     if (const auto count = wholeOf(body, "totalseat"); count && *count != leg.seats.size())
-        return refused(422, u"The seat count does not match the seats."_s);
+        return refused(422, said(u"The seat count does not match the seats."_s, u"عدد المقاعد لا يطابق المقاعد المختارة."_s));
     QString why;
     const auto fare = fareOf(leg, &why);
     if (!fare)
@@ -435,17 +440,17 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     // never below 0: the discount must be one an offer gives.
     const qint64 discount = wholeOf(body, "discount").value_or(0);
     if (discount < 0)
-        return refused(422, u"The discount is not valid."_s);
+        return refused(422, said(u"The discount is not valid."_s, u"الخصم غير صالح."_s));
     if (discount > 0) {
         bool offered = false;
         for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array()))
             offered = offered || wholeOf(offer, "discount") == discount;
         if (!offered)
-            return refused(422, u"No offer gives this discount."_s);
+            return refused(422, said(u"No offer gives this discount."_s, u"لا يوجد عرض يمنح هذا الخصم."_s));
     }
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(*fare)) - discount);
     if (wholeOf(body, "grandtotal") != amount)
-        return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
+        return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     leg.fare = *fare;
     leg.discount = std::trunc(*fare) - double(amount);
     leg.paid = double(amount);
@@ -459,13 +464,15 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
     Leg back{textOf(body, "return_subtrip_id"), textOf(body, "return_trip_id"),
              dayOf(textOf(body, "return_journeyDate")), seatsOf(textOf(body, "return_seatnumbers"))};
     if (out.subtripId.isEmpty() || out.date.isEmpty() || back.subtripId.isEmpty() || back.date.isEmpty())
-        return refused(422, u"Both trips, their seats and their journey dates (yyyy-MM-dd) are needed."_s);
+        return refused(422, said(u"Both trips, their seats and their journey dates (yyyy-MM-dd) are needed."_s,
+                                   u"يلزم ذكر الرحلتين ومقاعدهما وتاريخي السفر (yyyy-MM-dd)."_s));
     if (const auto refusal = unavailable(passenger, out))
         return *refusal;
     if (const auto refusal = unavailable(passenger, back))
         return *refusal;
     if (back.seats.size() > out.seats.size())
-        return refused(422, u"The return trip has more seats than the first trip."_s);
+        return refused(422, said(u"The return trip has more seats than the first trip."_s,
+                                       u"رحلة العودة بها مقاعد أكثر من رحلة الذهاب."_s));
     QString why;
     const auto fare1 = fareOf(out, &why);
     const auto fare2 = fare1 ? fareOf(back, &why) : std::nullopt;
@@ -486,7 +493,7 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
     const double both = firstFare + secondFare;
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(both - percentage / 100 * both)));
     if (wholeOf(body, "grandtotal") != amount)
-        return refused(422, u"The amount does not match the booking (%1 EGP)."_s.arg(amount));
+        return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     out.fare = firstFare;
     out.paid = firstFare;
     back.fare = *fare2;
@@ -534,7 +541,7 @@ EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString 
     m_gateway.refund(orderId, why);
     session.status = Session::Status::Refunded;
     session.orderId = orderId;
-    session.refusal = why + u" Your payment of %1 EGP was refunded."_s.arg(order ? order->amount : session.amount);
+    session.refusal = why + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order ? order->amount : session.amount);
     m_changes.row(u"payment_sessions"_s, session.id);
     return refused(409, session.refusal);
 }
@@ -559,12 +566,12 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
             session = &*s;
     }
     if (!session)
-        return refused(404, u"Payment session not found."_s);
+        return refused(404, said(u"Payment session not found."_s, u"جلسة الدفع غير موجودة."_s));
     if (session->status == Session::Status::Confirmed) {
         if (session->orderId != orderId)
-            return refused(409, u"This booking is already paid."_s);
+            return refused(409, said(u"This booking is already paid."_s, u"تم دفع هذا الحجز بالفعل."_s));
         if (const auto booking = bookingOf(*session))
-            return EndpointReply::success(*booking, u"Payment confirmed"_s);
+            return EndpointReply::success(*booking, said(u"Payment confirmed"_s, u"تم تأكيد الدفع"_s));
     }
     // Asked again after its refund: the same answer.
     if (session->status == Session::Status::Refunded && session->orderId == orderId)
@@ -605,28 +612,30 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
 {
     const auto order = m_gateway.order(orderId);
     if (!order)
-        return refused(422, u"The gateway has no such payment."_s);
+        return refused(422, said(u"The gateway has no such payment."_s, u"لا توجد هذه الدفعة لدى البوابة."_s));
     if (order->status != FakeCardGateway::Status::Paid)
-        return refused(402, u"The payment has not been completed."_s);
+        return refused(402, said(u"The payment has not been completed."_s, u"لم تكتمل عملية الدفع."_s));
     if (order->amount != session.amount || order->currency != u"EGP")
-        return refused(422, u"The payment does not match the booking's amount."_s);
+        return refused(422, said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s));
     for (const Session &other : m_sessions) {
         if (&other != &session && other.orderId == orderId)
-            return refused(409, u"This payment belongs to another booking."_s);
+            return refused(409, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
     }
     if (order->merchantReference != referenceOf(session.id))
-        return refused(422, u"This payment belongs to another booking."_s);
+        return refused(422, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
     if (reported && (!std::isfinite(*reported) || *reported != double(session.amount)))
-        return refused(422, u"The payment does not match the booking's amount."_s);
+        return refused(422, said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s));
     // From here the order is this session's own payment: whatever keeps it
     // from booking gives the money back.
     if (session.status != Session::Status::Open)
-        return refundAndRefuse(session, orderId, u"This payment session has ended."_s);
+        return refundAndRefuse(session, orderId, said(u"This payment session has ended."_s, u"انتهت جلسة الدفع هذه."_s));
     for (const Leg &leg : session.legs) {
         for (const QString &seat : leg.seats) {
             const QString holder = holderOf(leg.subtripId, leg.date, seat);
             if (!holder.isEmpty() && holder != session.passenger)
-                return refundAndRefuse(session, orderId, u"Seat "_s + seat + u" was taken by another passenger."_s);
+                return refundAndRefuse(session, orderId,
+                                       said(u"Seat %1 was taken by another passenger."_s,
+                                            u"حجز راكب آخر المقعد %1."_s).arg(seat));
         }
     }
 
@@ -651,7 +660,7 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
         for (const Json &record : records)
             m_onBooked(session.passenger, record);
     }
-    return EndpointReply::success(m_bookings.constLast(), u"Payment confirmed"_s);
+    return EndpointReply::success(m_bookings.constLast(), said(u"Payment confirmed"_s, u"تم تأكيد الدفع"_s));
 }
 
 EndpointReply PaymentEndpoints::release(const QString &passenger, const QString &tripId)
@@ -691,7 +700,7 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
             }
         }
     }
-    return EndpointReply::success({{"released", released}}, u"Held seats released"_s);
+    return EndpointReply::success({{"released", released}}, said(u"Held seats released"_s, u"تم إلغاء حجز المقاعد المؤقت"_s));
 }
 
 namespace {

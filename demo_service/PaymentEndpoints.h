@@ -174,6 +174,8 @@ private:
     // The records of a confirmed session: one per leg, the first leg's first.
     QList<nlohmann::ordered_json> bookingsOf(const Session &session, const QString &bookingId) const;
     QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }
+    // The text in the language of the request being answered.
+    QString said(const QString &english, const QString &arabic) const { return m_arabic ? arabic : english; }
 
     FakeCardGateway &m_gateway;
     const AccountStore &m_accounts;
@@ -184,5 +186,6 @@ private:
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     Booked m_onBooked;
     int m_next = 0;
+    bool m_arabic = false; // the request being answered asks for Arabic
     mutable StoredChanges m_changes;
 };

@@ -1,11 +1,15 @@
 #include "TicketEndpoints.h"
 
 #include "AccountStore.h"
+#include "BookingEndpoints.h"
 #include "BookingStore.h"
 #include "EndpointTable.h"
 #include "MultipartForm.h"
+#include "SampleData.h"
 
 #include <QUrlQuery>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -45,6 +49,66 @@ void fillInOrigin(Json &value, const QString &origin)
     }
 }
 
+void nameSeatClassesIn(Json &seats, const std::map<std::string, std::string> &names)
+{
+    for (Json &seat : seats) {
+        if (!seat.is_object() || !seat.contains("seatclass") || !seat["seatclass"].is_string())
+            continue;
+        const auto found = names.find(seat["seatclass"].get<std::string>());
+        if (found != names.end())
+            seat["seatclass"] = found->second;
+    }
+}
+
+// The Arabic name of the sample entry whose "id" is the booking's `idKey`,
+// in place of the booking's `nameKey` when that is still the entry's English
+// name.
+void nameInArabic(Json &booking, const char *nameKey, const char *idKey, const Json &entries)
+{
+    if (!booking.contains(nameKey) || !booking[nameKey].is_string() || !entries.is_array())
+        return;
+    const auto idText = [](const Json &value) {
+        return value.is_string() ? value.get<std::string>()
+                                 : value.is_number_integer() ? std::to_string(value.get<qint64>()) : std::string();
+    };
+    const std::string id = idText(booking.value(idKey, Json()));
+    for (const Json &entry : entries) {
+        if (id.empty() || !entry.is_object() || idText(entry.value("id", Json())) != id)
+            continue;
+        const Json arabic = entry.value("name_ar", Json());
+        if (arabic.is_string() && entry.value("name", Json()) == booking[nameKey])
+            booking[nameKey] = arabic;
+        return;
+    }
+}
+
+// A booking keeps its names as the sample data writes them in English; a
+// passenger who reads Arabic is shown its places, operator and seat
+// classes in Arabic.
+void inArabic(Json &booking, const EndpointCall &call)
+{
+    static const std::map<std::string, std::string> arabicNames = {
+        {"Economy", "اقتصادية"}, {"Economy class", "الدرجة الاقتصادية"}, {"Business", "رجال الأعمال"},
+        {"VIP", "كبار الزوار"},  {"Sleeper", "مقاعد النوم"},           {"Standard", "عادية"},
+    };
+    if (call.language() != u"ar" || !booking.is_object())
+        return;
+    for (const char *key : {"seatwithClass", "seat_class"}) {
+        if (booking.contains(key) && booking[key].is_array())
+            nameSeatClassesIn(booking[key], arabicNames);
+    }
+    const Json &places = SampleData::json(u"locations.json"_s);
+    nameInArabic(booking, "pick_location_name", "pick_location_id", places);
+    nameInArabic(booking, "drop_location_name", "drop_location_id", places);
+    const Json subtrip = booking.value("subtrip_id", Json());
+    const Json trip = subtrip.is_string() ? BookingEndpoints::sampleTrip(QString::fromStdString(subtrip.get<std::string>()))
+                                          : Json();
+    const Json company = trip.is_object() ? trip.value("company_name_ar", Json()) : Json();
+    if (company.is_string() && booking.contains("company_name")
+        && booking["company_name"] == trip.value("company_name", Json()))
+        booking["company_name"] = company;
+}
+
 QUrlQuery queryOf(const EndpointCall &call)
 {
     return QUrlQuery(call.request.path.section(u'?', 1));
@@ -77,6 +141,7 @@ EndpointReply TicketEndpoints::ticketList(const EndpointCall &call)
     for (Json booking : store(call).forPassenger(*passenger)) {
         if (withPreview)
             booking["cancellation_preview"] = BookingStore::previewJson(store(call).preview(booking));
+        inArabic(booking, call);
         tickets.push_back(std::move(booking));
     }
     fillInOrigin(tickets, call.origin);
@@ -140,7 +205,8 @@ EndpointReply TicketEndpoints::ticketDetails(const EndpointCall &call)
     if (!booking)
         return EndpointReply::failure(404, refusalText(call, {}));
     fillInOrigin(*booking, call.origin);
-    return EndpointReply::success(*booking, u"Ticket details"_s);
+    inArabic(*booking, call);
+    return EndpointReply::success(*booking, call.text(u"Ticket details"_s, u"تفاصيل التذكرة"_s));
 }
 
 const QList<Endpoint> &TicketEndpoints::rows()

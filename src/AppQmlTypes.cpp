@@ -31,6 +31,7 @@
 #include "controllers/tickets/TicketCancellationSheet.h"
 #include "controllers/tickets/TicketInvoiceState.h"
 #include "controllers/trip_details/DashedLinePainter.h"
+#include "controllers/tickets/TicketPagesView.h"
 #include "controllers/trip_details/DetailsPanelState.h"
 #include "controllers/widgets/CustomDrawerWidget.h"
 #include "controllers/widgets/ShapeClipper.h"
@@ -80,6 +81,7 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<DetailsPanelState>(screens, 1, 0, "DetailsPanelState");
     qmlRegisterType<DashedLinePainter>(screens, 1, 0, "DashedLinePainter");
     qmlRegisterType<QrCodeItem>(screens, 1, 0, "QrCode");
+    qmlRegisterType<TicketPagesView>(screens, 1, 0, "TicketPagesView");
     qmlRegisterSingletonInstance(screens, 1, 0, "ServiceHtml", &ServiceHtml::instance());
     qmlRegisterType<CompanyInfoPageState>(screens, 1, 0, "CompanyInfoPageState");
     qmlRegisterType<ProfilePageState>(screens, 1, 0, "ProfilePageState");

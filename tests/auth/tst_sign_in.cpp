@@ -16,6 +16,7 @@
 #include "local_store/DBHelper.h"
 #include "platform/Biometrics.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/DebugLog.h"
 #include "platform/KeyValueBox.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
@@ -67,6 +68,18 @@ public:
 
 private:
     void later(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
+};
+
+// A credential store that never finishes what it is asked, as a desktop
+// keyring does while its "choose password" window waits for the passenger.
+class UnansweredSecureStore : public SecureStore
+{
+public:
+    QStringList asked; // the keys of every operation, in order
+
+    void read(const QString &key, ReadDone) override { asked.append(key); }
+    void write(const QString &key, const QString &, Done) override { asked.append(key); }
+    void remove(const QString &key, Done) override { asked.append(key); }
 };
 
 std::optional<QString> preference(const char *key)
@@ -282,6 +295,55 @@ private slots:
             return false;
         };
         QTRY_VERIFY2(shown(), qPrintable(snackTitle + u" / "_s + snackMessage));
+    }
+
+    void signInDoesNotWaitOnTheSecureStore_data()
+    {
+        QTest::addColumn<bool>("answers"); // false: the store never answers
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("store never answers") << false << QString();
+        QTest::newRow("store refuses") << true << u"secure store error 5: locked"_s;
+    }
+
+    void signInDoesNotWaitOnTheSecureStore()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QString, failure);
+
+        UnansweredSecureStore *unanswered = nullptr;
+        if (answers) {
+            auto store = std::make_unique<MemorySecureStore>();
+            store->failWith = failure;
+            Platform::setSecureStore(std::move(store));
+        } else {
+            auto store = std::make_unique<UnansweredSecureStore>();
+            unanswered = store.get();
+            Platform::setSecureStore(std::move(store));
+        }
+        QStringList log;
+        const int sink = DebugLog::addSink([&log](const QString &line) { log.append(line); });
+        const auto unhook = qScopeGuard([sink] { DebugLog::removeSink(sink); });
+        UserPreferences::setBioMetricsAvailable(u"false"_s);
+
+        LoginPageState state;
+        QVERIFY(submit(state, demoEmail, demoPassword));
+        QVERIFY(!state.isBusy());
+        QVERIFY(!MessageHost::instance().isLoadingVisible());
+        QVERIFY(DBHelper::getToken().has_value());
+        QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+        if (unanswered) {
+            // Asked to keep them, still waiting, and nobody waits on it.
+            QCOMPARE(unanswered->asked, QStringList{QString::fromLatin1(UserPreferences::credentialIdKey)});
+            return;
+        }
+        // The store's late refusal is reported, and nothing is half-kept.
+        QTRY_VERIFY(std::any_of(log.cbegin(), log.cend(), [&failure](const QString &line) {
+            return line.startsWith(u"Login: the credentials for biometric sign-in could not be kept"_s)
+                && line.contains(failure);
+        }));
+        auto *store = static_cast<MemorySecureStore *>(&Platform::secureStore());
+        QVERIFY(store->values.isEmpty());
     }
 
     void emptyFieldsAreRefusedBeforeSending()

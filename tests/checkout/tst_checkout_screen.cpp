@@ -149,6 +149,8 @@ private slots:
     }
     void bookAndPayByCard()
     {
+        // A paid booking's ticket once posted an event to no object.
+        QTest::failOnWarning(QRegularExpression(u"Unexpected null receiver"_s));
         QFETCH(QString, language);
         QFETCH(bool, closeWhileConfirming);
         ServiceTestEnvironment env;

@@ -7,12 +7,19 @@
 #include "AccessibilityWalk.h"
 #include "LatinTextCheck.h"
 #include "QuickItems.h"
+#include "ServiceTestEnvironment.h"
 
 #include "AppQmlTypes.h"
+#include "DemoBookingService.h"
+#include "FakeCardGateway.h"
 #include "services/HostedCardCheckout.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -100,6 +107,97 @@ private slots:
             const QStringList english = LatinTextCheck::check(&view);
             QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n  "_s)));
         }
+    }
+
+    // The card page against the local gateway: what the gateway answers is
+    // in the language the session was opened in, on the page (a refused
+    // card number) or in the outcome the page ends with (a declined card,
+    // which the check-out shows under "Payment Failed").
+    void cardAnswersInTheSessionLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("onPage");
+        QTest::addColumn<QString>("expected");
+        const QString declined = QString::fromLatin1(FakeCardGateway::declinedCard);
+        QTest::newRow("declined, Arabic") << u"ar-EG"_s << declined << false << u"تم رفض بطاقتك."_s;
+        QTest::newRow("declined, English") << u"en"_s << declined << false << u"Your card was declined."_s;
+        QTest::newRow("wrong number, Arabic") << u"ar-EG"_s << u"4111111111111112"_s << true
+                                              << u"رقم البطاقة غير صالح."_s;
+        QTest::newRow("wrong number, English") << u"en"_s << u"4111111111111112"_s << true
+                                               << u"The card number is not valid."_s;
+    }
+    void cardAnswersInTheSessionLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, number);
+        QFETCH(bool, onPage);
+        QFETCH(QString, expected);
+        ServiceTestEnvironment env;
+        const QByteArray authorization = "Basic " + "pk_page:pw_page"_ba.toBase64();
+        const Json options = {{"amount", 395},
+                              {"currency", "EGP"},
+                              {"merchantReferenceId", "QNpage1"},
+                              {"language", language.toStdString()}};
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(env.service().origin() + u"gateway/checkout/session"_s));
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Authorization", authorization);
+        std::unique_ptr<QNetworkReply> opened(network.post(request, QByteArray::fromStdString(options.dump())));
+        QTRY_VERIFY_WITH_TIMEOUT(opened->isFinished(), 10000);
+        const QByteArray body = opened->readAll();
+        const Json session = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+        QVERIFY2(session.is_object() && session.contains("session"), body.constData());
+
+        std::optional<CardGatewayOutcome> ended;
+        HostedCardCheckout state(QUrl(env.service().origin() + u"gateway/"_s), authorization, options, session,
+                                 [&ended](CardGatewayOutcome outcome) { ended = std::move(outcome); });
+        QQuickView view(engine.get(), nullptr);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(400, 800);
+        view.setInitialProperties({{u"checkout"_s, QVariant::fromValue<QObject *>(&state)}});
+        view.setSource(QUrl(u"qrc:/qml/pages/payment_gateway/HostedCardPage.qml"_s));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QString year = QString::number(QDate::currentDate().year() + 3);
+        for (const auto &[field, typed] :
+             {std::pair{u"cardNumberField"_s, number}, std::pair{u"cardExpiryMonthField"_s, u"12"_s},
+              std::pair{u"cardExpiryYearField"_s, year}, std::pair{u"cardCvcField"_s, u"123"_s}}) {
+            QQuickItem *input = findShownItem(view.contentItem(), field);
+            QVERIFY2(input, qPrintable(field));
+            QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                              input->mapToScene(QPointF(input->width() / 2, input->height() / 2)).toPoint());
+            QTRY_VERIFY2(input->hasActiveFocus(), qPrintable(field));
+            for (const QChar c : typed)
+                QTest::keyClick(&view, c.toLatin1());
+            QTRY_COMPARE(input->property("text").toString().remove(u' '), typed);
+        }
+        QQuickItem *pay = findShownItem(view.contentItem(), u"cardPayButton"_s);
+        QVERIFY(pay && pay->isEnabled());
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                          pay->mapToScene(QPointF(pay->width() / 2, pay->height() / 2)).toPoint());
+        if (onPage) {
+            QTRY_COMPARE_WITH_TIMEOUT(state.errorText(), expected, 10000);
+            QTRY_VERIFY(findShownItem(view.contentItem(), u"gatewayError"_s));
+            QCOMPARE(findShownItem(view.contentItem(), u"gatewayError"_s)->property("text").toString(), expected);
+            QVERIFY(!ended);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
+            QVERIFY(ended->reply);
+            QCOMPARE(QString::fromStdString(ended->reply->value("responseMessage", std::string())), expected);
+        }
+        // Nothing was charged.
+        QCOMPARE(env.service().gateway().charges().size(), 0);
+        if (language.startsWith(u"ar"_s)) {
+            const QStringList english = LatinTextCheck::check(&view);
+            QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n  "_s)));
+        }
+        const QString shot = QStringLiteral(BUS_TEST_OUTPUT_DIR) + u"/screenshots/gateway-card-"_s
+            + QString::fromLatin1(QTest::currentDataTag()).replace(u", "_s, u"-"_s).replace(u' ', u'-') + u".png"_s;
+        QDir().mkpath(QFileInfo(shot).absolutePath());
+        QVERIFY(view.grabWindow().save(shot));
     }
 };
 

@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -135,6 +137,8 @@ private slots:
     void successPageOpensTheTicket()
     {
         QFETCH(QString, language);
+        // Showing the ticket once posted an event to no object.
+        QTest::failOnWarning(QRegularExpression(u"Unexpected null receiver"_s));
         ServiceTestEnvironment env;
         QVERIFY(app.useLanguage(language));
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
@@ -157,6 +161,44 @@ private slots:
         QVERIFY(app.click(u"viewTicketButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketPages"_s), 15000);
         QVERIFY(app.shoot(shot(u"ticket"_s, language)));
+        // The ticket's page is drawn, not only laid out: ink on white.
+        auto *pages = item(u"ticketPagesView"_s);
+        QVERIFY(pages);
+        QCOMPARE(pages->property("pageCount").toInt(), 1);
+        QVERIFY(pages->width() > 0 && pages->height() > 0);
+        QTRY_VERIFY(app.settled());
+        const QImage shown = app.window->grabWindow();
+        const QRectF area = pages->mapRectToScene(QRectF(0, 0, pages->width(), pages->height()))
+                                .intersected(QRectF(QPointF(0, 0), app.window->size()));
+        const qreal ratio = shown.devicePixelRatio();
+        // The whole page at the view's size: what the ticket's own file
+        // gives when drawn there, not a corner of it.
+        QPdfDocument file;
+        file.load(pages->property("source").toUrl().toLocalFile());
+        QCOMPARE(file.status(), QPdfDocument::Status::Ready);
+        const QSize pixels = (QSizeF(pages->width(), pages->height()) * ratio).toSize();
+        QPdfDocumentRenderOptions options;
+        options.setScaledSize(pixels);
+        // A page renders on a transparent ground; the screen shows it on white.
+        QImage expected(pixels, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, file.render(0, pixels, options));
+        int dark = 0;
+        int differing = 0;
+        int sampled = 0;
+        for (int y = int(area.top() * ratio); y < int(area.bottom() * ratio); y += 4) {
+            for (int x = int(area.left() * ratio); x < int(area.right() * ratio); x += 4) {
+                const int gray = qGray(shown.pixel(x, y));
+                const QPoint inPage = QPoint(x, y) - (area.topLeft() * ratio).toPoint();
+                if (!expected.rect().contains(inPage))
+                    continue;
+                ++sampled;
+                dark += gray < 128 ? 1 : 0;
+                differing += std::abs(gray - qGray(expected.pixel(inPage))) > 96 ? 1 : 0;
+            }
+        }
+        QVERIFY2(dark > 0 && sampled > 0 && differing * 50 < sampled,
+                 qPrintable(u"dark %1, differing %2 of %3"_s.arg(dark).arg(differing).arg(sampled)));
 
         // Printed to a file: the same pages.
         auto *page = item(u"ticketInvoicePage"_s);

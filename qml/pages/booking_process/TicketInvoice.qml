@@ -2,12 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import QtQuick.Pdf
 import BusApp.Platform
+import BusApp.Screens
 import BusApp.Texts
 import "../../platform"
 
-// The PDF ticket of one booking: previewed with QtPdf, printed and shared.
+// The PDF ticket of one booking: its pages drawn from the file, printed and shared.
 // TicketInvoiceState builds (or takes) the document; this file shows it.
 AppPage {
     id: page
@@ -97,16 +97,25 @@ AppPage {
         }
     }
 
-    PdfDocument {
-        id: document
-        source: page.pageState.pdfUrl
-    }
-
-    PdfMultiPageView {
-        id: pages
+    Flickable {
         objectName: "ticketPages"
         anchors.fill: parent
-        visible: !page.pageState.loading && page.pageState.errorText === "" && document.status === PdfDocument.Ready
-        document: document
+        visible: !page.pageState.loading && page.pageState.errorText === "" && ticketPages.ready
+        clip: true
+        contentWidth: width
+        contentHeight: ticketPages.implicitHeight + 32
+        ScrollBar.vertical: ScrollBar {}
+
+        TicketPagesView {
+            id: ticketPages
+            objectName: "ticketPagesView"
+            x: 16
+            y: 16
+            width: parent.width - 32
+            height: implicitHeight
+            source: page.pageState.pdfUrl
+            Accessible.role: Accessible.Graphic
+            Accessible.name: Strings.ticketBookingPdfFile
+        }
     }
 }

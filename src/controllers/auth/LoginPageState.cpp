@@ -133,14 +133,16 @@ void LoginPageState::submitLogin()
             break;
         }
         SignInSession::start(reply.token, reply.userId);
-        UserPreferences::saveUser(identifier, password, [self, identifier, password, end](QString error) {
+        // The credentials are kept only for a later biometric sign-in, and a
+        // desktop keyring may first ask the passenger to choose its password:
+        // the sign-in goes on without waiting, and the store reports later.
+        UserPreferences::saveUser(identifier, password, [](QString error) {
             if (!error.isEmpty())
                 debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
-            if (!self)
-                return;
-            end(true);
-            self->handlePostLoginBiometricPrompt(identifier, password);
         });
+        end(true);
+        if (self)
+            self->handlePostLoginBiometricPrompt(identifier, password);
     });
 }
 
