@@ -365,9 +365,9 @@ int main(int argc, char *argv[])
             bool booked = false;
             // A seat the sample marks taken is refused at once: the next one is tried, unmeasured.
             for (int attempt = 0; attempt < 5 && !booked; ++attempt) {
-                const auto [day, seat] = filled.seats.next();
+                const auto next = filled.seats.next();
                 QList<double> one;
-                booked = timed([&] { return payForSeat(send, day, seat, filled.amount); }, one);
+                booked = timed([&] { return payForSeat(send, next.first, next.second, filled.amount); }, one);
                 if (booked)
                     figures[i].booking.append(one.constFirst());
             }

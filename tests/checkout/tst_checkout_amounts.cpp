@@ -195,7 +195,7 @@ struct Road
         checkout->beginCheckoutRoad(Navigator::instance().push(plainPage("seats")));
         Navigator::instance().push(plainPage("checkout"));
         auto gateway = std::make_shared<HostedCardGatewayClient>();
-        gateway->initialize({QUrl(env.service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
+        gateway->initialize({QUrl(env.service().origin() + u"gateway"_s), QString::fromLatin1(FakeCardGateway::samplePublicKey), QString::fromLatin1(FakeCardGateway::samplePassword)});
         auto screen = std::make_unique<CheckOutScreenState>(gateway, trip, handOff);
         QSignalSpy settled(checkout.get(), &CheckOutController::firstLegLoaded);
         screen->_initializeControllerData();

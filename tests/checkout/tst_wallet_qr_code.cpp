@@ -13,6 +13,7 @@
 #include "platform/QrCodeItem.h"
 #include "platform/QrCodeMatrix.h"
 #include "services/HostedCardCheckout.h"
+#include "FakeCardGateway.h"
 #include "services/HostedCardGatewayClient.h"
 
 #include <QAccessible>
@@ -182,7 +183,7 @@ private slots:
 
         ServiceTestEnvironment env;
         HostedCardGatewayClient client;
-        client.initialize({QUrl(env.service().origin() + u"gateway"_s), u"pk_demo_0000"_s, u"pw_demo_0000"_s});
+        client.initialize({QUrl(env.service().origin() + u"gateway"_s), QString::fromLatin1(FakeCardGateway::samplePublicKey), QString::fromLatin1(FakeCardGateway::samplePassword)});
         Navigator::instance().push(RouteSpec{QUrl(u"qrc:/below.qml"_s), {}});
         std::optional<CardGatewayOutcome> outcome;
         client.startWalletQr(walletOptions(language), [&outcome](CardGatewayOutcome o) { outcome = std::move(o); });

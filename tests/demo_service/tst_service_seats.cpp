@@ -171,7 +171,7 @@ Answer TestServiceSeats::send(const QByteArray &method, const QString &path, con
     QNetworkRequest request(QUrl((gateway ? service().origin() : service().apiBase()) + path));
     request.setRawHeader("Content-Type", "application/json");
     if (gateway)
-        request.setRawHeader("Authorization", "Basic " + "pk_demo:pw_demo"_ba.toBase64());
+        request.setRawHeader("Authorization", "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64());
     else if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     std::unique_ptr<QNetworkReply> reply(
