@@ -92,7 +92,7 @@ Json TestServiceLanguages::send(const QByteArray &method, Api api, const QString
     QNetworkRequest request(QUrl(api == Api::Gateway ? service.origin() + path : service.apiBase() + path));
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Authorization",
-                         api == Api::Gateway ? "Basic " + "demo:demo"_ba.toBase64() : "Bearer " + m_token.toUtf8());
+                         api == Api::Gateway ? "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64() : "Bearer " + m_token.toUtf8());
     if (!language.isEmpty()) {
         request.setRawHeader("Accept-Language", language);
         request.setRawHeader("Language", language);
