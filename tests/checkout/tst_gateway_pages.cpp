@@ -134,7 +134,8 @@ private slots:
         QFETCH(bool, onPage);
         QFETCH(QString, expected);
         ServiceTestEnvironment env;
-        const QByteArray authorization = "Basic " + "pk_page:pw_page"_ba.toBase64();
+        const QByteArray authorization =
+            "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64();
         const Json options = {{"amount", 395},
                               {"currency", "EGP"},
                               {"merchantReferenceId", "QNpage1"},
