@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-httpserver-dev qt6-pdf-dev libqt6opengl6-dev qt6-svg-dev
+  qt6-httpserver-dev qt6-websockets-dev qt6-pdf-dev libqt6opengl6-dev qt6-svg-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtqml qml6-module-qtquick-shapes qml6-module-qtquick-pdf
@@ -15,7 +15,7 @@ packages=(
   qtkeychain-qt6-dev nlohmann-json3-dev libqrencode-dev
   fonts-noto-core fonts-roboto-unhinted fonts-material-design-icons-iconfont
   libqt6sql6-sqlite qt6-translations-l10n
-  xvfb xauth dbus gnome-keyring openssl lld
+  xvfb xauth dbus gnome-keyring openssl lld llvm libzbar-dev
 )
 
 missing=()
