@@ -2,6 +2,7 @@
 
 #include "BookingStore.h"
 #include "AccountStore.h"
+#include "DatabaseLock.h"
 #include "DemoState.h"
 #include "EndpointTable.h"
 #include "FakeCardGateway.h"
@@ -17,7 +18,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QLockFile>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QMimeDatabase>
@@ -112,26 +112,14 @@ void DemoBookingService::openDatabase(const QString &file)
         path = m_folder->filePath(u"service.sqlite"_s);
     }
     if (path != u":memory:") {
-        const QString lockPath = path + u".lock"_s;
-        m_lock = std::make_unique<QLockFile>(lockPath);
-        // Held for as long as the service runs, however long that is; a lock
-        // left by a process that is gone is taken over.
-        m_lock->setStaleLockTime(0);
-        if (!m_lock->tryLock(0)) {
-            qint64 pid = 0;
-            QString host;
-            QString application;
-            const bool known = m_lock->getLockInfo(&pid, &host, &application);
-            m_databaseError = m_lock->error() == QLockFile::LockFailedError
-                ? u"The database %1 is in use by another booking demo service%2; stop that one, "
-                  "or start this one with another --database file"_s
-                      .arg(QDir::toNativeSeparators(path),
-                           known ? u" (process %1)"_s.arg(pid) : QString())
-                : u"Cannot lock the database %1: cannot write %2"_s.arg(QDir::toNativeSeparators(path), lockPath);
-            m_lock.reset();
+        auto lock = std::make_unique<DatabaseLock>();
+        m_databaseError = lock->take(path);
+        if (!m_databaseError.isEmpty()) {
             qWarning().noquote() << m_databaseError;
             return;
         }
+        path = lock->canonicalFile();
+        m_lock = std::move(lock);
     }
     m_database = std::make_unique<ServiceDatabase>(path);
     if (m_database->isOpen() && m_database->isNew()) {

@@ -19,12 +19,12 @@
 
 class AccountStore;
 class BookingStore;
+class DatabaseLock;
 struct DemoState;
 class LoopbackHttpServer;
 class PayLaterEndpoints;
 class PaymentEndpoints;
 class QHttpServerRequest;
-class QLockFile;
 class QTcpSocket;
 class QTemporaryDir;
 class ServiceDatabase;
@@ -177,7 +177,7 @@ private:
     // Declared first so that it goes last, after the database file it holds.
     std::unique_ptr<QTemporaryDir> m_folder;
     // Held while the service uses its file: a second service on it refuses to start.
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<DatabaseLock> m_lock;
     std::unique_ptr<ServiceDatabase> m_database;
     QString m_databaseError;
 

@@ -18,6 +18,12 @@ packages=(
   xvfb xauth dbus gnome-keyring openssl lld llvm libzbar-dev
 )
 
+# The list itself, for the dependency guard (scripts/check-deps.sh).
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

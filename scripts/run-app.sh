@@ -16,13 +16,12 @@ port="${BUS_DEMO_PORT:-8478}"
 # set. A pair given by hand wins, for the service and the app alike.
 export BUS_GATEWAY_PUBLIC_KEY="${BUS_GATEWAY_PUBLIC_KEY:-local-sample-merchant}"
 export BUS_GATEWAY_API_PASSWORD="${BUS_GATEWAY_API_PASSWORD:-local-sample-password}"
-./build/demo_service/booking-demo-service --port "$port" &
-service=$!
-trap 'kill "$service" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+. ./scripts/lib/local-service.sh
+trap 'kill "${local_service_pid:-}" 2>/dev/null || true' EXIT
+start_local_service ./build/demo_service/booking-demo-service "$port" || {
+  echo "Not opening the app: it would have no service to talk to (README, \"If it does not start\")." >&2
+  exit 1
+}
 
 export BUS_SERVICE_ORIGIN="http://127.0.0.1:$port/"
 # Sample support contacts for the local run, beside the service's sample data

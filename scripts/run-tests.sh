@@ -25,6 +25,7 @@ export QT_QUICK_CONTROLS_STYLE=Material
 if [ "${BUS_SKIP_SANITIZERS:-0}" = "1" ]; then
   echo "== Build and test (g++, no sanitizers)"
   cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+  ./scripts/check-deps.sh build-tests
   cmake --build build-tests -j "$jobs"
   "${xvfb[@]}" ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
   exit 0
@@ -37,6 +38,10 @@ echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DBUS_SANITIZE=ON -DBUS_BUILD_BENCH=ON -DBUS_BUILD_TESTS=ON \
   -DBUS_FUZZ="$([ $fuzz = 1 ] && echo ON || echo OFF)" >/dev/null
+# Before the long build: a package this machine happens to hold but a fresh
+# one would not get fails here, by name.
+echo "== Check that every package used is one install-deps.sh installs"
+./scripts/check-deps.sh build-asan
 cmake --build build-asan -j "$jobs"
 
 echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"

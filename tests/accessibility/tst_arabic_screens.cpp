@@ -212,6 +212,12 @@ private slots:
         QVERIFY(results);
         waitFor(u"tripCard0"_s);
         expectArabic(u"results page"_s);
+        // Every card, not only those the first screen holds: how many that is
+        // depends on the fonts a machine has.
+        QMetaObject::invokeMethod(item(u"tripList"_s), "positionViewAtEnd");
+        QTRY_VERIFY(item(u"tripList"_s)->property("atYEnd").toBool());
+        expectArabic(u"results page, its last cards"_s);
+        QMetaObject::invokeMethod(item(u"tripList"_s), "positionViewAtBeginning");
         QVERIFY(app.click(u"filterBar"_s));
         waitFor(u"applyFiltersButton"_s);
         expectArabic(u"filter sheet"_s);

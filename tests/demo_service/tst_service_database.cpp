@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -151,6 +152,7 @@ private slots:
     void aRestartFindsWhatWasKept();
     void aReadWritesNothing_data();
     void aReadWritesNothing();
+    void oneServicePerFile_data();
     void oneServicePerFile();
     void sampleDataIsSeededOnce();
     void paidLaterAndNotificationsOutliveARestart();
@@ -649,24 +651,49 @@ void TestServiceDatabase::aReadWritesNothing()
     QCOMPARE(side.dataVersion() != before, writes);
 }
 
-// A second service on a file in use refuses to start and names the file;
-// once the first has stopped, the file is free again.
+// A second service on a file in use refuses to start and names the file,
+// whatever path leads it there; once the first has stopped, the file is
+// free again.
+void TestServiceDatabase::oneServicePerFile_data()
+{
+    QTest::addColumn<QString>("way"); // how the second service names the first one's file
+    QTest::newRow("the same path") << u"same"_s;
+    QTest::newRow("a path through ..") << u"dots"_s;
+    QTest::newRow("a symbolic link") << u"symlink"_s;
+    QTest::newRow("a hard link") << u"hardlink"_s;
+}
+
 void TestServiceDatabase::oneServicePerFile()
 {
+    QFETCH(QString, way);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(u"other"_s));
     const QString file = folder.filePath(u"service.sqlite"_s);
     {
         DemoBookingService first(file);
         QVERIFY(first.databaseError().isEmpty());
         QVERIFY(first.listen());
 
+        QString second = file;
+        if (way == u"dots") {
+            second = folder.filePath(u"other/../service.sqlite"_s);
+        } else if (way == u"symlink") {
+            second = folder.filePath(u"other/link.sqlite"_s);
+            QVERIFY(QFile::link(file, second));
+        } else if (way == u"hardlink") {
+            second = folder.filePath(u"other/hard.sqlite"_s);
+            QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is in use by another booking demo service"_s));
-        DemoBookingService second(file);
-        QVERIFY2(second.databaseError().contains(QDir::toNativeSeparators(file)), qPrintable(second.databaseError()));
+        DemoBookingService refused(second);
+        // A hard link leads to no path of the first's: its own path is named.
+        const QString named = way == u"hardlink" ? second : file;
+        QVERIFY2(refused.databaseError().contains(QDir::toNativeSeparators(QFileInfo(named).canonicalFilePath())),
+                 qPrintable(refused.databaseError()));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"does not start without its database"_s));
-        QVERIFY(!second.listen());
-        QVERIFY(!second.isListening());
+        QVERIFY(!refused.listen());
+        QVERIFY(!refused.isListening());
 
         // The first goes on serving and keeping what it is asked to.
         const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);

@@ -173,8 +173,10 @@ private slots:
                                              << u"ميني باص (33)"_s << u"qrc:/assets/bus/mini_bus.png"_s;
         QTest::newRow("surrounding blank") << QByteArray("{'trip_bus_types':' Coaster'}") << u"ar"_s
                                            << u" Coaster"_s << u"qrc:/assets/bus/normal_bus.png"_s;
-        QTest::newRow("unknown type kept") << QByteArray("{'trip_bus_types':'Mani bus'}") << u"ar"_s
-                                           << u"Mani bus"_s << u"qrc:/assets/bus/normal_bus.png"_s;
+        QTest::newRow("mini bus as the service sends it") << QByteArray("{'trip_bus_types':'Mani bus'}") << u"ar"_s
+                                                          << u"ميني باص"_s << u"qrc:/assets/bus/mini_bus.png"_s;
+        QTest::newRow("unknown type kept") << QByteArray("{'trip_bus_types':'Sleeper coach'}") << u"ar"_s
+                                           << u"Sleeper coach"_s << u"qrc:/assets/bus/normal_bus.png"_s;
         QTest::newRow("no type, English") << QByteArray("{}") << u"en"_s << u"Standard Bus"_s
                                           << u"qrc:/assets/bus/normal_bus.png"_s;
         QTest::newRow("no type, Arabic") << QByteArray("{}") << u"ar"_s << u"Standard Bus"_s

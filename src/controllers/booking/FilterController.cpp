@@ -67,11 +67,8 @@ QStringList FilterController::busTypeLabels()
 {
     const QString language = AppGlobals::currentLanguageCode();
     QStringList labels;
-    for (const QString &type : busTypes()) {
-        // Not the card table's "mani bus (33)": the chip names no seat count.
-        labels << (type == u"Mani bus"_s ? CtmStrings::_getStr(std::nullopt, type, u"ميني باص"_s)
-                                         : TripCardModel::localizedBusType(type, language));
-    }
+    for (const QString &type : busTypes())
+        labels << TripCardModel::localizedBusType(type, language);
     return labels;
 }
 

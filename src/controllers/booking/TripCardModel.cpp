@@ -68,6 +68,8 @@ const QList<TripCardModel::BusType> &TripCardModel::busTypeTable()
         {u"coaster"_s, u"assets/bus/coaster.png"_s, u"كوستر"_s},
         {u"double decker bus"_s, u"assets/bus/double_decker_bus.png"_s, u"حافلة طابقين"_s},
         {u"mani bus (33)"_s, u"assets/bus/mini_bus.png"_s, u"ميني باص (33)"_s},
+        // What the service's trips send: the same bus without its seat count.
+        {u"mani bus"_s, u"assets/bus/mini_bus.png"_s, u"ميني باص"_s},
         {u"normal bus"_s, u"assets/bus/normal_bus.png"_s, u"حافلة عادية"_s},
     };
     return table;
