@@ -205,8 +205,35 @@ QString PaymentEndpoints::holderOf(const QString &subtripId, const QString &date
     return found->passenger;
 }
 
+int PaymentEndpoints::pruneHolds()
+{
+    const QDateTime now = m_now();
+    m_lastPruned = now;
+    int pruned = 0;
+    for (auto trip = m_holds.begin(); trip != m_holds.end();) {
+        const qsizetype before = trip->size();
+        trip->removeIf([&now](const auto &seat) { return seat.value().expires <= now; });
+        pruned += int(before - trip->size());
+        if (trip->size() != before || trip->isEmpty())
+            m_changes.row(u"seat_holds"_s, trip.key());
+        trip = trip->isEmpty() ? m_holds.erase(trip) : std::next(trip);
+    }
+    return pruned;
+}
+
+qsizetype PaymentEndpoints::holdCount() const
+{
+    qsizetype count = 0;
+    for (const auto &trip : m_holds)
+        count += trip.size();
+    return count;
+}
+
 void PaymentEndpoints::hold(const QString &passenger, const Leg &leg)
 {
+    // Holds are taken all the time, so that is when the run-out ones go (at most once a minute).
+    if (!m_lastPruned.isValid() || m_lastPruned.secsTo(m_now()) >= 60)
+        pruneHolds();
     auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
     m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     const QDateTime expires = m_now().addSecs(holdSeconds);
@@ -877,6 +904,7 @@ void PaymentEndpoints::load(const StoredTables &tables)
     m_booked.clear();
     for (const StoredRecord &record : tables.value(u"booked_seats"_s))
         m_booked.insert(record.id, textsOf(record.json()));
+    pruneHolds();
     m_sessions.clear();
     for (const StoredRecord &record : tables.value(u"payment_sessions"_s)) {
         if (auto session = sessionOf(record.json()))

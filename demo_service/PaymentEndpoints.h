@@ -109,6 +109,10 @@ public:
 
     // Holds, also for tests that start from held seats.
     void hold(const QString &passenger, const Leg &leg);
+    // Drops every hold that has run out; how many seats it gave back.
+    int pruneHolds();
+    // The seats held now or once, expired or not, over every trip and day.
+    qsizetype holdCount() const;
     // Gives booked seats back (their ticket was cancelled): anyone may hold them again.
     void freeSeats(const QString &subtripId, const QString &date, const QStringList &seats);
     // Marks the cells of the trip's seat plan for that day as the passenger
@@ -187,5 +191,6 @@ private:
     Booked m_onBooked;
     int m_next = 0;
     bool m_arabic = false; // the request being answered asks for Arabic
+    QDateTime m_lastPruned;
     mutable StoredChanges m_changes;
 };
