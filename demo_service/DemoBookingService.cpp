@@ -30,6 +30,10 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -509,6 +513,11 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
     if (recorded.body.size() > maxBodyBytes) {
         play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
              closeAfter);
+#ifdef __GLIBC__
+        // What such a body took goes back to the system once the request is
+        // gone, rather than staying in the allocator's heaps while the service runs.
+        QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
         return;
     }
     play(safeBuiltInReply(recorded), socket, closeAfter);
