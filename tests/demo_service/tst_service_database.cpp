@@ -153,6 +153,7 @@ private slots:
     void aReadWritesNothing();
     void oneServicePerFile();
     void sampleDataIsSeededOnce();
+    void aTicketBookedHereAndCancelledFreesItsSeatForGood();
     void paidLaterAndNotificationsOutliveARestart();
     void aRefusedWriteChangesNothingAndTheRetryBooksOnce();
     void unreadableFilesAreRefused_data();
@@ -464,6 +465,55 @@ void TestServiceDatabase::sampleDataIsSeededOnce()
     QCOMPARE(second.status, 200);
 }
 
+// A seat booked through the service and then cancelled is free again, in
+// the file too: after a restart another passenger holds it.
+void TestServiceDatabase::aTicketBookedHereAndCancelledFreesItsSeatForGood()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+    const Json hold = {{"subtrip_id", "502"}, {"seat_names", "8"}, {"journey_date", m_day.toStdString()}};
+    {
+        DemoBookingService service(file);
+        QVERIFY(service.listen());
+        QCOMPARE(post(service, u"tickets/checkseats/client"_s, hold, token).status, 200);
+        const Answer opened = post(service, u"tickets/payment-process"_s,
+                                   {{"trip_id", "2"}, {"subtrip_id", "502"}, {"seatnumbers", "8"}, {"totalseat", 1},
+                                    {"journeyDate", m_day.toStdString()}, {"grandtotal", 215}},
+                                   token);
+        QCOMPARE(opened.status, 200);
+        const QString session = text(opened.body["data"]["sessionId"]["id"]);
+        const QString order = payByCard(service, session, 215);
+        QVERIFY(!order.isEmpty());
+        const Answer booked = confirm(service, token, session, order, 215);
+        QCOMPARE(booked.status, 200);
+        const QString bookingId = text(booked.body["data"]["booking_id"]);
+        QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), u"booked"_s);
+
+        QString ticketId;
+        const Answer tickets = get(service, u"passangers/tickets"_s, token);
+        for (const Json &ticket : tickets.body["data"]) {
+            if (text(ticket["booking_id"]) == bookingId)
+                ticketId = text(ticket["id"]);
+        }
+        QVERIFY(!ticketId.isEmpty());
+        const QByteArray form = "--B\r\nContent-Disposition: form-data; name=\"booking_id\"\r\n\r\n" + bookingId.toUtf8()
+                                + "\r\n--B\r\nContent-Disposition: form-data; name=\"ticket_id\"\r\n\r\n"
+                                + ticketId.toUtf8() + "\r\n--B--\r\n";
+        const Answer cancelled = send(service, "POST", u"passangers/tickets/cancel"_s, form, "Bearer " + token.toUtf8(),
+                                      "multipart/form-data; boundary=B");
+        QCOMPARE(cancelled.status, 200);
+        QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString());
+        QCOMPARE(service.gateway().refunds().size(), 1);
+    }
+    DemoBookingService service(file);
+    QVERIFY(service.listen());
+    QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString());
+    const QString other = service.accounts().issueToken(QString::fromLatin1(AccountStore::secondUserId));
+    QCOMPARE(post(service, u"tickets/checkseats/client"_s, hold, other).status, 200);
+    QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString::fromLatin1(AccountStore::secondUserId));
+}
+
 // An unpaid booking paid later by card, and notifications sent and read,
 // are found as they were after a restart; the same payment reported again
 // is recognised rather than taken for a new one.
@@ -608,19 +658,23 @@ void TestServiceDatabase::aReadWritesNothing_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<Json>("body");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("writes");
 
-    QTest::newRow("settings") << QByteArray("GET") << u"website/settings"_s << Json() << false;
-    QTest::newRow("seat plan") << QByteArray("GET") << u"tickets/seatnew/502/{day}"_s << Json() << false;
+    QTest::newRow("settings") << QByteArray("GET") << u"website/settings"_s << Json() << 200 << false;
+    QTest::newRow("seat plan") << QByteArray("GET") << u"tickets/seatnew/502/{day}"_s << Json() << 200 << false;
     QTest::newRow("trip search") << QByteArray("POST") << u"triplist"_s
-                                 << Json{{"pickup_location", "1"}, {"drop_location", "2"}, {"journey_date", "{day}"}}
-                                 << false;
-    QTest::newRow("tickets") << QByteArray("GET") << u"passangers/tickets"_s << Json() << false;
-    QTest::newRow("notifications") << QByteArray("GET") << u"notifications/user/58"_s << Json() << false;
-    QTest::newRow("unknown path") << QByteArray("GET") << u"no/such/endpoint"_s << Json() << false;
+                                 << Json{{"pick_location_id", "1"}, {"drop_location_id", "2"}, {"journeydate", "{day}"}}
+                                 << 200 << false;
+    QTest::newRow("tickets") << QByteArray("GET") << u"passangers/tickets"_s << Json() << 200 << false;
+    QTest::newRow("a ticket's details") << QByteArray("GET") << u"tickets/bookingid/BK-1001"_s << Json() << 200
+                                        << false;
+    QTest::newRow("profile") << QByteArray("GET") << u"passangers/info"_s << Json() << 200 << false;
+    QTest::newRow("notifications") << QByteArray("GET") << u"notifications/user/58"_s << Json() << 200 << false;
+    QTest::newRow("unknown path") << QByteArray("GET") << u"no/such/endpoint"_s << Json() << 404 << false;
     QTest::newRow("a seat hold") << QByteArray("POST") << u"tickets/checkseats/client"_s
                                  << Json{{"subtrip_id", "502"}, {"seat_names", "12"}, {"journey_date", "{day}"}}
-                                 << true;
+                                 << 200 << true;
 }
 
 void TestServiceDatabase::aReadWritesNothing()
@@ -628,6 +682,7 @@ void TestServiceDatabase::aReadWritesNothing()
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(Json, body);
+    QFETCH(int, status);
     QFETCH(bool, writes);
 
     QTemporaryDir folder;
@@ -645,7 +700,12 @@ void TestServiceDatabase::aReadWritesNothing()
     const qint64 before = side.dataVersion();
     QVERIFY(before >= 0);
     const Answer answer = send(service, method, path, bytes, "Bearer " + token.toUtf8());
-    QVERIFY2(answer.status > 0 && answer.status < 500, qPrintable(QString::number(answer.status)));
+    QCOMPARE(answer.status, status);
+    // A read that answers something: the search finds the day's trips.
+    if (path == u"triplist") {
+        QVERIFY(answer.body.value("data", Json()).is_array());
+        QVERIFY(!answer.body["data"].empty());
+    }
     QCOMPARE(side.dataVersion() != before, writes);
 }
 
