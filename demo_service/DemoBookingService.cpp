@@ -142,8 +142,10 @@ void DemoBookingService::openDatabase(const QString &file)
         // The sample data the stores start with is the new file's first state.
         m_database->write(records());
         m_bookings->readFrom(m_database.get());
+        m_payments->readFrom(m_database.get());
     } else if (m_database->isOpen()) {
         m_bookings->readFrom(m_database.get());
+        m_payments->readFrom(m_database.get());
         if (const auto tables = m_database->read(heldTables())) {
             restore(*tables);
             // What the stores read differently from how they write it (they name those rows) is set right now.
@@ -182,11 +184,13 @@ QString DemoBookingService::databaseError() const
     return m_databaseError;
 }
 
-// The tables the stores hold in memory; the bookings are read from the file when asked for.
+// The tables the stores read whole; the bookings, the confirmed bookings and
+// the sessions' requests are read from the file when asked for.
 QStringList DemoBookingService::heldTables()
 {
     QStringList tables = ServiceDatabase::tableNames();
-    tables.removeAll(u"bookings"_s);
+    for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s})
+        tables.removeAll(onDemand);
     return tables;
 }
 
@@ -274,6 +278,7 @@ void DemoBookingService::forgetChanges()
 {
     m_bookings->changes().clear();
     m_bookings->written();
+    m_payments->written();
     m_payments->changes().clear();
     m_gateway->changes().clear();
     m_accounts->changes().clear();

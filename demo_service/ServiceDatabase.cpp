@@ -26,7 +26,8 @@ QString tableDefinition(const QString &name)
 // The members rowsWhere() finds through an index, by table.
 const QList<std::pair<const char *, const char *>> &indexedMembers()
 {
-    static const QList<std::pair<const char *, const char *>> members = {{"bookings", "passenger"}};
+    static const QList<std::pair<const char *, const char *>> members = {{"bookings", "passenger"},
+                                                                         {"confirmed_bookings", "booking_id"}};
     return members;
 }
 
@@ -259,6 +260,11 @@ QList<StoredRecord> ServiceDatabase::lastRows(const QString &table, qsizetype co
         u"SELECT id, body, bytes FROM %1 ORDER BY seq DESC, id DESC LIMIT ?"_s.arg(table), {qint64(count)});
     std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+QList<StoredRecord> ServiceDatabase::rowsWithout(const QString &table, const QString &member) const
+{
+    return select(u"SELECT id, json_remove(body, '$.%2'), bytes FROM %1 ORDER BY seq, id"_s.arg(table, member), {});
 }
 
 qsizetype ServiceDatabase::rowCount(const QString &table) const

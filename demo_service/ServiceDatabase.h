@@ -66,6 +66,8 @@ public:
     // The last `count` rows of the table (all when count < 0), in the table's order.
     QList<StoredRecord> lastRows(const QString &table, qsizetype count = -1) const;
     qsizetype rowCount(const QString &table) const;
+    // Every row of the table in its order, with the member left out of each body.
+    QList<StoredRecord> rowsWithout(const QString &table, const QString &member) const;
     // The largest id of the table read as a number, -1 when it has none.
     qint64 lastRowNumber(const QString &table) const;
 
