@@ -143,9 +143,11 @@ void DemoBookingService::openDatabase(const QString &file)
         m_database->write(records());
         m_bookings->readFrom(m_database.get());
         m_payments->readFrom(m_database.get());
+        m_gateway->readFrom(m_database.get());
     } else if (m_database->isOpen()) {
         m_bookings->readFrom(m_database.get());
         m_payments->readFrom(m_database.get());
+        m_gateway->readFrom(m_database.get());
         if (const auto tables = m_database->read(heldTables())) {
             restore(*tables);
             // What the stores read differently from how they write it (they name those rows) is set right now.
@@ -189,7 +191,7 @@ QString DemoBookingService::databaseError() const
 QStringList DemoBookingService::heldTables()
 {
     QStringList tables = ServiceDatabase::tableNames();
-    for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s})
+    for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s, u"gateway_orders"_s})
         tables.removeAll(onDemand);
     return tables;
 }
@@ -279,6 +281,7 @@ void DemoBookingService::forgetChanges()
     m_bookings->changes().clear();
     m_bookings->written();
     m_payments->written();
+    m_gateway->written();
     m_payments->changes().clear();
     m_gateway->changes().clear();
     m_accounts->changes().clear();

@@ -27,7 +27,10 @@ QString tableDefinition(const QString &name)
 const QList<std::pair<const char *, const char *>> &indexedMembers()
 {
     static const QList<std::pair<const char *, const char *>> members = {{"bookings", "passenger"},
-                                                                         {"confirmed_bookings", "booking_id"}};
+                                                                         {"confirmed_bookings", "booking_id"},
+                                                                         {"gateway_orders", "merchant_reference"},
+                                                                         {"gateway_orders", "session_id"},
+                                                                         {"gateway_orders", "status"}};
     return members;
 }
 
@@ -250,6 +253,22 @@ QList<StoredRecord> ServiceDatabase::rowsWhere(const QString &table, const QStri
 {
     return select(u"SELECT id, body, bytes FROM %1 WHERE %2 = ? ORDER BY seq, id"_s.arg(table, memberExpression(member)),
                   {value});
+}
+
+QList<StoredRecord> ServiceDatabase::rowsWhereIn(const QString &table, const QString &member,
+                                                 const QStringList &values) const
+{
+    if (values.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList bound;
+    for (const QString &value : values) {
+        marks << u"?"_s;
+        bound << value;
+    }
+    return select(u"SELECT id, body, bytes FROM %1 WHERE %2 IN (%3) ORDER BY seq, id"_s.arg(table, memberExpression(member),
+                                                                                           marks.join(u", "_s)),
+                  bound);
 }
 
 QList<StoredRecord> ServiceDatabase::lastRows(const QString &table, qsizetype count) const

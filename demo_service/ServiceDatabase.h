@@ -63,6 +63,8 @@ public:
     // the body) is `value`, in the table's order. Indexed for the members
     // the schema indexes (bookings by passenger, gateway orders by reference).
     QList<StoredRecord> rowsWhere(const QString &table, const QString &member, const QString &value) const;
+    // As rowsWhere(), for any of the values.
+    QList<StoredRecord> rowsWhereIn(const QString &table, const QString &member, const QStringList &values) const;
     // The last `count` rows of the table (all when count < 0), in the table's order.
     QList<StoredRecord> lastRows(const QString &table, qsizetype count = -1) const;
     qsizetype rowCount(const QString &table) const;
