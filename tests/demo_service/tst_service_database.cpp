@@ -118,6 +118,12 @@ public:
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         return query.exec(u"PRAGMA data_version"_s) && query.next() ? query.value(0).toLongLong() : -1;
     }
+    // How many rows the table holds; -1 when it cannot be read.
+    int rows(const QString &table)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        return query.exec(u"SELECT count(*) FROM "_s + table) && query.next() ? query.value(0).toInt() : -1;
+    }
     // True when every statement ran.
     bool run(const QStringList &statements)
     {
@@ -154,6 +160,7 @@ private slots:
     void oneServicePerFile();
     void sampleDataIsSeededOnce();
     void aTicketBookedHereAndCancelledFreesItsSeatForGood();
+    void expiredSessionsAndHoldsLeaveTheFile();
     void paidLaterAndNotificationsOutliveARestart();
     void aRefusedWriteChangesNothingAndTheRetryBooksOnce();
     void unreadableFilesAreRefused_data();
@@ -512,6 +519,62 @@ void TestServiceDatabase::aTicketBookedHereAndCancelledFreesItsSeatForGood()
     const QString other = service.accounts().issueToken(QString::fromLatin1(AccountStore::secondUserId));
     QCOMPARE(post(service, u"tickets/checkseats/client"_s, hold, other).status, 200);
     QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString::fromLatin1(AccountStore::secondUserId));
+}
+
+// A sign-in lasts 30 days after its last use: one used on days 29 and 31
+// still works on day 58, one left unused is refused on day 31 and its row
+// goes with the next sign-in. A seat hold that ran out goes with the next hold.
+void TestServiceDatabase::expiredSessionsAndHoldsLeaveTheFile()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    DemoBookingService service(file);
+    QVERIFY(service.listen());
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    service.accounts().setClock([&now] { return now; });
+    service.payments().setClock([&now] { return now; });
+    SideConnection side(file);
+    const auto signIn = [&] {
+        const Answer login = post(service, u"passangers/login"_s,
+                                  {{"userid", AccountStore::secondEmail}, {"type", "email"},
+                                   {"password", AccountStore::secondPassword}},
+                                  {});
+        return text(login.body.value("data", Json()));
+    };
+    const QString kept = signIn();
+    const QString left = signIn();
+    QVERIFY(!kept.isEmpty() && !left.isEmpty());
+    const int sessions = side.rows(u"sessions"_s);
+
+    now = now.addDays(29);
+    QCOMPARE(get(service, u"passangers/info"_s, kept).status, 200);
+    now = now.addDays(2); // 31 days after "left" was last used, 2 after "kept"
+    QCOMPARE(get(service, u"passangers/info"_s, left).status, 401);
+    QCOMPARE(get(service, u"passangers/info"_s, kept).status, 200);
+    now = now.addDays(27);
+    QCOMPARE(get(service, u"passangers/info"_s, kept).status, 200);
+
+    // The next sign-in drops what has expired; the standing session stays.
+    QVERIFY(!signIn().isEmpty());
+    QCOMPARE(side.rows(u"sessions"_s), sessions);
+    QCOMPARE(get(service, u"passangers/info"_s, QString::fromLatin1(RequestRoadEndpoints::demoToken)).status, 200);
+
+    const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+    const auto hold = [&](const char *subtrip, const char *seat, const QString &day) {
+        return post(service, u"tickets/checkseats/client"_s,
+                    {{"subtrip_id", subtrip}, {"seat_names", seat}, {"journey_date", day.toStdString()}}, token)
+            .status;
+    };
+    const QString day = now.date().addDays(1).toString(u"yyyy-MM-dd"_s);
+    const QString later = now.date().addDays(5).toString(u"yyyy-MM-dd"_s);
+    QCOMPARE(hold("502", "12", day), 200);
+    QCOMPARE(service.payments().holdCount(), 1);
+    const int holds = side.rows(u"seat_holds"_s);
+    now = now.addSecs(PaymentEndpoints::holdSeconds + 60);
+    QCOMPARE(hold("502", "14", later), 200);
+    QCOMPARE(service.payments().holdCount(), 1);
+    QCOMPARE(side.rows(u"seat_holds"_s), holds);
+    QCOMPARE(service.payments().holderOf(u"502"_s, day, u"12"_s), QString());
 }
 
 // An unpaid booking paid later by card, and notifications sent and read,
