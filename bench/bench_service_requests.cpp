@@ -1,35 +1,51 @@
-// The local booking service's cost per request as bookings pile up: a read
-// ("website/settings"), a seat plan and a whole paid booking (seat check,
-// payment session, the gateway's three steps, confirmation) over real HTTP,
-// against a service holding 10 paid bookings and one holding 10,000, side by
-// side (median of interleaved runs; goal: the 10,000 figure within 1.2x of
-// the 10 figure). Then its memory over 20,000 requests, 60 of them with a
-// 5 MiB body: resident memory at the end against the start (goal: within 10 %).
+// The local booking service as passengers fill it, measured on its real
+// binary over real HTTP.
 //
-// Run: build/bench/bench_service_requests [--quick] [--memory (that part alone)]
+// It is filled the way passengers fill it: N paid bookings (10,000 by
+// default), each through the whole road the app takes (sign-in, seat check,
+// payment session, the gateway's card and 3-D Secure steps, confirmation),
+// one seat each on the sample trips over the coming days, by parallel
+// clients each signed in to an account of its own. A filled file is kept
+// under the build folder (bench/service-fill-N-DAY.sqlite) and reused the
+// same day, so a second run starts measuring at once.
+//
+// Then a service on that file and one holding 10 bookings run side by side
+// and the same requests go to both, interleaved: a read, a seat plan, the
+// signed-in passenger's ticket list and a whole paid booking (medians; goal:
+// each within 1.2x). Then the services' resident memory (goal: the filled
+// one within 1.5x of the other), the filled one's restart to its first
+// answer (goal: under 0.5 s), and a fresh service's memory over 20,000
+// requests, 60 of them with a 5 MiB body (goal: within 10 %). Each row
+// prints its goal and "met" or "NOT met".
+//
+// Run: build/bench/bench_service_requests [--quick (1,000 bookings, fewer
+// rounds)] [--bookings N] [--clients N] [--refill (no kept file)]
 
 #include "BookingEndpoints.h"
 #include "DemoBookingService.h"
 #include "FakeCardGateway.h"
+#include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
-#include "ServiceThread.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMetaObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
-#include <malloc.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -37,10 +53,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QByteArray bearer = "Bearer " + QByteArray(RequestRoadEndpoints::demoToken);
+const QByteArray demoBearer = "Bearer " + QByteArray(RequestRoadEndpoints::demoToken);
 const QByteArray merchant = "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64();
-const QString subtrip = u"502"_s;
-const QString tripId = u"2"_s;
 
 QString textOf(const Json &value)
 {
@@ -68,128 +82,27 @@ struct Answer
     Json body;
 };
 
-// One way to put a request to the service: in-process (to fill it) or over HTTP (to measure it).
-using Send = std::function<Answer(const QByteArray &method, const QString &path, const Json &body)>;
-
-// Seats of the trip, day after day from tomorrow, each handed out once.
-class SeatSupply
-{
-public:
-    SeatSupply()
-    {
-        const Json trip = BookingEndpoints::sampleTrip(subtrip);
-        m_trip = trip;
-        m_seats = textOf(trip.value("total_seat", Json())).toInt();
-        if (m_seats <= 0)
-            m_seats = 40;
-        m_day = QDate::currentDate();
-        nextDay();
-    }
-    std::pair<QString, QString> next()
-    {
-        if (++m_seat > m_seats) {
-            m_seat = 1;
-            nextDay();
-        }
-        return {m_day.toString(u"yyyy-MM-dd"_s), QString::number(m_seat)};
-    }
-    QString firstDay() const
-    {
-        QDate day = QDate::currentDate().addDays(1);
-        while (!BookingEndpoints::runsOn(m_trip, day))
-            day = day.addDays(1);
-        return day.toString(u"yyyy-MM-dd"_s);
-    }
-
-private:
-    void nextDay()
-    {
-        do {
-            m_day = m_day.addDays(1);
-        } while (!BookingEndpoints::runsOn(m_trip, m_day));
-    }
-    Json m_trip;
-    int m_seats = 0;
-    int m_seat = 0;
-    QDate m_day;
-};
-
-// A paid booking of one seat through every step the app takes; false when a
-// step was refused (a seat the sample marks taken, say).
-bool payForSeat(const Send &send, const QString &day, const QString &seat, qint64 &amount)
-{
-    if (send("POST", u"tickets/checkseats/client"_s,
-             {{"subtrip_id", subtrip.toStdString()}, {"seat_names", seat.toStdString()},
-              {"journey_date", day.toStdString()}})
-            .status
-        != 200)
-        return false;
-    const auto open = [&] {
-        return send("POST", u"tickets/payment-process"_s,
-                    {{"trip_id", tripId.toStdString()}, {"subtrip_id", subtrip.toStdString()},
-                     {"seatnumbers", seat.toStdString()}, {"totalseat", 1}, {"journeyDate", day.toStdString()},
-                     {"grandtotal", amount}});
-    };
-    Answer opened = open();
-    if (opened.status == 422) {
-        // Seats differ in fare: the refusal names the amount.
-        static const QRegularExpression named(u"\\((\\d+) EGP\\)"_s);
-        const auto match = named.match(textOf(opened.body.value("message", Json())));
-        if (!match.hasMatch())
-            return false;
-        amount = match.captured(1).toLongLong();
-        opened = open();
-    }
-    if (opened.status != 200)
-        return false;
-    const QString session = textOf(opened.body["data"]["sessionId"]["id"]);
-    const Answer created = send("POST", u"/gateway/checkout/session"_s,
-                                {{"amount", amount}, {"currency", "EGP"},
-                                 {"merchantReferenceId", referenceOf(session).toStdString()}});
-    if (created.status != 200)
-        return false;
-    const Json gatewaySession = created.body["session"]["id"];
-    if (send("POST", u"/gateway/card/pay"_s,
-             {{"sessionId", gatewaySession}, {"number", "4111111111111111"}, {"expiryMonth", "12"},
-              {"expiryYear", std::to_string(QDate::currentDate().year() + 2)}, {"cvc", "123"}})
-            .status
-        != 200)
-        return false;
-    const Answer paid = send("POST", u"/gateway/card/authenticate"_s, {{"sessionId", gatewaySession}, {"otp", "123456"}});
-    if (paid.status != 200)
-        return false;
-    const Answer confirmed = send("POST", u"tickets/payment-sucess-static"_s,
-                                  {{"session_id", session.toStdString()},
-                                   {"order_id", paid.body["order"]["orderId"]},
-                                   {"amount", amount}});
-    return confirmed.status == 200;
-}
-
-// Straight to the service's handlers, on its own thread: how it is filled.
-Send inProcess(DemoBookingService &service)
-{
-    return [&service](const QByteArray &method, const QString &path, const Json &body) {
-        const bool gateway = path.startsWith(u"/gateway/");
-        RecordedRequest request{QString::fromLatin1(method), path,
-                                {{"Content-Type", "application/json"}, {"Authorization", gateway ? merchant : bearer}},
-                                body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump())};
-        const ScriptedReply reply = service.builtInReply(request);
-        return Answer{reply.status, Json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false)};
-    };
-}
-
+// One client's blocking HTTP, on the thread that made it.
 class HttpClient
 {
 public:
-    explicit HttpClient(QString origin) : m_origin(std::move(origin)) {}
+    explicit HttpClient(QString origin, QByteArray bearer = demoBearer)
+        : m_origin(std::move(origin))
+        , m_bearer(std::move(bearer))
+    {
+    }
+    void setBearer(const QByteArray &bearer) { m_bearer = bearer; }
 
-    Answer send(const QByteArray &method, const QString &path, const QByteArray &body)
+    Answer send(const QByteArray &method, const QString &path, const QByteArray &body = {})
     {
         const QString url = path.startsWith(u'/') ? m_origin + path.mid(1)
                                                   : m_origin + DemoBookingService::apiBasePath().mid(1) + path;
         QNetworkRequest request{QUrl(url)};
         request.setRawHeader("Content-Type", "application/json");
-        request.setRawHeader("Authorization", path.startsWith(u"/gateway/") ? merchant : bearer);
+        if (path.startsWith(u"/gateway/"))
+            request.setRawHeader("Authorization", merchant);
+        else if (!m_bearer.isEmpty())
+            request.setRawHeader("Authorization", m_bearer);
         // Deleted here: no event loop runs above this one to take a deleteLater().
         const std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
         QEventLoop loop;
@@ -202,30 +115,137 @@ public:
         answer.body = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         return answer;
     }
-    Send sender()
-    {
-        return [this](const QByteArray &method, const QString &path, const Json &body) {
-            return send(method, path, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
-        };
-    }
+    Answer post(const QString &path, const Json &body) { return send("POST", path, QByteArray::fromStdString(body.dump())); }
 
 private:
     QString m_origin;
+    QByteArray m_bearer;
     QNetworkAccessManager m_network;
 };
 
-double median(QList<double> values)
+struct Seat
 {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    QString subtrip;
+    QString tripId;
+    QString day;
+    QString seat;
+    qint64 amount = 0;
+};
+
+// Seats of the sample trips, day after day from `fromDay` days on, each handed out once, to any thread.
+class SeatSupply
+{
+public:
+    explicit SeatSupply(int fromDay)
+        : m_day(QDate::currentDate().addDays(fromDay))
+    {
+        for (int n = 501; n <= 530; ++n) {
+            const Json trip = BookingEndpoints::sampleTrip(QString::number(n));
+            if (trip.is_object() && !trip.empty())
+                m_trips.append(trip);
+        }
+    }
+    std::optional<Seat> next()
+    {
+        const QMutexLocker lock(&m_mutex);
+        for (int guard = 0; guard < 1000000; ++guard) {
+            if (m_trips.isEmpty())
+                return std::nullopt;
+            const Json &trip = m_trips.at(m_trip);
+            const int seats = textOf(trip.value("total_seat", Json())).toInt();
+            if (!BookingEndpoints::runsOn(trip, m_day) || ++m_seat > seats) {
+                m_seat = 0;
+                if (++m_trip == m_trips.size()) {
+                    m_trip = 0;
+                    m_day = m_day.addDays(1);
+                }
+                continue;
+            }
+            const QString seat = QString::number(m_seat);
+            const auto fare = PaymentEndpoints::seatFare(trip, seat);
+            if (!fare)
+                continue;
+            return Seat{textOf(trip.value("subtrip_id", Json())), textOf(trip.value("trip_id", Json())),
+                        m_day.toString(u"yyyy-MM-dd"_s), seat, qint64(*fare)};
+        }
+        return std::nullopt;
+    }
+    QString firstDay() const
+    {
+        const Json &trip = m_trips.constFirst();
+        QDate day = QDate::currentDate().addDays(1);
+        while (!BookingEndpoints::runsOn(trip, day))
+            day = day.addDays(1);
+        return day.toString(u"yyyy-MM-dd"_s);
+    }
+    QString firstSubtrip() const { return textOf(m_trips.constFirst().value("subtrip_id", Json())); }
+
+private:
+    QMutex m_mutex;
+    QList<Json> m_trips;
+    QDate m_day;
+    qsizetype m_trip = 0;
+    int m_seat = 0;
+};
+
+// A paid booking of one seat through every step the app takes; false when
+// a step was refused (a seat the sample marks taken, say).
+bool payForSeat(HttpClient &client, const Seat &seat)
+{
+    if (client.post(u"tickets/checkseats/client"_s, {{"subtrip_id", seat.subtrip.toStdString()},
+                                                     {"seat_names", seat.seat.toStdString()},
+                                                     {"journey_date", seat.day.toStdString()}})
+            .status
+        != 200)
+        return false;
+    const Answer opened = client.post(u"tickets/payment-process"_s,
+                                      {{"trip_id", seat.tripId.toStdString()}, {"subtrip_id", seat.subtrip.toStdString()},
+                                       {"seatnumbers", seat.seat.toStdString()}, {"totalseat", 1},
+                                       {"journeyDate", seat.day.toStdString()}, {"grandtotal", seat.amount}});
+    if (opened.status != 200)
+        return false;
+    const QString session = textOf(opened.body["data"]["sessionId"]["id"]);
+    const Answer created = client.post(u"/gateway/checkout/session"_s,
+                                       {{"amount", seat.amount}, {"currency", "EGP"},
+                                        {"merchantReferenceId", referenceOf(session).toStdString()}});
+    if (created.status != 200)
+        return false;
+    const Json gatewaySession = created.body["session"]["id"];
+    if (client.post(u"/gateway/card/pay"_s,
+                    {{"sessionId", gatewaySession}, {"number", "4111111111111111"}, {"expiryMonth", "12"},
+                     {"expiryYear", std::to_string(QDate::currentDate().year() + 2)}, {"cvc", "123"}})
+            .status
+        != 200)
+        return false;
+    const Answer paid = client.post(u"/gateway/card/authenticate"_s, {{"sessionId", gatewaySession}, {"otp", "123456"}});
+    if (paid.status != 200)
+        return false;
+    return client.post(u"tickets/payment-sucess-static"_s, {{"session_id", session.toStdString()},
+                                                            {"order_id", paid.body["order"]["orderId"]},
+                                                            {"amount", seat.amount}})
+               .status
+        == 200;
 }
 
-// What the process holds in memory now, in KiB (Linux).
-qint64 residentKiB()
+// A passenger of its own: signed up and signed in; its bearer header, empty when refused.
+QByteArray signUpAndIn(HttpClient &client, int n)
 {
-    QFile status(u"/proc/self/status"_s);
+    const std::string email = "filling." + std::to_string(n) + "@example.com";
+    const std::string password = "Filling the service " + std::to_string(n);
+    char mobile[16];
+    std::snprintf(mobile, sizeof mobile, "0155%07d", n);
+    client.setBearer({});
+    client.post(u"passangers/signup"_s, {{"login_email", email}, {"login_mobile", mobile}, {"password", password},
+                                         {"repassword", password}, {"first_name", "Filling"},
+                                         {"last_name", std::to_string(n)}});
+    const Answer login = client.post(u"passangers/login"_s, {{"userid", email}, {"type", "email"}, {"password", password}});
+    const QString token = textOf(login.body.value("data", Json()));
+    return token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8();
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -235,44 +255,133 @@ qint64 residentKiB()
     return -1;
 }
 
-struct Filled
+// The service's binary on a database file, its console in a file beside.
+class ServiceProcess
 {
-    ServiceThread thread;
-    QString day;   // the seat plan measured
-    int booked = 0;
-    SeatSupply seats;
-    qint64 amount = 0;
+public:
+    explicit ServiceProcess(QString database)
+        : m_database(std::move(database))
+    {
+    }
+    ~ServiceProcess() { stop(); }
+
+    // Starts it and waits for its first answer; the time that took, or a negative figure.
+    double start()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const QString console = m_database + u".console"_s;
+        QFile::remove(console);
+        m_process = std::make_unique<QProcess>();
+        m_process->setStandardOutputFile(console);
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+        m_process->start(QString::fromUtf8(BUS_SERVICE_BINARY), {u"--port"_s, u"0"_s, u"--database"_s, m_database});
+        if (!m_process->waitForStarted(5000))
+            return -1;
+        static const QRegularExpression banner(u"Booking demo service at (\\S+)"_s);
+        while (clock.elapsed() < 30000) {
+            QFile file(console);
+            if (file.open(QIODevice::ReadOnly)) {
+                const auto match = banner.match(QString::fromUtf8(file.readAll()));
+                if (match.hasMatch()) {
+                    m_origin = match.captured(1);
+                    break;
+                }
+            }
+            if (m_process->state() == QProcess::NotRunning)
+                return -1;
+            QThread::usleep(500);
+        }
+        if (m_origin.isEmpty())
+            return -1;
+        HttpClient first(m_origin);
+        if (first.send("GET", u"website/settings"_s).status != 200)
+            return -1;
+        return clock.nsecsElapsed() / 1e6;
+    }
+    void stop()
+    {
+        if (!m_process)
+            return;
+        m_process->terminate();
+        m_process->waitForFinished(10000);
+        m_process.reset();
+        m_origin.clear();
+    }
+    QString origin() const { return m_origin; }
+    qint64 resident() const { return m_process ? residentKiB(m_process->processId()) : -1; }
+
+private:
+    QString m_database;
+    QString m_origin;
+    std::unique_ptr<QProcess> m_process;
 };
 
-bool fill(Filled &filled, int bookings)
+// Fills the service with `bookings` paid bookings from `clients` parallel
+// passengers; how many were made.
+int fill(const QString &origin, int bookings, int clients, SeatSupply &seats)
 {
-    return filled.thread.start([&filled, bookings](DemoBookingService &service) {
-        const Send send = inProcess(service);
-        while (filled.booked < bookings) {
-            const auto [day, seat] = filled.seats.next();
-            if (payForSeat(send, day, seat, filled.amount))
-                ++filled.booked;
-        }
-    });
+    std::atomic<int> made{0};
+    std::atomic<int> taken{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.push_back(std::unique_ptr<QThread>(QThread::create([&, c] {
+            HttpClient client(origin);
+            const QByteArray bearer = signUpAndIn(client, c + 1);
+            if (bearer.isEmpty())
+                return;
+            client.setBearer(bearer);
+            while (taken.fetch_add(1) < bookings) {
+                bool booked = false;
+                for (int attempt = 0; attempt < 50 && !booked; ++attempt) {
+                    const auto seat = seats.next();
+                    if (!seat)
+                        return;
+                    booked = payForSeat(client, *seat);
+                }
+                if (booked && (made.fetch_add(1) + 1) % 1000 == 0) {
+                    std::printf("    %d\n", made.load());
+                    std::fflush(stdout);
+                }
+            }
+        })));
+        threads.back()->start();
+    }
+    for (auto &thread : threads)
+        thread->wait();
+    return made.load();
 }
 
-// A fresh service, 20,000 requests of which 60 carry 5 MiB (refused as too
-// large); first, before the filled services have been and gone.
-int measureMemory(bool quick)
+double median(QList<double> values)
 {
-    ServiceThread memoryService;
-    if (!memoryService.start())
-        return 2;
-    HttpClient client(memoryService.origin());
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+bool verdict(const char *row, const QString &figure, const char *goal, bool met)
+{
+    std::printf("%-44s %-34s goal %-18s %s\n", row, qPrintable(figure), goal, met ? "met" : "NOT met");
+    return met;
+}
+
+// A fresh service, 20,000 requests of which 60 carry 5 MiB: its resident
+// memory at the end against the start.
+bool measureMemory(const QString &folder, bool quick)
+{
+    ServiceProcess service(folder + u"/memory.sqlite"_s);
+    if (service.start() < 0)
+        return verdict("memory over 20,000 requests", u"the service did not start"_s, "within 10 %", false);
+    HttpClient client(service.origin());
     const QByteArray large(5 * 1024 * 1024, 'x');
     const int total = quick ? 4000 : 20000;
     const int largeEvery = total / 60;
-    const QString planPath = u"tickets/seatnew/"_s + subtrip + u'/' + SeatSupply().firstDay();
+    SeatSupply supply(1);
+    const QString planPath = u"tickets/seatnew/"_s + supply.firstSubtrip() + u'/' + supply.firstDay();
     for (int i = 0; i < 200; ++i)
-        client.send("GET", i % 2 ? u"website/settings"_s : planPath, {});
-    const qint64 before = residentKiB();
-    malloc_trim(0);
-    const qint64 beforeTrimmed = residentKiB();
+        client.send("GET", i % 2 ? u"website/settings"_s : planPath);
+    const qint64 before = service.resident();
     int refused = 0;
     for (int i = 1; i <= total; ++i) {
         if (i % largeEvery == 0 && i / largeEvery <= 60) {
@@ -280,26 +389,58 @@ int measureMemory(bool quick)
             continue;
         }
         switch (i % 4) {
-        case 0: client.send("GET", u"website/settings"_s, {}); break;
-        case 1: client.send("GET", planPath, {}); break;
-        case 2: client.send("GET", u"passangers/tickets"_s, {}); break;
+        case 0: client.send("GET", u"website/settings"_s); break;
+        case 1: client.send("GET", planPath); break;
+        case 2: client.send("GET", u"passangers/tickets"_s); break;
         default: client.send("POST", u"tickets/checkseats/client"_s, "{\"subtrip_id\":\"502\"}"); break;
         }
     }
-    const qint64 after = residentKiB();
-    // What the allocator keeps of freed blocks (5 MiB ones raise glibc's
-    // mmap threshold, so later ones come from its heaps) is not the service's.
-    malloc_trim(0);
-    const qint64 afterTrimmed = residentKiB();
-    std::printf("\nmemory over %d requests (%d of 5 MiB, %d refused as too large)\n", total, std::min(60, total / largeEvery),
-                refused);
-    const auto change = [](qint64 from, qint64 to) { return from > 0 ? 100.0 * double(to - from) / double(from) : 0.0; };
-    std::printf("resident before %lld KiB, after %lld KiB: %+.1f %%\n", (long long)before, (long long)after,
-                change(before, after));
-    std::printf("with freed memory handed back (malloc_trim): before %lld KiB, after %lld KiB: %+.1f %% "
-                "(goal: within 10 %%)\n",
-                (long long)beforeTrimmed, (long long)afterTrimmed, change(beforeTrimmed, afterTrimmed));
-    return 0;
+    const qint64 after = service.resident();
+    const double change = before > 0 ? 100.0 * double(after - before) / double(before) : 100.0;
+    return verdict(qPrintable(u"memory over %1 requests (%2 of 5 MiB, %3 refused)"_s.arg(total).arg(std::min(60, total / largeEvery)).arg(refused)),
+                   u"%1 -> %2 KiB, %3 %"_s.arg(before).arg(after).arg(change, 0, 'f', 1), "within 10 %",
+                   std::abs(change) <= 10.0);
+}
+
+// The file of a service holding `bookings` paid bookings: kept under the
+// build folder for the day, made when missing.
+QString filledFile(int bookings, int clients, bool refill, SeatSupply &seats)
+{
+    const QString kept = QDir(QString::fromUtf8(BUS_BENCH_CACHE_DIR))
+                             .filePath(u"service-fill-%1-%2.sqlite"_s.arg(bookings).arg(
+                                 QDate::currentDate().toString(u"yyyyMMdd"_s)));
+    if (!refill && QFile::exists(kept)) {
+        std::printf("  %6d paid bookings: kept in %s\n", bookings, qPrintable(kept));
+        // Its seats are taken: the measured bookings go after them.
+        for (int i = 0; i < bookings * 11 / 10; ++i)
+            seats.next();
+        return kept;
+    }
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(kept + suffix);
+    QDir().mkpath(QFileInfo(kept).absolutePath());
+    ServiceProcess service(kept);
+    if (service.start() < 0)
+        return {};
+    QElapsedTimer took;
+    took.start();
+    const int made = fill(service.origin(), bookings, bookings < 100 ? 1 : clients, seats);
+    std::printf("  %6d paid bookings through HTTP in %.1f s (%d clients)\n", made, took.elapsed() / 1000.0,
+                bookings < 100 ? 1 : clients);
+    service.stop();
+    return made == bookings ? kept : QString();
+}
+
+// A copy of the kept file to measure on, so the kept one stays as filled.
+QString copyOf(const QString &file, const QString &folder, const QString &name)
+{
+    const QString copy = QDir(folder).filePath(name);
+    for (const QString &suffix : {u""_s, u"-wal"_s}) {
+        QFile::remove(copy + suffix);
+        if (QFile::exists(file + suffix))
+            QFile::copy(file + suffix, copy + suffix);
+    }
+    return copy;
 }
 
 } // namespace
@@ -307,40 +448,47 @@ int measureMemory(bool quick)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const bool quick = app.arguments().contains(u"--quick"_s);
+    const QStringList args = app.arguments();
+    const bool quick = args.contains(u"--quick"_s);
+    const auto option = [&args](const QString &name, int fallback) {
+        const qsizetype at = args.indexOf(name);
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+    };
+    const int bookings = option(u"--bookings"_s, quick ? 1000 : 10000);
+    const int clients = std::max(1, option(u"--clients"_s, 8));
     const int rounds = quick ? 30 : 200;
     const int bookingRounds = quick ? 10 : 40;
-    const QList<int> sizes = {10, quick ? 2000 : 10000};
-    if (const int failed = measureMemory(quick))
-        return failed;
-    if (app.arguments().contains(u"--memory"_s))
-        return 0;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 2;
 
-    std::printf("filling the services...\n");
+    std::printf("filling the services through their HTTP road...\n");
     std::fflush(stdout);
-    std::vector<std::unique_ptr<Filled>> services;
-    for (const int size : sizes) {
-        QElapsedTimer took;
-        took.start();
-        auto filled = std::make_unique<Filled>();
-        if (!fill(*filled, size)) {
-            std::fprintf(stderr, "the local booking service could not listen\n");
-            return 2;
-        }
-        filled->day = filled->seats.firstDay();
-        std::printf("  %6d paid bookings in %.1f s\n", filled->booked, took.elapsed() / 1000.0);
-        services.push_back(std::move(filled));
+    SeatSupply seats(1);
+    const QString smallKept = filledFile(10, 1, args.contains(u"--refill"_s), seats);
+    const QString largeKept = filledFile(bookings, clients, args.contains(u"--refill"_s), seats);
+    if (smallKept.isEmpty() || largeKept.isEmpty()) {
+        std::fprintf(stderr, "the local booking service could not be filled\n");
+        return 2;
     }
+    const QString plan = u"tickets/seatnew/"_s + seats.firstSubtrip() + u'/' + seats.firstDay();
+    // The measured bookings take seats well after the filled ones.
+    SeatSupply measuredSeats(90);
 
+    ServiceProcess small(copyOf(smallKept, folder.path(), u"small.sqlite"_s));
+    ServiceProcess large(copyOf(largeKept, folder.path(), u"large.sqlite"_s));
+    if (small.start() < 0 || large.start() < 0) {
+        std::fprintf(stderr, "the local booking service did not start\n");
+        return 2;
+    }
     struct Figures
     {
-        QList<double> read, plan, booking;
+        QList<double> read, plan, tickets, booking;
     };
-    QList<Figures> figures(services.size());
-    std::vector<std::unique_ptr<HttpClient>> clients;
-    for (const auto &service : services)
-        clients.push_back(std::make_unique<HttpClient>(service->thread.origin()));
-
+    QList<Figures> figures(2);
+    std::vector<std::unique_ptr<HttpClient>> clientsOf;
+    clientsOf.push_back(std::make_unique<HttpClient>(small.origin()));
+    clientsOf.push_back(std::make_unique<HttpClient>(large.origin()));
     const auto timed = [](const std::function<bool()> &work, QList<double> &into) {
         QElapsedTimer clock;
         clock.start();
@@ -350,45 +498,65 @@ int main(int argc, char *argv[])
     };
     bool allAnswered = true;
     for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < services.size(); ++i) {
-            HttpClient &client = *clients[i];
-            allAnswered &= timed([&] { return client.send("GET", u"website/settings"_s, {}).status == 200; },
-                                 figures[i].read);
-            const QString plan = u"tickets/seatnew/"_s + subtrip + u'/' + services[i]->day;
-            allAnswered &= timed([&] { return client.send("GET", plan, {}).status == 200; }, figures[i].plan);
+        for (int i = 0; i < 2; ++i) {
+            HttpClient &client = *clientsOf[i];
+            allAnswered &= timed([&] { return client.send("GET", u"website/settings"_s).status == 200; }, figures[i].read);
+            allAnswered &= timed([&] { return client.send("GET", plan).status == 200; }, figures[i].plan);
+            allAnswered &= timed([&] { return client.send("GET", u"passangers/tickets"_s).status == 200; },
+                                 figures[i].tickets);
         }
     }
     for (int round = 0; round < bookingRounds; ++round) {
-        for (size_t i = 0; i < services.size(); ++i) {
-            Filled &filled = *services[i];
-            const Send send = clients[i]->sender();
+        for (int i = 0; i < 2; ++i) {
             bool booked = false;
             // A seat the sample marks taken is refused at once: the next one is tried, unmeasured.
-            for (int attempt = 0; attempt < 5 && !booked; ++attempt) {
-                const auto next = filled.seats.next();
+            for (int attempt = 0; attempt < 20 && !booked; ++attempt) {
+                const auto seat = measuredSeats.next();
+                if (!seat)
+                    break;
                 QList<double> one;
-                booked = timed([&] { return payForSeat(send, next.first, next.second, filled.amount); }, one);
+                booked = timed([&] { return payForSeat(*clientsOf[i], *seat); }, one);
                 if (booked)
                     figures[i].booking.append(one.constFirst());
             }
             allAnswered &= booked;
         }
     }
+    const qint64 smallMemory = small.resident();
+    const qint64 largeMemory = large.resident();
 
-    std::printf("\nmedian ms per request, %d runs (paid booking: %d, six requests each)\n", rounds, bookingRounds);
-    std::printf("%-28s %12s %12s %8s\n", "", QByteArray::number(services[0]->booked).constData(),
-                QByteArray::number(services[1]->booked).constData(), "ratio");
-    const auto row = [&](const char *name, QList<double> Figures::*list) {
-        const double small = median(figures[0].*list);
-        const double large = median(figures[1].*list);
-        std::printf("%-28s %12.3f %12.3f %7.2fx\n", name, small, large, small > 0 ? large / small : 0.0);
+    std::printf("\nmedian ms per request at 10 and at %d stored bookings, %d runs (paid booking: %d, seven requests each)\n",
+                bookings, rounds, bookingRounds);
+    bool allMet = true;
+    const auto costRow = [&](const char *name, QList<double> Figures::*list) {
+        const double at10 = median(figures[0].*list);
+        const double atN = median(figures[1].*list);
+        const double ratio = at10 > 0 ? atN / at10 : 0.0;
+        allMet &= verdict(name, u"%1 / %2 ms = %3x"_s.arg(at10, 0, 'f', 3).arg(atN, 0, 'f', 3).arg(ratio, 0, 'f', 2),
+                          "<= 1.20x", ratio > 0 && ratio <= 1.2);
     };
-    row("GET website/settings", &Figures::read);
-    row("GET tickets/seatnew (plan)", &Figures::plan);
-    row("whole paid booking", &Figures::booking);
-    std::printf("goal: each ratio <= 1.20x\n");
+    costRow("GET website/settings (a read)", &Figures::read);
+    costRow("GET tickets/seatnew (a seat plan)", &Figures::plan);
+    costRow("GET passangers/tickets (a ticket list)", &Figures::tickets);
+    costRow("whole paid booking", &Figures::booking);
+    const double memoryRatio = smallMemory > 0 ? double(largeMemory) / double(smallMemory) : 0.0;
+    allMet &= verdict("resident memory", u"%1 / %2 KiB = %3x"_s.arg(smallMemory).arg(largeMemory).arg(memoryRatio, 0, 'f', 2),
+                      "<= 1.50x", memoryRatio > 0 && memoryRatio <= 1.5);
+    small.stop();
+    QList<double> restarts;
+    for (int i = 0; i < 3; ++i) {
+        large.stop();
+        restarts.append(large.start());
+    }
+    const double restart = median(restarts);
+    allMet &= verdict(qPrintable(u"restart at %1 bookings, to its first answer"_s.arg(bookings)),
+                      u"%1 s (median of 3)"_s.arg(restart / 1000.0, 0, 'f', 3), "< 0.5 s", restart >= 0 && restart < 500);
+    const qint64 restartedMemory = large.resident();
+    std::printf("  (resident memory after that restart: %lld KiB)\n", (long long)restartedMemory);
+    large.stop();
+    allMet &= measureMemory(folder.path(), quick);
 
     if (!allAnswered)
         std::printf("note: some measured requests were refused\n");
-    return allAnswered ? 0 : 1;
+    return allAnswered ? (allMet ? 0 : 1) : 3;
 }

@@ -161,7 +161,7 @@ AccountStore::AccountStore()
     second.city = u"Alexandria"_s;
     m_accounts.append(second);
 
-    m_tokens.insert(tokenHash(QString::fromLatin1(RequestRoadEndpoints::demoToken)), demo.userId);
+    m_tokens.insert(tokenHash(QString::fromLatin1(RequestRoadEndpoints::demoToken)), {demo.userId, m_now()});
 }
 
 AccountStore &AccountStore::shared()
@@ -216,6 +216,8 @@ std::optional<QString> AccountStore::add(DemoAccount account)
         account.userId = QString::number(m_nextUserId++);
     }
     m_accounts.append(account);
+    accountChanged(account.userId);
+    m_changes.row(QString::fromLatin1(StoredCounters::table), u"accounts.next_user_id"_s);
     return account.userId;
 }
 
@@ -279,26 +281,70 @@ QString AccountStore::issueToken(const QString &userId)
     QByteArray bytes(24, Qt::Uninitialized);
     QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     const QString token = QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    m_tokens.insert(tokenHash(token), userId);
+    const QString hash = tokenHash(token);
+    m_tokens.insert(hash, {userId, m_now()});
+    m_changes.row(u"sessions"_s, hash);
+    // A sign-in is the moment the table grows, so it is then that the expired go.
+    if (!m_lastPruned.isValid() || m_lastPruned.secsTo(m_now()) >= 3600)
+        pruneSessions();
     return token;
+}
+
+bool AccountStore::expired(const QString &hash, const Session &session, const QDateTime &now) const
+{
+    static const QString standing = tokenHash(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+    return hash != standing && (!session.lastUsed.isValid() || session.lastUsed.addDays(sessionDays) <= now);
+}
+
+int AccountStore::pruneSessions()
+{
+    const QDateTime now = m_now();
+    m_lastPruned = now;
+    const qsizetype before = m_tokens.size();
+    revokeWhere([this, &now](const QString &hash, const Session &session) { return expired(hash, session, now); });
+    return int(before - m_tokens.size());
+}
+
+void AccountStore::revokeWhere(const std::function<bool(const QString &, const Session &)> &which)
+{
+    for (auto it = m_tokens.begin(); it != m_tokens.end();) {
+        if (which(it.key(), *it)) {
+            m_changes.row(u"sessions"_s, it.key());
+            it = m_tokens.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void AccountStore::revokeToken(const QString &token)
 {
-    m_tokens.remove(tokenHash(token));
+    const QString hash = tokenHash(token);
+    if (m_tokens.remove(hash))
+        m_changes.row(u"sessions"_s, hash);
 }
 
 void AccountStore::revokeAll(const QString &userId)
 {
-    m_tokens.removeIf([&userId](const auto &entry) { return entry.value() == userId; });
+    revokeWhere([&userId](const QString &, const Session &session) { return session.userId == userId; });
 }
 
 const DemoAccount *AccountStore::accountForToken(const QString &token) const
 {
     if (token.isEmpty())
         return nullptr;
-    const auto found = m_tokens.constFind(tokenHash(token));
-    return found == m_tokens.constEnd() ? nullptr : findById(*found);
+    const QString hash = tokenHash(token);
+    const auto found = m_tokens.find(hash);
+    if (found == m_tokens.end())
+        return nullptr;
+    const QDateTime now = m_now();
+    if (expired(hash, *found, now))
+        return nullptr;
+    if (found->lastUsed.secsTo(now) >= sessionTouchSeconds) {
+        found->lastUsed = now;
+        m_changes.row(u"sessions"_s, hash);
+    }
+    return findById(found->userId);
 }
 
 const DemoAccount *AccountStore::accountForRequest(const RecordedRequest &request) const
@@ -319,6 +365,7 @@ AccountStore::PasswordChange AccountStore::changePassword(const QString &userId,
     if (password != repeated)
         return PasswordChange::Mismatch;
     account->setPassword(password);
+    accountChanged(userId);
     return PasswordChange::Changed;
 }
 
@@ -327,10 +374,12 @@ void AccountStore::registerDevice(const DeviceRegistration &device)
     for (auto &known : m_devices) {
         if (known.deviceToken == device.deviceToken) {
             known = device;
+            m_changes.row(u"devices"_s, device.deviceToken);
             return;
         }
     }
     m_devices.append(device);
+    m_changes.row(u"devices"_s, device.deviceToken);
 }
 
 AccountStore::ProfileUpdate AccountStore::updateProfile(const QString &userId, const ProfileChanges &changes)
@@ -353,6 +402,7 @@ AccountStore::ProfileUpdate AccountStore::updateProfile(const QString &userId, c
     apply(account->address, changes.address);
     apply(account->city, changes.city);
     apply(account->zipCode, changes.zipCode);
+    accountChanged(userId);
     return ProfileUpdate::Updated;
 }
 
@@ -375,9 +425,12 @@ QString AccountStore::storePhoto(const QString &userId, const QByteArray &bytes,
     const QString path = u"uploads/passengers/%1/%2.%3"_s.arg(userId)
                              .arg(m_nextPhoto++)
                              .arg(type == "image/png" ? u"png"_s : u"jpg"_s);
-    m_photos.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    dropPhotos(userId);
     m_photos.insert(path, {userId, bytes, type});
+    m_changes.row(u"uploads"_s, path);
+    m_changes.row(QString::fromLatin1(StoredCounters::table), u"accounts.next_photo"_s);
     account->image = origin + path;
+    accountChanged(userId);
     return path;
 }
 
@@ -393,8 +446,10 @@ void AccountStore::servePhotosFrom(const QString &origin)
         if (account.image.isEmpty() || account.image.startsWith(origin))
             continue;
         const QString path = QUrl(account.image).path().mid(1);
-        if (m_photos.contains(path))
+        if (m_photos.contains(path)) {
             account.image = origin + path;
+            accountChanged(account.userId);
+        }
     }
 }
 
@@ -405,11 +460,17 @@ bool AccountStore::remove(const QString &userId, int reasonId)
     if (found == m_accounts.end())
         return false;
     m_deleted.append({userId, found->email, reasonId});
+    m_changes.row(u"deleted_accounts"_s, QString::number(m_deleted.size() - 1));
     m_accounts.erase(found);
+    accountChanged(userId);
     revokeAll(userId);
+    for (const DeviceRegistration &device : std::as_const(m_devices)) {
+        if (device.userId == userId)
+            m_changes.row(u"devices"_s, device.deviceToken);
+    }
     m_devices.removeIf([&userId](const DeviceRegistration &device) { return device.userId == userId; });
-    m_photos.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
-    m_recoveries.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    dropPhotos(userId);
+    dropRecoveries(userId);
     return true;
 }
 
@@ -425,13 +486,14 @@ std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString 
     if (!account || account->email.compare(email, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const QString userId = account->userId;
-    m_recoveries.removeIf([&userId](const auto &entry) { return entry.value().userId == userId; });
+    dropRecoveries(userId);
     auto *random = QRandomGenerator::system();
     Recovery recovery;
     recovery.code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
     recovery.slug = u"%1%2"_s.arg(random->generate64(), 16, 16, QChar(u'0')).arg(random->generate64(), 16, 16, QChar(u'0'));
     m_recoveries.insert(recovery.slug, {userId, recoveryDigest(recovery.slug, recovery.code),
                                         m_now().addSecs(recoverySeconds), recoveryTries});
+    m_changes.row(u"recoveries"_s, recovery.slug);
     if (m_onRecovery)
         m_onRecovery(account->email, recovery.code);
     return recovery;
@@ -453,6 +515,7 @@ AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QStri
     const auto found = m_recoveries.find(slug);
     if (slug.isEmpty() || found == m_recoveries.end())
         return Reset::UnknownSlug;
+    m_changes.row(u"recoveries"_s, slug);
     if (!found->expires.isValid() || found->expires <= m_now()) {
         m_recoveries.erase(found);
         return Reset::Expired;
@@ -477,10 +540,12 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
         return;
     const QString userId = found->userId;
     m_recoveries.erase(found);
+    m_changes.row(u"recoveries"_s, slug);
     DemoAccount *account = findById(userId);
     if (!account)
         return;
     account->setPassword(password);
+    accountChanged(userId);
     // Whoever signed in with the old password is signed out.
     revokeAll(userId);
     m_signInFailures.remove(userId);
@@ -491,40 +556,112 @@ QString AccountStore::tokenHash(const QString &token)
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+void AccountStore::accountChanged(const QString &userId) const
+{
+    m_changes.row(u"accounts"_s, userId);
+}
+
+void AccountStore::dropPhotos(const QString &userId)
+{
+    for (auto it = m_photos.begin(); it != m_photos.end();) {
+        if (it->userId == userId) {
+            m_changes.row(u"uploads"_s, it.key());
+            it = m_photos.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void AccountStore::dropRecoveries(const QString &userId)
+{
+    for (auto it = m_recoveries.begin(); it != m_recoveries.end();) {
+        if (it->userId == userId) {
+            m_changes.row(u"recoveries"_s, it.key());
+            it = m_recoveries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::optional<StoredRecord> AccountStore::stored(const QString &table, const QString &id) const
+{
+    if (table == u"accounts") {
+        const DemoAccount *account = findById(id);
+        return account ? std::optional(StoredRecord::of(id, accountJson(*account))) : std::nullopt;
+    }
+    if (table == u"sessions") {
+        const auto found = m_tokens.constFind(id);
+        if (found == m_tokens.constEnd())
+            return std::nullopt;
+        return StoredRecord::of(id, {{"user_id", found->userId.toStdString()},
+                                     {"last_used", found->lastUsed.toString(Qt::ISODate).toStdString()}});
+    }
+    if (table == u"devices") {
+        for (const DeviceRegistration &device : m_devices) {
+            if (device.deviceToken == id) {
+                return StoredRecord::of(id, {{"user_id", device.userId.toStdString()},
+                                             {"device_token", device.deviceToken.toStdString()},
+                                             {"device_type", device.deviceType.toStdString()}});
+            }
+        }
+        return std::nullopt;
+    }
+    if (table == u"recoveries") {
+        const auto it = m_recoveries.constFind(id);
+        if (it == m_recoveries.constEnd())
+            return std::nullopt;
+        return StoredRecord::of(id, {{"user_id", it->userId.toStdString()},
+                                     {"code_digest", it->codeDigest.toStdString()},
+                                     {"expires", it->expires.toString(Qt::ISODateWithMs).toStdString()},
+                                     {"tries_left", it->triesLeft}});
+    }
+    if (table == u"deleted_accounts") {
+        bool isIndex = false;
+        const qsizetype i = id.toLongLong(&isIndex);
+        if (!isIndex || i < 0 || i >= m_deleted.size())
+            return std::nullopt;
+        const DeletedAccount &gone = m_deleted.at(i);
+        return StoredRecord::of(id, {{"user_id", gone.userId.toStdString()},
+                                     {"email", gone.email.toStdString()},
+                                     {"reason_id", gone.reasonId}});
+    }
+    if (table == u"uploads") {
+        const auto it = m_photos.constFind(id);
+        if (it == m_photos.constEnd())
+            return std::nullopt;
+        return StoredRecord::of(id, {{"user_id", it->userId.toStdString()},
+                                     {"content_type", it->contentType.toStdString()}},
+                                it->bytes);
+    }
+    if (table == QLatin1StringView(StoredCounters::table)) {
+        if (id == u"accounts.next_user_id")
+            return StoredRecord::of(id, m_nextUserId);
+        if (id == u"accounts.next_photo")
+            return StoredRecord::of(id, m_nextPhoto);
+    }
+    return std::nullopt;
+}
+
 void AccountStore::save(StoredTables &tables) const
 {
-    auto &accounts = tables[u"accounts"_s];
+    const auto put = [this, &tables](const QString &table, const QString &id) {
+        if (auto record = stored(table, id))
+            tables[table].append(std::move(*record));
+    };
     for (const DemoAccount &account : m_accounts)
-        accounts.append(StoredRecord::of(account.userId, accountJson(account)));
-    auto &sessions = tables[u"sessions"_s];
+        put(u"accounts"_s, account.userId);
     for (auto it = m_tokens.constBegin(); it != m_tokens.constEnd(); ++it)
-        sessions.append(StoredRecord::of(it.key(), {{"user_id", it.value().toStdString()}}));
-    auto &devices = tables[u"devices"_s];
-    for (const DeviceRegistration &device : m_devices) {
-        devices.append(StoredRecord::of(device.deviceToken, {{"user_id", device.userId.toStdString()},
-                                                             {"device_token", device.deviceToken.toStdString()},
-                                                             {"device_type", device.deviceType.toStdString()}}));
-    }
-    auto &recoveries = tables[u"recoveries"_s];
-    for (auto it = m_recoveries.constBegin(); it != m_recoveries.constEnd(); ++it) {
-        recoveries.append(StoredRecord::of(it.key(), {{"user_id", it->userId.toStdString()},
-                                                      {"code_digest", it->codeDigest.toStdString()},
-                                                      {"expires", it->expires.toString(Qt::ISODateWithMs).toStdString()},
-                                                      {"tries_left", it->triesLeft}}));
-    }
-    auto &deleted = tables[u"deleted_accounts"_s];
-    for (qsizetype i = 0; i < m_deleted.size(); ++i) {
-        const DeletedAccount &gone = m_deleted.at(i);
-        deleted.append(StoredRecord::of(QString::number(i), {{"user_id", gone.userId.toStdString()},
-                                                              {"email", gone.email.toStdString()},
-                                                              {"reason_id", gone.reasonId}}));
-    }
-    auto &uploads = tables[u"uploads"_s];
-    for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it) {
-        uploads.append(StoredRecord::of(it.key(), {{"user_id", it->userId.toStdString()},
-                                                   {"content_type", it->contentType.toStdString()}},
-                                        it->bytes));
-    }
+        put(u"sessions"_s, it.key());
+    for (const DeviceRegistration &device : m_devices)
+        put(u"devices"_s, device.deviceToken);
+    for (auto it = m_recoveries.constBegin(); it != m_recoveries.constEnd(); ++it)
+        put(u"recoveries"_s, it.key());
+    for (qsizetype i = 0; i < m_deleted.size(); ++i)
+        put(u"deleted_accounts"_s, QString::number(i));
+    for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it)
+        put(u"uploads"_s, it.key());
     StoredCounters::put(tables, u"accounts.next_user_id"_s, m_nextUserId);
     StoredCounters::put(tables, u"accounts.next_photo"_s, m_nextPhoto);
 }
@@ -538,8 +675,15 @@ void AccountStore::load(const StoredTables &tables)
             m_accounts.append(std::move(account));
     }
     m_tokens.clear();
-    for (const StoredRecord &record : tables.value(u"sessions"_s))
-        m_tokens.insert(record.id, textOf(record.json(), "user_id"));
+    for (const StoredRecord &record : tables.value(u"sessions"_s)) {
+        const json session = record.json();
+        // A session kept before sessions expired counts from now.
+        const QString used = textOf(session, "last_used");
+        m_tokens.insert(record.id, {textOf(session, "user_id"),
+                                    used.isEmpty() ? m_now() : QDateTime::fromString(used, Qt::ISODate)});
+        if (used.isEmpty())
+            m_changes.row(u"sessions"_s, record.id);
+    }
     m_devices.clear();
     for (const StoredRecord &record : tables.value(u"devices"_s)) {
         const json device = record.json();
@@ -550,8 +694,10 @@ void AccountStore::load(const StoredTables &tables)
         const json recovery = record.json();
         const QString digest = textOf(recovery, "code_digest");
         // A code kept in clear by an earlier version is not taken over: its passenger asks again.
-        if (digest.isEmpty())
+        if (digest.isEmpty()) {
+            m_changes.row(u"recoveries"_s, record.id);
             continue;
+        }
         const auto tries = recovery.is_object() ? recovery.find("tries_left") : recovery.end();
         m_recoveries.insert(record.id, {textOf(recovery, "user_id"), digest,
                                         QDateTime::fromString(textOf(recovery, "expires"), Qt::ISODateWithMs),
@@ -573,4 +719,5 @@ void AccountStore::load(const StoredTables &tables)
     }
     m_nextUserId = int(StoredCounters::get(tables, u"accounts.next_user_id"_s, 100));
     m_nextPhoto = int(StoredCounters::get(tables, u"accounts.next_photo"_s, 1));
+    pruneSessions();
 }

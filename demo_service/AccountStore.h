@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordedRequest.h"
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QByteArray>
@@ -135,6 +136,15 @@ public:
     int passwordChecks() const { return m_passwordChecks; }
     // A fresh random token for the account; earlier ones stay valid.
     QString issueToken(const QString &userId);
+    // A session token lasts this long after its last use (the standing
+    // demo session excepted); expired ones are dropped from the file.
+    static constexpr int sessionDays = 30;
+    // Its last use is noted at most this often, so that reading with a
+    // token does not write.
+    static constexpr int sessionTouchSeconds = 24 * 3600;
+    // Drops every expired session; how many went.
+    int pruneSessions();
+    qsizetype sessionCount() const { return m_tokens.size(); }
     void revokeToken(const QString &token);
     void revokeAll(const QString &userId);
 
@@ -211,10 +221,25 @@ public:
     // replaces everything it keeps; the recovery mail hook and the clock stay.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
 
 private:
+    struct Session
+    {
+        QString userId;
+        QDateTime lastUsed;
+    };
+    bool expired(const QString &hash, const Session &session, const QDateTime &now) const;
+    void revokeWhere(const std::function<bool(const QString &hash, const Session &session)> &which);
+    void accountChanged(const QString &userId) const;
+    void dropPhotos(const QString &userId);
+    void dropRecoveries(const QString &userId);
     QList<DemoAccount> m_accounts;
-    QHash<QString, QString> m_tokens; // token hash -> user id
+    mutable QHash<QString, Session> m_tokens; // token hash -> its session
+    QDateTime m_lastPruned;
+    mutable StoredChanges m_changes;
     QList<DeviceRegistration> m_devices;
     QHash<QString, DemoPhoto> m_photos; // by path
     struct PendingRecovery

@@ -1,6 +1,7 @@
 #include "BookingStore.h"
 
 #include "SampleData.h"
+#include "ServiceDatabase.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -81,7 +82,7 @@ BookingStore::BookingStore()
     for (auto it = samples.begin(); it != samples.end(); ++it) {
         for (Json booking : it.value()) {
             oweInFull(booking);
-            m_bookings.append({QString::fromStdString(it.key()), booking, {}});
+            m_rows.emplace(m_nextRow++, Kept{QString::fromStdString(it.key()), booking});
         }
     }
 }
@@ -106,28 +107,58 @@ Json BookingStore::add(const QString &passengerId, Json booking)
     if (field(booking, "booking_date").isEmpty())
         booking["booking_date"] = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
     oweInFull(booking);
-    m_bookings.append({passengerId, booking, {}});
-    m_changes.row(u"bookings"_s, QString::number(m_bookings.size() - 1));
+    put(m_nextRow++, {passengerId, booking});
     m_changes.row(QString::fromLatin1(StoredCounters::table), u"bookings.next"_s);
     return booking;
+}
+
+std::optional<BookingStore::Kept> BookingStore::keptOf(const StoredRecord &record)
+{
+    Json kept = record.json();
+    if (!kept.is_object() || !kept.contains("booking") || !kept["booking"].is_object())
+        return std::nullopt;
+    return Kept{field(kept, "passenger"), std::move(kept["booking"])};
+}
+
+BookingStore::Rows BookingStore::rowsOf(const QString &passengerId) const
+{
+    Rows rows;
+    if (m_database && !m_cleared) {
+        for (const StoredRecord &record : m_database->rowsWhere(u"bookings"_s, u"passenger"_s, passengerId)) {
+            bool isRow = false;
+            const qint64 row = record.id.toLongLong(&isRow);
+            if (auto kept = keptOf(record); isRow && kept)
+                rows.emplace(row, std::move(*kept));
+        }
+    }
+    for (const auto &[row, kept] : m_rows) {
+        if (kept && kept->passengerId == passengerId)
+            rows.insert_or_assign(row, *kept);
+        else
+            rows.erase(row);
+    }
+    return rows;
+}
+
+void BookingStore::put(qint64 row, const Kept &kept)
+{
+    m_rows.insert_or_assign(row, kept);
+    m_changes.row(u"bookings"_s, QString::number(row));
 }
 
 QList<Json> BookingStore::forPassenger(const QString &passengerId) const
 {
     QList<Json> list;
-    for (const auto &kept : m_bookings) {
-        if (kept.passengerId == passengerId)
-            list.append(kept.booking);
-    }
+    for (const auto &[row, kept] : rowsOf(passengerId))
+        list.append(kept.booking);
     return list;
 }
 
 std::optional<Json> BookingStore::find(const QString &passengerId, const QString &bookingId,
                                        const QString &ticketId) const
 {
-    for (const auto &kept : m_bookings) {
-        if (kept.passengerId == passengerId && field(kept.booking, "booking_id") == bookingId
-            && (ticketId.isEmpty() || field(kept.booking, "id") == ticketId))
+    for (const auto &[row, kept] : rowsOf(passengerId)) {
+        if (field(kept.booking, "booking_id") == bookingId && (ticketId.isEmpty() || field(kept.booking, "id") == ticketId))
             return kept.booking;
     }
     return std::nullopt;
@@ -165,13 +196,13 @@ std::optional<Json> BookingStore::markPaid(const QString &passengerId, const QSt
 {
     // Every ticket of the booking is paid by the one payment.
     std::optional<Json> first;
-    for (auto &kept : m_bookings) {
-        if (kept.passengerId != passengerId || field(kept.booking, "booking_id") != bookingId)
+    for (auto &[row, kept] : rowsOf(passengerId)) {
+        if (field(kept.booking, "booking_id") != bookingId)
             continue;
         kept.booking["paidamount"] = amountText(amountOwed(kept.booking)).toStdString();
         kept.booking["payment_status"] = "paid";
         kept.booking["payment_detail"] = paymentDetail.dump();
-        changed(kept);
+        put(row, kept);
         if (!first)
             first = kept.booking;
     }
@@ -225,8 +256,8 @@ Json BookingStore::previewJson(const Preview &p)
 BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QString &bookingId,
                                            const QString &ticketId, const QString &note, const QDateTime &now)
 {
-    for (auto &kept : m_bookings) {
-        if (kept.passengerId != passengerId || field(kept.booking, "booking_id") != bookingId
+    for (auto &[row, kept] : rowsOf(passengerId)) {
+        if (field(kept.booking, "booking_id") != bookingId
             || (!ticketId.isEmpty() && field(kept.booking, "id") != ticketId))
             continue;
         Preview p = preview(kept.booking, now);
@@ -235,7 +266,6 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
         const bool refunded = m_onCancelled && m_onCancelled(passengerId, kept.booking, p);
         p.refundStatus = p.refundAmount <= 0 ? u"none"_s : refunded ? u"refunded"_s : u"processing"_s;
         kept.booking["cancel_status"] = "1";
-        changed(kept);
         if (p.refundAmount > 0) {
             kept.booking["refund"] = "1";
             kept.booking["refund_amount"] = amountText(p.refundAmount).toStdString();
@@ -243,6 +273,7 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
         }
         if (!note.isEmpty())
             kept.booking["cancel_detail"] = note.toStdString();
+        put(row, kept);
         return p;
     }
     Preview missing;
@@ -252,36 +283,55 @@ BookingStore::Preview BookingStore::cancel(const QString &passengerId, const QSt
 
 void BookingStore::clear()
 {
-    m_bookings.clear();
+    m_rows.clear();
+    m_cleared = m_database != nullptr;
     m_changes.table(u"bookings"_s);
 }
 
 void BookingStore::removePassenger(const QString &passengerId)
 {
-    // The rows after a removed one move up: the table is written anew.
-    if (m_bookings.removeIf([&passengerId](const Kept &kept) { return kept.passengerId == passengerId; }) > 0)
-        m_changes.table(u"bookings"_s);
+    for (const auto &[row, kept] : rowsOf(passengerId)) {
+        if (m_database)
+            m_rows.insert_or_assign(row, std::nullopt);
+        else
+            m_rows.erase(row);
+        m_changes.row(u"bookings"_s, QString::number(row));
+    }
 }
 
-void BookingStore::changed(Kept &kept)
+void BookingStore::readFrom(const ServiceDatabase *database)
 {
-    kept.stored.clear();
-    m_changes.row(u"bookings"_s, QString::number(&kept - m_bookings.constData()));
+    m_database = database;
+    m_rows.clear();
+    m_cleared = false;
 }
 
-StoredRecord BookingStore::recordOf(qsizetype index) const
+void BookingStore::written()
 {
-    const Kept &kept = m_bookings.at(index);
-    if (kept.stored.isEmpty())
-        kept.stored = StoredRecord::of({}, {{"passenger", kept.passengerId.toStdString()}, {"booking", kept.booking}}).body;
-    return {QString::number(index), kept.stored, {}};
+    if (m_database) {
+        m_rows.clear();
+        m_cleared = false;
+    }
 }
 
 void BookingStore::save(StoredTables &tables) const
 {
     auto &records = tables[u"bookings"_s];
-    for (qsizetype i = 0; i < m_bookings.size(); ++i)
-        records.append(recordOf(i));
+    std::map<qint64, StoredRecord> rows;
+    if (m_database && !m_cleared) {
+        for (StoredRecord &record : m_database->lastRows(u"bookings"_s)) {
+            const qint64 row = record.id.toLongLong();
+            rows.emplace(row, std::move(record));
+        }
+    }
+    for (const auto &[row, kept] : m_rows) {
+        if (auto record = stored(u"bookings"_s, QString::number(row)))
+            rows.insert_or_assign(row, std::move(*record));
+        else
+            rows.erase(row);
+    }
+    for (auto &[row, record] : rows)
+        records.append(std::move(record));
     StoredCounters::put(tables, u"bookings.next"_s, m_next);
 }
 
@@ -289,21 +339,32 @@ std::optional<StoredRecord> BookingStore::stored(const QString &table, const QSt
 {
     if (table == QLatin1StringView(StoredCounters::table) && id == u"bookings.next")
         return StoredRecord::of(id, m_next);
-    bool isIndex = false;
-    const qsizetype index = id.toLongLong(&isIndex);
-    if (table != u"bookings" || !isIndex || index < 0 || index >= m_bookings.size())
+    bool isRow = false;
+    const qint64 row = id.toLongLong(&isRow);
+    if (table != u"bookings" || !isRow)
         return std::nullopt;
-    return recordOf(index);
+    const auto found = m_rows.find(row);
+    if (found != m_rows.end()) {
+        if (!found->second)
+            return std::nullopt;
+        return StoredRecord::of(id, {{"passenger", found->second->passengerId.toStdString()},
+                                     {"booking", found->second->booking}});
+    }
+    return m_database && !m_cleared ? m_database->row(table, id) : std::nullopt;
 }
 
 void BookingStore::load(const StoredTables &tables)
 {
-    m_bookings.clear();
-    for (const StoredRecord &record : tables.value(u"bookings"_s)) {
-        const Json kept = record.json();
-        if (!kept.is_object() || !kept.contains("booking") || !kept["booking"].is_object())
-            continue;
-        m_bookings.append({field(kept, "passenger"), kept["booking"], record.body});
+    m_rows.clear();
+    m_cleared = false;
+    if (m_database) {
+        m_nextRow = m_database->lastRowNumber(u"bookings"_s) + 1;
+    } else {
+        m_nextRow = 0;
+        for (const StoredRecord &record : tables.value(u"bookings"_s)) {
+            if (auto kept = keptOf(record))
+                m_rows.emplace(m_nextRow++, std::move(*kept));
+        }
     }
     m_next = int(StoredCounters::get(tables, u"bookings.next"_s, 3001));
 }

@@ -10,13 +10,20 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <optional>
+
+class ServiceDatabase;
 
 // The bookings the local service keeps, per passenger: the sample ones (in
 // every status: upcoming paid and unpaid, past, cancelled, refunded, one
 // sold at a counter) and every booking the app makes through it. One store
 // per service; the ticket list, the details, the cancellation preview and
 // the cancellation read and change it, and paying adds to it.
+//
+// Once it reads from a database (readFrom()) it holds no booking: each is
+// read from the file when asked for (a passenger's by an indexed query), and
+// only the rows changed since the last write are held, until written.
 //
 // Cancellation fees, by the time left before departure: more than 48 hours
 // 10 %, 24 to 48 hours 25 %, 3 to 24 hours 50 % of the amount paid; within
@@ -94,20 +101,34 @@ public:
     // Forgets every booking of the passenger (a deleted account).
     void removePassenger(const QString &passengerId);
 
+    // From now on the bookings are those of the database's "bookings" table
+    // (what the store held is dropped: it is to be in the file already);
+    // load() then reads only the counter.
+    void readFrom(const ServiceDatabase *database);
+    // The changed rows are in the file now: they need not be held any more.
+    void written();
+    // How many bookings it holds in memory (all of them without a database).
+    qsizetype heldCount() const { return qsizetype(m_rows.size()); }
+
 private:
     struct Kept
     {
         QString passengerId;
         Json booking;
-        // Its record as last written, so that an unchanged booking is not
-        // written out again for every request; emptied by every change.
-        mutable QByteArray stored;
     };
-    // Its record is to be written anew.
-    void changed(Kept &kept);
-    StoredRecord recordOf(qsizetype index) const;
+    using Rows = std::map<qint64, Kept>;
+    // The passenger's bookings by row, as they are now.
+    Rows rowsOf(const QString &passengerId) const;
+    void put(qint64 row, const Kept &kept);
+    static std::optional<Kept> keptOf(const StoredRecord &record);
 
-    QList<Kept> m_bookings;
+    // Without a database every row; with one, the rows changed since the
+    // last write (none for a row that went).
+    std::map<qint64, std::optional<Kept>> m_rows;
+    const ServiceDatabase *m_database = nullptr;
+    // Whether the table is to be written anew from m_rows alone.
+    bool m_cleared = false;
+    qint64 m_nextRow = 0;
     int m_next = 3001;
     Cancelled m_onCancelled;
     mutable StoredChanges m_changes;

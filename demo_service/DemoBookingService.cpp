@@ -30,6 +30,10 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -125,11 +129,17 @@ void DemoBookingService::openDatabase(const QString &file)
     if (m_database->isOpen() && m_database->isNew()) {
         // The sample data the stores start with is the new file's first state.
         m_database->write(records());
+        m_bookings->readFrom(m_database.get());
+        m_payments->readFrom(m_database.get());
+        m_gateway->readFrom(m_database.get());
     } else if (m_database->isOpen()) {
-        if (const auto tables = m_database->read()) {
+        m_bookings->readFrom(m_database.get());
+        m_payments->readFrom(m_database.get());
+        m_gateway->readFrom(m_database.get());
+        if (const auto tables = m_database->read(heldTables())) {
             restore(*tables);
-            // Anything the stores read differently from how they write it is set right now.
-            m_database->write(records());
+            // What the stores read differently from how they write it (they name those rows) is set right now.
+            keepChanges();
         }
     }
     if (!m_database->error().isEmpty()) {
@@ -164,6 +174,16 @@ QString DemoBookingService::databaseError() const
     return m_databaseError;
 }
 
+// The tables the stores read whole; the bookings, the confirmed bookings and
+// the sessions' requests are read from the file when asked for.
+QStringList DemoBookingService::heldTables()
+{
+    QStringList tables = ServiceDatabase::tableNames();
+    for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s, u"gateway_orders"_s})
+        tables.removeAll(onDemand);
+    return tables;
+}
+
 StoredTables DemoBookingService::records() const
 {
     StoredTables tables;
@@ -193,16 +213,7 @@ void DemoBookingService::restore(const StoredTables &tables)
 
 bool DemoBookingService::keepChanges()
 {
-    if (!m_database || !m_databaseError.isEmpty())
-        return true; // nowhere to write: the state lives in memory only
-    const bool kept = m_database->write(records());
-    forgetChanges();
-    if (kept)
-        return true;
-    qWarning().noquote() << "The booking demo service could not save a change, and undid it:"
-                         << m_database->error();
-    restore(m_database->written());
-    return false;
+    return keepRequestChanges();
 }
 
 namespace {
@@ -225,28 +236,10 @@ void collectChanges(const Store &store, StoredTables &wholeTables, StoredRows &r
     }
 }
 
-// A store that does not name its changes is compared whole; the counters
-// table is shared by every store, so its rows go one by one.
-template<typename Store>
-void collectWhole(const Store &store, StoredTables &wholeTables, StoredRows &rows)
-{
-    StoredTables all;
-    store.save(all);
-    const QString counters = QString::fromLatin1(StoredCounters::table);
-    for (auto table = all.constBegin(); table != all.constEnd(); ++table) {
-        if (table.key() != counters) {
-            wholeTables.insert(table.key(), *table);
-            continue;
-        }
-        for (const StoredRecord &record : *table)
-            rows[counters].insert(record.id, record);
-    }
-}
-
 } // namespace
 
-// Only the bookings, the paying side and the gateway grow with every booking:
-// they name the rows they change. The smaller rest is compared whole.
+// Every store names the rows it changes, so a request writes only those:
+// its cost does not grow with all that is kept.
 bool DemoBookingService::keepRequestChanges()
 {
     if (!m_database || !m_databaseError.isEmpty())
@@ -256,26 +249,34 @@ bool DemoBookingService::keepRequestChanges()
     collectChanges(*m_bookings, wholeTables, rows);
     collectChanges(*m_payments, wholeTables, rows);
     collectChanges(*m_gateway, wholeTables, rows);
-    collectWhole(*m_accounts, wholeTables, rows);
-    collectWhole(m_cardProcessor, wholeTables, rows);
-    collectWhole(m_payPal, wholeTables, rows);
-    collectWhole(*m_payLater, wholeTables, rows);
-    collectWhole(*m_state, wholeTables, rows);
+    collectChanges(*m_accounts, wholeTables, rows);
+    collectChanges(m_cardProcessor, wholeTables, rows);
+    collectChanges(m_payPal, wholeTables, rows);
+    collectChanges(*m_payLater, wholeTables, rows);
+    collectChanges(*m_state, wholeTables, rows);
     const bool kept = m_database->write(wholeTables, rows);
     forgetChanges();
     if (kept)
         return true;
     qWarning().noquote() << "The booking demo service could not save a change, and undid it:"
                          << m_database->error();
-    restore(m_database->written());
+    restore(m_database->read(heldTables()).value_or(StoredTables()));
     return false;
 }
 
 void DemoBookingService::forgetChanges()
 {
     m_bookings->changes().clear();
+    m_bookings->written();
+    m_payments->written();
+    m_gateway->written();
     m_payments->changes().clear();
     m_gateway->changes().clear();
+    m_accounts->changes().clear();
+    m_cardProcessor.changes().clear();
+    m_payPal.changes().clear();
+    m_payLater->changes().clear();
+    m_state->changes().clear();
 }
 
 QStringList DemoBookingService::unwrittenRows() const
@@ -508,6 +509,11 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
     if (recorded.body.size() > maxBodyBytes) {
         play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
              closeAfter);
+#ifdef __GLIBC__
+        // What such a body took goes back to the system once the request is
+        // gone, rather than staying in the allocator's heaps while the service runs.
+        QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
         return;
     }
     play(safeBuiltInReply(recorded), socket, closeAfter);

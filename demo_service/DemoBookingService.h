@@ -166,6 +166,7 @@ private:
     // service's own; the notice is checked there as one sent over HTTP is.
     void deliverNotice(const FakeCardGateway::Notice &notice);
     StoredTables records() const;
+    static QStringList heldTables();
     void restore(const StoredTables &tables);
     // Frees a cancelled ticket's seats and refunds it at the gateway that
     // charged it; true when the gateway recorded the refund.

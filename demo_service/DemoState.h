@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QHash>
@@ -24,4 +25,9 @@ struct DemoState
     // passenger, and its counter), and back.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them (each change names
+    // its passenger's row), and one row's record as it is now.
+    StoredChanges &changes() const { return changedRows; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
+    mutable StoredChanges changedRows;
 };

@@ -1,12 +1,14 @@
 #include "FakeCardGateway.h"
 
 #include "GatewayWalletPage.h"
+#include "ServiceDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -194,12 +196,17 @@ FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &merchant,
     if (sessionId.isEmpty())
         return nullptr;
     // Found by its session without a walk through every order kept.
-    const auto found = m_orders.find(m_orderOfSession.value(sessionId));
-    if (found == m_orders.end() || found->sessionId != sessionId || found->merchant != merchant)
+    QString orderId = m_orderOfSession.value(sessionId);
+    if (orderId.isEmpty() && m_database) {
+        const auto rows = m_database->rowsWhere(u"gateway_orders"_s, u"session_id"_s, sessionId);
+        orderId = rows.isEmpty() ? QString() : rows.constFirst().id;
+    }
+    Order *found = held(orderId);
+    if (!found || found->sessionId != sessionId || found->merchant != merchant)
         return nullptr;
     // Whoever asks for it may change it.
     orderChanged(found->orderId);
-    return &*found;
+    return found;
 }
 
 void FakeCardGateway::markPaid(Order &order)
@@ -212,8 +219,8 @@ void FakeCardGateway::markPaid(Order &order)
 
 void FakeCardGateway::tellPaid(const QString &orderId)
 {
-    const auto found = m_orders.constFind(orderId);
-    if (!m_onNotify || m_noticesHeldBack || found == m_orders.constEnd() || found->callbackUrl.isEmpty())
+    const Order *found = held(orderId);
+    if (!m_onNotify || m_noticesHeldBack || !found || found->callbackUrl.isEmpty())
         return;
     if (const auto paid = notice(orderId))
         m_onNotify(*paid);
@@ -221,8 +228,8 @@ void FakeCardGateway::tellPaid(const QString &orderId)
 
 std::optional<FakeCardGateway::Notice> FakeCardGateway::notice(const QString &orderId) const
 {
-    const auto found = m_orders.constFind(orderId);
-    if (found == m_orders.constEnd())
+    const Order *found = held(orderId);
+    if (!found)
         return std::nullopt;
     const auto key = m_merchants.constFind(found->merchant);
     if (key == m_merchants.constEnd())
@@ -244,8 +251,8 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::noticedOrder(const QByteA
                                                                     const QByteArray &signature) const
 {
     const Json notice = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    const auto found = m_orders.constFind(text(notice, "orderId"));
-    if (found == m_orders.constEnd())
+    const Order *found = held(text(notice, "orderId"));
+    if (!found)
         return std::nullopt;
     const auto key = m_merchants.constFind(found->merchant);
     if (key == m_merchants.constEnd())
@@ -272,8 +279,8 @@ std::optional<ScriptedReply> FakeCardGateway::walletPage(const RecordedRequest &
     const QStringList parts = path.mid(walletPrefix.size()).split(u'/');
     const bool viewing = request.method == u"GET" && parts.size() == 1;
     const bool paying = request.method == u"POST" && parts.size() == 2 && parts.at(1) == u"pay";
-    const auto found = m_orders.find(parts.constFirst());
-    if ((!viewing && !paying) || found == m_orders.end() || found->method != u"MeezaQR")
+    Order *found = held(parts.constFirst());
+    if ((!viewing && !paying) || !found || found->method != u"MeezaQR")
         return GatewayWalletPage::notFound();
     orderChanged(found->orderId);
     lapsed(*found);
@@ -327,7 +334,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         Order order;
         do {
             order.orderId = randomId("ord_");
-        } while (m_orders.contains(order.orderId));
+        } while (held(order.orderId));
         order.sessionId = randomId("gs_");
         order.merchant = merchant;
         order.callbackUrl = text(body, "callbackUrl").trimmed();
@@ -436,9 +443,9 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
     if (path.startsWith(u"orders/")) {
         const QString rest = path.mid(7);
         const QString id = rest.section(u'/', 0, 0);
-        const auto found = m_orders.find(id);
+        Order *found = held(id);
         // Another merchant's order is as unknown as one that never was.
-        if (found == m_orders.end() || found->merchant != merchant)
+        if (!found || found->merchant != merchant)
             return refusal(404, "OrderNotFound", u"No such order."_s);
         orderChanged(id);
         lapsed(*found);
@@ -459,8 +466,8 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
 
 bool FakeCardGateway::payWallet(const QString &orderId)
 {
-    const auto found = m_orders.find(orderId);
-    if (found == m_orders.end())
+    Order *found = held(orderId);
+    if (!found)
         return false;
     orderChanged(orderId);
     if (lapsed(*found) || found->status != Status::AwaitingWallet)
@@ -473,8 +480,19 @@ bool FakeCardGateway::payWallet(const QString &orderId)
 QList<FakeCardGateway::Order> FakeCardGateway::ordersByReference(const QString &reference) const
 {
     QList<Order> found;
-    for (const auto &order : m_orders) {
-        if (!reference.isEmpty() && order.merchantReference == reference)
+    if (reference.isEmpty())
+        return found;
+    QSet<QString> seen;
+    if (m_database) {
+        for (const StoredRecord &record : m_database->rowsWhere(u"gateway_orders"_s, u"merchant_reference"_s, reference)) {
+            seen.insert(record.id);
+            // One held may have changed since it was written.
+            if (const Order *order = held(record.id))
+                found.append(*order);
+        }
+    }
+    for (const auto &order : std::as_const(m_orders)) {
+        if (order.merchantReference == reference && !seen.contains(order.orderId))
             found.append(order);
     }
     return found;
@@ -491,10 +509,11 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::paidOrderByReference(cons
 
 void FakeCardGateway::cancelPending(const QString &reference)
 {
-    for (auto &order : m_orders) {
+    for (const Order &known : ordersByReference(reference)) {
+        Order &order = *held(known.orderId);
         const bool open = order.status == Status::Initiated || order.status == Status::AwaitingChallenge
             || order.status == Status::AwaitingWallet;
-        if (open && !reference.isEmpty() && order.merchantReference == reference) {
+        if (open) {
             order.status = Status::Cancelled;
             orderChanged(order.orderId);
         }
@@ -503,8 +522,8 @@ void FakeCardGateway::cancelPending(const QString &reference)
 
 bool FakeCardGateway::refund(const QString &orderId, const QString &reason)
 {
-    const auto found = m_orders.find(orderId);
-    if (found == m_orders.end())
+    Order *found = held(orderId);
+    if (!found)
         return false;
     if (found->status == Status::Refunded)
         return true;
@@ -529,8 +548,8 @@ double FakeCardGateway::refunded(const QString &orderId) const
 
 bool FakeCardGateway::refundPart(const QString &orderId, double amount, const QString &reason)
 {
-    const auto found = m_orders.find(orderId);
-    if (found == m_orders.end() || found->status != Status::Paid)
+    Order *found = held(orderId);
+    if (!found || found->status != Status::Paid)
         return false;
     const double part = std::round(amount * 100) / 100;
     const double left = double(found->amount) - refunded(orderId);
@@ -547,8 +566,8 @@ bool FakeCardGateway::refundPart(const QString &orderId, double amount, const QS
 
 std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orderId) const
 {
-    const auto found = m_orders.find(orderId);
-    if (found == m_orders.end())
+    const Order *found = held(orderId);
+    if (!found)
         return std::nullopt;
     return *found;
 }
@@ -557,7 +576,7 @@ QList<FakeCardGateway::Order> FakeCardGateway::charges() const
 {
     QList<Order> paid;
     for (const QString &id : m_paidOrder)
-        paid.append(m_orders.value(id));
+        paid.append(held(id) ? *held(id) : Order());
     return paid;
 }
 
@@ -581,7 +600,7 @@ qint64 wholeOf(const Json &object, const char *key)
 void FakeCardGateway::save(StoredTables &tables) const
 {
     auto &orders = tables[u"gateway_orders"_s];
-    for (const Order &order : m_orders)
+    for (const Order &order : this->orders())
         orders.append(recordOf(order));
     auto &charges = tables[u"gateway_charges"_s];
     for (qsizetype i = 0; i < m_paidOrder.size(); ++i)
@@ -606,7 +625,9 @@ std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const 
 {
     if (table == u"gateway_orders") {
         const auto found = m_orders.constFind(id);
-        return found == m_orders.constEnd() ? std::nullopt : std::optional(recordOf(*found));
+        if (found != m_orders.constEnd())
+            return recordOf(*found);
+        return m_database ? m_database->row(table, id) : std::nullopt;
     }
     bool isIndex = false;
     const qsizetype index = id.toLongLong(&isIndex);
@@ -653,37 +674,97 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
                                              : std::string()}});
 }
 
+std::optional<FakeCardGateway::Order> FakeCardGateway::orderOf(const StoredRecord &record) const
+{
+    const Json kept = record.json();
+    Order order;
+    order.orderId = text(kept, "order_id");
+    if (order.orderId.isEmpty())
+        return std::nullopt;
+    order.merchant = text(kept, "merchant");
+    if (order.merchant.isEmpty()) // kept before orders were bound to their merchant
+        order.merchant = QLatin1StringView(samplePublicKey);
+    order.sessionId = text(kept, "session_id");
+    order.amount = wholeOf(kept, "amount");
+    order.currency = text(kept, "currency");
+    order.merchantReference = text(kept, "merchant_reference");
+    order.method = text(kept, "method");
+    order.customerEmail = text(kept, "customer_email");
+    order.phone = text(kept, "phone");
+    order.cardLast4 = text(kept, "card_last4");
+    order.callbackUrl = text(kept, "callback_url");
+    order.language = text(kept, "language") == u"ar" ? u"ar"_s : u"en"_s;
+    const QString status = text(kept, "status");
+    for (const Status known : allStatuses) {
+        if (statusText(known) == status)
+            order.status = known;
+    }
+    order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
+    return order;
+}
+
+FakeCardGateway::Order *FakeCardGateway::held(const QString &orderId) const
+{
+    if (orderId.isEmpty())
+        return nullptr;
+    auto found = m_orders.find(orderId);
+    if (found == m_orders.end() && m_database) {
+        const auto record = m_database->row(u"gateway_orders"_s, orderId);
+        const auto order = record ? orderOf(*record) : std::nullopt;
+        if (!order)
+            return nullptr;
+        found = m_orders.insert(orderId, *order);
+        m_orderOfSession.insert(order->sessionId, orderId);
+    }
+    return found == m_orders.end() ? nullptr : &*found;
+}
+
+QList<FakeCardGateway::Order> FakeCardGateway::orders() const
+{
+    QMap<QString, Order> all;
+    if (m_database) {
+        for (const StoredRecord &record : m_database->lastRows(u"gateway_orders"_s)) {
+            if (auto order = orderOf(record))
+                all.insert(order->orderId, *order);
+        }
+    }
+    for (const Order &order : std::as_const(m_orders))
+        all.insert(order.orderId, order);
+    return all.values();
+}
+
+void FakeCardGateway::written()
+{
+    if (!m_database)
+        return;
+    // An open order is held while its pages step through it; a settled one is read again when asked for.
+    for (auto it = m_orders.begin(); it != m_orders.end();) {
+        if (!openStatus(it->status)) {
+            m_orderOfSession.remove(it->sessionId);
+            it = m_orders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void FakeCardGateway::load(const StoredTables &tables)
 {
     m_orders.clear();
     m_orderOfSession.clear();
-    for (const StoredRecord &record : tables.value(u"gateway_orders"_s)) {
-        const Json kept = record.json();
-        Order order;
-        order.orderId = text(kept, "order_id");
-        if (order.orderId.isEmpty())
-            continue;
-        order.merchant = text(kept, "merchant");
-        if (order.merchant.isEmpty()) // kept before orders were bound to their merchant
-            order.merchant = QLatin1StringView(samplePublicKey);
-        order.sessionId = text(kept, "session_id");
-        order.amount = wholeOf(kept, "amount");
-        order.currency = text(kept, "currency");
-        order.merchantReference = text(kept, "merchant_reference");
-        order.method = text(kept, "method");
-        order.customerEmail = text(kept, "customer_email");
-        order.phone = text(kept, "phone");
-        order.cardLast4 = text(kept, "card_last4");
-        order.callbackUrl = text(kept, "callback_url");
-        order.language = text(kept, "language") == u"ar" ? u"ar"_s : u"en"_s;
-        const QString status = text(kept, "status");
-        for (const Status known : allStatuses) {
-            if (statusText(known) == status)
-                order.status = known;
+    QStringList open;
+    for (const Status status : allStatuses) {
+        if (openStatus(status))
+            open << statusText(status);
+    }
+    // Only the open orders are held; the settled ones are read when asked for.
+    const QList<StoredRecord> orders = m_database ? m_database->rowsWhereIn(u"gateway_orders"_s, u"status"_s, open)
+                                                  : tables.value(u"gateway_orders"_s);
+    for (const StoredRecord &record : orders) {
+        if (auto order = orderOf(record)) {
+            m_orders.insert(order->orderId, *order);
+            m_orderOfSession.insert(order->sessionId, order->orderId);
         }
-        order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
-        m_orders.insert(order.orderId, order);
-        m_orderOfSession.insert(order.sessionId, order.orderId);
     }
     m_paidOrder.clear();
     for (const StoredRecord &record : tables.value(u"gateway_charges"_s))

@@ -44,6 +44,8 @@
 // A wallet-QR order has a page of its own ("/gateway/wallet/<order id>")
 // whose Pay button pays it as the passenger's wallet app would: the local
 // run's way of paying a wallet QR by hand in a browser.
+class ServiceDatabase;
+
 class FakeCardGateway
 {
 public:
@@ -153,7 +155,7 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     std::optional<Order> order(const QString &orderId) const;
-    QList<Order> orders() const { return m_orders.values(); }
+    QList<Order> orders() const;
     // The orders it charged (paid), oldest first.
     QList<Order> charges() const;
 
@@ -165,6 +167,12 @@ public:
     // The rows changed since the service last wrote them, and one row's record as it is now.
     StoredChanges &changes() const { return m_changes; }
     std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
+    // From now on the settled orders are read from the database's file when
+    // asked for rather than held; load() then reads only the open ones.
+    void readFrom(const ServiceDatabase *database) { m_database = database; }
+    // The changed rows are in the file now: the settled orders need not be held any more.
+    void written();
+    qsizetype heldOrderCount() const { return m_orders.size(); }
 
     static QString statusText(Status status);
     static bool luhnValid(const QString &digits);
@@ -189,8 +197,13 @@ private:
     StoredRecord chargeRecord(qsizetype index) const;
     StoredRecord refundRecord(qsizetype index) const;
 
-    QMap<QString, Order> m_orders; // by order id
-    QHash<QString, QString> m_orderOfSession; // session id -> order id
+    // The order, held (read from the file first when it is not); null when there is none.
+    Order *held(const QString &orderId) const;
+    std::optional<Order> orderOf(const StoredRecord &record) const;
+    // Every order held, and without a database every one; by order id.
+    mutable QMap<QString, Order> m_orders;
+    mutable QHash<QString, QString> m_orderOfSession; // session id -> order id, of those held
+    const ServiceDatabase *m_database = nullptr;
     QList<QString> m_paidOrder;    // order ids in the order they were paid
     QList<Refund> m_refunds;
     QMap<QString, QByteArray> m_merchants; // public key -> SHA-256 of the API password

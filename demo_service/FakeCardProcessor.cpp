@@ -126,6 +126,8 @@ ScriptedReply FakeCardProcessor::create(const RecordedRequest &request)
     intent.currency = currency;
     intent.status = u"requires_payment_method"_s;
     m_intents.insert(intent.id, intent);
+    m_changes.row(u"card_intents"_s, intent.id);
+    m_changes.row(QString::fromLatin1(StoredCounters::table), u"card_processor.next_intent"_s);
     return ScriptedReply::json(200, intentJson(intent, clientSecret));
 }
 
@@ -163,12 +165,14 @@ ScriptedReply FakeCardProcessor::confirm(const RecordedRequest &request, const Q
         return error(402, "card_error", u"Your card's details are incomplete."_s, "incomplete_card");
     if (number == QLatin1StringView(decliningCard)) {
         it->declineCode = u"generic_decline"_s;
+        m_changes.row(u"card_intents"_s, id);
         return error(402, "card_error", u"Your card was declined."_s, "card_declined");
     }
     if (number != QLatin1StringView(payingCard))
         return error(402, "card_error", u"Your card number is invalid."_s, "invalid_number");
     it->status = u"succeeded"_s;
     it->declineCode.clear();
+    m_changes.row(u"card_intents"_s, id);
     return ScriptedReply::json(200, intentJson(*it, secret));
 }
 
@@ -195,17 +199,27 @@ int FakeCardProcessor::succeededCount() const
     return count;
 }
 
+std::optional<StoredRecord> FakeCardProcessor::stored(const QString &table, const QString &id) const
+{
+    if (table == QLatin1StringView(StoredCounters::table) && id == u"card_processor.next_intent")
+        return StoredRecord::of(id, m_next);
+    const auto found = m_intents.constFind(id);
+    if (table != u"card_intents" || found == m_intents.constEnd())
+        return std::nullopt;
+    const Intent &intent = *found;
+    return StoredRecord::of(intent.id, {{"id", intent.id.toStdString()},
+                                        {"client_secret_digest", intent.clientSecretDigest.toStdString()},
+                                        {"amount", intent.amount},
+                                        {"currency", intent.currency.toStdString()},
+                                        {"status", intent.status.toStdString()},
+                                        {"decline_code", intent.declineCode.toStdString()}});
+}
+
 void FakeCardProcessor::save(StoredTables &tables) const
 {
     auto &intents = tables[u"card_intents"_s];
-    for (const Intent &intent : m_intents) {
-        intents.append(StoredRecord::of(intent.id, {{"id", intent.id.toStdString()},
-                                                    {"client_secret_digest", intent.clientSecretDigest.toStdString()},
-                                                    {"amount", intent.amount},
-                                                    {"currency", intent.currency.toStdString()},
-                                                    {"status", intent.status.toStdString()},
-                                                    {"decline_code", intent.declineCode.toStdString()}}));
-    }
+    for (const Intent &intent : m_intents)
+        intents.append(*stored(u"card_intents"_s, intent.id));
     StoredCounters::put(tables, u"card_processor.next_intent"_s, m_next);
 }
 
@@ -224,8 +238,10 @@ void FakeCardProcessor::load(const StoredTables &tables)
         if (intent.id.isEmpty())
             continue;
         intent.clientSecretDigest = text(kept, "client_secret_digest");
-        if (intent.clientSecretDigest.isEmpty() && !text(kept, "client_secret").isEmpty())
+        if (intent.clientSecretDigest.isEmpty() && !text(kept, "client_secret").isEmpty()) {
             intent.clientSecretDigest = secretDigest(text(kept, "client_secret"));
+            m_changes.row(u"card_intents"_s, intent.id);
+        }
         intent.amount = kept.is_object() && kept.contains("amount") && kept["amount"].is_number_integer()
                             ? kept["amount"].get<qint64>()
                             : 0;

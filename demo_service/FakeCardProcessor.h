@@ -2,6 +2,7 @@
 
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QList>
@@ -54,6 +55,9 @@ public:
     // in clear by an earlier version is kept by the secret's digest.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
 
     // The next card confirmation is carried out and its answer lost (the
     // connection closes), or sent `delayMs` late: the charge stands either way.
@@ -69,4 +73,5 @@ private:
     int m_next = 1;
     std::optional<ScriptedReply> m_nextConfirmation;
     int m_nextConfirmationDelayMs = 0;
+    mutable StoredChanges m_changes;
 };

@@ -80,6 +80,7 @@ ScriptedReply FakePayPal::token(const RecordedRequest &request)
                                          {"error_description", "Client Authentication failed"}});
     const QString accessToken = u"A21AA"_s + QString::number(QRandomGenerator::global()->generate64(), 36);
     m_tokens.append(hashOf(accessToken));
+    m_changes.row(u"paypal_tokens"_s, QString::number(m_tokens.size() - 1));
     return ScriptedReply::json(200, {{"scope", "https://uri.paypal.com/services/payments"},
                                      {"access_token", accessToken.toStdString()},
                                      {"token_type", "Bearer"},
@@ -117,6 +118,8 @@ ScriptedReply FakePayPal::create(const RecordedRequest &request, const QString &
     payment.approvalToken = u"EC-DEMO%1"_s.arg(n);
     payment.state = u"created"_s;
     m_payments.insert(payment.id, payment);
+    m_changes.row(u"paypal_payments"_s, payment.id);
+    m_changes.row(QString::fromLatin1(StoredCounters::table), u"paypal.next_payment"_s);
 
     const std::string api = (origin + u"paypal/v1/payments/payment/"_s + payment.id).toStdString();
     const std::string approval = (origin + u"paypal/approve?token="_s + payment.approvalToken).toStdString();
@@ -180,6 +183,7 @@ ScriptedReply FakePayPal::execute(const RecordedRequest &request, const QString 
 
     it->state = m_nextState.isEmpty() ? u"approved"_s : m_nextState;
     m_nextState.clear();
+    m_changes.row(u"paypal_payments"_s, it->id);
     return ScriptedReply::json(200, {{"id", it->id.toStdString()},
                                      {"intent", "sale"},
                                      {"state", it->state.toStdString()},
@@ -230,21 +234,38 @@ int FakePayPal::approvedCount() const
     return count;
 }
 
+std::optional<StoredRecord> FakePayPal::stored(const QString &table, const QString &id) const
+{
+    if (table == QLatin1StringView(StoredCounters::table) && id == u"paypal.next_payment")
+        return StoredRecord::of(id, m_next);
+    if (table == u"paypal_tokens") {
+        bool isIndex = false;
+        const qsizetype i = id.toLongLong(&isIndex);
+        if (!isIndex || i < 0 || i >= m_tokens.size())
+            return std::nullopt;
+        return StoredRecord::of(id, m_tokens.at(i).toStdString());
+    }
+    const auto found = m_payments.constFind(id);
+    if (table != u"paypal_payments" || found == m_payments.constEnd())
+        return std::nullopt;
+    const Payment &payment = *found;
+    return StoredRecord::of(payment.id, {{"id", payment.id.toStdString()},
+                                         {"approval_token", payment.approvalToken.toStdString()},
+                                         {"total", payment.total.toStdString()},
+                                         {"currency", payment.currency.toStdString()},
+                                         {"return_url", payment.returnUrl.toStdString()},
+                                         {"cancel_url", payment.cancelUrl.toStdString()},
+                                         {"state", payment.state.toStdString()}});
+}
+
 void FakePayPal::save(StoredTables &tables) const
 {
     auto &payments = tables[u"paypal_payments"_s];
-    for (const Payment &payment : m_payments) {
-        payments.append(StoredRecord::of(payment.id, {{"id", payment.id.toStdString()},
-                                                      {"approval_token", payment.approvalToken.toStdString()},
-                                                      {"total", payment.total.toStdString()},
-                                                      {"currency", payment.currency.toStdString()},
-                                                      {"return_url", payment.returnUrl.toStdString()},
-                                                      {"cancel_url", payment.cancelUrl.toStdString()},
-                                                      {"state", payment.state.toStdString()}}));
-    }
+    for (const Payment &payment : m_payments)
+        payments.append(*stored(u"paypal_payments"_s, payment.id));
     auto &tokens = tables[u"paypal_tokens"_s];
     for (qsizetype i = 0; i < m_tokens.size(); ++i)
-        tokens.append(StoredRecord::of(QString::number(i), m_tokens.at(i).toStdString()));
+        tokens.append(*stored(u"paypal_tokens"_s, QString::number(i)));
     StoredCounters::put(tables, u"paypal.next_payment"_s, m_next);
 }
 

@@ -2,6 +2,7 @@
 
 #include "RecordedRequest.h"
 #include "ScriptedReply.h"
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QList>
@@ -51,6 +52,9 @@ public:
     // its counter), and back.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
 
 private:
     ScriptedReply token(const RecordedRequest &request);
@@ -65,4 +69,5 @@ private:
     QList<QString> m_tokens; // the access tokens' SHA-256 hashes
     QString m_nextState;
     int m_next = 1;
+    mutable StoredChanges m_changes;
 };

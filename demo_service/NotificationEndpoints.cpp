@@ -87,6 +87,7 @@ EndpointReply markAllRead(const EndpointCall &call)
     if (!passenger)
         return EndpointReply::failure(401, u"Unauthenticated."_s);
     auto &read = call.state->readNotifications[*passenger];
+    call.state->changes().row(u"notifications_read"_s, *passenger);
     for (const json &n : NotificationEndpoints::listOf(*call.state, *passenger))
         read.insert(QString::fromStdString(n["id"].get<std::string>()));
     return EndpointReply::success(nullptr, call.text(u"All notifications marked read"_s, u"تم تعليم كل الإشعارات كمقروءة"_s));
@@ -122,6 +123,8 @@ json NotificationEndpoints::send(DemoState &state, const QString &userId, const 
                          {"notification_date", dateTime.toStdString()}};
     ++state.nextNotificationId;
     state.sentNotifications[userId] << sample;
+    state.changes().row(u"notifications_sent"_s, userId);
+    state.changes().row(QString::fromLatin1(StoredCounters::table), u"notifications.next"_s);
     return record(sample, userId, false);
 }
 

@@ -122,21 +122,30 @@ std::optional<EndpointReply> PayLaterEndpoints::answer(const RecordedRequest &re
     kept["currency"] = m_currency.toStdString();
     const auto paid = m_bookings.markPaid(passenger, bookingId, kept);
     m_recorded.append({passenger, bookingId, gateway, reference, owedText, m_currency});
+    m_changes.row(u"pay_later_payments"_s, QString::number(m_recorded.size() - 1));
     return answered(*paid, u"Payment recorded"_s);
+}
+
+std::optional<StoredRecord> PayLaterEndpoints::stored(const QString &table, const QString &id) const
+{
+    bool isIndex = false;
+    const qsizetype i = id.toLongLong(&isIndex);
+    if (table != u"pay_later_payments" || !isIndex || i < 0 || i >= m_recorded.size())
+        return std::nullopt;
+    const Recorded &paid = m_recorded.at(i);
+    return StoredRecord::of(id, {{"passenger", paid.passenger.toStdString()},
+                                 {"booking_id", paid.bookingId.toStdString()},
+                                 {"gateway", paid.gateway.toStdString()},
+                                 {"reference", paid.reference.toStdString()},
+                                 {"amount", paid.amount.toStdString()},
+                                 {"currency", paid.currency.toStdString()}});
 }
 
 void PayLaterEndpoints::save(StoredTables &tables) const
 {
     auto &records = tables[u"pay_later_payments"_s];
-    for (qsizetype i = 0; i < m_recorded.size(); ++i) {
-        const Recorded &paid = m_recorded.at(i);
-        records.append(StoredRecord::of(QString::number(i), {{"passenger", paid.passenger.toStdString()},
-                                                              {"booking_id", paid.bookingId.toStdString()},
-                                                              {"gateway", paid.gateway.toStdString()},
-                                                              {"reference", paid.reference.toStdString()},
-                                                              {"amount", paid.amount.toStdString()},
-                                                              {"currency", paid.currency.toStdString()}}));
-    }
+    for (qsizetype i = 0; i < m_recorded.size(); ++i)
+        records.append(*stored(u"pay_later_payments"_s, QString::number(i)));
 }
 
 void PayLaterEndpoints::load(const StoredTables &tables)

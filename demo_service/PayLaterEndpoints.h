@@ -2,6 +2,7 @@
 
 #include "EndpointReply.h"
 #include "RecordedRequest.h"
+#include "StoredChanges.h"
 #include "StoredRecord.h"
 
 #include <QList>
@@ -51,6 +52,9 @@ public:
     // Its records ("pay_later_payments"), and back; the currency is a setting, not a record.
     void save(StoredTables &tables) const;
     void load(const StoredTables &tables);
+    // The rows changed since the service last wrote them, and one row's record as it is now.
+    StoredChanges &changes() const { return m_changes; }
+    std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
     // The currency bookings are charged in; the service's settings' by default.
     QString currency() const { return m_currency; }
     void setCurrency(const QString &code) { m_currency = code.toUpper(); }
@@ -62,4 +66,5 @@ private:
     const FakePayPal &m_payPal;
     QList<Recorded> m_recorded;
     QString m_currency;
+    mutable StoredChanges m_changes;
 };

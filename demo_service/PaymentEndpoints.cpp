@@ -6,6 +6,7 @@
 #include "EndpointCall.h"
 #include "FakeCardGateway.h"
 #include "SampleData.h"
+#include "ServiceDatabase.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -205,8 +206,35 @@ QString PaymentEndpoints::holderOf(const QString &subtripId, const QString &date
     return found->passenger;
 }
 
+int PaymentEndpoints::pruneHolds()
+{
+    const QDateTime now = m_now();
+    m_lastPruned = now;
+    int pruned = 0;
+    for (auto trip = m_holds.begin(); trip != m_holds.end();) {
+        const qsizetype before = trip->size();
+        trip->removeIf([&now](const auto &seat) { return seat.value().expires <= now; });
+        pruned += int(before - trip->size());
+        if (trip->size() != before || trip->isEmpty())
+            m_changes.row(u"seat_holds"_s, trip.key());
+        trip = trip->isEmpty() ? m_holds.erase(trip) : std::next(trip);
+    }
+    return pruned;
+}
+
+qsizetype PaymentEndpoints::holdCount() const
+{
+    qsizetype count = 0;
+    for (const auto &trip : m_holds)
+        count += trip.size();
+    return count;
+}
+
 void PaymentEndpoints::hold(const QString &passenger, const Leg &leg)
 {
+    // Holds are taken all the time, so that is when the run-out ones go (at most once a minute).
+    if (!m_lastPruned.isValid() || m_lastPruned.secsTo(m_now()) >= 60)
+        pruneHolds();
     auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
     m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     const QDateTime expires = m_now().addSecs(holdSeconds);
@@ -505,10 +533,11 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
 QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &bookingId) const
 {
     QList<Json> records;
+    const Json request = requestOf(session);
     for (qsizetype i = 0; i < session.legs.size(); ++i) {
         const Leg &leg = session.legs.at(i);
         const bool returnLeg = i > 0;
-        Json record = BookingRecord::of(session.request,
+        Json record = BookingRecord::of(request,
                                         {leg.subtripId, leg.date, leg.seats, leg.fare, leg.discount, leg.paid},
                                         returnLeg);
         // Each leg is a ticket of its own, under the booking's id.
@@ -552,7 +581,51 @@ std::optional<Json> PaymentEndpoints::bookingOf(const Session &session) const
         if (textOf(booking, "booking_id") == session.bookingId)
             return booking;
     }
+    if (m_database && !session.bookingId.isEmpty()) {
+        for (const StoredRecord &record : m_database->rowsWhere(u"confirmed_bookings"_s, u"booking_id"_s, session.bookingId)) {
+            Json booking = record.json();
+            if (booking.is_object())
+                return booking;
+        }
+    }
     return std::nullopt;
+}
+
+Json PaymentEndpoints::requestOf(const Session &session) const
+{
+    if (!session.requestInFile || !m_database)
+        return session.request;
+    const auto kept = m_database->row(u"payment_sessions"_s, session.id);
+    const Json record = kept ? kept->json() : Json();
+    return record.is_object() ? record.value("request", Json()) : Json();
+}
+
+QList<Json> PaymentEndpoints::bookings() const
+{
+    QList<Json> all;
+    if (m_database) {
+        for (const StoredRecord &record : m_database->lastRows(u"confirmed_bookings"_s)) {
+            Json booking = record.json();
+            if (booking.is_object())
+                all.append(std::move(booking));
+        }
+    }
+    all.append(m_bookings);
+    return all;
+}
+
+void PaymentEndpoints::written()
+{
+    if (!m_database)
+        return;
+    m_writtenBookings += m_bookings.size();
+    m_bookings.clear();
+    for (Session &session : m_sessions) {
+        if (session.status != Session::Status::Open && !session.requestInFile) {
+            session.request = Json();
+            session.requestInFile = true;
+        }
+    }
 }
 
 EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &body)
@@ -639,7 +712,8 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
         }
     }
 
-    const QString bookingId = u"BK-%1"_s.arg(3000 + m_bookings.size() + 1);
+    const qsizetype confirmed = m_writtenBookings + m_bookings.size();
+    const QString bookingId = u"BK-%1"_s.arg(3000 + confirmed + 1);
     for (const Leg &leg : session.legs) {
         const QString key = holdKey(leg.subtripId, leg.date);
         for (const QString &seat : leg.seats) {
@@ -655,7 +729,7 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
     m_changes.row(u"payment_sessions"_s, session.id);
     const QList<Json> records = bookingsOf(session, bookingId);
     m_bookings.append(records.constFirst());
-    m_changes.row(u"confirmed_bookings"_s, QString::number(m_bookings.size() - 1));
+    m_changes.row(u"confirmed_bookings"_s, QString::number(confirmed));
     if (m_onBooked) {
         for (const Json &record : records)
             m_onBooked(session.passenger, record);
@@ -826,10 +900,11 @@ void PaymentEndpoints::save(StoredTables &tables) const
         booked.append(StoredRecord::of(trip.key(), textList(*trip)));
     auto &sessions = tables[u"payment_sessions"_s];
     for (const Session &session : m_sessions)
-        sessions.append(StoredRecord::of(session.id, sessionJson(session)));
+        sessions.append(*stored(u"payment_sessions"_s, session.id));
     auto &confirmed = tables[u"confirmed_bookings"_s];
-    for (qsizetype i = 0; i < m_bookings.size(); ++i)
-        confirmed.append(StoredRecord::of(QString::number(i), m_bookings.at(i)));
+    const QList<Json> all = bookings();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        confirmed.append(StoredRecord::of(QString::number(i), all.at(i)));
     StoredCounters::put(tables, u"payments.next_session"_s, m_next);
 }
 
@@ -846,17 +921,26 @@ std::optional<StoredRecord> PaymentEndpoints::stored(const QString &table, const
     if (table == u"payment_sessions") {
         // The session a request changed is most often one of the last opened.
         for (auto session = m_sessions.crbegin(); session != m_sessions.crend(); ++session) {
-            if (session->id == id)
-                return StoredRecord::of(id, sessionJson(*session));
+            if (session->id != id)
+                continue;
+            Json record = sessionJson(*session);
+            if (session->requestInFile && m_database) {
+                const auto kept = m_database->row(table, id);
+                const Json before = kept ? kept->json() : Json();
+                record["request"] = before.is_object() ? before.value("request", Json()) : Json();
+            }
+            return StoredRecord::of(id, record);
         }
         return std::nullopt;
     }
     if (table == u"confirmed_bookings") {
         bool isIndex = false;
         const qsizetype index = id.toLongLong(&isIndex);
-        if (!isIndex || index < 0 || index >= m_bookings.size())
+        if (!isIndex || index < 0 || index >= m_writtenBookings + m_bookings.size())
             return std::nullopt;
-        return StoredRecord::of(id, m_bookings.at(index));
+        if (index >= m_writtenBookings)
+            return StoredRecord::of(id, m_bookings.at(index - m_writtenBookings));
+        return m_database ? m_database->row(table, id) : std::nullopt;
     }
     if (table == QLatin1StringView(StoredCounters::table) && id == u"payments.next_session")
         return StoredRecord::of(id, m_next);
@@ -877,16 +961,27 @@ void PaymentEndpoints::load(const StoredTables &tables)
     m_booked.clear();
     for (const StoredRecord &record : tables.value(u"booked_seats"_s))
         m_booked.insert(record.id, textsOf(record.json()));
+    pruneHolds();
     m_sessions.clear();
-    for (const StoredRecord &record : tables.value(u"payment_sessions"_s)) {
-        if (auto session = sessionOf(record.json()))
+    // The sessions' requests stay in the file until a booking needs one.
+    const QList<StoredRecord> sessions = m_database ? m_database->rowsWithout(u"payment_sessions"_s, u"request"_s)
+                                                    : tables.value(u"payment_sessions"_s);
+    for (const StoredRecord &record : sessions) {
+        if (auto session = sessionOf(record.json())) {
+            session->requestInFile = m_database != nullptr;
             m_sessions.append(std::move(*session));
+        }
     }
     m_bookings.clear();
-    for (const StoredRecord &record : tables.value(u"confirmed_bookings"_s)) {
-        const Json booking = record.json();
-        if (booking.is_object())
-            m_bookings.append(booking);
+    m_writtenBookings = 0;
+    if (m_database) {
+        m_writtenBookings = m_database->lastRowNumber(u"confirmed_bookings"_s) + 1;
+    } else {
+        for (const StoredRecord &record : tables.value(u"confirmed_bookings"_s)) {
+            const Json booking = record.json();
+            if (booking.is_object())
+                m_bookings.append(booking);
+        }
     }
     m_next = int(StoredCounters::get(tables, u"payments.next_session"_s, 0));
 }

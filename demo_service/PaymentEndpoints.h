@@ -17,6 +17,7 @@
 
 class AccountStore;
 class FakeCardGateway;
+class ServiceDatabase;
 
 // The paying side of the local booking service, which is the authority on
 // what is booked and charged: the seat check against its own holds, the
@@ -78,8 +79,10 @@ public:
         QString refusal;   // why its paid order was refunded
         QDateTime gatewayEnds; // the end of its gateway session, once one opened
         // The booking request as sent: the stands, passengers and offer the
-        // booking records keep.
+        // booking records keep. Once the session has ended and is written,
+        // it is left in the file (requestInFile) rather than held.
         nlohmann::ordered_json request;
+        bool requestInFile = false;
     };
 
     // `accounts` knows which passenger a session token belongs to: the
@@ -103,12 +106,16 @@ public:
     // Every booking it confirmed, as sent to the app, oldest first (a
     // return trip once, as its first leg's record with the way back's
     // "return_" keys; the ticket list has a record for each leg).
-    QList<nlohmann::ordered_json> bookings() const { return m_bookings; }
+    QList<nlohmann::ordered_json> bookings() const;
     // Who holds the seat now ("" when nobody), or "booked".
     QString holderOf(const QString &subtripId, const QString &date, const QString &seat) const;
 
     // Holds, also for tests that start from held seats.
     void hold(const QString &passenger, const Leg &leg);
+    // Drops every hold that has run out; how many seats it gave back.
+    int pruneHolds();
+    // The seats held now or once, expired or not, over every trip and day.
+    qsizetype holdCount() const;
     // Gives booked seats back (their ticket was cancelled): anyone may hold them again.
     void freeSeats(const QString &subtripId, const QString &date, const QStringList &seats);
     // Marks the cells of the trip's seat plan for that day as the passenger
@@ -133,6 +140,12 @@ public:
     // The rows changed since the service last wrote them, and one row's record as it is now.
     StoredChanges &changes() const { return m_changes; }
     std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
+    // From now on the confirmed bookings, and the requests of ended
+    // sessions, are read from the database's file when needed rather than
+    // held; load() then reads only what it holds.
+    void readFrom(const ServiceDatabase *database) { m_database = database; }
+    // The changed rows are in the file now: what is read from it need not be held any more.
+    void written();
 
     // The fare of one seat of a sample trip: its class's "FinalFare" as the
     // trip search sends it (its "fare" when it gives none, the trip's adult
@@ -156,6 +169,8 @@ private:
     // refunds the order when it can book nothing; `reported` is the amount
     // the app says it paid (none from a notice).
     EndpointReply settle(Session &session, const QString &orderId, std::optional<double> reported);
+    // The session's booking request, from the file once it is left there.
+    nlohmann::ordered_json requestOf(const Session &session) const;
     // The booking a confirmed session became, as it was answered.
     std::optional<nlohmann::ordered_json> bookingOf(const Session &session) const;
     EndpointReply release(const QString &passenger, const QString &tripId);
@@ -182,10 +197,14 @@ private:
     QMap<QString, QMap<QString, Hold>> m_holds; // trip|date -> seat -> hold
     QMap<QString, QStringList> m_booked;        // trip|date -> seats
     QList<Session> m_sessions;
+    // The confirmed bookings from m_writtenBookings on (every one without a database).
     QList<nlohmann::ordered_json> m_bookings;
+    qsizetype m_writtenBookings = 0;
+    const ServiceDatabase *m_database = nullptr;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     Booked m_onBooked;
     int m_next = 0;
     bool m_arabic = false; // the request being answered asks for Arabic
+    QDateTime m_lastPruned;
     mutable StoredChanges m_changes;
 };

@@ -23,6 +23,22 @@ QString tableDefinition(const QString &name)
         .arg(name);
 }
 
+// The members rowsWhere() finds through an index, by table.
+const QList<std::pair<const char *, const char *>> &indexedMembers()
+{
+    static const QList<std::pair<const char *, const char *>> members = {{"bookings", "passenger"},
+                                                                         {"confirmed_bookings", "booking_id"},
+                                                                         {"gateway_orders", "merchant_reference"},
+                                                                         {"gateway_orders", "session_id"},
+                                                                         {"gateway_orders", "status"}};
+    return members;
+}
+
+QString memberExpression(const QString &member)
+{
+    return u"json_extract(body, '$.%1')"_s.arg(member);
+}
+
 // Step n takes a file of schema version n to version n + 1; the last step's
 // result is ServiceDatabase::schemaVersion.
 QList<QStringList> migrationSteps()
@@ -30,7 +46,16 @@ QList<QStringList> migrationSteps()
     QStringList first;
     for (const QString &name : ServiceDatabase::tableNames())
         first << tableDefinition(name);
-    return {first};
+    // Rows read on demand rather than held: by their place, and by the members looked up.
+    QStringList second;
+    for (const QString &name : ServiceDatabase::tableNames())
+        second << u"CREATE INDEX IF NOT EXISTS %1_seq ON %1 (seq)"_s.arg(name);
+    for (const auto &[table, member] : indexedMembers()) {
+        second << u"CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%3)"_s.arg(QLatin1StringView(table),
+                                                                     QLatin1StringView(member),
+                                                                     memberExpression(QLatin1StringView(member)));
+    }
+    return {first, second};
 }
 
 QString nextConnectionName()
@@ -136,7 +161,21 @@ bool ServiceDatabase::open()
     if (!query.exec(u"PRAGMA journal_mode=WAL"_s) || !query.exec(u"PRAGMA synchronous=NORMAL"_s))
         return fail(u"Cannot set up the database"_s, errorOf(query));
     query.finish();
-    return version == schemaVersion || migrate(version);
+    if (version != schemaVersion && !migrate(version))
+        return false;
+    return readLastSeqs();
+}
+
+bool ServiceDatabase::readLastSeqs()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    for (const QString &name : tableNames()) {
+        if (!query.exec(u"SELECT max(seq) FROM %1"_s.arg(name)) || !query.next())
+            return fail(u"Cannot read the database"_s, errorOf(query));
+        m_lastSeq[name] = query.value(0).isNull() ? -1 : query.value(0).toLongLong();
+        query.finish();
+    }
+    return true;
 }
 
 bool ServiceDatabase::migrate(int from)
@@ -165,36 +204,104 @@ bool ServiceDatabase::migrate(int from)
     return true;
 }
 
-std::optional<StoredTables> ServiceDatabase::read()
+std::optional<StoredTables> ServiceDatabase::read(const QStringList &names) const
 {
     if (!m_open)
         return std::nullopt;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     StoredTables tables;
-    QHash<QString, QHash<QString, Kept>> kept;
-    QHash<QString, qint64> lastSeq;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    for (const QString &name : tableNames()) {
-        if (!query.exec(u"SELECT id, seq, body, bytes FROM %1 ORDER BY seq, id"_s.arg(name))) {
-            fail(u"Cannot read the database"_s, errorOf(query));
+    for (const QString &name : names) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.setForwardOnly(true);
+        if (!query.exec(u"SELECT id, body, bytes FROM %1 ORDER BY seq, id"_s.arg(name)))
             return std::nullopt;
-        }
         QList<StoredRecord> &records = tables[name];
-        QHash<QString, Kept> &keptRows = kept[name];
         while (query.next()) {
-            StoredRecord record{query.value(0).toString(), query.value(2).toString().toUtf8(),
-                                query.value(3).toByteArray()};
-            const qint64 seq = query.value(1).toLongLong();
-            keptRows.insert(record.id, {seq, record.body, record.bytes});
-            lastSeq[name] = std::max(lastSeq.value(name, -1), seq);
-            records.append(std::move(record));
+            records.append({query.value(0).toString(), query.value(1).toString().toUtf8(),
+                            query.value(2).toByteArray()});
         }
-        query.finish();
     }
-    m_written = std::move(kept);
-    m_lastSeq = std::move(lastSeq);
     return tables;
+}
+
+QList<StoredRecord> ServiceDatabase::select(const QString &sql, const QVariantList &values) const
+{
+    QList<StoredRecord> records;
+    if (!m_open)
+        return records;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return records;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return records;
+    while (query.next())
+        records.append({query.value(0).toString(), query.value(1).toString().toUtf8(), query.value(2).toByteArray()});
+    return records;
+}
+
+std::optional<StoredRecord> ServiceDatabase::row(const QString &table, const QString &id) const
+{
+    const QList<StoredRecord> found = select(u"SELECT id, body, bytes FROM %1 WHERE id = ?"_s.arg(table), {id});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.constFirst();
+}
+
+QList<StoredRecord> ServiceDatabase::rowsWhere(const QString &table, const QString &member, const QString &value) const
+{
+    return select(u"SELECT id, body, bytes FROM %1 WHERE %2 = ? ORDER BY seq, id"_s.arg(table, memberExpression(member)),
+                  {value});
+}
+
+QList<StoredRecord> ServiceDatabase::rowsWhereIn(const QString &table, const QString &member,
+                                                 const QStringList &values) const
+{
+    if (values.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList bound;
+    for (const QString &value : values) {
+        marks << u"?"_s;
+        bound << value;
+    }
+    return select(u"SELECT id, body, bytes FROM %1 WHERE %2 IN (%3) ORDER BY seq, id"_s.arg(table, memberExpression(member),
+                                                                                           marks.join(u", "_s)),
+                  bound);
+}
+
+QList<StoredRecord> ServiceDatabase::lastRows(const QString &table, qsizetype count) const
+{
+    if (count < 0)
+        return read({table}).value_or(StoredTables()).value(table);
+    QList<StoredRecord> rows = select(
+        u"SELECT id, body, bytes FROM %1 ORDER BY seq DESC, id DESC LIMIT ?"_s.arg(table), {qint64(count)});
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<StoredRecord> ServiceDatabase::rowsWithout(const QString &table, const QString &member) const
+{
+    return select(u"SELECT id, json_remove(body, '$.%2'), bytes FROM %1 ORDER BY seq, id"_s.arg(table, member), {});
+}
+
+qsizetype ServiceDatabase::rowCount(const QString &table) const
+{
+    if (!m_open)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    return query.exec(u"SELECT count(*) FROM %1"_s.arg(table)) && query.next() ? query.value(0).toLongLong() : 0;
+}
+
+qint64 ServiceDatabase::lastRowNumber(const QString &table) const
+{
+    if (!m_open)
+        return -1;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(u"SELECT max(CAST(id AS INTEGER)) FROM %1"_s.arg(table)) || !query.next() || query.value(0).isNull())
+        return -1;
+    return query.value(0).toLongLong();
 }
 
 bool ServiceDatabase::write(const StoredTables &tables)
@@ -209,62 +316,10 @@ bool ServiceDatabase::write(const StoredTables &wholeTables, const StoredRows &r
 {
     if (!m_open)
         return fail(u"Cannot write the database"_s, m_error);
-    struct Change
-    {
-        QString table;
-        const StoredRecord *record; // null for a removal
-        QString id;
-        qint64 seq = 0;
-    };
-    QList<Change> changes;
-    for (auto table = wholeTables.constBegin(); table != wholeTables.constEnd(); ++table) {
-        const QString &name = table.key();
-        const QList<StoredRecord> &records = *table;
-        const QHash<QString, Kept> old = m_written.value(name);
-        QSet<QString> present;
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const StoredRecord &row = records.at(i);
-            present.insert(row.id);
-            const auto found = old.constFind(row.id);
-            const bool same = found != old.constEnd() && found->seq == i && found->body == row.body
-                && (found->bytes.isSharedWith(row.bytes) || found->bytes == row.bytes);
-            if (!same)
-                changes.append({name, &row, row.id, i});
-        }
-        for (auto it = old.constBegin(); it != old.constEnd(); ++it) {
-            if (!present.contains(it.key()))
-                changes.append({name, nullptr, it.key(), 0});
-        }
-    }
-    // A row written alone keeps its place; a new one goes after the table's last.
-    QHash<QString, qint64> lastSeq;
-    for (auto table = rows.constBegin(); table != rows.constEnd(); ++table) {
-        const QString &name = table.key();
-        if (wholeTables.contains(name))
-            continue; // written whole above
-        const QHash<QString, Kept> &old = m_written[name];
-        for (auto row = table->constBegin(); row != table->constEnd(); ++row) {
-            const auto found = old.constFind(row.key());
-            if (!row->has_value()) {
-                if (found != old.constEnd())
-                    changes.append({name, nullptr, row.key(), 0});
-                continue;
-            }
-            const StoredRecord &record = **row;
-            if (found != old.constEnd()) {
-                const bool same = found->body == record.body
-                    && (found->bytes.isSharedWith(record.bytes) || found->bytes == record.bytes);
-                if (!same)
-                    changes.append({name, &record, row.key(), found->seq});
-                continue;
-            }
-            auto last = lastSeq.find(name);
-            if (last == lastSeq.end())
-                last = lastSeq.insert(name, m_lastSeq.value(name, -1));
-            changes.append({name, &record, row.key(), ++*last});
-        }
-    }
-    if (changes.isEmpty())
+    qsizetype rowChanges = 0;
+    for (auto table = rows.constBegin(); table != rows.constEnd(); ++table)
+        rowChanges += wholeTables.contains(table.key()) ? 0 : table->size();
+    if (wholeTables.isEmpty() && rowChanges == 0)
         return true;
 
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -274,53 +329,58 @@ bool ServiceDatabase::write(const StoredTables &wholeTables, const StoredRows &r
         db.rollback();
         return fail(u"Cannot write the database"_s, why);
     };
+    const auto bytesOf = [](const StoredRecord &record) {
+        return record.bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(record.bytes);
+    };
+    QHash<QString, qint64> lastSeq = m_lastSeq;
     QSqlQuery query(db);
-    for (const Change &change : std::as_const(changes)) {
-        if (change.record) {
-            query.prepare(u"INSERT OR REPLACE INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?)"_s.arg(change.table));
-            query.addBindValue(change.id);
-            query.addBindValue(change.seq);
-            query.addBindValue(QString::fromUtf8(change.record->body));
-            query.addBindValue(change.record->bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                              : QVariant(change.record->bytes));
-        } else {
-            query.prepare(u"DELETE FROM %1 WHERE id = ?"_s.arg(change.table));
-            query.addBindValue(change.id);
-        }
-        if (!query.exec())
+    for (auto table = wholeTables.constBegin(); table != wholeTables.constEnd(); ++table) {
+        if (!query.exec(u"DELETE FROM %1"_s.arg(table.key())))
             return refuse(errorOf(query));
+        if (!query.prepare(u"INSERT INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?)"_s.arg(table.key())))
+            return refuse(errorOf(query));
+        qint64 seq = -1;
+        for (const StoredRecord &record : *table) {
+            query.addBindValue(record.id);
+            query.addBindValue(++seq);
+            query.addBindValue(QString::fromUtf8(record.body));
+            query.addBindValue(bytesOf(record));
+            if (!query.exec())
+                return refuse(errorOf(query));
+        }
+        lastSeq[table.key()] = seq;
+    }
+    // A row written alone keeps its place; a new one goes after the table's last.
+    for (auto table = rows.constBegin(); table != rows.constEnd(); ++table) {
+        const QString &name = table.key();
+        if (wholeTables.contains(name))
+            continue; // written whole above
+        for (auto row = table->constBegin(); row != table->constEnd(); ++row) {
+            if (!row->has_value()) {
+                query.prepare(u"DELETE FROM %1 WHERE id = ?"_s.arg(name));
+                query.addBindValue(row.key());
+            } else {
+                const StoredRecord &record = **row;
+                query.prepare(u"INSERT INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?) "
+                              "ON CONFLICT (id) DO UPDATE SET body = excluded.body, bytes = excluded.bytes"_s.arg(name));
+                query.addBindValue(row.key());
+                query.addBindValue(++lastSeq[name]);
+                query.addBindValue(QString::fromUtf8(record.body));
+                query.addBindValue(bytesOf(record));
+            }
+            if (!query.exec())
+                return refuse(errorOf(query));
+        }
     }
     query.finish();
     if (!db.commit())
         return refuse(db.lastError().text());
-
-    for (const Change &change : std::as_const(changes)) {
-        auto &kept = m_written[change.table];
-        if (change.record) {
-            kept.insert(change.id, {change.seq, change.record->body, change.record->bytes});
-            qint64 &last = m_lastSeq[change.table];
-            last = std::max(last, change.seq);
-        } else {
-            kept.remove(change.id);
-        }
-    }
+    m_lastSeq = std::move(lastSeq);
     m_error.clear();
     return true;
 }
 
 StoredTables ServiceDatabase::written() const
 {
-    StoredTables tables;
-    for (auto table = m_written.constBegin(); table != m_written.constEnd(); ++table) {
-        QList<std::pair<qint64, StoredRecord>> rows;
-        for (auto row = table->constBegin(); row != table->constEnd(); ++row)
-            rows.append({row->seq, StoredRecord{row.key(), row->body, row->bytes}});
-        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first < b.first : a.second.id < b.second.id;
-        });
-        QList<StoredRecord> &records = tables[table.key()];
-        for (auto &row : rows)
-            records.append(std::move(row.second));
-    }
-    return tables;
+    return read().value_or(StoredTables());
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -17,15 +18,17 @@
 // its first step makes the tables); a file of a newer version, or one that
 // is not this service's, is refused unread.
 //
-// write() compares the records with what it wrote last and writes only the
-// difference, in one transaction: either every change of a request is kept
-// or none is. A request that knows which rows it changed hands over those
-// alone, so that its cost does not grow with all that is kept. Each instance has a connection of its own, so several services
-// in one process never share one.
+// A write takes the rows a request changed (and, rarely, tables given whole)
+// and writes them in one transaction: either every change of a request is
+// kept or none is. Nothing of what is written is kept in memory, so neither
+// a request's cost nor the service's memory grows with all that the file
+// holds; what a store does not keep itself it reads back with select().
+// Each instance has a connection of its own, so several services in one
+// process never share one.
 class ServiceDatabase
 {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     // How long a write waits for another connection's lock before it fails.
     static constexpr int busyTimeoutMs = 250;
 
@@ -42,28 +45,37 @@ public:
     // True when the file had no tables yet: its state is still to be seeded.
     bool isNew() const { return m_new; }
 
-    // Every record of the file; what write() compares against from then on.
-    std::optional<StoredTables> read();
-    // Writes what differs from the last read or write; false (and nothing
-    // written, why in error()) when the database refuses it.
+    // The records of the tables named (every table by default), each in its order.
+    std::optional<StoredTables> read(const QStringList &tables = tableNames()) const;
+    // Writes every table whole, as given; false (and nothing written, why
+    // in error()) when the database refuses it.
     bool write(const StoredTables &tables);
-    // As write(), for the tables given whole (a table left out stays as it
-    // is) and single rows (none for a row that went): a row written alone
-    // keeps its place in its table, a new one goes last.
+    // Writes the tables given whole (a table left out stays as it is) and
+    // single rows (none for a row that went): a row written alone keeps its
+    // place in its table, a new one goes last.
     bool write(const StoredTables &wholeTables, const StoredRows &rows);
-    // What the file holds, as last read or written.
+    // What the file holds, every table.
     StoredTables written() const;
+
+    // One row, or none (also when the file cannot be read).
+    std::optional<StoredRecord> row(const QString &table, const QString &id) const;
+    // The rows of the table whose JSON member `member` (a top-level key of
+    // the body) is `value`, in the table's order. Indexed for the members
+    // the schema indexes (bookings by passenger, gateway orders by reference).
+    QList<StoredRecord> rowsWhere(const QString &table, const QString &member, const QString &value) const;
+    // As rowsWhere(), for any of the values.
+    QList<StoredRecord> rowsWhereIn(const QString &table, const QString &member, const QStringList &values) const;
+    // The last `count` rows of the table (all when count < 0), in the table's order.
+    QList<StoredRecord> lastRows(const QString &table, qsizetype count = -1) const;
+    qsizetype rowCount(const QString &table) const;
+    // Every row of the table in its order, with the member left out of each body.
+    QList<StoredRecord> rowsWithout(const QString &table, const QString &member) const;
+    // The largest id of the table read as a number, -1 when it has none.
+    qint64 lastRowNumber(const QString &table) const;
 
     static const QStringList &tableNames();
 
 private:
-    struct Kept
-    {
-        qint64 seq = 0;
-        QByteArray body;
-        QByteArray bytes;
-    };
-
     bool open();
     bool migrate(int from);
     bool fail(const QString &what, const QString &why);
@@ -73,6 +85,8 @@ private:
     QString m_error;
     bool m_open = false;
     bool m_new = false;
-    QHash<QString, QHash<QString, Kept>> m_written; // table -> id -> record
-    QHash<QString, qint64> m_lastSeq;               // table -> its last row's seq
+    bool readLastSeqs();
+    QList<StoredRecord> select(const QString &sql, const QVariantList &values) const;
+
+    QHash<QString, qint64> m_lastSeq; // table -> its last row's seq
 };

@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSet>
@@ -48,12 +50,23 @@ struct Answer
     Json json() const { return Json::parse(body.constBegin(), body.constEnd(), nullptr, false); }
 };
 
+// The service every answer is checked against: each change a request made
+// is in its file by the time the answer arrives.
+const DemoBookingService *checkedService = nullptr;
+QStringList unwrittenAfterAnswers;
+
 Answer waitForAnswer(QNetworkReply *reply)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     if (!reply->isFinished()) {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         finished.wait(waitMs);
+    }
+    if (checkedService) {
+        if (const QStringList rows = checkedService->unwrittenRows(); !rows.isEmpty()) {
+            unwrittenAfterAnswers << reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toString()
+                    + u' ' + reply->url().path() + u" left unwritten: "_s + rows.join(u", "_s);
+        }
     }
     Answer answer;
     answer.finished = reply->isFinished();
@@ -133,6 +146,7 @@ class TestDemoService : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup() { QVERIFY2(unwrittenAfterAnswers.isEmpty(), qPrintable(unwrittenAfterAnswers.join(u'\n'))); }
 
     void listensOnLoopbackOnly_data();
     void listensOnLoopbackOnly();
@@ -212,12 +226,14 @@ QNetworkReply *TestDemoService::send(const QString &method, const QUrl &url, con
 
 void TestDemoService::initTestCase()
 {
+    checkedService = &m_service;
     m_service.setRecordingRequests(true);
     QVERIFY(m_service.listen());
 }
 
 void TestDemoService::init()
 {
+    unwrittenAfterAnswers.clear();
     m_service.clearScripts();
     m_service.clearRequests();
 }
@@ -1342,17 +1358,55 @@ void TestDemoService::theConsoleShowsNoSecret_data()
     QTest::newRow("approval token and payer")
         << u"/paypal/return?paymentId=PAY-1&token=EC-77XY&PayerID=QX9"_s
         << u"/paypal/return?paymentId=PAY-1&token=<hidden>&PayerID=<hidden>"_s;
-    QTest::newRow("names spelt otherwise") << u"x?Access-Token=a&NEW_PASSWORD=b&apiSecret=c&reset_token=d"_s
-                                           << u"x?Access-Token=<hidden>&NEW_PASSWORD=<hidden>&apiSecret=<hidden>&reset_token=<hidden>"_s;
-    QTest::newRow("percent-encoded name") << u"x?client%5Fsecret=s&page=2"_s << u"x?client%5Fsecret=<hidden>&page=2"_s;
-    QTest::newRow("a secret twice, a name alone") << u"x?token=1&token=2&token"_s << u"x?token=<hidden>&token=<hidden>&token"_s;
+    QTest::newRow("names spelt otherwise")
+        << u"x?Access-Token=acc9f3&NEW_PASSWORD=pw7c1x&apiSecret=api5d2&reset_token=rst8e4"_s
+        << u"x?Access-Token=<hidden>&NEW_PASSWORD=<hidden>&apiSecret=<hidden>&reset_token=<hidden>"_s;
+    QTest::newRow("percent-encoded name") << u"x?client%5Fsecret=cs6b9q&page=2"_s << u"x?client%5Fsecret=<hidden>&page=2"_s;
+    QTest::newRow("a secret twice, a name alone") << u"x?token=tk41aa&token=tk42bb&token"_s
+                                                  << u"x?token=<hidden>&token=<hidden>&token"_s;
 }
 
+// What the service's own binary prints for each request: its path with the
+// secrets' values hidden, and none of those values anywhere on its console.
 void TestDemoService::theConsoleShowsNoSecret()
 {
     QFETCH(QString, path);
     QFETCH(QString, logged);
     QCOMPARE(DemoBookingService::loggedPath(path), logged);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess binary;
+    binary.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray console;
+    connect(&binary, &QProcess::readyRead, &binary, [&] { console += binary.readAll(); });
+    binary.start(QString::fromUtf8(BUS_SERVICE_BINARY),
+                 {u"--port"_s, u"0"_s, u"--database"_s, folder.filePath(u"service.sqlite"_s)});
+    QVERIFY(binary.waitForStarted());
+    static const QRegularExpression banner(u"Booking demo service at (\\S+)"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(banner.match(QString::fromUtf8(console)).hasMatch(), waitMs);
+    const QString origin = banner.match(QString::fromUtf8(console)).captured(1);
+    const QUrl url(path.startsWith(u'/') ? origin + path.mid(1) : origin + DemoBookingService::apiBasePath().mid(1) + path);
+    const Answer answer = waitForAnswer(send(u"GET"_s, url));
+    QVERIFY(answer.status > 0);
+    // The line of this request (the client may send a percent-encoded name decoded).
+    QTRY_VERIFY_WITH_TIMEOUT(console.contains((u"GET "_s + logged.section(u'?', 0, 0)).toUtf8()), waitMs);
+    QCOMPARE(console.contains("<hidden>"), logged.contains(u"<hidden>"_s));
+    binary.terminate();
+    binary.waitForFinished();
+    console += binary.readAll();
+
+    // Each value the logged path hides is nowhere on the console.
+    const QStringList sent = path.section(u'?', 1).split(u'&');
+    const QStringList shown = logged.section(u'?', 1).split(u'&');
+    QCOMPARE(sent.size(), shown.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        if (!shown.at(i).endsWith(u"=<hidden>"_s))
+            continue;
+        const QByteArray value = sent.at(i).section(u'=', 1).toUtf8();
+        QVERIFY(!value.isEmpty());
+        QVERIFY2(!console.contains(value), console.constData());
+    }
 }
 
 // A half-sent request and a connection that sends nothing are closed once

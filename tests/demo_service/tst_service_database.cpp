@@ -119,6 +119,12 @@ public:
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         return query.exec(u"PRAGMA data_version"_s) && query.next() ? query.value(0).toLongLong() : -1;
     }
+    // How many rows the table holds; -1 when it cannot be read.
+    int rows(const QString &table)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        return query.exec(u"SELECT count(*) FROM "_s + table) && query.next() ? query.value(0).toInt() : -1;
+    }
     // True when every statement ran.
     bool run(const QStringList &statements)
     {
@@ -155,6 +161,8 @@ private slots:
     void oneServicePerFile_data();
     void oneServicePerFile();
     void sampleDataIsSeededOnce();
+    void aTicketBookedHereAndCancelledFreesItsSeatForGood();
+    void expiredSessionsAndHoldsLeaveTheFile();
     void paidLaterAndNotificationsOutliveARestart();
     void aRefusedWriteChangesNothingAndTheRetryBooksOnce();
     void unreadableFilesAreRefused_data();
@@ -466,6 +474,111 @@ void TestServiceDatabase::sampleDataIsSeededOnce()
     QCOMPARE(second.status, 200);
 }
 
+// A seat booked through the service and then cancelled is free again, in
+// the file too: after a restart another passenger holds it.
+void TestServiceDatabase::aTicketBookedHereAndCancelledFreesItsSeatForGood()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+    const Json hold = {{"subtrip_id", "502"}, {"seat_names", "8"}, {"journey_date", m_day.toStdString()}};
+    {
+        DemoBookingService service(file);
+        QVERIFY(service.listen());
+        QCOMPARE(post(service, u"tickets/checkseats/client"_s, hold, token).status, 200);
+        const Answer opened = post(service, u"tickets/payment-process"_s,
+                                   {{"trip_id", "2"}, {"subtrip_id", "502"}, {"seatnumbers", "8"}, {"totalseat", 1},
+                                    {"journeyDate", m_day.toStdString()}, {"grandtotal", 215}},
+                                   token);
+        QCOMPARE(opened.status, 200);
+        const QString session = text(opened.body["data"]["sessionId"]["id"]);
+        const QString order = payByCard(service, session, 215);
+        QVERIFY(!order.isEmpty());
+        const Answer booked = confirm(service, token, session, order, 215);
+        QCOMPARE(booked.status, 200);
+        const QString bookingId = text(booked.body["data"]["booking_id"]);
+        QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), u"booked"_s);
+
+        QString ticketId;
+        const Answer tickets = get(service, u"passangers/tickets"_s, token);
+        for (const Json &ticket : tickets.body["data"]) {
+            if (text(ticket["booking_id"]) == bookingId)
+                ticketId = text(ticket["id"]);
+        }
+        QVERIFY(!ticketId.isEmpty());
+        const QByteArray form = "--B\r\nContent-Disposition: form-data; name=\"booking_id\"\r\n\r\n" + bookingId.toUtf8()
+                                + "\r\n--B\r\nContent-Disposition: form-data; name=\"ticket_id\"\r\n\r\n"
+                                + ticketId.toUtf8() + "\r\n--B--\r\n";
+        const Answer cancelled = send(service, "POST", u"passangers/tickets/cancel"_s, form, "Bearer " + token.toUtf8(),
+                                      "multipart/form-data; boundary=B");
+        QCOMPARE(cancelled.status, 200);
+        QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString());
+        QCOMPARE(service.gateway().refunds().size(), 1);
+    }
+    DemoBookingService service(file);
+    QVERIFY(service.listen());
+    QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString());
+    const QString other = service.accounts().issueToken(QString::fromLatin1(AccountStore::secondUserId));
+    QCOMPARE(post(service, u"tickets/checkseats/client"_s, hold, other).status, 200);
+    QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString::fromLatin1(AccountStore::secondUserId));
+}
+
+// A sign-in lasts 30 days after its last use: one used on days 29 and 31
+// still works on day 58, one left unused is refused on day 31 and its row
+// goes with the next sign-in. A seat hold that ran out goes with the next hold.
+void TestServiceDatabase::expiredSessionsAndHoldsLeaveTheFile()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    DemoBookingService service(file);
+    QVERIFY(service.listen());
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    service.accounts().setClock([&now] { return now; });
+    service.payments().setClock([&now] { return now; });
+    SideConnection side(file);
+    const auto signIn = [&] {
+        const Answer login = post(service, u"passangers/login"_s,
+                                  {{"userid", AccountStore::secondEmail}, {"type", "email"},
+                                   {"password", AccountStore::secondPassword}},
+                                  {});
+        return text(login.body.value("data", Json()));
+    };
+    const QString kept = signIn();
+    const QString left = signIn();
+    QVERIFY(!kept.isEmpty() && !left.isEmpty());
+    const int sessions = side.rows(u"sessions"_s);
+
+    now = now.addDays(29);
+    QCOMPARE(get(service, u"passangers/info"_s, kept).status, 200);
+    now = now.addDays(2); // 31 days after "left" was last used, 2 after "kept"
+    QCOMPARE(get(service, u"passangers/info"_s, left).status, 401);
+    QCOMPARE(get(service, u"passangers/info"_s, kept).status, 200);
+    now = now.addDays(27);
+    QCOMPARE(get(service, u"passangers/info"_s, kept).status, 200);
+
+    // The next sign-in drops what has expired; the standing session stays.
+    QVERIFY(!signIn().isEmpty());
+    QCOMPARE(side.rows(u"sessions"_s), sessions);
+    QCOMPARE(get(service, u"passangers/info"_s, QString::fromLatin1(RequestRoadEndpoints::demoToken)).status, 200);
+
+    const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+    const auto hold = [&](const char *subtrip, const char *seat, const QString &day) {
+        return post(service, u"tickets/checkseats/client"_s,
+                    {{"subtrip_id", subtrip}, {"seat_names", seat}, {"journey_date", day.toStdString()}}, token)
+            .status;
+    };
+    const QString day = now.date().addDays(1).toString(u"yyyy-MM-dd"_s);
+    const QString later = now.date().addDays(5).toString(u"yyyy-MM-dd"_s);
+    QCOMPARE(hold("502", "12", day), 200);
+    QCOMPARE(service.payments().holdCount(), 1);
+    const int holds = side.rows(u"seat_holds"_s);
+    now = now.addSecs(PaymentEndpoints::holdSeconds + 60);
+    QCOMPARE(hold("502", "14", later), 200);
+    QCOMPARE(service.payments().holdCount(), 1);
+    QCOMPARE(side.rows(u"seat_holds"_s), holds);
+    QCOMPARE(service.payments().holderOf(u"502"_s, day, u"12"_s), QString());
+}
+
 // An unpaid booking paid later by card, and notifications sent and read,
 // are found as they were after a restart; the same payment reported again
 // is recognised rather than taken for a new one.
@@ -610,19 +723,23 @@ void TestServiceDatabase::aReadWritesNothing_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<Json>("body");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("writes");
 
-    QTest::newRow("settings") << QByteArray("GET") << u"website/settings"_s << Json() << false;
-    QTest::newRow("seat plan") << QByteArray("GET") << u"tickets/seatnew/502/{day}"_s << Json() << false;
+    QTest::newRow("settings") << QByteArray("GET") << u"website/settings"_s << Json() << 200 << false;
+    QTest::newRow("seat plan") << QByteArray("GET") << u"tickets/seatnew/502/{day}"_s << Json() << 200 << false;
     QTest::newRow("trip search") << QByteArray("POST") << u"triplist"_s
-                                 << Json{{"pickup_location", "1"}, {"drop_location", "2"}, {"journey_date", "{day}"}}
-                                 << false;
-    QTest::newRow("tickets") << QByteArray("GET") << u"passangers/tickets"_s << Json() << false;
-    QTest::newRow("notifications") << QByteArray("GET") << u"notifications/user/58"_s << Json() << false;
-    QTest::newRow("unknown path") << QByteArray("GET") << u"no/such/endpoint"_s << Json() << false;
+                                 << Json{{"pick_location_id", "1"}, {"drop_location_id", "2"}, {"journeydate", "{day}"}}
+                                 << 200 << false;
+    QTest::newRow("tickets") << QByteArray("GET") << u"passangers/tickets"_s << Json() << 200 << false;
+    QTest::newRow("a ticket's details") << QByteArray("GET") << u"tickets/bookingid/BK-1001"_s << Json() << 200
+                                        << false;
+    QTest::newRow("profile") << QByteArray("GET") << u"passangers/info"_s << Json() << 200 << false;
+    QTest::newRow("notifications") << QByteArray("GET") << u"notifications/user/58"_s << Json() << 200 << false;
+    QTest::newRow("unknown path") << QByteArray("GET") << u"no/such/endpoint"_s << Json() << 404 << false;
     QTest::newRow("a seat hold") << QByteArray("POST") << u"tickets/checkseats/client"_s
                                  << Json{{"subtrip_id", "502"}, {"seat_names", "12"}, {"journey_date", "{day}"}}
-                                 << true;
+                                 << 200 << true;
 }
 
 void TestServiceDatabase::aReadWritesNothing()
@@ -630,6 +747,7 @@ void TestServiceDatabase::aReadWritesNothing()
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(Json, body);
+    QFETCH(int, status);
     QFETCH(bool, writes);
 
     QTemporaryDir folder;
@@ -647,7 +765,12 @@ void TestServiceDatabase::aReadWritesNothing()
     const qint64 before = side.dataVersion();
     QVERIFY(before >= 0);
     const Answer answer = send(service, method, path, bytes, "Bearer " + token.toUtf8());
-    QVERIFY2(answer.status > 0 && answer.status < 500, qPrintable(QString::number(answer.status)));
+    QCOMPARE(answer.status, status);
+    // A read that answers something: the search finds the day's trips.
+    if (path == u"triplist") {
+        QVERIFY(answer.body.value("data", Json()).is_array());
+        QVERIFY(!answer.body["data"].empty());
+    }
     QCOMPARE(side.dataVersion() != before, writes);
 }
 
