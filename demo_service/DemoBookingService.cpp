@@ -15,7 +15,10 @@
 #include "SupportEndpoints.h"
 #include "TlsFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QLockFile>
 #include <QHttpServerRequest>
@@ -133,6 +136,8 @@ void DemoBookingService::openDatabase(const QString &file)
             return;
         }
     }
+    if (!useServiceSecret(path))
+        return;
     m_database = std::make_unique<ServiceDatabase>(path);
     if (m_database->isOpen() && m_database->isNew()) {
         // The sample data the stores start with is the new file's first state.
@@ -148,6 +153,56 @@ void DemoBookingService::openDatabase(const QString &file)
         m_databaseError = m_database->error();
         qWarning().noquote() << "The booking demo service cannot keep its state:" << m_databaseError;
     }
+}
+
+bool DemoBookingService::useServiceSecret(const QString &databasePath)
+{
+    if (const QByteArray given = qgetenv(secretVariable); !given.isEmpty()) {
+        m_accounts->setRecoveryKey(QCryptographicHash::hash(given, QCryptographicHash::Sha256));
+        return true;
+    }
+    if (databasePath == u":memory:")
+        return true; // nothing outlives the service: the store's own random key serves
+    QFile file(secretFile(databasePath));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QByteArray secret;
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly))
+            secret = QByteArray::fromHex(file.readAll().trimmed());
+        if (secret.size() < 32) {
+            m_databaseError = u"Cannot read the service's secret %1: %2"_s.arg(
+                QDir::toNativeSeparators(file.fileName()),
+                file.error() != QFileDevice::NoError ? file.errorString() : u"it holds no key"_s);
+            qWarning().noquote() << m_databaseError;
+            return false;
+        }
+        file.close();
+        // Whoever copies the folder's files should not find it readable.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (file.permissions() & others)
+            file.setPermissions(ownerOnly);
+    } else {
+        secret.resize(32);
+        QRandomGenerator::system()->generate(secret.begin(), secret.end());
+        // Owner-only before a byte of it is written.
+        const bool made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.setPermissions(ownerOnly)
+            && file.write(secret.toHex() + '\n') > 0 && file.flush();
+        if (!made) {
+            m_databaseError = u"Cannot write the service's secret %1: %2"_s.arg(
+                QDir::toNativeSeparators(file.fileName()), file.errorString());
+            qWarning().noquote() << m_databaseError;
+            file.remove();
+            return false;
+        }
+    }
+    m_accounts->setRecoveryKey(secret);
+    return true;
+}
+
+QString DemoBookingService::secretFile(const QString &databaseFile)
+{
+    return databaseFile + u".secret"_s;
 }
 
 void DemoBookingService::deliverNotice(const FakeCardGateway::Notice &notice)
@@ -394,7 +449,22 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
     // A photo uploaded in an earlier run is served on this run's port.
     m_accounts->servePhotosFrom(origin());
     keepChanges();
+    // A payment whose notice was lost while the service was down ends now.
+    sweepPaidOrders();
+    auto *sweeper = new QTimer(server);
+    connect(sweeper, &QTimer::timeout, this, [this] { sweepPaidOrders(); });
+    sweeper->start(m_sweepIntervalMs);
     return true;
+}
+
+int DemoBookingService::sweepPaidOrders()
+{
+    const int settled = m_payments->sweep();
+    if (!keepRequestChanges())
+        return 0;
+    if (settled > 0)
+        qInfo().noquote() << "The booking demo service settled" << settled << "paid order(s) no notice had settled";
+    return settled;
 }
 
 bool DemoBookingService::isListening() const
@@ -549,7 +619,7 @@ RecordedRequest DemoBookingService::record(const QHttpServerRequest &request) co
         path = path.mid(apiBasePath().size());
     if (url.hasQuery())
         path += u'?' + url.query();
-    return {methodName(request.method()), path, request.headers(), request.body()};
+    return {methodName(request.method()), path, request.headers(), request.body(), request.remoteAddress().toString()};
 }
 
 std::optional<ScriptedReply> DemoBookingService::takeScript(const RecordedRequest &request)

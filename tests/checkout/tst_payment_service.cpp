@@ -429,13 +429,23 @@ private slots:
         QCOMPARE(service->payments().bookings().size(), 1);
     }
 
-    void anOrderForLessIsRefused()
+    // An order for less books nothing and is given back; the session may
+    // still be paid for its own amount.
+    void anOrderForLessIsRefunded()
     {
         const QString session = openSession(u"5,9"_s, 395);
         const QString order = payByCard(session, 100);
-        QCOMPARE(confirm(session, order, u"395.0"_s).status, 422);
-        QCOMPARE(confirm(session, order, u"100.0"_s).status, 422);
+        const Reply refused = confirm(session, order, u"395.0"_s);
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(refused.body.value("message", std::string()),
+                 "The payment does not match the booking's amount. Your payment of 100 EGP was refunded.");
+        QCOMPARE(confirm(session, order, u"100.0"_s).status, 409);
         QVERIFY(service->payments().bookings().isEmpty());
+        QCOMPARE(service->gateway().refunds().size(), 1);
+        QCOMPARE(service->gateway().order(order)->status, FakeCardGateway::Status::Refunded);
+        const QString right = payByCard(session, 395);
+        QCOMPARE(confirm(session, right, u"395.0"_s).status, 200);
+        QCOMPARE(service->gateway().refunds().size(), 1);
     }
 
     void walletPaidByATestCall()
