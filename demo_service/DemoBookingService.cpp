@@ -435,6 +435,8 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
         server->setTls(*configuration);
     }
     server->setIdleTimeoutMs(m_idleTimeoutMs);
+    server->setMaxBodyBytes(maxBodyBytes);
+    server->setHeadTimeoutMs(m_headTimeoutMs);
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -575,6 +577,12 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
     LoopbackHttpServer::setAwaitingAnswer(socket, true);
 
     const bool closeAfter = recorded.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
+    // The limit holds for scripted endpoints too; the server refused most such bodies unread.
+    if (recorded.body.size() > maxBodyBytes) {
+        play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
+             closeAfter);
+        return;
+    }
     if (const auto scripted = takeScript(recorded)) {
         if (scripted->kind == ScriptedReply::Kind::Handled) {
             ScriptedReply own = safeBuiltInReply(recorded);
@@ -585,11 +593,6 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
         if (scripted->afterHandling)
             safeBuiltInReply(recorded);
         play(*scripted, socket, closeAfter);
-        return;
-    }
-    if (recorded.body.size() > maxBodyBytes) {
-        play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
-             closeAfter);
         return;
     }
     play(safeBuiltInReply(recorded), socket, closeAfter);

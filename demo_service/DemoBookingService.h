@@ -84,6 +84,9 @@ public:
     // closed; takes effect at the next listen.
     static constexpr int defaultIdleTimeoutMs = 30000;
     void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    // A request's headers must arrive within this of its first byte; takes
+    // effect at the next listen (see LoopbackHttpServer::setHeadTimeoutMs).
+    void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
     bool isTls() const { return m_tls; }
     // Orders the gateway holds as paid that no notice settled are settled
     // at each listen and then this often (booked, or refunded); takes
@@ -206,6 +209,7 @@ private:
     bool m_recording = false;
     int m_idleTimeoutMs = defaultIdleTimeoutMs;
     int m_sweepIntervalMs = defaultSweepIntervalMs;
+    int m_headTimeoutMs = 30000;
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
     std::unique_ptr<DemoState> m_state;
