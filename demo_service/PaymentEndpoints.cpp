@@ -366,10 +366,21 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
                                    u"يلزم ذكر الرحلة والمقاعد وتاريخ السفر (yyyy-MM-dd)."_s));
     if (const auto refusal = unavailable(passenger, leg))
         return *refusal;
-    // A new choice of seats replaces this passenger's earlier holds on the trip.
+    // A new choice of seats replaces this passenger's earlier holds on the
+    // trip, but not those a payment of theirs under way is paying for.
+    QStringList paying;
+    for (const Session &session : std::as_const(m_sessions)) {
+        if (session.passenger != passenger || session.status != Session::Status::Open || !isPaying(session))
+            continue;
+        for (const Leg &held : session.legs) {
+            if (held.subtripId == leg.subtripId && held.date == leg.date)
+                paying += held.seats;
+        }
+    }
     auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     for (auto it = holds.begin(); it != holds.end();) {
-        if (it->passenger == passenger && !leg.seats.contains(it.key()))
+        if (it->passenger == passenger && !leg.seats.contains(it.key()) && !paying.contains(it.key()))
             it = holds.erase(it);
         else
             ++it;
@@ -380,6 +391,16 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
         seats.push_back(seat.toStdString());
     return EndpointReply::success({{"available", true}, {"seats", seats}, {"hold_seconds", holdSeconds}},
                                   said(u"Seats are available"_s, u"المقاعد متاحة"_s));
+}
+
+bool PaymentEndpoints::isPaying(const Session &session) const
+{
+    const auto orders = m_gateway.ordersByReference(referenceOf(session.id));
+    return std::any_of(orders.cbegin(), orders.cend(), [](const FakeCardGateway::Order &order) {
+        using Status = FakeCardGateway::Status;
+        return order.status == Status::Initiated || order.status == Status::AwaitingChallenge
+            || order.status == Status::AwaitingWallet || order.status == Status::Paid;
+    });
 }
 
 EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs,

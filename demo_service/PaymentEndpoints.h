@@ -195,6 +195,8 @@ private:
     // it, and one of no session is refunded.
     EndpointReply settleOrder(const FakeCardGateway::Order &order);
     Session *sessionOfReference(const QString &reference);
+    // Whether the gateway has an order of the session under way or paid.
+    bool isPaying(const Session &session) const;
     // The records of a confirmed session: one per leg, the first leg's first.
     QList<nlohmann::ordered_json> bookingsOf(const Session &session, const QString &bookingId) const;
     QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }

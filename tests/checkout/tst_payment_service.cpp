@@ -289,6 +289,37 @@ private slots:
         QCOMPARE(service->payments().holderOf(u"502"_s, day, u"7"_s), u"58"_s);
     }
 
+    // ... except the seats a payment of the passenger's is under way for:
+    // a seat check from another screen leaves the gateway's page its seats.
+    void aNewChoiceLeavesTheSeatsBeingPaidFor_data()
+    {
+        QTest::addColumn<bool>("orderOpened");
+        QTest::addColumn<bool>("orderPaid");
+        QTest::newRow("a session with no order yet") << false << false;
+        QTest::newRow("its order on the gateway's page") << true << false;
+        QTest::newRow("its order paid, not yet confirmed") << true << true;
+    }
+    void aNewChoiceLeavesTheSeatsBeingPaidFor()
+    {
+        QFETCH(bool, orderOpened);
+        QFETCH(bool, orderPaid);
+        const QString session = openSession(u"5"_s, 215);
+        QVERIFY(!session.isEmpty());
+        if (orderPaid) {
+            QVERIFY(!payByCard(session, 215).isEmpty());
+        } else if (orderOpened) {
+            QCOMPARE(send(u"/gateway/checkout/session"_s,
+                          {{"amount", 215}, {"currency", "EGP"},
+                           {"merchantReferenceId", reference(session).toStdString()}},
+                          merchant)
+                         .status,
+                     200);
+        }
+        QCOMPARE(send(u"tickets/checkseats/client"_s, seatCheck(u"6,7"_s)).status, 200);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), orderOpened ? u"58"_s : QString());
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"7"_s), u"58"_s);
+    }
+
     void holdsRunOutAndASessionRenewsThem()
     {
         QDateTime now = QDateTime::currentDateTimeUtc();

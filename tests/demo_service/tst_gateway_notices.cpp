@@ -539,6 +539,45 @@ private slots:
         QVERIFY(service->unwrittenRows().isEmpty());
     }
 
+    // A notice answers no passenger's request: its refusal is in the
+    // language the order was paid in, whatever the last request asked for.
+    void aNoticeSpeaksTheOrdersLanguage_data()
+    {
+        QTest::addColumn<QString>("paidIn");
+        QTest::addColumn<QByteArray>("lastAsked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("paid in English after an Arabic request")
+            << u"en"_s << QByteArray("ar") << u"Seat 5 was taken by another passenger. Your payment of %1 EGP was refunded."_s;
+        QTest::newRow("paid in Arabic after an English request")
+            << u"ar"_s << QByteArray("en") << u"حجز راكب آخر المقعد 5. تم رد مبلغ %1 جنيه الذي دفعته."_s;
+    }
+    void aNoticeSpeaksTheOrdersLanguage()
+    {
+        QFETCH(QString, paidIn);
+        QFETCH(QByteArray, lastAsked);
+        QFETCH(QString, message);
+        const QString session = openSession();
+        QVERIFY(!session.isEmpty());
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", fare}, {"currency", "EGP"}, {"language", paidIn.toStdString()},
+                                    {"merchantReferenceId", referenceOf(session).toStdString()},
+                                    {"callbackUrl", (service->apiBase() + u"tickets/payment-sucess"_s).toStdString()}},
+                                   sampleMerchant);
+        QCOMPARE(created.status, 200);
+        const std::string gatewaySession = created.body["session"].value("id", std::string());
+        QCOMPARE(cardPay(gatewaySession), 200);
+        service->payments().hold(u"61"_s, {u"502"_s, u"2"_s, day, {u"5"_s}});
+        // Another request, in the other language, just before the notice.
+        const Reply other = send(u"tickets/checkseats/client"_s,
+                                 {{"subtrip_id", "502"}, {"seat_names", "9"}, {"journey_date", day.toStdString()}},
+                                 token, "POST", {{u"Language"_s, QString::fromLatin1(lastAsked)}});
+        QCOMPARE(other.status, 200);
+        QCOMPARE(authenticate(gatewaySession), 200);
+        const auto refunded = service->payments().session(session);
+        QCOMPARE(refunded->status, PaymentEndpoints::Session::Status::Refunded);
+        QCOMPARE(refunded->refusal, message.arg(fare));
+    }
+
     // The notice's endpoint is reachable by anyone local: only what the
     // gateway signed and its own record of the order count.
     void aNoticeCountsOnlyWhenTheGatewaySignedIt()
