@@ -739,6 +739,14 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
         return refused(422, said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s));
     if (session.status != Session::Status::Open)
         return refundAndRefuse(session, orderId, said(u"This payment session has ended."_s, u"انتهت جلسة الدفع هذه."_s));
+    // A payment settled late (swept after a restart) books no bus that has left.
+    for (const Leg &leg : session.legs) {
+        const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
+        if (BookingEndpoints::departureOn(BookingEndpoints::sampleTrip(leg.subtripId), day) <= m_now())
+            return refundAndRefuse(session, orderId,
+                                   said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
+                                       .arg(leg.date, textOf(BookingEndpoints::sampleTrip(leg.subtripId), "start_time")));
+    }
     for (const Leg &leg : session.legs) {
         for (const QString &seat : leg.seats) {
             const QString holder = holderOf(leg.subtripId, leg.date, seat);

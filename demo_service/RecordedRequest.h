@@ -19,7 +19,7 @@ struct RecordedRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // The client's address ("127.0.0.1"); empty for a request made in the process.
-    QString peer;
+    QString peer = {};
 
     // The first value of the header, its name compared without regard to case;
     // empty when it was not sent.

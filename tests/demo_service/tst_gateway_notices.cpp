@@ -85,6 +85,7 @@ class TestGatewayNotices : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
+    QDateTime clockAt; // the service's time when set; the wall clock when not
     std::unique_ptr<DemoBookingService> service;
     QString day;
     qint64 fare = 0; // seat 5 of subtrip 502
@@ -186,6 +187,8 @@ class TestGatewayNotices : public QObject
     void start(int sweepIntervalMs = DemoBookingService::defaultSweepIntervalMs)
     {
         service = std::make_unique<DemoBookingService>(folder->filePath(u"service.sqlite"_s));
+        if (clockAt.isValid())
+            service->payments().setClock([this] { return clockAt; });
         service->gateway().addMerchant(QString::fromLatin1(otherKey), QString::fromLatin1(otherPassword));
         service->setRecordingRequests(true);
         service->setSweepIntervalMs(sweepIntervalMs);
@@ -214,6 +217,7 @@ private slots:
     {
         service.reset();
         folder.reset();
+        clockAt = {};
     }
 
     void onlyItsMerchantPairsAreServed_data()
@@ -441,6 +445,9 @@ private slots:
             << u"right"_s << u"restart"_s << 1 << 1 << 0 << QString();
         QTest::newRow("the right order, its notice sent elsewhere, swept by the minute")
             << u"right"_s << u"timer"_s << 1 << 1 << 0 << QString();
+        QTest::newRow("the right order, no callback, swept at start after the bus left")
+            << u"right"_s << u"late"_s << 0 << 1 << 1
+            << u"This trip has already left (%2 at 7:00 AM). Your payment of %1 EGP was refunded."_s;
         QTest::newRow("the seat lost with the hold, swept at start")
             << u"taken"_s << u"restart"_s << 0 << 1 << 1
             << u"Seat 5 was taken by another passenger. Your payment of %1 EGP was refunded."_s;
@@ -486,11 +493,13 @@ private slots:
         Reply told;
         if (toldBy == u"app") {
             told = confirm(session, paid);
-        } else if (toldBy == u"restart") {
+        } else if (toldBy == u"restart" || toldBy == u"late") {
             // Not a word yet: the order waits, paid.
             QCOMPARE(service->gateway().order(paid)->status, FakeCardGateway::Status::Paid);
             QCOMPARE(service->payments().bookings().size(), 0);
             service.reset();
+            if (toldBy == u"late")
+                clockAt = QDateTime(QDate::fromString(day, Qt::ISODate), QTime(9, 0));
             start();
         } else if (toldBy == u"timer") {
             QTRY_COMPARE_WITH_TIMEOUT(service->gateway().refunds().size(), qsizetype(refunds), 5000);
@@ -520,7 +529,8 @@ private slots:
                      service->payments().session(session)->bookingId);
         } else {
             QCOMPARE(told.status, 409);
-            QCOMPARE(QString::fromStdString(told.body.value("message", std::string())), message.arg(amount));
+            QCOMPARE(QString::fromStdString(told.body.value("message", std::string())),
+                     message.contains(u"%2"_s) ? message.arg(amount).arg(day) : message.arg(amount));
         }
         // Nothing more happened for being asked.
         QCOMPARE(service->gateway().refunds().size(), refunds);
