@@ -3,6 +3,7 @@
 #include "RequestRoadEndpoints.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -136,7 +137,11 @@ json DemoAccount::profileJson() const
 }
 
 AccountStore::AccountStore()
+    : m_recoveryKey(32, Qt::Uninitialized)
 {
+    // Until the service gives it the key it keeps beside its file: codes of
+    // a store in memory alone need no key that outlives it.
+    QRandomGenerator::system()->generate(m_recoveryKey.begin(), m_recoveryKey.end());
     DemoAccount demo;
     demo.userId = QString::fromLatin1(demoUserId);
     demo.email = QString::fromLatin1(RequestRoadEndpoints::demoEmail);
@@ -243,34 +248,69 @@ const DemoAccount *AccountStore::authenticate(const QString &identifier, const Q
     return account && account->hasPassword(password) ? account : nullptr;
 }
 
-int AccountStore::signInWait(const QString &identifier, const QString &type) const
+int AccountStore::signInDelaySeconds(int failures)
 {
-    const DemoAccount *account = named(identifier, type);
-    if (!account)
+    if (failures <= signInFreeFailures)
         return 0;
-    const auto found = m_signInFailures.constFind(account->userId);
-    if (found == m_signInFailures.constEnd() || !found->lockedUntil.isValid())
+    int delay = signInFirstDelaySeconds;
+    for (int n = signInFreeFailures + 1; n < failures && delay < signInMaxDelaySeconds; ++n)
+        delay *= 2;
+    return std::min(delay, signInMaxDelaySeconds);
+}
+
+int AccountStore::waitOf(const QString &key) const
+{
+    const auto found = m_signInFailures.constFind(key);
+    if (found == m_signInFailures.constEnd() || !found->last.isValid()
+        || found->last.secsTo(m_now()) >= signInForgetSeconds)
         return 0;
-    const qint64 ms = m_now().msecsTo(found->lockedUntil);
+    const qint64 ms = m_now().msecsTo(found->last.addSecs(signInDelaySeconds(found->count)));
     return ms > 0 ? int((ms + 999) / 1000) : 0;
 }
 
-const DemoAccount *AccountStore::signIn(const QString &identifier, const QString &type, const QString &password)
+void AccountStore::failed(const QString &key)
+{
+    SignInFailures &failures = m_signInFailures[key];
+    if (failures.last.isValid() && failures.last.secsTo(m_now()) >= signInForgetSeconds)
+        failures.count = 0;
+    ++failures.count;
+    failures.last = m_now();
+}
+
+namespace {
+
+QString pairKey(const QString &userId, const QString &address)
+{
+    return userId + u'|' + address;
+}
+
+} // namespace
+
+int AccountStore::signInWait(const QString &identifier, const QString &type, const QString &address) const
 {
     const DemoAccount *account = named(identifier, type);
-    if (!account || password.isEmpty() || signInWait(identifier, type) > 0)
+    const int own = waitOf(address);
+    return account ? std::max(own, waitOf(pairKey(account->userId, address))) : own;
+}
+
+const DemoAccount *AccountStore::signIn(const QString &identifier, const QString &type, const QString &password,
+                                        const QString &address)
+{
+    if (password.isEmpty() || signInWait(identifier, type, address) > 0)
         return nullptr;
+    const DemoAccount *account = named(identifier, type);
+    if (!account) {
+        // Guessing names costs as much as guessing passwords.
+        failed(address);
+        return nullptr;
+    }
     ++m_passwordChecks;
     if (account->hasPassword(password)) {
-        m_signInFailures.remove(account->userId);
+        m_signInFailures.remove(pairKey(account->userId, address));
         return account;
     }
-    SignInFailures &failures = m_signInFailures[account->userId];
-    failures.lockedUntil = {};
-    if (++failures.count >= signInTries) {
-        failures.count = 0;
-        failures.lockedUntil = m_now().addSecs(signInLockSeconds);
-    }
+    failed(address);
+    failed(pairKey(account->userId, address));
     return nullptr;
 }
 
@@ -474,10 +514,54 @@ bool AccountStore::remove(const QString &userId, int reasonId)
     return true;
 }
 
-QString AccountStore::recoveryDigest(const QString &slug, const QString &code)
+// Keyed with the service's own secret, kept outside the database: the file
+// alone gives no way to try the 10,000 codes against a digest.
+QString AccountStore::recoveryDigest(const QString &slug, const QString &code) const
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash((slug + u':' + code).toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QLatin1StringView(recoveryDigestScheme)
+        + QString::fromLatin1(QMessageAuthenticationCode::hash((slug + u':' + code).toUtf8(), m_recoveryKey,
+                                                               QCryptographicHash::Sha256)
+                                  .toHex());
+}
+
+void AccountStore::setRecoveryKey(const QByteArray &key)
+{
+    if (key.isEmpty() || key == m_recoveryKey)
+        return;
+    m_recoveryKey = key;
+    // Codes digested with another key can no longer be checked: asked again.
+    m_recoveries.clear();
+}
+
+namespace {
+
+// The times within the window, oldest first; older ones are dropped.
+QList<QDateTime> &within(QList<QDateTime> &times, const QDateTime &now, int windowSeconds)
+{
+    times.removeIf([&](const QDateTime &time) { return !time.isValid() || time.secsTo(now) >= windowSeconds; });
+    return times;
+}
+
+} // namespace
+
+AccountStore::RecoveryLimit AccountStore::recoveryLimit(const QString &email, int *seconds)
+{
+    *seconds = 0;
+    const DemoAccount *account = findByIdentifier(email);
+    if (!account)
+        return RecoveryLimit::None;
+    const QDateTime now = m_now();
+    const auto &wrong = within(m_wrongRecoveryCodes[account->userId], now, 24 * 3600);
+    if (wrong.size() >= recoveryWrongCodesPerDay) {
+        *seconds = int(now.secsTo(wrong.at(wrong.size() - recoveryWrongCodesPerDay).addSecs(24 * 3600)));
+        return RecoveryLimit::WrongCodes;
+    }
+    const auto &asked = within(m_recoveryCodesAsked[account->userId], now, 3600);
+    if (asked.size() >= recoveryCodesPerHour) {
+        *seconds = int(now.secsTo(asked.at(asked.size() - recoveryCodesPerHour).addSecs(3600)));
+        return RecoveryLimit::CodesAsked;
+    }
+    return RecoveryLimit::None;
 }
 
 std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString &email)
@@ -485,8 +569,13 @@ std::optional<AccountStore::Recovery> AccountStore::startRecovery(const QString 
     const DemoAccount *account = findByIdentifier(email);
     if (!account || account->email.compare(email, Qt::CaseInsensitive) != 0)
         return std::nullopt;
+    int wait = 0;
+    if (recoveryLimit(email, &wait) != RecoveryLimit::None)
+        return std::nullopt;
     const QString userId = account->userId;
+    // A new code voids the earlier ones.
     dropRecoveries(userId);
+    m_recoveryCodesAsked[userId].append(m_now());
     auto *random = QRandomGenerator::system();
     Recovery recovery;
     recovery.code = u"%1"_s.arg(int(random->bounded(10000)), 4, 10, QChar(u'0'));
@@ -520,6 +609,13 @@ AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QStri
         m_recoveries.erase(found);
         return Reset::Expired;
     }
+    const QString userId = found->userId;
+    auto &wrong = within(m_wrongRecoveryCodes[userId], m_now(), 24 * 3600);
+    // The day's wrong codes are used up: not even the right one is checked.
+    if (wrong.size() >= recoveryWrongCodesPerDay) {
+        m_recoveries.erase(found);
+        return Reset::TooManyWrongCodes;
+    }
     const QByteArray expected = found->codeDigest.toLatin1();
     const QByteArray given = recoveryDigest(slug, code).toLatin1();
     char difference = expected.size() == given.size() ? 0 : 1;
@@ -527,6 +623,11 @@ AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QStri
         difference |= char(expected.at(i) ^ given.at(i));
     if (difference == 0)
         return Reset::Valid;
+    wrong.append(m_now());
+    if (wrong.size() >= recoveryWrongCodesPerDay) {
+        m_recoveries.erase(found);
+        return Reset::TooManyWrongCodes;
+    }
     if (--found->triesLeft > 0)
         return Reset::WrongCode;
     m_recoveries.erase(found);
@@ -548,7 +649,8 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
     accountChanged(userId);
     // Whoever signed in with the old password is signed out.
     revokeAll(userId);
-    m_signInFailures.remove(userId);
+    const QString ofAccount = userId + u'|';
+    m_signInFailures.removeIf([&ofAccount](const auto &entry) { return entry.key().startsWith(ofAccount); });
 }
 
 QString AccountStore::tokenHash(const QString &token)
@@ -693,8 +795,9 @@ void AccountStore::load(const StoredTables &tables)
     for (const StoredRecord &record : tables.value(u"recoveries"_s)) {
         const json recovery = record.json();
         const QString digest = textOf(recovery, "code_digest");
-        // A code kept in clear by an earlier version is not taken over: its passenger asks again.
-        if (digest.isEmpty()) {
+        // A code kept in clear or with an unkeyed digest by an earlier
+        // version is not taken over: its passenger asks again.
+        if (!digest.startsWith(QLatin1StringView(recoveryDigestScheme))) {
             m_changes.row(u"recoveries"_s, record.id);
             continue;
         }

@@ -122,16 +122,31 @@ public:
     // `identifier` and whose password is exactly `password`, or none.
     const DemoAccount *authenticate(const QString &identifier, const QString &type, const QString &password) const;
 
-    // Sign-in with a limit on guessing: after signInTries wrong passwords in
-    // a row an account is refused for signInLockSeconds, its right password
-    // too, and a refused attempt costs no password digest.
-    static constexpr int signInTries = 5;
-    static constexpr int signInLockSeconds = 60;
-    // The seconds the account of that identifier is still refused, 0 when it may try.
-    int signInWait(const QString &identifier, const QString &type) const;
-    // As authenticate(), counting a wrong password against the account;
-    // none while it is refused.
-    const DemoAccount *signIn(const QString &identifier, const QString &type, const QString &password);
+    // Sign-in with a limit on guessing that never locks the owner out: past
+    // signInFreeFailures wrong passwords in a row (a typo or two), each
+    // makes the next attempt wait, from the same client address for the
+    // same account and from that address for any account:
+    // signInFirstDelaySeconds after the first, doubling with each further
+    // one up to signInMaxDelaySeconds. An attempt made while it must wait
+    // is refused before any password digest is worked out. Another address
+    // is not slowed by them, so the owner signs in while someone else
+    // guesses; a right password clears that address's count for the
+    // account (not the address's own, which another account's right
+    // password would otherwise reset).
+    static constexpr int signInFreeFailures = 3;
+    static constexpr int signInFirstDelaySeconds = 1;
+    static constexpr int signInMaxDelaySeconds = 30;
+    // Wrong passwords older than this are forgotten.
+    static constexpr int signInForgetSeconds = 3600;
+    // The wait after that many wrong passwords in a row.
+    static int signInDelaySeconds(int failures);
+    // The seconds an attempt on that identifier from that address must
+    // still wait, 0 when it may try.
+    int signInWait(const QString &identifier, const QString &type, const QString &address) const;
+    // As authenticate(), counting a wrong password against the address and
+    // the account from it; none while it must wait.
+    const DemoAccount *signIn(const QString &identifier, const QString &type, const QString &password,
+                              const QString &address);
     // How many password digests sign-in has worked out.
     int passwordChecks() const { return m_passwordChecks; }
     // A fresh random token for the account; earlier ones stay valid.
@@ -180,9 +195,14 @@ public:
     const QList<DeletedAccount> &deleted() const { return m_deleted; }
 
     // Password recovery: a new code and slug for the account of that
-    // e-mail address, replacing its earlier ones (none for an unknown one).
-    // A code is kept only as a digest, lasts recoverySeconds and allows
-    // recoveryTries wrong codes; the last wrong one ends the recovery.
+    // e-mail address, voiding its earlier ones (none for an unknown one, or
+    // while recoveryLimit() refuses it). A code is kept only as a digest
+    // keyed with the service's secret (setRecoveryKey), lasts
+    // recoverySeconds and allows recoveryTries wrong codes; the last wrong
+    // one ends the recovery. An account is sent at most recoveryCodesPerHour
+    // codes an hour, and after recoveryWrongCodesPerDay wrong codes in a
+    // day, across all its codes, no code of it is checked, nor a new one
+    // sent, until the day is over. The counts live in memory.
     struct Recovery
     {
         QString slug;
@@ -194,9 +214,19 @@ public:
     void setOnRecovery(RecoveryMail mail) { m_onRecovery = std::move(mail); }
     static constexpr int recoverySeconds = 15 * 60;
     static constexpr int recoveryTries = 5;
+    static constexpr int recoveryCodesPerHour = 3;
+    static constexpr int recoveryWrongCodesPerDay = 10;
+    enum class RecoveryLimit { None, CodesAsked, WrongCodes };
+    // Whether the account of that address may be sent a code now; the
+    // seconds until it may when not.
+    RecoveryLimit recoveryLimit(const QString &email, int *seconds);
+    // The HMAC-SHA256 key of the recovery digests: a secret of the service
+    // kept outside its database. A new key voids the pending codes.
+    void setRecoveryKey(const QByteArray &key);
+    static constexpr auto recoveryDigestScheme = "hmac-sha256$";
     // Whether a recovery of that address waits for its code.
     bool hasPendingRecovery(const QString &email) const;
-    enum class Reset { Valid, UnknownSlug, WrongCode, NoTriesLeft, Expired };
+    enum class Reset { Valid, UnknownSlug, WrongCode, NoTriesLeft, Expired, TooManyWrongCodes };
     // Checks the code; a wrong one uses up a try.
     Reset checkRecovery(const QString &slug, const QString &code);
     // Sets the password of the recovery's account, uses the recovery up and
@@ -245,22 +275,30 @@ private:
     struct PendingRecovery
     {
         QString userId;
-        QString codeDigest; // hex SHA-256 of the slug and the code
+        QString codeDigest; // recoveryDigestScheme and the hex HMAC of the slug and the code
         QDateTime expires;
         int triesLeft = recoveryTries;
     };
     struct SignInFailures
     {
         int count = 0;
-        QDateTime lockedUntil;
+        QDateTime last;
     };
-    static QString recoveryDigest(const QString &slug, const QString &code);
+    int waitOf(const QString &key) const;
+    void failed(const QString &key);
+    QString recoveryDigest(const QString &slug, const QString &code) const;
     // The account that identifier and type name, or null.
     const DemoAccount *named(const QString &identifier, const QString &type) const;
     QHash<QString, PendingRecovery> m_recoveries; // by slug
     QList<DeletedAccount> m_deleted;
     RecoveryMail m_onRecovery;
-    // Wrong passwords by user id; kept in memory only, a restart forgives them.
+    QByteArray m_recoveryKey;
+    // By user id, in memory only: the codes sent in the last hour and the
+    // wrong codes of the last day.
+    QHash<QString, QList<QDateTime>> m_recoveryCodesAsked;
+    QHash<QString, QList<QDateTime>> m_wrongRecoveryCodes;
+    // Wrong passwords in a row, by "address" and by "user id|address"; kept
+    // in memory only, a restart forgives them.
     QHash<QString, SignInFailures> m_signInFailures;
     int m_passwordChecks = 0;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };

@@ -4,6 +4,7 @@
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -90,36 +91,6 @@ QString tripKey(const Json &trip)
 {
     const QString subtrip = textOf(trip.value("subtrip_id", Json()));
     return subtrip.isEmpty() ? textOf(trip.value("id", Json())) : subtrip;
-}
-
-// The offer of that code, or null.
-Json offerOf(const QString &code)
-{
-    if (code.isEmpty())
-        return nullptr;
-    const Json &offers = SampleData::json(u"offers.json"_s);
-    if (!offers.is_object() || !offers.contains("data"))
-        return nullptr;
-    for (const Json &offer : offers["data"].value("offers", Json::array())) {
-        if (textOf(offer.value("code", Json())).compare(code, Qt::CaseInsensitive) == 0)
-            return offer;
-    }
-    return nullptr;
-}
-
-// The offer's discount in pounds off each class's fare, never below 0: the
-// price of one seat as the booking is charged for it.
-void applyOffer(Json &trip, const Json &offer)
-{
-    if (!trip.contains("seatclass_price") || !trip["seatclass_price"].is_array())
-        return;
-    const int discount = std::max(0, textOf(offer.value("discount", Json())).toInt());
-    for (Json &price : trip["seatclass_price"]) {
-        const int fare = textOf(price.value("fare", Json())).toInt();
-        const int off = std::min(discount, std::max(0, fare));
-        price["discountAmount"] = std::to_string(off);
-        price["FinalFare"] = std::to_string(std::max(0, fare - off));
-    }
 }
 
 EndpointReply pointsOf(const EndpointCall &call, const char *kind)
@@ -231,6 +202,22 @@ int BookingEndpoints::freeSeats(const Json &plan)
     return free;
 }
 
+QDateTime BookingEndpoints::departureOn(const Json &trip, const QDate &date)
+{
+    const QString time = textOf(trip.value("start_time", Json())).trimmed();
+    for (const QString &format : {u"h:mm AP"_s, u"HH:mm:ss"_s, u"HH:mm"_s}) {
+        const QTime t = QLocale::c().toTime(time, format);
+        if (t.isValid())
+            return QDateTime(date, t);
+    }
+    return QDateTime(date, QTime(0, 0));
+}
+
+QDateTime BookingEndpoints::now(const EndpointCall &call)
+{
+    return call.payments ? call.payments->now() : QDateTime::currentDateTime();
+}
+
 QString BookingEndpoints::seatPlanSample(const QString &layout)
 {
     static const QStringList known = {u"2-2"_s, u"2-1"_s, u"1-2"_s, u"1-1"_s};
@@ -255,20 +242,22 @@ EndpointReply BookingEndpoints::tripList(const EndpointCall &call)
                                                      u"يجب أن يكون تاريخ الرحلة بالصيغة yyyy-MM-dd."_s));
 
     Json trips = Json::array();
-    if (date >= QDate::currentDate()) {
-        const Json offer = offerOf(textOf(search.value("offer", Json())));
+    const QDateTime now = BookingEndpoints::now(call);
+    if (date >= now.toLocalTime().date()) {
         const std::string day = date.toString(u"yyyy-MM-dd"_s).toStdString();
         for (Json trip : SampleData::json(u"trips.json"_s)) {
             if (textOf(trip.value("pick_location_id", Json())) != from
                 || textOf(trip.value("drop_location_id", Json())) != to || !runsOn(trip, date))
                 continue;
+            // A bus that has left is sold no more.
+            if (departureOn(trip, date) <= now)
+                continue;
             trip.erase("runs_on");
             trip["startdate"] = day;
             trip["journeydate"] = day;
-            // Priced as the booking is charged: the offer's discount off
-            // every trip, whatever operators it lists.
-            if (!offer.is_null())
-                applyOffer(trip, offer);
+            // Each class's "FinalFare" is what a seat of it costs: an offer's
+            // discount comes off the booking once, whatever its seats, so it
+            // is taken off no seat here (the fare summary shows it).
             // The seats left are the plan's that day, not the sample's figure.
             const Json plan = seatPlanOn(trip, QString::fromStdString(day), call);
             if (plan.is_object())

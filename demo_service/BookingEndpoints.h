@@ -4,6 +4,7 @@
 #include "EndpointReply.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <nlohmann/json.hpp>
 
@@ -54,4 +55,9 @@ public:
     // A trip runs on the days its "runs_on" lists (1 Monday ... 7 Sunday),
     // every day when it lists none.
     static bool runsOn(const nlohmann::ordered_json &trip, const QDate &date);
+    // When the trip leaves on that day, in the service's own time zone (its
+    // "start_time", "7:00 AM"); the day's start when it gives none it reads.
+    static QDateTime departureOn(const nlohmann::ordered_json &trip, const QDate &date);
+    // The time departures are measured against: the service's paying clock when it has one.
+    static QDateTime now(const EndpointCall &call);
 };

@@ -20,8 +20,9 @@ public:
         QString date; // "yyyy-MM-dd"
         QStringList seats;
         double fare = 0;     // the seats' fares
-        double discount = 0; // the offer's, or on a return leg the round trip's
+        double discount = 0; // the offer's, or on a leg of a return trip its part of the round trip's
         double paid = 0;     // what this leg costs after it
+        bool roundTrip = false; // a leg of a return trip, priced without offers
     };
 
     // The record of the request's first leg, or with `returnLeg` of its way

@@ -16,7 +16,10 @@
 #include "SupportEndpoints.h"
 #include "TlsFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -125,6 +128,8 @@ void DemoBookingService::openDatabase(const QString &file)
         path = lock->canonicalFile();
         m_lock = std::move(lock);
     }
+    if (!useServiceSecret(path))
+        return;
     m_database = std::make_unique<ServiceDatabase>(path);
     if (m_database->isOpen() && m_database->isNew()) {
         // The sample data the stores start with is the new file's first state.
@@ -146,6 +151,56 @@ void DemoBookingService::openDatabase(const QString &file)
         m_databaseError = m_database->error();
         qWarning().noquote() << "The booking demo service cannot keep its state:" << m_databaseError;
     }
+}
+
+bool DemoBookingService::useServiceSecret(const QString &databasePath)
+{
+    if (const QByteArray given = qgetenv(secretVariable); !given.isEmpty()) {
+        m_accounts->setRecoveryKey(QCryptographicHash::hash(given, QCryptographicHash::Sha256));
+        return true;
+    }
+    if (databasePath == u":memory:")
+        return true; // nothing outlives the service: the store's own random key serves
+    QFile file(secretFile(databasePath));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QByteArray secret;
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly))
+            secret = QByteArray::fromHex(file.readAll().trimmed());
+        if (secret.size() < 32) {
+            m_databaseError = u"Cannot read the service's secret %1: %2"_s.arg(
+                QDir::toNativeSeparators(file.fileName()),
+                file.error() != QFileDevice::NoError ? file.errorString() : u"it holds no key"_s);
+            qWarning().noquote() << m_databaseError;
+            return false;
+        }
+        file.close();
+        // Whoever copies the folder's files should not find it readable.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (file.permissions() & others)
+            file.setPermissions(ownerOnly);
+    } else {
+        secret.resize(32);
+        QRandomGenerator::system()->generate(secret.begin(), secret.end());
+        // Owner-only before a byte of it is written.
+        const bool made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.setPermissions(ownerOnly)
+            && file.write(secret.toHex() + '\n') > 0 && file.flush();
+        if (!made) {
+            m_databaseError = u"Cannot write the service's secret %1: %2"_s.arg(
+                QDir::toNativeSeparators(file.fileName()), file.errorString());
+            qWarning().noquote() << m_databaseError;
+            file.remove();
+            return false;
+        }
+    }
+    m_accounts->setRecoveryKey(secret);
+    return true;
+}
+
+QString DemoBookingService::secretFile(const QString &databaseFile)
+{
+    return databaseFile + u".secret"_s;
 }
 
 void DemoBookingService::deliverNotice(const FakeCardGateway::Notice &notice)
@@ -369,6 +424,8 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
         server->setTls(*configuration);
     }
     server->setIdleTimeoutMs(m_idleTimeoutMs);
+    server->setMaxBodyBytes(maxBodyBytes);
+    server->setHeadTimeoutMs(m_headTimeoutMs);
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -383,7 +440,22 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
     // A photo uploaded in an earlier run is served on this run's port.
     m_accounts->servePhotosFrom(origin());
     keepChanges();
+    // A payment whose notice was lost while the service was down ends now.
+    sweepPaidOrders();
+    auto *sweeper = new QTimer(server);
+    connect(sweeper, &QTimer::timeout, this, [this] { sweepPaidOrders(); });
+    sweeper->start(m_sweepIntervalMs);
     return true;
+}
+
+int DemoBookingService::sweepPaidOrders()
+{
+    const int settled = m_payments->sweep();
+    if (!keepRequestChanges())
+        return 0;
+    if (settled > 0)
+        qInfo().noquote() << "The booking demo service settled" << settled << "paid order(s) no notice had settled";
+    return settled;
 }
 
 bool DemoBookingService::isListening() const
@@ -494,6 +566,12 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
     LoopbackHttpServer::setAwaitingAnswer(socket, true);
 
     const bool closeAfter = recorded.header("Connection").trimmed().compare("close", Qt::CaseInsensitive) == 0;
+    // The limit holds for scripted endpoints too; the server refused most such bodies unread.
+    if (recorded.body.size() > maxBodyBytes) {
+        play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
+             closeAfter);
+        return;
+    }
     if (const auto scripted = takeScript(recorded)) {
         if (scripted->kind == ScriptedReply::Kind::Handled) {
             ScriptedReply own = safeBuiltInReply(recorded);
@@ -504,16 +582,6 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
         if (scripted->afterHandling)
             safeBuiltInReply(recorded);
         play(*scripted, socket, closeAfter);
-        return;
-    }
-    if (recorded.body.size() > maxBodyBytes) {
-        play(ScriptedReply::json(413, ServiceEnvelope::failure(413, u"The request is too large."_s)), socket,
-             closeAfter);
-#ifdef __GLIBC__
-        // What such a body took goes back to the system once the request is
-        // gone, rather than staying in the allocator's heaps while the service runs.
-        QTimer::singleShot(0, this, [] { malloc_trim(0); });
-#endif
         return;
     }
     play(safeBuiltInReply(recorded), socket, closeAfter);
@@ -543,7 +611,7 @@ RecordedRequest DemoBookingService::record(const QHttpServerRequest &request) co
         path = path.mid(apiBasePath().size());
     if (url.hasQuery())
         path += u'?' + url.query();
-    return {methodName(request.method()), path, request.headers(), request.body()};
+    return {methodName(request.method()), path, request.headers(), request.body(), request.remoteAddress().toString()};
 }
 
 std::optional<ScriptedReply> DemoBookingService::takeScript(const RecordedRequest &request)

@@ -55,6 +55,11 @@ public:
     ~DemoBookingService() override;
 
     QString databaseFile() const;
+    // The file beside the database that holds the service's own secret (the
+    // key of its recovery code digests), made owner-only with a random key
+    // when missing; BUS_DEMO_SERVICE_SECRET, when set, is used instead.
+    static QString secretFile(const QString &databaseFile);
+    static constexpr auto secretVariable = "BUS_DEMO_SERVICE_SECRET";
     // Why the database cannot be used (it then refuses to listen); empty when it can.
     QString databaseError() const;
     // Writes what changed since the last write, for changes made directly
@@ -79,7 +84,17 @@ public:
     // closed; takes effect at the next listen.
     static constexpr int defaultIdleTimeoutMs = 30000;
     void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    // A request's headers must arrive within this of its first byte; takes
+    // effect at the next listen (see LoopbackHttpServer::setHeadTimeoutMs).
+    void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
     bool isTls() const { return m_tls; }
+    // Orders the gateway holds as paid that no notice settled are settled
+    // at each listen and then this often (booked, or refunded); takes
+    // effect at the next listen.
+    static constexpr int defaultSweepIntervalMs = 60000;
+    void setSweepIntervalMs(int ms) { m_sweepIntervalMs = ms; }
+    // Settles them now; how many it settled.
+    int sweepPaidOrders();
     quint16 port() const;
     // "http://127.0.0.1:PORT/" ("https://" over TLS); empty until listening.
     QString origin() const;
@@ -162,6 +177,8 @@ private:
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
     ScriptedReply handlerReply(const RecordedRequest &request);
     void openDatabase(const QString &file);
+    // Reads or makes the service's secret; false (and databaseError() says why) when it cannot.
+    bool useServiceSecret(const QString &databasePath);
     // Hands the gateway's notice to the callback it names, when that is this
     // service's own; the notice is checked there as one sent over HTTP is.
     void deliverNotice(const FakeCardGateway::Notice &notice);
@@ -192,6 +209,8 @@ private:
     QList<RecordedRequest> m_requests;
     bool m_recording = false;
     int m_idleTimeoutMs = defaultIdleTimeoutMs;
+    int m_sweepIntervalMs = defaultSweepIntervalMs;
+    int m_headTimeoutMs = 30000;
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
     std::unique_ptr<DemoState> m_state;

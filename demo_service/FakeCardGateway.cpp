@@ -143,6 +143,7 @@ FakeCardGateway::FakeCardGateway()
 void FakeCardGateway::setMerchant(const QString &publicKey, const QString &password)
 {
     m_merchants.clear();
+    m_serviceMerchant = publicKey;
     addMerchant(publicKey, password);
 }
 
@@ -570,6 +571,17 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orde
     if (!found)
         return std::nullopt;
     return *found;
+}
+
+QList<FakeCardGateway::Order> FakeCardGateway::paidOrders() const
+{
+    QList<Order> paid;
+    for (const QString &id : m_paidOrder) {
+        const auto found = m_orders.constFind(id);
+        if (found != m_orders.constEnd() && found->status == Status::Paid)
+            paid.append(*found);
+    }
+    return paid;
 }
 
 QList<FakeCardGateway::Order> FakeCardGateway::charges() const

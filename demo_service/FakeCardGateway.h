@@ -60,8 +60,11 @@ public:
 
     FakeCardGateway();
 
-    // The only merchant it serves from now on (its orders stay its own).
+    // The only merchant it serves from now on (its orders stay its own):
+    // the booking service's own, whose paid orders alone book.
     void setMerchant(const QString &publicKey, const QString &password);
+    // The public key of the merchant set last with setMerchant().
+    QString serviceMerchant() const { return m_serviceMerchant; }
     // One more merchant served beside the others.
     void addMerchant(const QString &publicKey, const QString &password);
 
@@ -158,6 +161,8 @@ public:
     QList<Order> orders() const;
     // The orders it charged (paid), oldest first.
     QList<Order> charges() const;
+    // The charged orders that still read "Paid" (none of their money given back in full).
+    QList<Order> paidOrders() const;
 
     // Its records ("gateway_orders", "gateway_charges" and
     // "gateway_refunds"), and back; loading keeps the merchants, the clock,
@@ -207,6 +212,7 @@ private:
     QList<QString> m_paidOrder;    // order ids in the order they were paid
     QList<Refund> m_refunds;
     QMap<QString, QByteArray> m_merchants; // public key -> SHA-256 of the API password
+    QString m_serviceMerchant;
     int m_challengeDelayMs = 0;
     bool m_noticesHeldBack = false;
     Step m_onStep;

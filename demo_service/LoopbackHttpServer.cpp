@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -18,7 +20,12 @@ namespace {
 
 constexpr auto watchedProperty = "loopbackIdleWatched";
 constexpr auto awaitingProperty = "loopbackAwaitingAnswer";
-constexpr auto lineSeenProperty = "loopbackRequestLineSeen";
+constexpr auto headSeenProperty = "loopbackRequestHeadSeen";
+constexpr auto startedProperty = "loopbackRequestStarted";
+constexpr auto bodyBytesProperty = "loopbackRequestBodyBytes";
+constexpr auto refusedProperty = "loopbackRefused";
+constexpr auto headProperty = "loopbackRequestHead";
+constexpr auto drainedProperty = "loopbackDrained";
 
 QByteArray reasonPhrase(int status)
 {
@@ -123,6 +130,7 @@ bool isRequestLine(const QByteArray &line)
 }
 
 constexpr qsizetype longestRequestLine = 8192;
+constexpr qsizetype longestHead = 64 * 1024;
 
 } // namespace
 
@@ -155,35 +163,132 @@ void LoopbackHttpServer::setAwaitingAnswer(QTcpSocket *socket, bool awaiting)
     socket->setProperty(awaitingProperty, awaiting);
 }
 
+namespace {
+
+// What a refused connection may still send, thrown away unread, while its
+// client finishes the write it began: a client that reads its answer only
+// once it has sent its body gets the answer instead of a reset connection.
+constexpr qint64 drainedAtMost = 8 * 1024 * 1024;
+constexpr int lingerMs = 250;
+
+// Answers on the connection itself and closes it once the client goes quiet
+// (or has sent drainedAtMost more); nothing more it sends reaches
+// QtHttpServer, nor is kept.
+void refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message)
+{
+    socket->setProperty(refusedProperty, true);
+    socket->setProperty(drainedProperty, qint64(0));
+    const QByteArray body = QByteArray::fromStdString(ServiceEnvelope::failure(status, message).dump());
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                  + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->flush();
+    socket->readAll();
+    auto *linger = new QTimer(socket);
+    linger->setObjectName(u"linger"_s);
+    linger->setSingleShot(true);
+    QObject::connect(linger, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
+    linger->start(lingerMs);
+}
+
+// A refused connection's bytes: dropped, and the connection closed when they run on.
+void drain(QTcpSocket *socket)
+{
+    const qint64 drained = socket->property(drainedProperty).toLongLong() + socket->readAll().size();
+    socket->setProperty(drainedProperty, drained);
+    if (drained > drainedAtMost) {
+        socket->disconnectFromHost();
+        return;
+    }
+    if (auto *linger = socket->findChild<QTimer *>(u"linger"_s, Qt::FindDirectChildrenOnly))
+        linger->start(lingerMs);
+}
+
+// The value of a header in a request's head, or none.
+std::optional<QByteArray> headerValue(const QByteArray &head, QByteArrayView name)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && QByteArrayView(line.left(colon).trimmed()).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void LoopbackHttpServer::watch(QTcpSocket *socket)
 {
-    // Only a connection's first request is looked at: later bytes may be
-    // the rest of a request QtHttpServer has begun to read.
-    connect(socket, &QIODevice::readyRead, socket, [socket] {
-        if (socket->property(lineSeenProperty).toBool())
+    // Each request's head is looked at before QtHttpServer reads it (this
+    // slot runs first, and QtHttpServer then reads all there is): a first
+    // line that is no request line gets a 400, a body announced or sent
+    // beyond the limit a 413, before a byte of it is kept. Later bytes of
+    // a request QtHttpServer has begun to read only count against the limit.
+    const qint64 maxBody = m_maxBodyBytes;
+    const int headMs = m_headTimeoutMs;
+    auto *head = new QTimer(socket);
+    head->setSingleShot(true);
+    connect(head, &QTimer::timeout, socket, [socket] {
+        if (!socket->property(headSeenProperty).toBool() && socket->property(startedProperty).toBool())
+            refuse(socket, 408, "Request Timeout", u"The request took too long to arrive."_s);
+    });
+    connect(socket, &QIODevice::readyRead, socket, [socket, maxBody, headMs, head] {
+        if (socket->property(refusedProperty).toBool()) {
+            drain(socket);
             return;
-        QByteArray start = socket->peek(longestRequestLine);
-        qsizetype from = 0;
-        while (from < start.size() && (start.at(from) == '\r' || start.at(from) == '\n'))
-            ++from;
-        const qsizetype end = start.indexOf('\n', from);
-        if (end < 0 && start.size() < longestRequestLine)
-            return; // the line is still coming
-        QByteArray line = start.mid(from, end < 0 ? -1 : end - from);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        socket->setProperty(lineSeenProperty, true);
-        if (isRequestLine(line))
-            return;
-        const QByteArray body = QByteArray::fromStdString(
-            ServiceEnvelope::failure(400, u"The request could not be read."_s).dump());
-        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                      "Content-Length: "
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket->flush();
-        // Nothing of it is left for QtHttpServer to read.
-        socket->readAll();
-        socket->disconnectFromHost();
+        }
+        const qint64 available = socket->bytesAvailable();
+        if (!socket->property(headSeenProperty).toBool()) {
+            // What came of the head so far: QtHttpServer reads what it is
+            // given, so each time only the new bytes are still there to peek.
+            const QByteArray before = socket->property(headProperty).toByteArray();
+            const QByteArray start = before + socket->peek(std::min<qint64>(available, longestHead));
+            socket->setProperty(headProperty, start.left(longestHead));
+            qsizetype from = 0;
+            while (from < start.size() && (start.at(from) == '\r' || start.at(from) == '\n'))
+                ++from;
+            if (from < start.size() && !socket->property(startedProperty).toBool()) {
+                // However slowly its bytes come, a request's head arrives in time or not at all.
+                socket->setProperty(startedProperty, true);
+                if (headMs > 0)
+                    head->start(headMs);
+            }
+            const qsizetype end = start.indexOf('\n', from);
+            if (end < 0 && start.size() < longestRequestLine)
+                return; // the line is still coming
+            QByteArray line = start.mid(from, end < 0 ? longestRequestLine : end - from);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!isRequestLine(line)) {
+                refuse(socket, 400, "Bad Request", u"The request could not be read."_s);
+                return;
+            }
+            const qsizetype headEnd = start.indexOf("\r\n\r\n", from);
+            if (headEnd < 0) {
+                if (start.size() >= longestHead)
+                    refuse(socket, 431, "Request Header Fields Too Large", u"The request's headers are too large."_s);
+                return; // the head is still coming
+            }
+            const QByteArray fields = start.mid(from, headEnd - from);
+            bool known = false;
+            const qint64 announced = headerValue(fields, "Content-Length").value_or("0").toLongLong(&known);
+            if (maxBody > 0 && (!known || announced > maxBody)) {
+                refuse(socket, known ? 413 : 400, known ? "Payload Too Large" : "Bad Request",
+                       known ? u"The request is too large."_s : u"The request could not be read."_s);
+                return;
+            }
+            head->stop();
+            socket->setProperty(headSeenProperty, true);
+            socket->setProperty(headProperty, QByteArray());
+            // The body's bytes so far: those of this fragment past the head.
+            socket->setProperty(bodyBytesProperty, qint64(before.size()) - qint64(headEnd + 4));
+        }
+        // A body that runs past the limit (chunked, or sent beyond what was
+        // announced) is cut off.
+        const qint64 sent = socket->property(bodyBytesProperty).toLongLong() + available;
+        socket->setProperty(bodyBytesProperty, sent);
+        if (maxBody > 0 && sent > maxBody + longestHead)
+            refuse(socket, 413, "Payload Too Large", u"The request is too large."_s);
     });
     if (m_idleMs <= 0)
         return;
@@ -205,6 +310,11 @@ void LoopbackHttpServer::watch(QTcpSocket *socket)
 
 bool LoopbackHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // The next bytes begin another request, looked at as the first was.
+    socket->setProperty(headSeenProperty, false);
+    socket->setProperty(startedProperty, false);
+    socket->setProperty(bodyBytesProperty, 0);
+    socket->setProperty(headProperty, QByteArray());
     m_handler(request, socket);
     return true;
 }

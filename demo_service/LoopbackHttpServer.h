@@ -31,12 +31,23 @@ public:
     // back on purpose included): a half-sent request or a client that went
     // quiet ends instead of holding a socket for ever. 0 keeps them open.
     void setIdleTimeoutMs(int ms) { m_idleMs = ms; }
+    // A request announcing a body above this is answered 413 from its
+    // headers, before the body is read, and one whose body runs past it is
+    // cut off with a 413; 0 sets no limit. From the next connection on.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    // A request's headers must have arrived this long after its first byte,
+    // or it is answered 408 and closed (a byte now and then keeps no
+    // connection open); 0 sets no limit.
+    static constexpr int defaultHeadTimeoutMs = 30000;
+    void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
     // Serves HTTPS with it from the next listen on.
     void setTls(const QSslConfiguration &configuration);
     // As QAbstractHttpServer::listen(), with every connection seen before
     // QtHttpServer reads it: a first line that is no HTTP request line is
     // answered 400 and the connection closed (QtHttpServer would close it
-    // without a word), and idle connections are closed as above.
+    // without a word), whether it is the connection's first request or a
+    // later one; bodies over the limit and slow heads are refused as above,
+    // and idle connections are closed.
     quint16 listen(const QHostAddress &address, quint16 port);
     // Whether the connection waits for an answer the handler still owes it.
     static void setAwaitingAnswer(QTcpSocket *socket, bool awaiting);
@@ -50,5 +61,7 @@ private:
 
     Handler m_handler;
     int m_idleMs = 0;
+    qint64 m_maxBodyBytes = 0;
+    int m_headTimeoutMs = defaultHeadTimeoutMs;
     std::optional<QSslConfiguration> m_tls;
 };

@@ -10,7 +10,9 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -344,8 +346,12 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
     if (trip.is_null())
         return refused(404, said(u"Trip not found"_s, u"الرحلة غير موجودة"_s));
     const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
-    if (!day.isValid() || day < QDate::currentDate() || !BookingEndpoints::runsOn(trip, day))
+    if (!day.isValid() || day < m_now().toLocalTime().date() || !BookingEndpoints::runsOn(trip, day))
         return refused(422, said(u"The trip does not run on %1"_s, u"لا تسير الرحلة في %1"_s).arg(leg.date));
+    // Today's bus that has left is neither held nor paid for.
+    if (BookingEndpoints::departureOn(trip, day) <= m_now())
+        return refused(422, said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
+                                .arg(leg.date, textOf(trip, "start_time")));
     if (leg.seats.isEmpty())
         return refused(422, said(u"Choose at least one seat."_s, u"اختر مقعدًا واحدًا على الأقل."_s));
     if (QStringList(leg.seats).removeDuplicates() != 0)
@@ -388,10 +394,21 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
                                    u"يلزم ذكر الرحلة والمقاعد وتاريخ السفر (yyyy-MM-dd)."_s));
     if (const auto refusal = unavailable(passenger, leg))
         return *refusal;
-    // A new choice of seats replaces this passenger's earlier holds on the trip.
+    // A new choice of seats replaces this passenger's earlier holds on the
+    // trip, but not those a payment of theirs under way is paying for.
+    QStringList paying;
+    for (const Session &session : std::as_const(m_sessions)) {
+        if (session.passenger != passenger || session.status != Session::Status::Open || !isPaying(session))
+            continue;
+        for (const Leg &held : session.legs) {
+            if (held.subtripId == leg.subtripId && held.date == leg.date)
+                paying += held.seats;
+        }
+    }
     auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     for (auto it = holds.begin(); it != holds.end();) {
-        if (it->passenger == passenger && !leg.seats.contains(it.key()))
+        if (it->passenger == passenger && !leg.seats.contains(it.key()) && !paying.contains(it.key()))
             it = holds.erase(it);
         else
             ++it;
@@ -402,6 +419,16 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
         seats.push_back(seat.toStdString());
     return EndpointReply::success({{"available", true}, {"seats", seats}, {"hold_seconds", holdSeconds}},
                                   said(u"Seats are available"_s, u"المقاعد متاحة"_s));
+}
+
+bool PaymentEndpoints::isPaying(const Session &session) const
+{
+    const auto orders = m_gateway.ordersByReference(referenceOf(session.id));
+    return std::any_of(orders.cbegin(), orders.cend(), [](const FakeCardGateway::Order &order) {
+        using Status = FakeCardGateway::Status;
+        return order.status == Status::Initiated || order.status == Status::AwaitingChallenge
+            || order.status == Status::AwaitingWallet || order.status == Status::Paid;
+    });
 }
 
 EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amount, bool roundTrip, QList<Leg> legs,
@@ -510,8 +537,7 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
     const Json first = BookingEndpoints::sampleTrip(out.subtripId);
     const Json second = BookingEndpoints::sampleTrip(back.subtripId);
     // Worked out as the app shows it, in whole pounds: both legs' whole
-    // fares less the percentage of them, the total rounded down; the way
-    // back carries the discount.
+    // fares less the percentage of them, the total rounded down.
     const double firstFare = std::trunc(*fare1);
     const double secondFare = std::trunc(*fare2);
     double percentage = std::min(numberOf(first.value("roundTripDiscount", Json())), 100.0);
@@ -522,12 +548,27 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(both - percentage / 100 * both)));
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
+    const auto [outShare, backShare] = shareOfDiscount(qint64(firstFare), qint64(secondFare), qint64(both) - amount);
     out.fare = firstFare;
-    out.paid = firstFare;
-    back.fare = *fare2;
-    back.discount = both - double(amount);
-    back.paid = double(amount) - firstFare;
+    out.discount = double(outShare);
+    out.paid = firstFare - double(outShare);
+    back.fare = secondFare;
+    back.discount = double(backShare);
+    back.paid = secondFare - double(backShare);
     return openSession(passenger, amount, true, {out, back}, body);
+}
+
+std::pair<qint64, qint64> PaymentEndpoints::shareOfDiscount(qint64 outFare, qint64 backFare, qint64 discount)
+{
+    const qint64 both = outFare + backFare;
+    discount = std::clamp<qint64>(discount, 0, std::max<qint64>(both, 0));
+    if (both <= 0 || discount == 0)
+        return {0, discount};
+    // Each leg its part of the discount in whole pounds, the way back the
+    // remainder: neither part is above its leg's fare, so no leg is paid
+    // below 0 and a leg's cancellation gives back only what it was paid.
+    const qint64 outShare = discount * outFare / both;
+    return {outShare, discount - outShare};
 }
 
 QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &bookingId) const
@@ -538,7 +579,8 @@ QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &
         const Leg &leg = session.legs.at(i);
         const bool returnLeg = i > 0;
         Json record = BookingRecord::of(request,
-                                        {leg.subtripId, leg.date, leg.seats, leg.fare, leg.discount, leg.paid},
+                                        {leg.subtripId, leg.date, leg.seats, leg.fare, leg.discount, leg.paid,
+                                         session.roundTrip},
                                         returnLeg);
         // Each leg is a ticket of its own, under the booking's id.
         const QString id = returnLeg ? bookingId + u"-R"_s : bookingId;
@@ -566,13 +608,30 @@ QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &
 
 EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString &orderId, const QString &why)
 {
-    const auto order = m_gateway.order(orderId);
-    m_gateway.refund(orderId, why);
     session.status = Session::Status::Refunded;
     session.orderId = orderId;
-    session.refusal = why + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order ? order->amount : session.amount);
+    session.refusal = refundOrder(orderId, why);
     m_changes.row(u"payment_sessions"_s, session.id);
     return refused(409, session.refusal);
+}
+
+QString PaymentEndpoints::refundOrder(const QString &orderId, const QString &why)
+{
+    const auto order = m_gateway.order(orderId);
+    m_gateway.refund(orderId, why);
+    return why + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order ? order->amount : 0);
+}
+
+QString PaymentEndpoints::refundedBefore(const FakeCardGateway::Order &order) const
+{
+    // Said again as it was said when the money went back.
+    const QList<FakeCardGateway::Refund> refunds = m_gateway.refunds();
+    for (auto refund = refunds.crbegin(); refund != refunds.crend(); ++refund) {
+        if (refund->orderId == order.orderId && !refund->reason.isEmpty())
+            return refund->reason
+                + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order.amount);
+    }
+    return said(u"This payment was refunded."_s, u"تم رد هذه الدفعة."_s);
 }
 
 std::optional<Json> PaymentEndpoints::bookingOf(const Session &session) const
@@ -640,16 +699,17 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
     }
     if (!session)
         return refused(404, said(u"Payment session not found."_s, u"جلسة الدفع غير موجودة."_s));
-    if (session->status == Session::Status::Confirmed) {
-        if (session->orderId != orderId)
-            return refused(409, said(u"This booking is already paid."_s, u"تم دفع هذا الحجز بالفعل."_s));
-        if (const auto booking = bookingOf(*session))
-            return EndpointReply::success(*booking, said(u"Payment confirmed"_s, u"تم تأكيد الدفع"_s));
-    }
-    // Asked again after its refund: the same answer.
-    if (session->status == Session::Status::Refunded && session->orderId == orderId)
-        return refused(409, session->refusal);
     return settle(*session, orderId, numberOf(body.value("amount", Json())));
+}
+
+PaymentEndpoints::Session *PaymentEndpoints::sessionOfReference(const QString &reference)
+{
+    // The session paid for is most often one of the last opened.
+    for (auto s = m_sessions.rbegin(); s != m_sessions.rend(); ++s) {
+        if (referenceOf(s->id) == reference)
+            return &*s;
+    }
+    return nullptr;
 }
 
 EndpointReply PaymentEndpoints::noticed(const QByteArray &body, const QByteArray &signature)
@@ -657,51 +717,109 @@ EndpointReply PaymentEndpoints::noticed(const QByteArray &body, const QByteArray
     const auto order = m_gateway.noticedOrder(body, signature);
     if (!order)
         return refused(401, u"The notice is not signed by the gateway."_s);
-    Session *session = nullptr;
-    // The session paid for is most often one of the last opened.
-    for (auto s = m_sessions.rbegin(); s != m_sessions.rend() && !session; ++s) {
-        if (referenceOf(s->id) == order->merchantReference)
-            session = &*s;
+    // No passenger's request is being answered: the texts are those of the
+    // language the order was paid in.
+    m_arabic = order->language == u"ar";
+    return settleOrder(*order);
+}
+
+EndpointReply PaymentEndpoints::settleOrder(const FakeCardGateway::Order &order)
+{
+    if (Session *session = sessionOfReference(order.merchantReference))
+        return settle(*session, order.orderId, std::nullopt);
+    if (order.merchant != m_gateway.serviceMerchant())
+        return refused(422, said(u"This payment was not made to this service."_s, u"لم تُدفع هذه الدفعة لهذه الخدمة."_s));
+    const QString why = said(u"No booking waits for this payment."_s, u"لا يوجد حجز ينتظر هذه الدفعة."_s);
+    // Paid to this service for nothing it sold: the money goes back.
+    if (order.status != FakeCardGateway::Status::Paid)
+        return refused(404, why);
+    return refused(409, refundOrder(order.orderId, why));
+}
+
+int PaymentEndpoints::sweep()
+{
+    QSet<QString> settled;
+    for (const Session &session : std::as_const(m_sessions)) {
+        if (!session.orderId.isEmpty())
+            settled.insert(session.orderId);
     }
-    if (!session)
-        return refused(404, u"No booking waits for this payment."_s);
-    if (session->status == Session::Status::Confirmed) {
-        if (session->orderId == order->orderId) {
-            if (const auto booking = bookingOf(*session))
-                return EndpointReply::success(*booking, u"Payment confirmed"_s);
-        }
-        // A second payment of a booking already paid goes back.
-        if (order->status != FakeCardGateway::Status::Paid)
-            return refused(409, u"This booking is already paid."_s);
-        m_gateway.refund(order->orderId, u"This booking is already paid."_s);
-        return refused(409, u"This booking is already paid. Your payment of %1 EGP was refunded."_s.arg(order->amount));
+    int done = 0;
+    for (const FakeCardGateway::Order &order : m_gateway.paidOrders()) {
+        if (settled.contains(order.orderId) || order.merchant != m_gateway.serviceMerchant())
+            continue;
+        m_arabic = order.language == u"ar";
+        const EndpointReply answer = settleOrder(order);
+        const auto now = m_gateway.order(order.orderId);
+        if (answer.status == 200 || (now && now->status == FakeCardGateway::Status::Refunded))
+            ++done;
     }
-    if (session->status == Session::Status::Refunded && session->orderId == order->orderId)
-        return refused(409, session->refusal);
-    return settle(*session, order->orderId, std::nullopt);
+    return done;
 }
 
 EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId, std::optional<double> reported)
 {
     const auto order = m_gateway.order(orderId);
+    if (session.status == Session::Status::Confirmed && session.orderId == orderId) {
+        if (const auto booking = bookingOf(session))
+            return EndpointReply::success(*booking, said(u"Payment confirmed"_s, u"تم تأكيد الدفع"_s));
+    }
+    // Asked again after its refund: the same answer.
+    if (session.status == Session::Status::Refunded && session.orderId == orderId)
+        return refused(409, session.refusal);
+    const QString alreadyPaid = said(u"This booking is already paid."_s, u"تم دفع هذا الحجز بالفعل."_s);
     if (!order)
-        return refused(422, said(u"The gateway has no such payment."_s, u"لا توجد هذه الدفعة لدى البوابة."_s));
-    if (order->status != FakeCardGateway::Status::Paid)
-        return refused(402, said(u"The payment has not been completed."_s, u"لم تكتمل عملية الدفع."_s));
-    if (order->amount != session.amount || order->currency != u"EGP")
-        return refused(422, said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s));
+        return session.status == Session::Status::Confirmed
+            ? refused(409, alreadyPaid)
+            : refused(422, said(u"The gateway has no such payment."_s, u"لا توجد هذه الدفعة لدى البوابة."_s));
+    // Only this service's own merchant is paid for its seats; a payment
+    // made to another under this session's reference is given back rather
+    // than left paid for nothing.
+    if (order->merchant != m_gateway.serviceMerchant()) {
+        const QString why = said(u"This payment was not made to this service."_s, u"لم تُدفع هذه الدفعة لهذه الخدمة."_s);
+        if (order->merchantReference != referenceOf(session.id))
+            return refused(422, why);
+        if (order->status == FakeCardGateway::Status::Refunded)
+            return refused(409, refundedBefore(*order));
+        if (order->status != FakeCardGateway::Status::Paid)
+            return refused(422, why);
+        return refused(409, refundOrder(orderId, why));
+    }
     for (const Session &other : m_sessions) {
         if (&other != &session && other.orderId == orderId)
             return refused(409, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
     }
     if (order->merchantReference != referenceOf(session.id))
-        return refused(422, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
+        return session.status == Session::Status::Confirmed
+            ? refused(409, alreadyPaid)
+            : refused(422, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
+    if (order->status == FakeCardGateway::Status::Refunded)
+        return refused(409, refundedBefore(*order));
+    if (order->status != FakeCardGateway::Status::Paid)
+        return session.status == Session::Status::Confirmed
+            ? refused(409, alreadyPaid)
+            : refused(402, said(u"The payment has not been completed."_s, u"لم تكتمل عملية الدفع."_s));
+    // From here the order is this session's own payment to this service:
+    // whatever keeps it from booking gives the money back.
+    if (session.status == Session::Status::Confirmed)
+        return refused(409, refundOrder(orderId, alreadyPaid));
+    // Another amount pays for nothing: it goes back, and the session may still be paid as it asks.
+    if (order->amount != session.amount || order->currency != u"EGP")
+        return refused(409, refundOrder(orderId, said(u"The payment does not match the booking's amount."_s,
+                                                      u"الدفعة لا تطابق مبلغ الحجز."_s)));
+    // The app's word on what it paid is checked, not trusted; the gateway's
+    // own record books the order (its notice, or the sweep) whatever the app said.
     if (reported && (!std::isfinite(*reported) || *reported != double(session.amount)))
         return refused(422, said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s));
-    // From here the order is this session's own payment: whatever keeps it
-    // from booking gives the money back.
     if (session.status != Session::Status::Open)
         return refundAndRefuse(session, orderId, said(u"This payment session has ended."_s, u"انتهت جلسة الدفع هذه."_s));
+    // A payment settled late (swept after a restart) books no bus that has left.
+    for (const Leg &leg : session.legs) {
+        const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
+        if (BookingEndpoints::departureOn(BookingEndpoints::sampleTrip(leg.subtripId), day) <= m_now())
+            return refundAndRefuse(session, orderId,
+                                   said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
+                                       .arg(leg.date, textOf(BookingEndpoints::sampleTrip(leg.subtripId), "start_time")));
+    }
     for (const Leg &leg : session.legs) {
         for (const QString &seat : leg.seats) {
             const QString holder = holderOf(leg.subtripId, leg.date, seat);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EndpointReply.h"
+#include "FakeCardGateway.h"
 #include "RecordedRequest.h"
 #include "StoredChanges.h"
 #include "StoredRecord.h"
@@ -41,8 +42,13 @@ class ServiceDatabase;
 //   signed by the merchant) confirms its session as the app's confirmation
 //   does, from the gateway's own record of the order: a paid order whose app
 //   never came back still ends booked, or refunded when it can book nothing,
-//   and the app's confirmation afterwards answers with that same booking. A
-//   second paid order of a session already booked is refunded.
+//   and the app's confirmation afterwards answers with that same booking.
+// - Every order paid to this service's merchant ends booked or refunded,
+//   whatever keeps it from booking (a second order of a session already
+//   booked, another amount than the session's, a session ended, a seat
+//   lost, no session at all); one paid to another merchant under a
+//   session's reference books nothing and is given back too.
+//   Orders whose notice never came are swept (sweep()).
 // - Only a session still open is confirmed. A replaced or released session's
 //   unpaid gateway order is cancelled at the gateway; a paid order that can
 //   book nothing (its session ended, a seat was lost) is refunded through the
@@ -96,6 +102,11 @@ public:
     std::optional<EndpointReply> answer(const RecordedRequest &request);
     // The gateway's notice of a paid order, as its callback receives it.
     EndpointReply noticed(const QByteArray &body, const QByteArray &signature);
+    // Settles every order the gateway holds as paid to this service's
+    // merchant that no session took yet, as its notice would have (a notice
+    // never sent, sent elsewhere or lost): booked from the gateway's record,
+    // or refunded. How many it settled.
+    int sweep();
 
     // The user id of the passenger signed in with the request's bearer
     // token, or "" when the token is missing or was never issued.
@@ -127,6 +138,7 @@ public:
     // The time the holds (and the gateway's sessions) are measured against;
     // the wall clock by default.
     void setClock(std::function<QDateTime()> now);
+    QDateTime now() const { return m_now(); }
     // Told of every booking a confirmation makes, with its passenger, so the
     // service's ticket list shows it.
     using Booked = std::function<void(const QString &passenger, const nlohmann::ordered_json &booking)>;
@@ -152,6 +164,11 @@ public:
     // fare for a class it does not price); none for a seat the plan does not
     // name or without a readable fare.
     static std::optional<double> seatFare(const nlohmann::ordered_json &trip, const QString &seat);
+    // A return trip's discount shared between its legs in proportion to
+    // their whole-pound fares: {the outbound's part, the way back's}, whole
+    // pounds, the way back taking the remainder; each part at most its
+    // leg's fare.
+    static std::pair<qint64, qint64> shareOfDiscount(qint64 outFare, qint64 backFare, qint64 discount);
 
 private:
     struct Hold
@@ -186,6 +203,16 @@ private:
     void gatewayStep(const QString &reference, const QDateTime &sessionEnds);
     // Gives the paid order back through the gateway and ends the session.
     EndpointReply refundAndRefuse(Session &session, const QString &orderId, const QString &why);
+    // What a refunded order's refusal said when it was refunded.
+    QString refundedBefore(const FakeCardGateway::Order &order) const;
+    // Gives the paid order back; the refusal that says so.
+    QString refundOrder(const QString &orderId, const QString &why);
+    // A gateway order told paid (by notice or sweep): its session settles
+    // it, and one of no session is refunded.
+    EndpointReply settleOrder(const FakeCardGateway::Order &order);
+    Session *sessionOfReference(const QString &reference);
+    // Whether the gateway has an order of the session under way or paid.
+    bool isPaying(const Session &session) const;
     // The records of a confirmed session: one per leg, the first leg's first.
     QList<nlohmann::ordered_json> bookingsOf(const Session &session, const QString &bookingId) const;
     QString holdKey(const QString &subtripId, const QString &date) const { return subtripId + u'|' + date; }

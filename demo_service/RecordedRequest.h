@@ -18,6 +18,8 @@ struct RecordedRequest
     // In the order received, names spelt as the client sent them.
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The client's address ("127.0.0.1"); empty for a request made in the process.
+    QString peer = {};
 
     // The first value of the header, its name compared without regard to case;
     // empty when it was not sent.

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
 
@@ -82,6 +84,12 @@ EndpointReply signup(const EndpointCall &call)
                                   call.text(u"Registration successful"_s, u"تم التسجيل بنجاح"_s));
 }
 
+EndpointReply tooManyWrongCodes(const EndpointCall &call)
+{
+    return refusal(429, call.text(u"Too many wrong recovery codes for this account. Please try again tomorrow."_s,
+                                  u"أُدخلت رموز استعادة خاطئة كثيرة لهذا الحساب. حاول مرة أخرى غدًا."_s));
+}
+
 bool isForm(const EndpointCall &call)
 {
     return call.request.header("Content-Type").startsWith("application/x-www-form-urlencoded");
@@ -94,7 +102,22 @@ EndpointReply requestCode(const EndpointCall &call)
     const QString email = formFields(call.request).value(u"email"_s);
     if (email.trimmed().isEmpty())
         return EndpointReply::failure(422, u"The email field is required."_s);
-    const auto recovery = call.accountStore().startRecovery(email);
+    AccountStore &store = call.accountStore();
+    int wait = 0;
+    switch (store.recoveryLimit(email, &wait)) {
+    case AccountStore::RecoveryLimit::WrongCodes:
+        return tooManyWrongCodes(call);
+    case AccountStore::RecoveryLimit::CodesAsked: {
+        const int minutes = std::max(1, (wait + 59) / 60);
+        EndpointReply reply = refusal(429, call.text(u"Too many recovery codes were asked for. Please try again in %1 minutes."_s.arg(minutes),
+                                                     u"طُلبت رموز استعادة كثيرة. حاول مرة أخرى بعد %1 دقيقة."_s.arg(minutes)));
+        reply.body["retry_after"] = wait;
+        return reply;
+    }
+    case AccountStore::RecoveryLimit::None:
+        break;
+    }
+    const auto recovery = store.startRecovery(email);
     if (!recovery)
         return refusal(404, call.text(u"We can't find a user with that e-mail address."_s,
                                       u"لا يوجد مستخدم بهذا البريد الإلكتروني."_s));
@@ -122,6 +145,8 @@ EndpointReply resetPassword(const EndpointCall &call)
     case AccountStore::Reset::Expired:
         return refusal(422, call.text(u"The recovery code has expired. Please ask for a new code."_s,
                                       u"انتهت صلاحية رمز الاستعادة. اطلب رمزاً جديداً."_s));
+    case AccountStore::Reset::TooManyWrongCodes:
+        return tooManyWrongCodes(call);
     case AccountStore::Reset::Valid:
         break;
     }

@@ -5,11 +5,14 @@
 #include "BookingEndpoints.h"
 #include "BookingTestSupport.h"
 #include "SampleData.h"
+#include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
 
 #include "common/AppGlobals.h"
 #include "repository/Repository.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSet>
 #include <QTime>
 #include <QtTest>
@@ -129,7 +132,7 @@ private slots:
         QVERIFY(operators.size() >= 5);
         // No trip shows a discount of its own: its card's price is what its seats cost.
         QCOMPARE(discounted, 0);
-        // An offer's code lowers the fares of its operators' trips, and the app reads them.
+        // An offer's code comes off the booking, not each seat: the cards' prices stay the seats'.
         QVERIFY(runSearch(controller, {{"pick_location_id", "1"},
                                        {"drop_location_id", "2"},
                                        {"journeydate", isoDate(travelDay(1)).toStdString()},
@@ -137,9 +140,9 @@ private slots:
         int offered = 0;
         for (const auto &trip : controller.tripList()) {
             for (const auto &price : trip->seatclassPrice.value_or(std::vector<SeatClassPrice>{}))
-                offered += price.discountAmount == u"50"_s;
+                offered += price.discountAmount != u"0"_s || price.finalFare != price.fare;
         }
-        QVERIFY(offered > 0);
+        QCOMPARE(offered, 0);
         QVERIFY(!env.logContains(u"unreadable"_s));
         // Every sample trip is priced; a trip without fares is a record test's fixture.
         QCOMPARE(withoutFares, 0);
@@ -194,10 +197,12 @@ private slots:
         QCOMPARE(replyOf(plan)["status"], "error");
     }
 
-    // The search prices an offer as the booking is charged: its discount in
-    // pounds off every class of every trip, never below 0, whatever
-    // operators it lists.
-    void anOfferCodeLowersTheFares_data()
+    // The search prices an offer as the booking is charged: its discount
+    // comes off the booking once, whatever its seats, so each class's
+    // "FinalFare" is the seat's fare. The card, the fare summary (seats'
+    // fares less the discount) and the charge agree: two seats with the
+    // offer cost twice the card's price less the discount, once.
+    void anOfferIsTakenOffTheBookingNotEachSeat_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("discount");
@@ -205,27 +210,48 @@ private slots:
         QTest::newRow("SINAI40, of another operator") << u"SINAI40"_s << 40;
         QTest::newRow("NILE10, once a percentage") << u"NILE10"_s << 10;
     }
-    void anOfferCodeLowersTheFares()
+    void anOfferIsTakenOffTheBookingNotEachSeat()
     {
         QFETCH(QString, code);
         QFETCH(int, discount);
         ServiceTestEnvironment env;
         BookingController controller;
-        Json body = search("1", "2");
+        const QDate day = travelDay(3);
+        Json body = search("1", "2", day);
         body["offer"] = code.toStdString();
         QVERIFY(runSearch(controller, body));
         int priced = 0;
+        qint64 economy = 0; // the card's price of an Economy seat of trip 502
         for (const auto &trip : controller.tripList()) {
             if (!trip->seatclassPrice)
                 continue;
             for (const auto &price : *trip->seatclassPrice) {
-                const int fare = price.fare->toInt();
-                QCOMPARE(price.discountAmount, QString::number(std::min(discount, fare)));
-                QCOMPARE(price.finalFare, QString::number(std::max(0, fare - discount)));
+                QCOMPARE(price.discountAmount, u"0"_s);
+                QCOMPARE(price.finalFare, price.fare);
                 ++priced;
+                if (trip->effectiveSubtripId() == u"502"_s && price.seatClass == u"Economy class"_s)
+                    economy = price.finalFare->toLongLong();
             }
         }
         QVERIFY(priced > 0);
+        QVERIFY(economy > discount);
+
+        // Two Economy seats with the offer, as the service charges them.
+        QNetworkAccessManager network;
+        const auto open = [&](qint64 grandtotal) {
+            QNetworkRequest request(QUrl(env.service().apiBase() + u"tickets/payment-process"_s));
+            request.setRawHeader("Content-Type", "application/json");
+            request.setRawHeader("Authorization", QByteArray("Bearer ") + RequestRoadEndpoints::demoToken);
+            const Json session = {{"trip_id", "2"}, {"subtrip_id", "502"}, {"seatnumbers", "9,11"}, {"totalseat", 2},
+                                  {"journeyDate", isoDate(day).toStdString()}, {"discount", discount},
+                                  {"grandtotal", grandtotal}};
+            std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(session.dump())));
+            if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 15000))
+                return 0;
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(open(2 * (economy - discount)), 422);
+        QCOMPARE(open(2 * economy - discount), 200);
     }
 
     void theOperatorsAreTheTripsOperators()

@@ -1271,8 +1271,10 @@ private slots:
         }
         QVERIFY(found);
         const TripCardModel::Card card = TripCardModel::build(*found, f.booking->hasSelectedOffer(), u"en"_s);
+        // The card shows what a seat costs: the offer comes off the booking
+        // once, whatever its seats, and the fare summary shows it.
+        QCOMPARE(shownAmount(card.fareText), f.fare);
         const double charged = f.fare - discount;
-        QCOMPARE(shownAmount(card.fareText), charged);
 
         // The fare summary of the check-out screen.
         CheckOutScreenState screen(f.hosted(), *found, f.handOff());

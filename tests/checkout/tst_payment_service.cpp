@@ -289,6 +289,37 @@ private slots:
         QCOMPARE(service->payments().holderOf(u"502"_s, day, u"7"_s), u"58"_s);
     }
 
+    // ... except the seats a payment of the passenger's is under way for:
+    // a seat check from another screen leaves the gateway's page its seats.
+    void aNewChoiceLeavesTheSeatsBeingPaidFor_data()
+    {
+        QTest::addColumn<bool>("orderOpened");
+        QTest::addColumn<bool>("orderPaid");
+        QTest::newRow("a session with no order yet") << false << false;
+        QTest::newRow("its order on the gateway's page") << true << false;
+        QTest::newRow("its order paid, not yet confirmed") << true << true;
+    }
+    void aNewChoiceLeavesTheSeatsBeingPaidFor()
+    {
+        QFETCH(bool, orderOpened);
+        QFETCH(bool, orderPaid);
+        const QString session = openSession(u"5"_s, 215);
+        QVERIFY(!session.isEmpty());
+        if (orderPaid) {
+            QVERIFY(!payByCard(session, 215).isEmpty());
+        } else if (orderOpened) {
+            QCOMPARE(send(u"/gateway/checkout/session"_s,
+                          {{"amount", 215}, {"currency", "EGP"},
+                           {"merchantReferenceId", reference(session).toStdString()}},
+                          merchant)
+                         .status,
+                     200);
+        }
+        QCOMPARE(send(u"tickets/checkseats/client"_s, seatCheck(u"6,7"_s)).status, 200);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), orderOpened ? u"58"_s : QString());
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"7"_s), u"58"_s);
+    }
+
     void holdsRunOutAndASessionRenewsThem()
     {
         QDateTime now = QDateTime::currentDateTimeUtc();
@@ -429,13 +460,23 @@ private slots:
         QCOMPARE(service->payments().bookings().size(), 1);
     }
 
-    void anOrderForLessIsRefused()
+    // An order for less books nothing and is given back; the session may
+    // still be paid for its own amount.
+    void anOrderForLessIsRefunded()
     {
         const QString session = openSession(u"5,9"_s, 395);
         const QString order = payByCard(session, 100);
-        QCOMPARE(confirm(session, order, u"395.0"_s).status, 422);
-        QCOMPARE(confirm(session, order, u"100.0"_s).status, 422);
+        const Reply refused = confirm(session, order, u"395.0"_s);
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(refused.body.value("message", std::string()),
+                 "The payment does not match the booking's amount. Your payment of 100 EGP was refunded.");
+        QCOMPARE(confirm(session, order, u"100.0"_s).status, 409);
         QVERIFY(service->payments().bookings().isEmpty());
+        QCOMPARE(service->gateway().refunds().size(), 1);
+        QCOMPARE(service->gateway().order(order)->status, FakeCardGateway::Status::Refunded);
+        const QString right = payByCard(session, 395);
+        QCOMPARE(confirm(session, right, u"395.0"_s).status, 200);
+        QCOMPARE(service->gateway().refunds().size(), 1);
     }
 
     void walletPaidByATestCall()

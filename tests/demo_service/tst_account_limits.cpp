@@ -1,18 +1,24 @@
 // The local service's limits on guessing, over real HTTP: a password
 // recovery code lasts 15 minutes, allows 5 tries and is kept only as a
-// digest; a completed reset signs the account out everywhere; 5 wrong
-// passwords in a row refuse the account's sign-in for a minute, before any
-// password digest is worked out.
+// digest keyed with the service's secret; an account is sent 3 codes an
+// hour and takes 10 wrong codes a day; a completed reset signs the account
+// out everywhere. Wrong passwords slow down their client address (1 s
+// doubling to 30 s) before any digest is worked out, never another
+// address: the owner signs in while someone else guesses.
 
 #include "AccountStore.h"
 #include "DemoBookingService.h"
 #include "RequestRoadEndpoints.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -81,6 +87,36 @@ class TestAccountLimits : public QObject
                       Json::parse(reply->readAll().toStdString(), nullptr, false)};
         reply->deleteLater();
         return answer;
+    }
+
+    // The sign-in sent by hand from a loopback address of its own (the
+    // service sees it as the client's address).
+    Answer signInFrom(const QHostAddress &from, const QString &email, const QString &password)
+    {
+        const QByteArray body = QByteArray::fromStdString(
+            Json{{"userid", email.toStdString()}, {"type", "email"}, {"password", password.toStdString()}}.dump());
+        QTcpSocket socket;
+        if (!socket.bind(from))
+            return {};
+        socket.connectToHost(QHostAddress::LocalHost, service->port());
+        if (!socket.waitForConnected(5000))
+            return {};
+        socket.write("POST " + QUrl(service->apiBase()).path().toLatin1() + "passangers/login HTTP/1.1\r\n"
+                     "Host: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QByteArray received;
+        // The service answers on the event loop of this thread: wait on it.
+        const bool answered = QTest::qWaitFor([&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState
+                || (received.contains("\r\n\r\n{") && received.endsWith('}'));
+        }, 15000);
+        if (!answered)
+            return {};
+        const qsizetype split = received.indexOf("\r\n\r\n");
+        if (!received.startsWith("HTTP/1.1 ") || split < 0)
+            return {};
+        return {received.mid(9, 3).toInt(), Json::parse(received.mid(split + 4).toStdString(), nullptr, false)};
     }
 
     Answer signIn(const QString &email, const QString &password)
@@ -194,30 +230,131 @@ private slots:
         }
     }
 
-    // The file holds the code's digest only, and the code still works once
-    // the service has read it back.
+    // The file holds the code's digest only, keyed with the service's secret
+    // kept beside it (owner-only, and not in the file): hashing the 10,000
+    // codes does not find the code, and the code still works once the
+    // service has read it back.
     void aRecoveryCodeIsKeptAsADigest()
     {
-        service.reset();
-        QFile file(databaseFile());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray before = file.readAll();
-        file.close();
-        start();
         const auto [slug, code] = askForCode(demoEmail);
         QVERIFY(!code.isEmpty());
         service.reset();
+        QFile file(databaseFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray after = file.readAll();
+        const QByteArray kept = file.readAll();
         file.close();
-        QVERIFY(after.contains(slug.toLatin1()));
-        const QByteArray quoted = '"' + code.toLatin1() + '"';
-        QCOMPARE(after.count(quoted), before.count(quoted));
-        QVERIFY(!after.contains("\"code\":"));
+        static const QRegularExpression digestPattern(u"\"code_digest\":\"hmac-sha256\\$([0-9a-f]{64})\""_s);
+        const auto match = digestPattern.match(QString::fromLatin1(kept));
+        QVERIFY2(match.hasMatch(), "no keyed digest of the code in the file");
+        const QByteArray digest = QByteArray::fromHex(match.captured(1).toLatin1());
+
+        QFile secretFile(DemoBookingService::secretFile(databaseFile()));
+        QVERIFY(secretFile.open(QIODevice::ReadOnly));
+        const QByteArray key = QByteArray::fromHex(secretFile.readAll().trimmed());
+        secretFile.close();
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(secretFile.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(!kept.contains(key.toHex()) && !kept.contains(key));
+
+        const auto hmac = [](const QByteArray &text, const QByteArray &withKey) {
+            return QMessageAuthenticationCode::hash(text, withKey, QCryptographicHash::Sha256);
+        };
+        const auto sha = [](const QByteArray &text) { return QCryptographicHash::hash(text, QCryptographicHash::Sha256); };
+        int found = -1;
+        for (int n = 0; n < 10000; ++n) {
+            const QByteArray guess = u"%1"_s.arg(n, 4, 10, QChar(u'0')).toLatin1();
+            const QByteArray salted = slug.toLatin1() + ':' + guess;
+            for (const QByteArray &tried : {sha(salted), sha(guess), sha(slug.toLatin1() + guess), hmac(salted, {}),
+                                            hmac(salted, slug.toLatin1()), hmac(guess, slug.toLatin1())})
+                QVERIFY2(tried != digest, guess.constData());
+            if (hmac(salted, key) == digest)
+                found = n;
+        }
+        // With the service's key, and with it only, the digest is the mailed code's.
+        QCOMPARE(found, code.toInt());
 
         start();
         QCOMPARE(reset(slug, code, u"after reset"_s).status, 200);
         QCOMPARE(signIn(demoEmail, u"after reset"_s).status, 200);
+    }
+
+    // "Ask for a code, try five" over and over: the account's day of wrong
+    // codes runs out after two rounds, and then neither a new code nor the
+    // right one of the last is taken, until the day is over.
+    void theGuessingLoopEndsRefused()
+    {
+        int rounds = 0;
+        int requests = 0;
+        QString lastSlug;
+        QString lastCode;
+        bool refused = false;
+        while (!refused && rounds < 50) {
+            ++rounds;
+            ++requests;
+            const auto [slug, code] = askForCode(secondEmail);
+            if (slug.isEmpty()) {
+                refused = true;
+                break;
+            }
+            lastSlug = slug;
+            lastCode = code;
+            for (int i = 0; i < AccountStore::recoveryTries; ++i) {
+                ++requests;
+                const Answer tried = reset(slug, wrongCode(code, i), u"taken over"_s);
+                QVERIFY(tried.status == 422 || tried.status == 429);
+                if (tried.status == 429) {
+                    QCOMPARE(messageOf(tried), "Too many wrong recovery codes for this account. Please try again tomorrow.");
+                    refused = true;
+                    break;
+                }
+            }
+        }
+        QVERIFY(refused);
+        QCOMPARE(rounds, 2);
+        QCOMPARE(requests, 2 + AccountStore::recoveryWrongCodesPerDay);
+        // The right code of the last recovery is no longer taken, and no new one is sent.
+        QCOMPARE(reset(lastSlug, lastCode, u"taken over"_s).status, 422);
+        const Answer asked = send("POST", u"website/emails/check/email/pass"_s, formBody({{u"email"_s, secondEmail}}),
+                                  {}, "application/x-www-form-urlencoded");
+        QCOMPARE(asked.status, 429);
+        QCOMPARE(asked.body.value("status", std::string()), "fail");
+        QCOMPARE(messageOf(asked), "Too many wrong recovery codes for this account. Please try again tomorrow.");
+        QCOMPARE(signIn(secondEmail, u"taken over"_s).status, 401);
+        QCOMPARE(signIn(secondEmail, secondPassword).status, 200);
+        // Another account is not touched.
+        const auto [otherSlug, otherCode] = askForCode(demoEmail);
+        QVERIFY(!otherSlug.isEmpty());
+
+        now = now.addSecs(24 * 3600);
+        const auto [slug, code] = askForCode(secondEmail);
+        QVERIFY(!slug.isEmpty());
+        QCOMPARE(reset(slug, code, u"the owner's"_s).status, 200);
+        QCOMPARE(signIn(secondEmail, u"the owner's"_s).status, 200);
+    }
+
+    // Three codes an hour; each new one voids the one before.
+    void codesAskedForAreLimited()
+    {
+        QList<std::pair<QString, QString>> sent;
+        for (int i = 0; i < AccountStore::recoveryCodesPerHour; ++i) {
+            sent.append(askForCode(demoEmail));
+            QVERIFY(!sent.constLast().first.isEmpty());
+            now = now.addSecs(10 * 60);
+        }
+        const Answer fourth = send("POST", u"website/emails/check/email/pass"_s, formBody({{u"email"_s, demoEmail}}),
+                                   {}, "application/x-www-form-urlencoded");
+        QCOMPARE(fourth.status, 429);
+        QCOMPARE(messageOf(fourth), "Too many recovery codes were asked for. Please try again in 30 minutes.");
+        QCOMPARE(fourth.body.value("retry_after", 0), 30 * 60);
+        for (int i = 0; i < sent.size() - 1; ++i)
+            QCOMPARE(messageOf(reset(sent.at(i).first, sent.at(i).second, u"after reset"_s)),
+                     "This recovery request is no longer valid.");
+        now = now.addSecs(30 * 60);
+        const auto [slug, code] = askForCode(demoEmail);
+        QVERIFY(!slug.isEmpty());
+        QCOMPARE(reset(sent.constLast().first, sent.constLast().second, u"after reset"_s).status, 422);
+        QCOMPARE(reset(slug, code, u"after reset"_s).status, 200);
     }
 
     void aResetSignsTheAccountOutEverywhere()
@@ -241,59 +378,87 @@ private slots:
         QCOMPARE(send("GET", u"passangers/info"_s, {}, fresh).status, 200);
     }
 
-    void wrongPasswordsRefuseSignInForAMinute_data()
+    // Wrong passwords in a row from one address: the first few are free (a
+    // typo), then each makes the next attempt from that address wait 1 s,
+    // doubling up to 30 s, before any password digest is worked out. The
+    // wait is the address's, for that account and any other.
+    void wrongPasswordsSlowTheirAddressDown_data()
     {
         QTest::addColumn<int>("wrongInARow");
-        QTest::addColumn<int>("status");
-        QTest::newRow("four wrong") << 4 << 200;
-        QTest::newRow("five wrong") << 5 << 429;
-        QTest::newRow("seven wrong") << 7 << 429;
+        QTest::addColumn<int>("wait");
+        QTest::newRow("three wrong") << 3 << 0;
+        QTest::newRow("four wrong") << 4 << 1;
+        QTest::newRow("five wrong") << 5 << 2;
+        QTest::newRow("six wrong") << 6 << 4;
+        QTest::newRow("eight wrong") << 8 << 16;
+        QTest::newRow("nine wrong, at the cap") << 9 << 30;
+        QTest::newRow("fifteen wrong, still the cap") << 15 << 30;
     }
-    void wrongPasswordsRefuseSignInForAMinute()
+    void wrongPasswordsSlowTheirAddressDown()
     {
         QFETCH(int, wrongInARow);
-        QFETCH(int, status);
+        QFETCH(int, wait);
         for (int i = 0; i < wrongInARow; ++i) {
-            const Answer wrong = signIn(demoEmail, u"guess %1"_s.arg(i));
-            QCOMPARE(wrong.status, i < AccountStore::signInTries ? 401 : 429);
+            // Each wrong one waits out the one before: the delays grow.
+            now = now.addSecs(AccountStore::signInDelaySeconds(i));
+            QCOMPARE(signIn(demoEmail, u"guess %1"_s.arg(i)).status, 401);
         }
         const int checks = service->accounts().passwordChecks();
         const Answer right = signIn(demoEmail, demoPassword);
-        QCOMPARE(right.status, status);
-        if (status == 200) {
+        if (wait == 0) {
+            QCOMPARE(right.status, 200);
             QCOMPARE(service->accounts().passwordChecks(), checks + 1);
             return;
         }
+        QCOMPARE(right.status, 429);
         QCOMPARE(right.body.value("status", std::string()), "error");
-        QCOMPARE(right.body.value("response", 0), 429);
-        QCOMPARE(messageOf(right), "Too many wrong passwords. Please try again in 60 seconds.");
-        QCOMPARE(right.body["data"].value("retry_after", 0), 60);
+        QCOMPARE(messageOf(right), u"Too many wrong passwords. Please try again in %1 seconds."_s.arg(wait).toStdString());
+        QCOMPARE(right.body["data"].value("retry_after", 0), wait);
         // Refused before the slow digest: the refusals cost none.
         QCOMPARE(service->accounts().passwordChecks(), checks);
         QCOMPARE(signIn(demoEmail, u"guess"_s).status, 429);
-        QCOMPARE(service->accounts().passwordChecks(), checks);
-        // The lock is the account's, by e-mail or mobile alike, and no one else's.
         const Json byMobile = {{"userid", RequestRoadEndpoints::demoMobile}, {"type", "mobile"},
                                {"password", demoPassword.toStdString()}};
         QCOMPARE(send("POST", u"passangers/login"_s, QByteArray::fromStdString(byMobile.dump())).status, 429);
-        QCOMPARE(signIn(secondEmail, secondPassword).status, 200);
+        // The address waits for any account it tries.
+        QCOMPARE(signIn(secondEmail, secondPassword).status, 429);
+        QCOMPARE(service->accounts().passwordChecks(), checks);
 
-        now = now.addSecs(30);
-        const Answer later = signIn(demoEmail, demoPassword);
-        QCOMPARE(later.status, 429);
-        QCOMPARE(later.body["data"].value("retry_after", 0), 30);
-        now = now.addSecs(30);
+        now = now.addSecs(wait - 1);
+        QCOMPARE(signIn(demoEmail, demoPassword).body["data"].value("retry_after", 0), 1);
+        now = now.addSecs(1);
+        QCOMPARE(signIn(demoEmail, demoPassword).status, 200);
+        QCOMPARE(service->accounts().passwordChecks(), checks + 1);
+        // An hour without a wrong password forgets them.
+        now = now.addSecs(AccountStore::signInForgetSeconds);
+        QCOMPARE(signIn(demoEmail, u"typo"_s).status, 401);
         QCOMPARE(signIn(demoEmail, demoPassword).status, 200);
     }
 
-    // Only wrong passwords in a row count: a right one starts the count again.
-    void aRightPasswordStartsTheCountAgain()
+    // Someone sends wrong passwords for the account from one address as
+    // fast as it can: the owner, from another address, signs in with the
+    // right one at once, every time.
+    void theOwnerSignsInWhileAnotherAddressGuesses()
     {
-        for (int round = 0; round < 3; ++round) {
-            for (int i = 0; i < AccountStore::signInTries - 1; ++i)
-                QCOMPARE(signIn(demoEmail, u"guess"_s).status, 401);
-            QCOMPARE(signIn(demoEmail, demoPassword).status, 200);
+        const QHostAddress attacker(u"127.0.0.2"_s);
+        const QHostAddress owner(u"127.0.0.3"_s);
+        int refused = 0;
+        for (int round = 0; round < 12; ++round) {
+            for (int i = 0; i < 5; ++i) {
+                const Answer guess = signInFrom(attacker, demoEmail, u"guess %1-%2"_s.arg(round).arg(i));
+                QVERIFY2(guess.status == 401 || guess.status == 429, QByteArray::number(guess.status).constData());
+                refused += guess.status == 429 ? 1 : 0;
+            }
+            const Answer right = signInFrom(owner, demoEmail, demoPassword);
+            QCOMPARE(right.status, 200);
+            QVERIFY(!right.body.value("data", std::string()).empty());
+            now = now.addSecs(7);
         }
+        // The guesses were slowed to the cap: most were refused unread.
+        QVERIFY2(refused > 40, QByteArray::number(refused).constData());
+        QCOMPARE(signInFrom(attacker, demoEmail, demoPassword).body["data"].value("retry_after", 0) > 0, true);
+        // The app's own address signs in too.
+        QCOMPARE(signIn(demoEmail, demoPassword).status, 200);
     }
 };
 

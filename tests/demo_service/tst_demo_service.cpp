@@ -199,6 +199,10 @@ private slots:
     void idleConnectionsAreClosed();
     void aBadRequestLineIsAnswered_data();
     void aBadRequestLineIsAnswered();
+    void aBadLineAfterARequestIsAnswered();
+    void aBodyOverTheLimitIsRefusedUnread_data();
+    void aBodyOverTheLimitIsRefusedUnread();
+    void aHeadSentByteByByteEndsInTime();
 
 private:
     QUrl api(const QString &path) const { return QUrl(m_service.apiBase() + path); }
@@ -1335,14 +1339,13 @@ void TestDemoService::requestsAreKeptOnlyWhenAskedFor()
         QVERIFY(answer.finished);
         QVERIFY(answer.status != 0);
     }
-    QCOMPARE(told.size(), 2);
+    // The too large one is refused from its headers: no handler saw it.
+    QCOMPARE(told.size(), 1);
     QVERIFY(quiet.requests().isEmpty());
 
     const Answer refused = waitForAnswer(send(u"POST"_s, api(u"countries"_s), languageHeaders("en"), tooLarge));
     QCOMPARE(refused.status, 413);
-    const auto kept = m_service.lastRequest(u"countries"_s, u"POST"_s);
-    QVERIFY(kept.has_value());
-    QVERIFY(kept->body.isEmpty());
+    QVERIFY(!m_service.lastRequest(u"countries"_s, u"POST"_s).has_value());
 }
 
 void TestDemoService::theConsoleShowsNoSecret_data()
@@ -1479,6 +1482,132 @@ void TestDemoService::aBadRequestLineIsAnswered()
     }
     // The service goes on serving.
     QCOMPARE(fetch(u"countries"_s).status, 200);
+}
+
+namespace {
+
+// What came back on the socket until the service closed it (or 5 s passed).
+QByteArray answerUntilClosed(QTcpSocket &socket)
+{
+    QByteArray answer;
+    const bool closed = QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }, 5000);
+    return closed ? answer + socket.readAll() : answer;
+}
+
+} // namespace
+
+// A connection's later request is looked at as its first: a line that is
+// no request line gets its 400 in the envelope rather than a silent close.
+void TestDemoService::aBadLineAfterARequestIsAnswered()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_service.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET " + DemoBookingService::apiBasePath().toLatin1() + "countries HTTP/1.1\r\nHost: a\r\n\r\n");
+    QByteArray first;
+    QTRY_VERIFY_WITH_TIMEOUT((first += socket.readAll()).startsWith("HTTP/1.1 200 ") && first.endsWith('}'), 5000);
+    socket.write("GARBAGE\r\n\r\n");
+    const QByteArray answer = answerUntilClosed(socket);
+    QVERIFY2(answer.startsWith("HTTP/1.1 400 "), answer.left(60).constData());
+    const Json envelope = Json::parse(answer.mid(answer.indexOf("\r\n\r\n") + 4).toStdString(), nullptr, false);
+    QCOMPARE(envelope.value("response", 0), 400);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestDemoService::aBodyOverTheLimitIsRefusedUnread_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("sendsBody"); // 1 MiB pieces until refused
+    QTest::addColumn<bool>("scripted");
+    const QByteArray post = "POST " + DemoBookingService::apiBasePath().toLatin1() + "triplist HTTP/1.1\r\nHost: a\r\n";
+    QTest::newRow("256 MiB announced") << post + "Content-Length: 268435456\r\n\r\n" << false << false;
+    QTest::newRow("a byte over, announced") << post + "Content-Length: "
+            + QByteArray::number(DemoBookingService::maxBodyBytes + 1) + "\r\n\r\n" << false << false;
+    QTest::newRow("announced, to a scripted endpoint") << post + "Content-Length: 268435456\r\n\r\n" << false << true;
+    QTest::newRow("chunked, running past the limit") << post + "Transfer-Encoding: chunked\r\n\r\n" << true << false;
+    QTest::newRow("a length it cannot read") << post + "Content-Length: lots\r\n\r\n" << false << false;
+}
+
+// A body above the limit is refused from the request's head, before a byte
+// of it is read; one that runs past the limit is cut off. Either way the
+// connection is closed and no handler, scripted or built in, sees it.
+void TestDemoService::aBodyOverTheLimitIsRefusedUnread()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, sendsBody);
+    QFETCH(bool, scripted);
+    DemoBookingService service;
+    service.setRecordingRequests(true);
+    QVERIFY(service.listen());
+    if (scripted)
+        service.script(u"POST"_s, u"triplist"_s, ScriptedReply::json(200, {{"status", "success"}}));
+    QSignalSpy handled(&service, &DemoBookingService::requestRecorded);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(head);
+    qint64 bodySent = 0;
+    if (sendsBody) {
+        const QByteArray piece = QByteArray::number(1024 * 1024, 16) + "\r\n" + QByteArray(1024 * 1024, 'x') + "\r\n";
+        // No more than twice the limit is offered; the service cuts it off first.
+        while (socket.state() == QAbstractSocket::ConnectedState && bodySent < 2 * DemoBookingService::maxBodyBytes) {
+            socket.write(piece);
+            bodySent += piece.size();
+            const bool moved = QTest::qWaitFor(
+                [&socket] { return socket.bytesToWrite() == 0 || socket.bytesAvailable() > 0; }, 2000);
+            if (!moved || socket.bytesAvailable() > 0)
+                break;
+        }
+    }
+    const QByteArray answer = answerUntilClosed(socket);
+    const bool readable = !head.contains("lots");
+    QVERIFY2(answer.startsWith(readable ? "HTTP/1.1 413 " : "HTTP/1.1 400 "), answer.left(60).constData());
+    const Json envelope = Json::parse(answer.mid(answer.indexOf("\r\n\r\n") + 4).toStdString(), nullptr, false);
+    QCOMPARE(envelope.value("response", 0), readable ? 413 : 400);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    if (sendsBody)
+        QVERIFY2(bodySent < 2 * DemoBookingService::maxBodyBytes, QByteArray::number(bodySent).constData());
+    QCOMPARE(handled.size(), 0);
+    QVERIFY(service.requests().isEmpty());
+}
+
+// Bytes sent now and then keep a connection from going idle, not a request
+// from arriving: its head must be in within the time it is given.
+void TestDemoService::aHeadSentByteByByteEndsInTime()
+{
+    DemoBookingService service;
+    service.setIdleTimeoutMs(5000);
+    service.setHeadTimeoutMs(600);
+    QVERIFY(service.listen());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+    QVERIFY(socket.waitForConnected(5000));
+    const QByteArray head = "GET " + DemoBookingService::apiBasePath().toLatin1()
+        + "countries HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + QByteArray(200, 'z') + "\r\n\r\n";
+    QByteArray answer;
+    for (qsizetype i = 0; i < head.size() && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+        socket.write(head.mid(i, 1));
+        QTest::qWait(20);
+        answer += socket.readAll();
+    }
+    answer += answerUntilClosed(socket);
+    QVERIFY2(answer.startsWith("HTTP/1.1 408 "), answer.left(60).constData());
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+
+    // A head sent whole, even in pieces, is answered.
+    QTcpSocket prompt;
+    prompt.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+    QVERIFY(prompt.waitForConnected(5000));
+    prompt.write(head.left(30));
+    QTest::qWait(50);
+    prompt.write(head.mid(30));
+    QByteArray good;
+    QTRY_VERIFY_WITH_TIMEOUT((good += prompt.readAll()).contains("\r\n\r\n{") && good.endsWith('}'), 5000);
+    QVERIFY2(good.startsWith("HTTP/1.1 200 "), good.left(60).constData());
 }
 
 QTEST_GUILESS_MAIN(TestDemoService)

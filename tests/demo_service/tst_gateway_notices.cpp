@@ -20,6 +20,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -83,6 +84,8 @@ class TestGatewayNotices : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> folder;
+    QDateTime clockAt; // the service's time when set; the wall clock when not
     std::unique_ptr<DemoBookingService> service;
     QString day;
     qint64 fare = 0; // seat 5 of subtrip 502
@@ -131,12 +134,15 @@ class TestGatewayNotices : public QObject
     // A gateway order of the session, with the app's callback address unless
     // told otherwise: {order id, gateway session id}.
     std::pair<QString, std::string> openOrder(const QString &session, const char *method = "card",
-                                              const QByteArray &merchant = sampleMerchant, bool callback = true)
+                                              const QByteArray &merchant = sampleMerchant, bool callback = true,
+                                              std::optional<qint64> amount = {}, const QString &callbackUrl = {})
     {
-        Json body = {{"amount", fare}, {"currency", "EGP"},
+        Json body = {{"amount", amount.value_or(fare)}, {"currency", "EGP"},
                      {"merchantReferenceId", referenceOf(session).toStdString()}, {"paymentMethod", method}};
         if (callback)
-            body["callbackUrl"] = (service->apiBase() + u"tickets/payment-sucess"_s).toStdString();
+            body["callbackUrl"] = (callbackUrl.isEmpty() ? service->apiBase() + u"tickets/payment-sucess"_s
+                                                         : callbackUrl)
+                                      .toStdString();
         const Reply created = send(u"/gateway/checkout/session"_s, body, merchant);
         if (created.status != 200)
             return {};
@@ -177,6 +183,18 @@ class TestGatewayNotices : public QObject
         return count;
     }
 
+    // A service on the test's file, as a restart finds it.
+    void start(int sweepIntervalMs = DemoBookingService::defaultSweepIntervalMs)
+    {
+        service = std::make_unique<DemoBookingService>(folder->filePath(u"service.sqlite"_s));
+        if (clockAt.isValid())
+            service->payments().setClock([this] { return clockAt; });
+        service->gateway().addMerchant(QString::fromLatin1(otherKey), QString::fromLatin1(otherPassword));
+        service->setRecordingRequests(true);
+        service->setSweepIntervalMs(sweepIntervalMs);
+        QVERIFY(service->listen());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -190,13 +208,17 @@ private slots:
 
     void init()
     {
-        service = std::make_unique<DemoBookingService>();
-        service->gateway().addMerchant(QString::fromLatin1(otherKey), QString::fromLatin1(otherPassword));
-        service->setRecordingRequests(true);
-        QVERIFY(service->listen());
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        start();
     }
 
-    void cleanup() { service.reset(); }
+    void cleanup()
+    {
+        service.reset();
+        folder.reset();
+        clockAt = {};
+    }
 
     void onlyItsMerchantPairsAreServed_data()
     {
@@ -388,6 +410,182 @@ private slots:
         QCOMPARE(service->gateway().refunds().size(), refunds);
         if (booked == 1)
             QCOMPARE(timesListed(bookingId), 1);
+    }
+
+    // Every order paid to this service ends booked or refunded, whatever
+    // keeps it from booking and whoever tells the service of it: the app's
+    // confirmation, the gateway's notice, or the sweep of orders no notice
+    // reached (at start, and by the minute). The seats never stay waiting
+    // for a payment that was given back.
+    void aPaidOrderEndsBookedOrRefunded_data()
+    {
+        QTest::addColumn<QString>("order");  // what is paid
+        QTest::addColumn<QString>("toldBy"); // how the service learns of it
+        QTest::addColumn<int>("booked");
+        QTest::addColumn<int>("charges");
+        QTest::addColumn<int>("refunds");
+        QTest::addColumn<QString>("message"); // the passenger's last word on the order
+
+        const QString alreadyPaid = u"This booking is already paid. Your payment of %1 EGP was refunded."_s;
+        const QString otherAmount = u"The payment does not match the booking's amount. Your payment of %1 EGP was refunded."_s;
+        const QString otherMerchant = u"This payment was not made to this service. Your payment of %1 EGP was refunded."_s;
+        QTest::newRow("a second order of a booked session, the app confirms it")
+            << u"second"_s << u"app"_s << 1 << 2 << 1 << alreadyPaid;
+        QTest::newRow("a second order of a booked session, its notice sent elsewhere, swept by the minute")
+            << u"second"_s << u"timer"_s << 1 << 2 << 1 << alreadyPaid;
+        QTest::newRow("one pound less, told by its notice") << u"less"_s << u"notice"_s << 0 << 1 << 1 << otherAmount;
+        QTest::newRow("one pound less, the app confirms it") << u"less"_s << u"app"_s << 0 << 1 << 1 << otherAmount;
+        QTest::newRow("one pound less, no callback, swept at start")
+            << u"less"_s << u"restart"_s << 0 << 1 << 1 << otherAmount;
+        QTest::newRow("paid to another merchant, told by its notice")
+            << u"merchant"_s << u"notice"_s << 0 << 1 << 1 << otherMerchant;
+        QTest::newRow("paid to another merchant, the app confirms it")
+            << u"merchant"_s << u"app"_s << 0 << 1 << 1 << otherMerchant;
+        QTest::newRow("the right order, no callback, swept at start")
+            << u"right"_s << u"restart"_s << 1 << 1 << 0 << QString();
+        QTest::newRow("the right order, its notice sent elsewhere, swept by the minute")
+            << u"right"_s << u"timer"_s << 1 << 1 << 0 << QString();
+        QTest::newRow("the right order, no callback, swept at start after the bus left")
+            << u"right"_s << u"late"_s << 0 << 1 << 1
+            << u"This trip has already left (%2 at 7:00 AM). Your payment of %1 EGP was refunded."_s;
+        QTest::newRow("the seat lost with the hold, swept at start")
+            << u"taken"_s << u"restart"_s << 0 << 1 << 1
+            << u"Seat 5 was taken by another passenger. Your payment of %1 EGP was refunded."_s;
+    }
+    void aPaidOrderEndsBookedOrRefunded()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, toldBy);
+        QFETCH(int, booked);
+        QFETCH(int, charges);
+        QFETCH(int, refunds);
+        QFETCH(QString, message);
+        if (toldBy == u"timer") {
+            service.reset();
+            start(200);
+        }
+        const QString session = openSession();
+        QVERIFY(!session.isEmpty());
+        const auto pay = [this](const std::pair<QString, std::string> &opened, const QByteArray &merchant) {
+            QVERIFY(!opened.first.isEmpty());
+            QCOMPARE(cardPay(opened.second, merchant), 200);
+            QCOMPARE(send(u"/gateway/card/authenticate"_s,
+                          {{"sessionId", opened.second}, {"otp", FakeCardGateway::passingCode}}, merchant)
+                         .status,
+                     200);
+        };
+        if (order == u"second")
+            pay(openOrder(session), sampleMerchant); // books through its notice
+        QCOMPARE(service->payments().bookings().size(), order == u"second" ? 1 : 0);
+
+        // The order under test: the app's callback only when its notice tells.
+        const QString elsewhere = u"http://127.0.0.1:9/booking_service/modules/api/v1/tickets/payment-sucess"_s;
+        const bool callback = toldBy == u"notice" || toldBy == u"timer";
+        const QByteArray merchant = order == u"merchant" ? basic(otherKey, otherPassword) : sampleMerchant;
+        const qint64 amount = order == u"less" ? fare - 1 : fare;
+        const auto opened = openOrder(session, "card", merchant, callback, amount,
+                                      toldBy == u"timer" ? elsewhere : QString());
+        const QString paid = opened.first;
+        pay(opened, merchant);
+        if (order == u"taken")
+            service->payments().hold(u"61"_s, {u"502"_s, u"2"_s, day, {u"5"_s}});
+
+        Reply told;
+        if (toldBy == u"app") {
+            told = confirm(session, paid);
+        } else if (toldBy == u"restart" || toldBy == u"late") {
+            // Not a word yet: the order waits, paid.
+            QCOMPARE(service->gateway().order(paid)->status, FakeCardGateway::Status::Paid);
+            QCOMPARE(service->payments().bookings().size(), 0);
+            service.reset();
+            if (toldBy == u"late")
+                clockAt = QDateTime(QDate::fromString(day, Qt::ISODate), QTime(9, 0));
+            start();
+        } else if (toldBy == u"timer") {
+            QTRY_COMPARE_WITH_TIMEOUT(service->gateway().refunds().size(), qsizetype(refunds), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(service->payments().bookings().size(), qsizetype(booked), 5000);
+        }
+        QCOMPARE(service->payments().bookings().size(), booked);
+        QCOMPARE(service->gateway().charges().size(), charges);
+        QCOMPARE(service->gateway().refunds().size(), refunds);
+        const auto after = service->gateway().order(paid);
+        QVERIFY(after);
+        if (refunds > 0) {
+            QCOMPARE(after->status, FakeCardGateway::Status::Refunded);
+            QCOMPARE(service->gateway().refunds().constLast().orderId, paid);
+            QCOMPARE(service->gateway().refunds().constLast().amount, double(amount));
+        } else {
+            QCOMPARE(after->status, FakeCardGateway::Status::Paid);
+            QCOMPARE(service->payments().session(session)->orderId, paid);
+            QCOMPARE(timesListed(service->payments().session(session)->bookingId), 1);
+        }
+
+        // What the passenger reads when the app asks about the order (again).
+        if (toldBy != u"app")
+            told = confirm(session, paid);
+        if (message.isEmpty()) {
+            QCOMPARE(told.status, 200);
+            QCOMPARE(QString::fromStdString(told.body["data"].value("booking_id", std::string())),
+                     service->payments().session(session)->bookingId);
+        } else {
+            QCOMPARE(told.status, 409);
+            QCOMPARE(QString::fromStdString(told.body.value("message", std::string())),
+                     message.contains(u"%2"_s) ? message.arg(amount).arg(day) : message.arg(amount));
+        }
+        // Nothing more happened for being asked.
+        QCOMPARE(service->gateway().refunds().size(), refunds);
+        QCOMPARE(service->payments().bookings().size(), booked);
+
+        // A payment given back leaves nothing waiting: the seat is paid for
+        // anew (its session, or a new one), and books.
+        if (order == u"less" || order == u"merchant") {
+            QCOMPARE(service->payments().session(session)->status, PaymentEndpoints::Session::Status::Open);
+            const QString again = openSession();
+            QVERIFY2(!again.isEmpty(), "the seat waits for a payment that was refunded");
+            pay(openOrder(again), sampleMerchant);
+            QCOMPARE(service->payments().bookings().size(), 1);
+            QCOMPARE(service->gateway().refunds().size(), refunds);
+        }
+        QVERIFY(service->unwrittenRows().isEmpty());
+    }
+
+    // A notice answers no passenger's request: its refusal is in the
+    // language the order was paid in, whatever the last request asked for.
+    void aNoticeSpeaksTheOrdersLanguage_data()
+    {
+        QTest::addColumn<QString>("paidIn");
+        QTest::addColumn<QByteArray>("lastAsked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("paid in English after an Arabic request")
+            << u"en"_s << QByteArray("ar") << u"Seat 5 was taken by another passenger. Your payment of %1 EGP was refunded."_s;
+        QTest::newRow("paid in Arabic after an English request")
+            << u"ar"_s << QByteArray("en") << u"حجز راكب آخر المقعد 5. تم رد مبلغ %1 جنيه الذي دفعته."_s;
+    }
+    void aNoticeSpeaksTheOrdersLanguage()
+    {
+        QFETCH(QString, paidIn);
+        QFETCH(QByteArray, lastAsked);
+        QFETCH(QString, message);
+        const QString session = openSession();
+        QVERIFY(!session.isEmpty());
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", fare}, {"currency", "EGP"}, {"language", paidIn.toStdString()},
+                                    {"merchantReferenceId", referenceOf(session).toStdString()},
+                                    {"callbackUrl", (service->apiBase() + u"tickets/payment-sucess"_s).toStdString()}},
+                                   sampleMerchant);
+        QCOMPARE(created.status, 200);
+        const std::string gatewaySession = created.body["session"].value("id", std::string());
+        QCOMPARE(cardPay(gatewaySession), 200);
+        service->payments().hold(u"61"_s, {u"502"_s, u"2"_s, day, {u"5"_s}});
+        // Another request, in the other language, just before the notice.
+        const Reply other = send(u"tickets/checkseats/client"_s,
+                                 {{"subtrip_id", "502"}, {"seat_names", "9"}, {"journey_date", day.toStdString()}},
+                                 token, "POST", {{u"Language"_s, QString::fromLatin1(lastAsked)}});
+        QCOMPARE(other.status, 200);
+        QCOMPARE(authenticate(gatewaySession), 200);
+        const auto refunded = service->payments().session(session);
+        QCOMPARE(refunded->status, PaymentEndpoints::Session::Status::Refunded);
+        QCOMPARE(refunded->refusal, message.arg(fare));
     }
 
     // The notice's endpoint is reachable by anyone local: only what the

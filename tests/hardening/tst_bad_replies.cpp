@@ -168,6 +168,7 @@ class TestBadReplies : public QObject
     Q_OBJECT
 
     RequestRoad::Environment env;
+    int rowDays = 0;
     QString imagePath;
     QString tripDate;
     // A payment the service has confirmed: confirming it again answers yes.
@@ -445,7 +446,13 @@ private slots:
         QCOMPARE(env.service.payments().bookings().size(), 1);
     }
 
-    void init() { env.reset(); }
+    void init()
+    {
+        env.reset();
+        // Each row a day later for the account's limits: the rows ask for
+        // more recovery codes than an account is sent in an hour.
+        env.service.accounts().setClock([day = ++rowDays] { return QDateTime::currentDateTimeUtc().addDays(day); });
+    }
 
     void cleanup()
     {
