@@ -800,6 +800,7 @@ private slots:
 
         QTRY_VERIFY(!held->isPaying());
         QTRY_VERIFY(held->isClosed());
+        QTRY_VERIFY(lastSnack().has_value());
         QCOMPARE(lastSnack()->message, CtmStrings::keyEarlierPaymentBooked());
         // The new road is where it was, with its own controller.
         QCOMPARE(nav.topEntryId(), newRoadTop);
@@ -866,6 +867,7 @@ private slots:
                      (u"Bearer "_s + token).toUtf8());
         } else {
             QTRY_VERIFY(!f.checkout->isPaying());
+            QTRY_VERIFY(lastSnack().has_value());
             QCOMPARE(lastSnack()->message, CtmStrings::keySignInAsPayer());
             QVERIFY(!f.onSuccessPage());
             QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
@@ -877,6 +879,38 @@ private slots:
         const QString bookingId =
             QString::fromStdString(service.payments().bookings().constFirst().value("booking_id", std::string()));
         QVERIFY(service.bookings().find(payer, bookingId).has_value());
+    }
+
+    // Closed, and the order's state could never be read: the seats' payment
+    // stays under way, on disk. After a restart a new check-out of the same
+    // seats asks first and opens no second payment.
+    void seatsPaymentUnderWayOutlivesARestart()
+    {
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        service.script(u"POST"_s, u"/gateway/orders/"_s, ScriptedReply::dropped());
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        gatewayPage()->cancel();
+        QTRY_VERIFY(!f.checkout->isPaying());
+        QTRY_VERIFY(snackShown(CtmStrings::keyPaymentBeingCheckedTitle(), CtmStrings::keyPaymentBeingChecked()));
+
+        // The app restarts: its boxes are read again from disk.
+        Navigator::instance().replaceAll(plainPage("home"));
+        KeyValueBox::closeAll();
+        service.clearScripts();
+        f.openCheckout();
+        const qsizetype sessions = f.count("tickets/payment-process");
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(lastSnack().has_value());
+        QCOMPARE(snackTitles(), QStringList{CtmStrings::keyPaymentBeingCheckedTitle()});
+        QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentBeingChecked());
+        QVERIFY(!f.checkout->isPaying());
+        QCOMPARE(f.count("tickets/payment-process"), sessions);
+        QCOMPARE(service.gateway().orders().size(), 1);
+        QCOMPARE(service.gateway().charges().size(), 0);
+        QCOMPARE(service.payments().bookings().size(), 0);
     }
 
     // The card step's answer is lost and the gateway never says how the
@@ -901,6 +935,7 @@ private slots:
         page->cancel();
         QCOMPARE(page->leavingText(), CtmStrings::keyPaymentBeingCheckedWait());
         QTRY_VERIFY_WITH_TIMEOUT(!f.checkout->isPaying(), 5000);
+        QTRY_VERIFY(lastSnack().has_value());
         QCOMPARE(lastSnack()->title, CtmStrings::keyPaymentBeingCheckedTitle());
         QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentBeingChecked());
         const QString orderId = service.gateway().orders().constFirst().orderId;
@@ -955,6 +990,7 @@ private slots:
         pageA->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
         QTRY_VERIFY(!a->isPaying());
         QVERIFY(lastSnack());
+        QTRY_VERIFY(lastSnack().has_value());
         QCOMPARE(lastSnack()->title, CtmStrings::keyPaymentReplacedTitle());
         QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentReplaced());
         QVERIFY(!snackShown(u"Payment Cancelled"_s));
