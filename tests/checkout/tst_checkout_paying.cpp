@@ -922,6 +922,7 @@ private slots:
         Fixture f;
         f.hosted();
         auto &service = f.env.service();
+        QCOMPARE(HostedCardCheckout::checkLimitMs(), 60 * 1000); // the app's limit
         HostedCardCheckout::setPollIntervalMs(2000); // the read backs' pauses: 2 s, 4 s, ...
         HostedCardCheckout::setCheckLimitMs(1500);
         const auto restore = qScopeGuard([] { HostedCardCheckout::setCheckLimitMs(60 * 1000); });
