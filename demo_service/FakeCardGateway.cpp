@@ -101,6 +101,11 @@ bool expiryValid(const QString &month, const QString &year)
 
 } // namespace
 
+QString FakeCardGateway::walletReference(const Order &order)
+{
+    return u"meeza://pay?order="_s + order.orderId;
+}
+
 QString FakeCardGateway::statusText(Status status)
 {
     switch (status) {
@@ -184,6 +189,12 @@ Json FakeCardGateway::orderJson(const Order &order) const
         json["paymentIntentId"] = (u"pi_"_s + order.orderId).toStdString();
     } else if (order.status == Status::Failed) {
         json["detailedStatus"] = "Declined";
+    } else if (order.status == Status::AwaitingWallet) {
+        // What the wallet's code carries, so a page that lost the code's
+        // answer can still draw it.
+        json["qrCode"] = walletReference(order).toStdString();
+    } else if (order.status == Status::Cancelled && !order.cancelReason.isEmpty()) {
+        json["cancelReason"] = order.cancelReason.toStdString();
     } else if (order.status == Status::Refunded) {
         json["detailedStatus"] = "Refunded";
     }
@@ -437,7 +448,7 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         return reply(200, {{"responseCode", "000"},
                            {"detailedResponseCode", "000"},
                            {"responseMessage", "Waiting for the wallet"},
-                           {"qrCode", (u"meeza://pay?order="_s + order->orderId).toStdString()},
+                           {"qrCode", walletReference(*order).toStdString()},
                            {"order", orderJson(*order)}});
     }
 
@@ -508,7 +519,7 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::paidOrderByReference(cons
     return std::nullopt;
 }
 
-void FakeCardGateway::cancelPending(const QString &reference)
+void FakeCardGateway::cancelPending(const QString &reference, const QString &reason)
 {
     for (const Order &known : ordersByReference(reference)) {
         Order &order = *held(known.orderId);
@@ -516,6 +527,7 @@ void FakeCardGateway::cancelPending(const QString &reference)
             || order.status == Status::AwaitingWallet;
         if (open) {
             order.status = Status::Cancelled;
+            order.cancelReason = reason;
             orderChanged(order.orderId);
         }
     }

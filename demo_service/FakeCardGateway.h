@@ -84,6 +84,11 @@ public:
         QString language; // "ar" or "en": the session's, for the texts its page shows
         Status status = Status::Initiated;
         QDateTime expires; // the end of its checkout session
+        // Why the merchant cancelled it ("replaced": a newer session for the
+        // same seats; "released": its seats were let go); empty when the
+        // payer cancelled it or it was never cancelled. Not stored: a
+        // restarted service tells only that it is cancelled.
+        QString cancelReason;
     };
 
     struct Refund
@@ -94,6 +99,8 @@ public:
     };
 
     static constexpr auto passingCode = "123456";
+    // The text of a wallet order's QR code.
+    static QString walletReference(const Order &order);
     static constexpr auto declinedCard = "4000000000000002";
 
     // Answers a request to "/gateway/..."; none for any other path.
@@ -139,7 +146,7 @@ public:
     std::optional<Order> paidOrderByReference(const QString &reference) const;
     // Cancels every order of the reference that is not settled yet, so a
     // page still open on it can no longer pay.
-    void cancelPending(const QString &reference);
+    void cancelPending(const QString &reference, const QString &reason);
     // Gives a paid order's money back; true when it is refunded (now or before).
     bool refund(const QString &orderId, const QString &reason);
     // Gives part of a paid order's money back (a cancelled ticket less its

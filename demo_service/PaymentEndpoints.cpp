@@ -454,7 +454,7 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
         earlier.status = Session::Status::Replaced;
         m_changes.row(u"payment_sessions"_s, earlier.id);
         // A page still open on the earlier session must not charge for it.
-        m_gateway.cancelPending(referenceOf(earlier.id));
+        m_gateway.cancelPending(referenceOf(earlier.id), u"replaced"_s);
     }
     for (const Leg &leg : legs)
         hold(passenger, leg);
@@ -872,7 +872,7 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
             } else {
                 session.status = Session::Status::Released;
                 m_changes.row(u"payment_sessions"_s, session.id);
-                m_gateway.cancelPending(referenceOf(session.id));
+                m_gateway.cancelPending(referenceOf(session.id), u"released"_s);
             }
         }
     }

@@ -19,7 +19,6 @@ void ControllerRegistry::initialise(Slot &slot)
     slot.owner = slot.permanent ? -1 : Navigator::instance().topEntryId();
     slot.replaceable = false;
     slot.held = false;
-    slot.releaseAsked = 0;
     QQmlEngine::setObjectOwnership(slot.instance.get(), QQmlEngine::CppOwnership);
     // Keep it alive through its own init, which may run anything.
     const auto keep = slot.instance;
@@ -30,7 +29,7 @@ std::shared_ptr<Controller> ControllerRegistry::putImpl(const QString &key, std:
                                                         bool permanent)
 {
     auto it = m_slots.find(key);
-    if (it != m_slots.end() && it->second.instance && (!it->second.replaceable || it->second.held))
+    if (it != m_slots.end() && it->second.instance && !it->second.replaceable)
         return it->second.instance;
     if (it != m_slots.end() && it->second.instance) {
         const auto old = std::move(it->second.instance);
@@ -102,7 +101,11 @@ void ControllerRegistry::releaseOwnedBy(int entryId, bool closeAndRemove)
         if (!slot.instance || slot.permanent || slot.owner != entryId)
             continue;
         if (slot.held) {
-            slot.releaseAsked = std::max(slot.releaseAsked, closeAndRemove ? 2 : 1);
+            // Its work goes on apart from the pages; the type's next user
+            // starts afresh.
+            m_detached.push_back({std::move(slot.instance), true});
+            slot.held = false;
+            slot.owner = -1;
             continue;
         }
         if (closeAndRemove) {
@@ -118,46 +121,55 @@ void ControllerRegistry::releaseOwnedBy(int entryId, bool closeAndRemove)
 
 void ControllerRegistry::holdBeyondPages(const Controller *controller, bool hold)
 {
+    if (!controller)
+        return;
     for (auto &[key, slot] : m_slots) {
-        if (!controller || slot.instance.get() != controller)
+        if (slot.instance.get() != controller)
             continue;
-        if (slot.held == hold)
-            return;
         slot.held = hold;
-        if (!hold && slot.releaseAsked > 0) {
-            // Queued by key, not by pointer: a call left in the queue at exit owns nothing.
-            const QString name = key;
-            QTimer::singleShot(0, this, [this, name, controller] { releaseHeld(name, controller); });
-        }
         return;
     }
+    const auto detached = std::find_if(m_detached.begin(), m_detached.end(),
+                                       [controller](const Detached &d) { return d.instance.get() == controller; });
+    if (detached == m_detached.end() || detached->held == hold)
+        return;
+    detached->held = hold;
+    if (hold)
+        return;
+    // By pointer value only: a call left in the queue at exit finds nothing.
+    const auto *address = controller;
+    QTimer::singleShot(0, this, [this, address] { releaseDetached(address); });
 }
 
 bool ControllerRegistry::isHeldBeyondPages(const Controller *controller) const
 {
+    if (!controller)
+        return false;
     for (const auto &[key, slot] : m_slots) {
-        if (controller && slot.instance.get() == controller)
+        if (slot.instance.get() == controller)
             return slot.held;
     }
-    return false;
+    const auto detached = std::find_if(m_detached.begin(), m_detached.end(),
+                                       [controller](const Detached &d) { return d.instance.get() == controller; });
+    return detached != m_detached.end() && detached->held;
 }
 
-void ControllerRegistry::releaseHeld(const QString &key, const Controller *controller)
+bool ControllerRegistry::isDetached(const Controller *controller) const
 {
-    const auto it = m_slots.find(key);
-    if (it == m_slots.end() || it->second.instance.get() != controller || it->second.held)
+    return controller && std::any_of(m_detached.begin(), m_detached.end(),
+                                     [controller](const Detached &d) { return d.instance.get() == controller; });
+}
+
+void ControllerRegistry::releaseDetached(const Controller *controller)
+{
+    const auto it = std::find_if(m_detached.begin(), m_detached.end(),
+                                 [controller](const Detached &d) { return d.instance.get() == controller; });
+    // Held again meanwhile: its work goes on.
+    if (it == m_detached.end() || it->held)
         return;
-    Slot &slot = it->second;
-    const int asked = std::exchange(slot.releaseAsked, 0);
-    if (asked == 1) {
-        slot.replaceable = true;
-        slot.owner = -1;
-        return;
-    }
-    if (asked == 2) {
-        const auto closing = std::move(slot.instance);
-        closing->runClose();
-    }
+    const auto closing = std::move(it->instance);
+    m_detached.erase(it);
+    closing->runClose();
 }
 
 void ControllerRegistry::clear()
@@ -168,6 +180,9 @@ void ControllerRegistry::clear()
             closing.push_back(std::move(slot.instance));
     }
     m_slots.clear();
+    for (auto &detached : m_detached)
+        closing.push_back(std::move(detached.instance));
+    m_detached.clear();
     for (const auto &c : closing)
         c->runClose();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 // The app-wide registry of controllers, looked up by type.
 //
@@ -81,11 +82,23 @@ public:
     // Called by the navigator when an entry leaves the stack.
     void releaseOwnedBy(int entryId, bool closeAndRemove);
     // Work under way that must not end with a page (a payment): while held,
-    // the controller outlives the entry it is tied to. Let go after that
-    // entry left, it goes as the entry's leaving would have made it go, on
-    // the next turn of the event loop (never from under its own call).
+    // the controller outlives the entry it is tied to. Once that entry has
+    // left, the held controller is no longer the registered one: it finishes
+    // its work on its own and the next user of its type gets a fresh one (a
+    // new booking never inherits an old payment's state). Let go, it is
+    // closed on the next turn of the event loop (never from under its own
+    // call); let go while its entry is still there, it stays registered.
     void holdBeyondPages(const Controller *controller, bool hold);
     bool isHeldBeyondPages(const Controller *controller) const;
+    // Held past its entry's leaving: no longer the registered instance.
+    bool isDetached(const Controller *controller) const;
+    // The registered instance, never created here.
+    template<typename T>
+    std::shared_ptr<T> current() const
+    {
+        const auto it = m_slots.find(key<T>());
+        return it == m_slots.end() ? nullptr : std::static_pointer_cast<T>(it->second.instance);
+    }
     // Closes and drops everything (tests, and process exit).
     void clear();
 
@@ -98,9 +111,6 @@ private:
         int owner = -1;
         bool replaceable = false;
         bool held = false;
-        // What the owner's leaving asked for while held: 0 nothing, 1 keep
-        // findable but replaceable, 2 close and remove.
-        int releaseAsked = 0;
     };
 
     template<typename T>
@@ -115,7 +125,14 @@ private:
     bool isRegisteredImpl(const QString &key) const;
     void removeImpl(const QString &key);
     void initialise(Slot &slot);
-    void releaseHeld(const QString &key, const Controller *controller);
+    void releaseDetached(const Controller *controller);
 
     std::map<QString, Slot> m_slots;
+    // Held controllers whose entry has left: alive until let go.
+    struct Detached
+    {
+        std::shared_ptr<Controller> instance;
+        bool held = true;
+    };
+    std::vector<Detached> m_detached;
 };

@@ -1,5 +1,7 @@
 #include "HostedCardCheckout.h"
 
+#include "common/CtmStrings.h"
+
 #include "models/JsonRead.h"
 #include "repository/HttpClient.h"
 
@@ -14,6 +16,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 int pollIntervalMs = 2000;
+int checkLimit = 60 * 1000;
 
 QString checkoutTextOf(const Json &object, const char *key)
 {
@@ -75,8 +78,15 @@ CardGatewayOutcome settledOutcome(const Json &reply, bool arabic)
         return CardGatewayOutcome::of(reply);
     if (status == u"expired")
         return CardGatewayOutcome::of(expiredReply(reply, arabic));
-    if (status == u"cancelled")
-        return CardGatewayOutcome::of(cancelledReply);
+    if (status == u"cancelled") {
+        // Who cancelled it matters to the passenger: a merchant's cancel
+        // (a newer session for the same seats) is never the passenger's.
+        Json cancelled = cancelledReply;
+        const QString reason = checkoutTextOf(reply.value("order", Json()), "cancelReason");
+        if (!reason.isEmpty())
+            cancelled["cancelReason"] = reason.toStdString();
+        return CardGatewayOutcome::of(cancelled);
+    }
     const char *message = status == u"refunded"
                               ? (arabic ? "تم رد مبلغ هذا الدفع." : "This payment was refunded.")
                               : (arabic ? "لم يتم الدفع ولم يُخصم أي مبلغ." : "The payment did not go through. Nothing was charged.");
@@ -102,6 +112,31 @@ HostedCardCheckout::HostedCardCheckout(QUrl gateway, QByteArray authorization, J
 {
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, &HostedCardCheckout::poll);
+    m_checkLimit.setSingleShot(true);
+    connect(&m_checkLimit, &QTimer::timeout, this, [this] {
+        if (m_step != u"done")
+            endUnsettled();
+    });
+}
+
+void HostedCardCheckout::setCheckLimitMs(int ms)
+{
+    checkLimit = std::max(0, ms);
+}
+
+int HostedCardCheckout::checkLimitMs()
+{
+    return checkLimit;
+}
+
+void HostedCardCheckout::startChecking()
+{
+    if (m_checking)
+        return;
+    m_checking = true;
+    m_leavingText = CtmStrings::keyPaymentBeingCheckedWait();
+    m_checkLimit.start(checkLimit);
+    emit changed();
 }
 
 QString HostedCardCheckout::amountText() const
@@ -263,8 +298,13 @@ void HostedCardCheckout::checkWalletRequest(int status, const Json &reply)
             return;
         if (settled(order))
             return end(settledOutcome(order, arabic()));
-        if (orderStatus(order) == u"pending")
+        if (orderStatus(order) == u"pending") {
+            // The wallet waits for this order: its code is drawn from the
+            // order's own wallet reference, or the page says why it cannot be.
+            m_qrCode = checkoutTextOf(order.value("order", Json()), "qrCode");
+            m_error = m_qrCode.isEmpty() ? CtmStrings::keyWalletCodeNotShown() : QString();
             return waitForWallet();
+        }
         if (status < 0)
             return end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Socket, {}, {}));
         end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Platform,
@@ -295,13 +335,18 @@ void HostedCardCheckout::checkAfterUnclearStep(int status, const Json &reply)
 
 void HostedCardCheckout::readOrder(int attempt, std::function<void(const Json &order)> known)
 {
+    startChecking();
     const auto keep = weak_from_this().lock();
     const QPointer<HostedCardCheckout> self(this);
     get(u"orders/"_s + orderId(), [self, keep, attempt, known](int status, const Json &reply) {
         if (!self || self->m_step == u"done")
             return;
-        if (status == 200 && !orderStatus(reply).isEmpty())
+        if (status == 200 && !orderStatus(reply).isEmpty()) {
+            self->m_checking = false;
+            self->m_checkLimit.stop();
+            self->m_leavingText.clear();
             return known(reply);
+        }
         if (attempt + 1 >= readTries)
             return self->endUnsettled();
         QTimer::singleShot(pauseBeforeTry(attempt), self.data(), [self, keep, attempt, known] {
@@ -338,6 +383,13 @@ void HostedCardCheckout::cancel()
     if (m_step == u"done" || m_leaveAsked)
         return;
     m_leaveAsked = true;
+    if (m_checking) {
+        // Already asking the gateway how the order stands: the same answer
+        // ends the page, and no second round of asking starts.
+        m_leavingText = CtmStrings::keyPaymentBeingCheckedWait();
+        emit changed();
+        return;
+    }
     if (m_busy) {
         // A card step is on its way: its answer may be the payment itself.
         m_leavingText = arabic() ? u"جارٍ تنفيذ الدفع. ستُغلق هذه الصفحة عند وصول رد البوابة."_s
@@ -351,7 +403,19 @@ void HostedCardCheckout::cancel()
 void HostedCardCheckout::leaveIfAsked()
 {
     if (m_leaveAsked && m_step != u"done")
-        leave();
+        return leave();
+    if (m_pageGone && !m_busy && m_step != u"done" && !m_poll.isActive())
+        m_poll.start(pollIntervalMs);
+}
+
+void HostedCardCheckout::pageLeft()
+{
+    if (m_step == u"done" || m_leaveAsked)
+        return;
+    m_pageGone = true;
+    // A step on its way is waited for; its answer goes on watching.
+    if (!m_busy && !m_poll.isActive())
+        m_poll.start(pollIntervalMs);
 }
 
 void HostedCardCheckout::leave()
@@ -365,6 +429,8 @@ void HostedCardCheckout::leave()
     emit changed();
     if (orderId().isEmpty())
         return end(CardGatewayOutcome::of(cancelledReply));
+    // The cancel's own tries end at the same limit as any check.
+    m_checkLimit.start(checkLimit);
     cancelAtGateway(0);
 }
 
@@ -394,6 +460,8 @@ void HostedCardCheckout::end(CardGatewayOutcome outcome)
     if (m_step == u"done")
         return;
     m_poll.stop();
+    m_checkLimit.stop();
+    m_checking = false;
     m_busy = false;
     m_leavingText.clear();
     setStep(u"done"_s);

@@ -60,11 +60,20 @@ public:
     Q_INVOKABLE void submitChallenge(const QString &oneTimeCode);
     // The passenger closed the page (or went back): the order's state decides.
     Q_INVOKABLE void cancel();
+    // The page left the stack without the passenger closing it (its pages
+    // replaced): the order is never cancelled for that; the gateway is
+    // asked how it stands until it settles (paid, cancelled by the
+    // merchant, or expired at the end of its session).
+    void pageLeft();
     // The wallet page asks the gateway for its QR code, then waits for the payment.
     void startWallet();
 
     // How often the wallet page asks whether the wallet has paid; tests shorten it.
     static void setPollIntervalMs(int ms);
+    // The longest the page checks how an order stands after an unclear
+    // answer before it ends as being checked (60 s; tests shorten it).
+    static void setCheckLimitMs(int ms);
+    static int checkLimitMs();
 
 signals:
     void changed();
@@ -88,6 +97,9 @@ private:
     void checkWalletRequest(int status, const Json &reply);
     void waitForWallet();
     void endUnsettled();
+    // From the first read back of an unclear step until the order is known:
+    // the page says so, and ends as being checked at the limit.
+    void startChecking();
 
     QUrl m_gateway;
     QByteArray m_authorization;
@@ -102,4 +114,7 @@ private:
     bool m_leaveAsked = false;
     bool m_leaving = false;
     QTimer m_poll;
+    QTimer m_checkLimit;
+    bool m_checking = false;
+    bool m_pageGone = false;
 };

@@ -130,10 +130,12 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
                        {{u"checkout"_s, QVariant::fromValue<QObject *>(page.get())}},
                        {page}};
         const std::weak_ptr<HostedCardCheckout> weak = page;
-        // Closed from outside: the order's state still decides the answer.
+        // Gone from the stack without the passenger's Close (its pages
+        // replaced): no page cancels an order the passenger did not cancel;
+        // the order's own state decides the answer.
         *entry = Navigator::instance().push(route, [weak, shared](const QVariant &) {
             if (const auto open = weak.lock(); open && !*shared)
-                open->cancel();
+                open->pageLeft();
         });
         // The system back is the page's own Close: the page stays until the
         // gateway has said whether the order was paid.

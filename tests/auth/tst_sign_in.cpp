@@ -346,6 +346,43 @@ private slots:
         QVERIFY(store->values.isEmpty());
     }
 
+    // Biometric sign-in is offered only once the keyring has said the
+    // credentials it would use were kept: a store that refuses them, or
+    // never answers, gets no offer, and the sign-in still ends at home.
+    void biometricOfferWaitsForTheKeptCredentials_data()
+    {
+        QTest::addColumn<QString>("store"); // "keeps", "refuses", "never answers"
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("credentials kept") << u"keeps"_s << true;
+        QTest::newRow("store refuses") << u"refuses"_s << false;
+        QTest::newRow("store never answers") << u"never answers"_s << false;
+    }
+    void biometricOfferWaitsForTheKeptCredentials()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, offered);
+        if (store == u"never answers"_s) {
+            Platform::setSecureStore(std::make_unique<UnansweredSecureStore>());
+        } else {
+            auto memory = std::make_unique<MemorySecureStore>();
+            if (store == u"refuses"_s)
+                memory->failWith = u"secure store error 5: locked"_s;
+            Platform::setSecureStore(std::move(memory));
+        }
+        LoginPageState state;
+        state.setKeptCredentialsWaitMs(300);
+        QVERIFY(submit(state, demoEmail, demoPassword));
+        if (offered) {
+            QTRY_COMPARE(topDialogText(u"title"_s), u"Biometric Authentication"_s);
+            QCOMPARE(secret(UserPreferences::credentialIdKey), std::optional<QString>(demoEmail));
+            return;
+        }
+        QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+        QVERIFY(topDialogText(u"title"_s) != u"Biometric Authentication"_s);
+        QVERIFY(fake->prompts.isEmpty());
+        QVERIFY(!preference(UserPreferences::bioMetricsKey));
+    }
+
     void emptyFieldsAreRefusedBeforeSending()
     {
         LoginPageState state;

@@ -15,6 +15,12 @@
 #include "ServiceTestEnvironment.h"
 #include "common/CtmAlertDialog.h"
 #include "controllers/fcm/FCMService.h"
+#include "controllers/notifications/NotificationListState.h"
+#include "controllers/widgets/CustomDrawerWidget.h"
+#include "common/PaymentsUnderWay.h"
+#include "common/UserPreferences.h"
+#include "TestSession.h"
+#include "platform/KeyValueBox.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
@@ -45,9 +51,11 @@
 #include "services/HostedCardGatewayClient.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -562,6 +570,8 @@ private slots:
                         && !page->busy());
             QVERIFY(page->errorText().isEmpty());
             QCOMPARE(page->step(), u"qr"_s);
+            // Something payable on screen: the order's own wallet code.
+            QCOMPARE(page->qrCode(), FakeCardGateway::walletReference(*service.gateway().order(orderId)));
             QVERIFY(service.gateway().payWallet(orderId));
         } else if (wallet) {
             QTRY_VERIFY(!page->qrCode().isEmpty());
@@ -726,18 +736,278 @@ private slots:
         QVERIFY(nav.entry(pageEntry));
         QVERIFY(f.checkout->isGatewayCallOpen());
 
-        nav.back();
+        // Back through the list page's own Back handler, as the page wires it.
+        const auto backFromTheList = [&] {
+            NotificationListState list;
+            list.open(nav.topEntryId(), true);
+            MessageHost::instance().closeSnackBar();
+            nav.back();
+        };
+        backFromTheList();
         QCOMPARE(nav.topEntryId(), pageEntry);
         page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
         QTRY_COMPARE(page->step(), u"challenge"_s);
+        // Again on the 3-D Secure step.
+        tap(u"Seat changed on the way"_s);
+        QTRY_COMPARE(nav.currentRoute(), u"/notification_list"_s);
+        backFromTheList();
+        QCOMPARE(nav.topEntryId(), pageEntry);
+        QVERIFY(page);
+        QCOMPARE(page->step(), u"challenge"_s);
+        const QString orderId = f.env.service().gateway().orders().constFirst().orderId;
+        QCOMPARE(f.env.service().gateway().order(orderId)->status, FakeCardGateway::Status::AwaitingChallenge);
         page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
         QTRY_VERIFY(f.onSuccessPage());
         QCOMPARE(f.env.service().gateway().charges().size(), 1);
         QCOMPARE(f.env.service().payments().bookings().size(), 1);
+        QCOMPARE(f.env.service().gateway().refunds().size(), 0);
+        QVERIFY(!snackShown(u"Payment Cancelled"_s));
         QTRY_VERIFY(!CheckOutController::paymentUnderWay());
 
         tap(u"Seat changed again"_s);
         QTRY_COMPARE(nav.routeNames(), QStringList{u"/notification_list"_s});
+    }
+
+    // A check-out held for its payment while its confirmation keeps getting
+    // 503; the passenger leaves (Support: the stack replaced) and starts a
+    // new booking. The new check-out gets a controller of its own; the held
+    // one books on its own, and the passenger hears it without losing the
+    // road they are on.
+    void heldCheckoutAndANewBooking()
+    {
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        auto &nav = Navigator::instance();
+        f.confirmWith(ScriptedReply::json(503, ServiceEnvelope::failure(503, u"Server Error"_s)).withTimes(3));
+        f.checkout->setConfirmationRetryMs(200);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        HostedCardCheckout *page = gatewayPage();
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.count("tickets/payment-sucess-static") >= 1 && f.checkout->hasUnconfirmedPayment());
+        const auto held = f.checkout;
+
+        nav.replaceAll(plainPage("support"));
+        f.openCheckout();
+        const auto fresh = f.checkout;
+        QVERIFY(fresh != held);
+        QVERIFY(!fresh->hasUnconfirmedPayment() && !fresh->isPaying());
+        QCOMPARE(held->tripId(), f.tripId);
+        const int newRoadTop = nav.topEntryId();
+
+        QTRY_VERIFY(!held->isPaying());
+        QTRY_VERIFY(held->isClosed());
+        QTRY_VERIFY(lastSnack().has_value());
+        QCOMPARE(lastSnack()->message, CtmStrings::keyEarlierPaymentBooked());
+        // The new road is where it was, with its own controller.
+        QCOMPARE(nav.topEntryId(), newRoadTop);
+        QVERIFY(!f.onSuccessPage());
+        QVERIFY(!fresh->isClosed());
+        QVERIFY(fresh->onCheckoutRoad());
+        QCOMPARE(ControllerRegistry::instance().find<CheckOutController>(), fresh);
+        QCOMPARE(service.gateway().charges().size(), 1);
+        QCOMPARE(service.payments().bookings().size(), 1);
+        QCOMPARE(service.gateway().refunds().size(), 0);
+        QVERIFY(PaymentsUnderWay::instance().isEmpty());
+    }
+
+    // Signed out from the side menu while a paid order's confirmation is
+    // retried: one sign-in page, no confirmation without a session, and
+    // none under another passenger's. The same passenger back, it is
+    // confirmed; another passenger, the gateway's notice has booked it for
+    // the passenger who paid.
+    void signedOutWhileConfirming_data()
+    {
+        QTest::addColumn<bool>("samePassenger");
+        QTest::newRow("the same passenger signs in again") << true;
+        QTest::newRow("another passenger signs in") << false;
+    }
+    void signedOutWhileConfirming()
+    {
+        QFETCH(bool, samePassenger);
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        auto &nav = Navigator::instance();
+        const QString payer = QString::fromLatin1(AccountStore::demoUserId);
+        Platform::preferences().setString(QString::fromLatin1(UserPreferences::userIdKey), payer);
+        f.confirmWith(ScriptedReply::json(503, ServiceEnvelope::failure(503, u"Server Error"_s)).withTimes(1));
+        f.checkout->setConfirmationRetryMs(200);
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        HostedCardCheckout *page = gatewayPage();
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(page->step(), u"challenge"_s);
+        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.count("tickets/payment-sucess-static") == 1 && !f.checkout->isConfirmingPayment()
+                    && f.checkout->hasUnconfirmedPayment());
+
+        CustomDrawerWidget::logout();
+        QTRY_COMPARE(nav.routeNames(), QStringList{u"/login"_s});
+        // The retries find no session: nothing is sent, no second sign-in page.
+        f.checkout->paymentSuccessAPI();
+        f.checkout->paymentSuccessAPI();
+        QCOMPARE(nav.routeNames(), QStringList{u"/login"_s});
+        QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+        QVERIFY(f.checkout->hasUnconfirmedPayment());
+        // The gateway's notice has booked the paid order meanwhile.
+        QCOMPARE(service.payments().bookings().size(), 1);
+
+        const QString token = samePassenger ? TestSession::signIn(service) : TestSession::signInSecond(service);
+        QVERIFY(!token.isEmpty());
+        nav.replaceAll(plainPage("home")); // the sign-in page goes home
+
+        if (samePassenger) {
+            QTRY_VERIFY(f.onSuccessPage());
+            QCOMPARE(f.count("tickets/payment-sucess-static"), 2);
+            QCOMPARE(service.lastRequest(u"tickets/payment-sucess-static"_s)->header("Authorization"),
+                     (u"Bearer "_s + token).toUtf8());
+        } else {
+            QTRY_VERIFY(!f.checkout->isPaying());
+            QTRY_VERIFY(lastSnack().has_value());
+            QCOMPARE(lastSnack()->message, CtmStrings::keySignInAsPayer());
+            QVERIFY(!f.onSuccessPage());
+            QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
+        }
+        QCOMPARE(nav.routeNames().count(u"/login"_s), 0);
+        QCOMPARE(service.gateway().charges().size(), 1);
+        QCOMPARE(service.payments().bookings().size(), 1);
+        QCOMPARE(service.gateway().refunds().size(), 0);
+        const QString bookingId =
+            QString::fromStdString(service.payments().bookings().constFirst().value("booking_id", std::string()));
+        QVERIFY(service.bookings().find(payer, bookingId).has_value());
+    }
+
+    // Closed, and the order's state could never be read: the seats' payment
+    // stays under way, on disk. After a restart a new check-out of the same
+    // seats asks first and opens no second payment.
+    void seatsPaymentUnderWayOutlivesARestart()
+    {
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        service.script(u"POST"_s, u"/gateway/orders/"_s, ScriptedReply::dropped());
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        gatewayPage()->cancel();
+        QTRY_VERIFY(!f.checkout->isPaying());
+        QTRY_VERIFY(snackShown(CtmStrings::keyPaymentBeingCheckedTitle(), CtmStrings::keyPaymentBeingChecked()));
+
+        // The app restarts: its boxes are read again from disk.
+        Navigator::instance().replaceAll(plainPage("home"));
+        KeyValueBox::closeAll();
+        service.clearScripts();
+        f.openCheckout();
+        const qsizetype sessions = f.count("tickets/payment-process");
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(lastSnack().has_value());
+        QCOMPARE(snackTitles(), QStringList{CtmStrings::keyPaymentBeingCheckedTitle()});
+        QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentBeingChecked());
+        QVERIFY(!f.checkout->isPaying());
+        QCOMPARE(f.count("tickets/payment-process"), sessions);
+        QCOMPARE(service.gateway().orders().size(), 1);
+        QCOMPARE(service.gateway().charges().size(), 0);
+        QCOMPARE(service.payments().bookings().size(), 0);
+    }
+
+    // The card step's answer is lost and the gateway never says how the
+    // order stands: the page says at once that the payment is being checked
+    // (and what to do), Close starts no second round of asking, and the
+    // check ends at its limit in "Payment Being Checked".
+    void slowGatewayIsShownAsSuch()
+    {
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        QCOMPARE(HostedCardCheckout::checkLimitMs(), 60 * 1000); // the app's limit
+        HostedCardCheckout::setPollIntervalMs(2000); // the read backs' pauses: 2 s, 4 s, ...
+        HostedCardCheckout::setCheckLimitMs(1500);
+        const auto restore = qScopeGuard([] { HostedCardCheckout::setCheckLimitMs(60 * 1000); });
+        service.script(u"POST"_s, u"/gateway/card/pay"_s, ScriptedReply::dropped().onceHandled().withTimes(2));
+        service.script(u"GET"_s, u"/gateway/orders/"_s, ScriptedReply::dropped());
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        const QPointer<HostedCardCheckout> page = gatewayPage();
+        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->leavingText(), CtmStrings::keyPaymentBeingCheckedWait(), 2000);
+        page->cancel();
+        QCOMPARE(page->leavingText(), CtmStrings::keyPaymentBeingCheckedWait());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.checkout->isPaying(), 5000);
+        QTRY_VERIFY(lastSnack().has_value());
+        QCOMPARE(lastSnack()->title, CtmStrings::keyPaymentBeingCheckedTitle());
+        QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentBeingChecked());
+        const QString orderId = service.gateway().orders().constFirst().orderId;
+        QCOMPARE(service.requestsTo(u"/gateway/orders/"_s + orderId + u"/cancel"_s, u"POST"_s).size(), 0);
+        QCOMPARE(service.gateway().charges().size(), 0);
+        QCOMPARE(service.payments().bookings().size(), 0);
+        QCOMPARE(service.gateway().refunds().size(), 0);
+        QCOMPARE(f.count("tickets/deleteHoldSeat/2"), 0);
+    }
+
+    // The same passenger pays for the same seats on two devices at once:
+    // device B's session replaces A's, and the service cancels A's order
+    // while A is typing the card. A is told the payment was replaced,
+    // never that they cancelled it; B pays once.
+    void twoDevicesOnTheSameSeats()
+    {
+        Fixture f;
+        f.hosted();
+        auto &service = f.env.service();
+        auto &nav = Navigator::instance();
+        const QString deviceA = f.env.boxDirectory();
+        QTemporaryDir deviceB;
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(gatewayPage());
+        const QPointer<HostedCardCheckout> pageA = gatewayPage();
+        const auto a = f.checkout;
+        QCOMPARE(service.gateway().orders().size(), 1);
+        const QString orderA = service.gateway().orders().constFirst().orderId;
+
+        // Device B: its own disk, screen and session of the same passenger.
+        // A's page leaves this one screen, but A's page state stays with the
+        // passenger typing the card (its watch of the order set far off).
+        HostedCardCheckout::setPollIntervalMs(60 * 1000);
+        KeyValueBox::setDirectory(deviceB.path());
+        const QString tokenB = TestSession::signIn(service);
+        nav.replaceAll(plainPage("device B"));
+        f.openCheckout();
+        f.hosted();
+        const auto b = f.checkout;
+        QVERIFY(b != a);
+        b->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY2(gatewayPage() && gatewayPage() != pageA, qPrintable(snackTitles().join(u", "_s)));
+        const QPointer<HostedCardCheckout> pageB = gatewayPage();
+        QCOMPARE(service.gateway().orders().size(), 2);
+        QCOMPARE(service.gateway().order(orderA)->status, FakeCardGateway::Status::Cancelled);
+
+        KeyValueBox::setDirectory(deviceA);
+        QVERIFY(pageA);
+        // Leaving A's screen cancelled nothing.
+        QVERIFY(a->isGatewayCallOpen());
+        QCOMPARE(service.requestsTo(u"/gateway/orders/"_s + orderA + u"/cancel"_s, u"POST"_s).size(), 0);
+        pageA->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_VERIFY(!a->isPaying());
+        QVERIFY(lastSnack());
+        QTRY_VERIFY(lastSnack().has_value());
+        QCOMPARE(lastSnack()->title, CtmStrings::keyPaymentReplacedTitle());
+        QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentReplaced());
+        QVERIFY(!snackShown(u"Payment Cancelled"_s));
+
+        KeyValueBox::setDirectory(deviceB.path());
+        QVERIFY(pageB);
+        pageB->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+        QTRY_COMPARE(pageB->step(), u"challenge"_s);
+        pageB->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        QTRY_VERIFY(f.onSuccessPage());
+        QCOMPARE(service.gateway().charges().size(), 1);
+        QVERIFY(service.gateway().charges().constFirst().orderId != orderA);
+        QCOMPARE(service.payments().bookings().size(), 1);
+        QCOMPARE(service.gateway().refunds().size(), 0);
+        QCOMPARE(service.lastRequest(u"tickets/payment-sucess-static"_s)->header("Authorization"),
+                 (u"Bearer "_s + tokenB).toUtf8());
     }
 
     // Every answer of the gateway that is not a payment: the passenger is

@@ -2,8 +2,9 @@
 // M, byte mode, so a version's capacity is the standard's), what happens to a
 // text no symbol holds, and the code as the page draws it for the order the
 // local gateway opened, read back from the window's pixels module by module
-// in English and in a mirrored Arabic window, with its name for a screen
-// reader in the language shown.
+// in English and in a mirrored Arabic window, decoded from those pixels by
+// a scanner's decoder (zbar), with its name for a screen reader in the
+// language shown.
 
 #include "QuickItems.h"
 #include "ServiceTestEnvironment.h"
@@ -25,6 +26,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 #include <memory>
+#include <zbar.h>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -37,6 +39,29 @@ bool finderModule(int column, int row)
     const bool ring = column == 0 || column == 6 || row == 0 || row == 6;
     const bool core = column >= 2 && column <= 4 && row >= 2 && row <= 4;
     return ring || core;
+}
+
+// What a scanner reads off the image: the text of the first QR code zbar
+// finds in it, or none.
+std::optional<QString> scannedText(const QImage &shot)
+{
+    const QImage gray = shot.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray pixels;
+    pixels.reserve(gray.width() * gray.height());
+    for (int y = 0; y < gray.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(gray.constScanLine(y)), gray.width());
+    zbar::ImageScanner scanner;
+    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::Image image(unsigned(gray.width()), unsigned(gray.height()), "Y800", pixels.constData(),
+                      static_cast<unsigned long>(pixels.size()));
+    if (scanner.scan(image) <= 0)
+        return std::nullopt;
+    for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol) {
+        if (symbol->get_type() == zbar::ZBAR_QRCODE)
+            return QString::fromStdString(symbol->get_data());
+    }
+    return std::nullopt;
 }
 
 // The modules read off an image of the symbol, sampled at each module's centre.
@@ -247,6 +272,8 @@ private slots:
         QDir().mkpath(QStringLiteral(BUS_TEST_OUTPUT_DIR "/screenshots"));
         shot.save(QStringLiteral(BUS_TEST_OUTPUT_DIR "/screenshots/wallet-qr-") + language + u".png"_s);
         const SymbolPixels pixels(shot, symbol, expected.size());
+        // A scanner reads the order's wallet text back from the window.
+        QCOMPARE(scannedText(shot), std::optional<QString>(payload));
 
         // Three finder patterns, none in the bottom-right corner: a mirrored
         // symbol would have its finder there.

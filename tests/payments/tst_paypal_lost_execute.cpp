@@ -15,6 +15,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
+#include "common/PaymentsUnderWay.h"
 #include "controllers/online_payment_intregration/OnlinePaymentController.h"
 #include "controllers/online_payment_intregration/OnlineRePaymentController.h"
 #include "controllers/online_payment_intregration/PaySectionState.h"
@@ -23,6 +24,7 @@
 #include "models/LanguageModel.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/KeyValueBox.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 
@@ -187,7 +189,7 @@ private slots:
             QCOMPARE(road.status(), u"unpaid"_s);
             // The passenger taps PayPal again: PayPal now answers. The same
             // payment is read back and reported; none is created.
-            QCOMPARE(road.rePayments->paymentUnderWay(unpaidBooking).has_value(), true);
+            QCOMPARE(PaymentsUnderWay::instance().find(unpaidBooking).has_value(), true);
             road.env.service().clearScripts();
             road.section->payPalTapped();
             QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/success_ful"_s, waitMs);
@@ -203,9 +205,72 @@ private slots:
         const Json detail = Json::parse(
             road.env.service().lastRequest(u"tickets/laterpay"_s)->json().at("paydetail").get<std::string>());
         QCOMPARE(QString::fromStdString(detail.at("payment_reference").get<std::string>()), id);
-        QVERIFY(!road.rePayments->paymentUnderWay(unpaidBooking));
+        QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
         for (const auto &snack : MessageHost::instance().snackBarHistory())
             QVERIFY(snack.message != PaypalPayLaterExecution::notCompletedMessage());
+    }
+
+    // The payment under way is the booking's, not its page's: PayPal took
+    // the payment, its answers were lost until the passenger was told it is
+    // being checked; Back, the details page and its controllers gone (in
+    // one row the app restarted too), the booking reopened and PayPal tapped
+    // again: the same payment is read back and reported, none is created.
+    void reopenedBookingPaysOnce_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("page reopened") << false;
+        QTest::newRow("app restarted in between") << true;
+    }
+    void reopenedBookingPaysOnce()
+    {
+        QFETCH(bool, restart);
+        Road road;
+        QVERIFY(road.open());
+        road.section->payPalTapped();
+        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
+        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        QVERIFY(page);
+        const QString id = road.env.service().payPal().payments().first().id;
+        road.handledFirst(road.executePath(id));
+        road.env.service().script(u"POST"_s, road.executePath(id), ScriptedReply::dropped().withTimes(2));
+        road.env.service().script(u"GET"_s, road.paymentPath(id),
+                                  ScriptedReply::dropped().withTimes(2 * PaypalPayLaterExecution::readBackTries));
+        QVERIFY(page->navigationRequested(road.env.service().payPal().approve(id)));
+        QTRY_COMPARE_WITH_TIMEOUT(lastSnackText(), PaypalPayLaterExecution::beingCheckedMessage(), waitMs);
+        QCOMPARE(road.env.service().payPal().approvedCount(), 1);
+        QCOMPARE(road.recorded(), 0);
+        QCOMPARE(PaymentsUnderWay::instance().find(unpaidBooking)->state, u"unknown"_s);
+
+        // Back from the details page: it goes, and its controllers with it.
+        Navigator::instance().back();
+        road.section.reset();
+        ControllerRegistry::instance().remove<OnlineRePaymentController>();
+        ControllerRegistry::instance().remove<OnlinePaymentController>();
+        road.rePayments.reset();
+        road.payments.reset();
+        if (restart) {
+            ControllerRegistry::instance().clear();
+            Navigator::instance().clear();
+            KeyValueBox::closeAll();
+        }
+        road.env.service().clearScripts();
+        MessageHost::instance().clearHistory();
+
+        QVERIFY(road.open());
+        QVERIFY(PaymentsUnderWay::instance().find(unpaidBooking));
+        road.section->payPalTapped();
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().currentRoute(), u"/success_ful"_s, waitMs);
+        QCOMPARE(road.env.service().payPal().payments().size(), 1);
+        QCOMPARE(road.env.service().requestsTo(u"/paypal/v1/payments/payment"_s, u"POST"_s).size(), 1);
+        QCOMPARE(road.env.service().payPal().approvedCount(), 1);
+        QCOMPARE(road.recorded(), 1);
+        QCOMPARE(road.status(), u"paid"_s);
+        QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
+
+        // Paid: a further tap reads the booking back and pays nothing.
+        road.section->payPalTapped();
+        QTRY_COMPARE_WITH_TIMEOUT(lastSnackText(), CtmStrings::keyBookingAlreadyPaid(), waitMs);
+        QCOMPARE(road.env.service().payPal().payments().size(), 1);
     }
 
     // A lost answer to an execution PayPal did not take (the payer's
@@ -240,7 +305,7 @@ private slots:
         QCOMPARE(road.env.service().payPal().approvedCount(), 0);
         QCOMPARE(road.recorded(), 0);
         QCOMPARE(road.status(), u"unpaid"_s);
-        QVERIFY(!road.rePayments->paymentUnderWay(unpaidBooking));
+        QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
         // Nothing was taken: the next tap creates the payment to approve.
         road.section->payPalTapped();
         QTRY_COMPARE_WITH_TIMEOUT(road.env.service().payPal().payments().size(), 2, waitMs);

@@ -136,23 +136,23 @@ private slots:
     }
 
     // Work under way (a payment) holds its controller past its page: the
-    // page's leaving closes nothing while held; let go, it goes as that
-    // leaving asked, on the next turn, and a page still there keeps it.
+    // page's leaving closes nothing while held, but the held controller is
+    // no longer the registered one, so the next user of its type (a new
+    // booking) gets a fresh one and never the held one's state. Let go, the
+    // held one is closed on the next turn and the fresh one is untouched;
+    // held while its page is still there, it stays the registered one.
     void heldBeyondItsPage_data()
     {
         QTest::addColumn<QString>("leaving"); // "direct pop", "named pop", "replace all", "stays"
-        QTest::addColumn<bool>("closedAfter");
-        QTest::addColumn<bool>("findableAfter");
-        QTest::newRow("pushed directly, popped") << u"direct pop"_s << true << false;
-        QTest::newRow("opened by name, popped") << u"named pop"_s << false << true;
-        QTest::newRow("the whole stack replaced") << u"replace all"_s << true << false;
-        QTest::newRow("its page still there") << u"stays"_s << false << true;
+        QTest::newRow("pushed directly, popped") << u"direct pop"_s;
+        QTest::newRow("opened by name, popped") << u"named pop"_s;
+        QTest::newRow("the whole stack replaced") << u"replace all"_s;
+        QTest::newRow("its page still there") << u"stays"_s;
     }
     void heldBeyondItsPage()
     {
         QFETCH(QString, leaving);
-        QFETCH(bool, closedAfter);
-        QFETCH(bool, findableAfter);
+        const bool stays = leaving == u"stays"_s;
         nav.pushNamed(u"/home"_s);
         if (leaving == u"named pop"_s)
             nav.pushNamed(u"/results"_s);
@@ -163,25 +163,28 @@ private slots:
         QVERIFY(registry.isHeldBeyondPages(held.get()));
         if (leaving == u"replace all"_s)
             nav.replaceAllNamed(u"/notification_list"_s);
-        else if (leaving != u"stays"_s)
+        else if (!stays)
             QVERIFY(nav.pop());
         QVERIFY(!held->isClosed());
-        QCOMPARE(registry.find<CountingController>(), held);
-        // Held, it is never replaced by the next registration either.
-        QCOMPARE(registry.put(std::make_shared<CountingController>(u"other"_s)), held);
+        QVERIFY(registry.isHeldBeyondPages(held.get()));
+        QCOMPARE(registry.isDetached(held.get()), !stays);
+        QCOMPARE(registry.find<CountingController>() == held, stays);
+
+        // The next registration: the held one on its own page, a fresh one
+        // once that page has gone.
+        auto next = registry.putIfAbsent<CountingController>([] { return std::make_shared<CountingController>(u"next"_s); });
+        QCOMPARE(next == held, stays);
+        QVERIFY(!next->isClosed());
 
         registry.holdBeyondPages(held.get(), false);
         QVERIFY(!registry.isHeldBeyondPages(held.get()));
         QVERIFY(!held->isClosed()); // never from under the call that let it go
         QTest::qWait(0);
         QCoreApplication::processEvents();
-        QCOMPARE(held->isClosed(), closedAfter);
-        QCOMPARE(registry.find<CountingController>() == held, findableAfter);
-        if (leaving == u"named pop"_s) {
-            auto next = registry.put(std::make_shared<CountingController>(u"next"_s));
-            QVERIFY(next != held);
-            QVERIFY(held->isClosed());
-        }
+        QCOMPARE(held->isClosed(), !stays);
+        QVERIFY(!next->isClosed());
+        QCOMPARE(registry.find<CountingController>(), next);
+        QVERIFY(!registry.isDetached(held.get()));
     }
 
     // A screen that looked a controller up keeps it alive until the screen

@@ -90,6 +90,17 @@ AppPage {
                 text: page.t("The QR code cannot be shown. Please choose another way to pay.",
                              "تعذر عرض رمز QR. يرجى اختيار طريقة دفع أخرى.")
             }
+            // No code to draw: the gateway page says why.
+            Label {
+                objectName: "walletGatewayError"
+                anchors.fill: parent
+                anchors.margins: 12
+                visible: page.checkout.qrCode.length === 0 && text.length > 0
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: page.checkout.errorText
+            }
             BusyIndicator {
                 anchors.centerIn: parent
                 running: page.checkout.qrCode.length === 0 && page.checkout.errorText.length === 0

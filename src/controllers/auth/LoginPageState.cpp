@@ -16,6 +16,7 @@
 #include "repository/Repository.h"
 
 #include <QPointer>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,15 @@ LoginPageState::LoginPageState(QObject *parent) : QObject(parent)
         [] { return std::make_shared<BiometricAuthenticationController>(); });
     connect(m_biometric.get(), &BiometricAuthenticationController::biometricsAvailableChanged, this,
             &LoginPageState::faceButtonVisibleChanged);
+    m_offerWait.setSingleShot(true);
+    m_offerWait.setInterval(5000);
+    connect(&m_offerWait, &QTimer::timeout, this, [this] {
+        if (!std::exchange(m_offerWaiting, false))
+            return;
+        debugPrint(u"Login: the keyring has not said whether the credentials were kept; no biometric offer"_s);
+        m_offerPassword.clear();
+        finishLogin();
+    });
 }
 
 LoginPageState::~LoginPageState()
@@ -136,9 +146,12 @@ void LoginPageState::submitLogin()
         // The credentials are kept only for a later biometric sign-in, and a
         // desktop keyring may first ask the passenger to choose its password:
         // the sign-in goes on without waiting, and the store reports later.
-        UserPreferences::saveUser(identifier, password, [](QString error) {
+        self->m_credentialsKept.reset();
+        UserPreferences::saveUser(identifier, password, [self](QString error) {
             if (!error.isEmpty())
                 debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
+            if (self)
+                self->credentialsAnswered(error.isEmpty());
         });
         end(true);
         if (self)
@@ -157,11 +170,37 @@ void LoginPageState::handlePostLoginBiometricPrompt(const QString &identifier, c
             if (!self)
                 return;
             if (available && !optIn)
-                self->offerBiometrics(identifier, password);
+                self->offerWhenKept(identifier, password);
             else
                 self->finishLogin();
         });
     });
+}
+
+void LoginPageState::offerWhenKept(const QString &identifier, const QString &password)
+{
+    if (m_credentialsKept == true)
+        return offerBiometrics(identifier, password);
+    if (m_credentialsKept == false)
+        return finishLogin();
+    m_offerWaiting = true;
+    m_offerIdentifier = identifier;
+    m_offerPassword = password;
+    m_offerWait.start();
+}
+
+void LoginPageState::credentialsAnswered(bool kept)
+{
+    m_credentialsKept = kept;
+    if (!std::exchange(m_offerWaiting, false))
+        return;
+    m_offerWait.stop();
+    const QString identifier = std::exchange(m_offerIdentifier, QString());
+    const QString password = std::exchange(m_offerPassword, QString());
+    if (kept)
+        offerBiometrics(identifier, password);
+    else
+        finishLogin();
 }
 
 void LoginPageState::offerBiometrics(const QString &identifier, const QString &password)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,9 @@ public:
     Q_INVOKABLE void signUp();
 
     BiometricAuthenticationController *biometric() const { return m_biometric.get(); }
+    // How long the biometric offer waits for the keyring to say the
+    // credentials were kept; past it the sign-in ends without the offer.
+    void setKeptCredentialsWaitMs(int ms) { m_offerWait.setInterval(ms); }
 
 signals:
     void identifierChanged();
@@ -77,6 +81,10 @@ private:
     void skipBiometricAndFinish();
     void enrollBiometricAndFinish(const QString &identifier, const QString &password);
     void finishLogin();
+    // Biometric sign-in is offered only once the keyring has said the
+    // credentials it would use were kept.
+    void offerWhenKept(const QString &identifier, const QString &password);
+    void credentialsAnswered(bool kept);
 
     std::shared_ptr<BiometricAuthenticationController> m_biometric;
     QString m_identifier;
@@ -86,4 +94,10 @@ private:
     bool m_busy = false;
     std::optional<QString> m_savedIdentifier;
     std::optional<QString> m_savedPassword;
+    // The keyring's answer to this sign-in's credentials: none yet, kept, or not.
+    std::optional<bool> m_credentialsKept;
+    bool m_offerWaiting = false;
+    QString m_offerIdentifier;
+    QString m_offerPassword;
+    QTimer m_offerWait;
 };

@@ -8,6 +8,7 @@
 #include "common/RestApiStatus.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/HomeBadgeController.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
 #include "local_store/DBHelper.h"
 #include "models/NotificationResponse.h"
 #include "platform/ControllerRegistry.h"
@@ -42,6 +43,9 @@ void NotificationListState::open(int entryId, bool fromNotification)
     AppGlobals::setOpenedFromNotification(false);
     m_entryId = entryId;
     m_fromNotification = fromNotification;
+    // A notification tapped while paying opens the list above the payment's
+    // pages; Back must return to them, never clear them.
+    m_abovePayment = fromNotification && Navigator::instance().canPop() && CheckOutController::paymentUnderWay();
     const QPointer<NotificationListState> self(this);
     Navigator::instance().setBackHandler(entryId, [self] {
         if (self)
@@ -59,6 +63,10 @@ bool NotificationListState::backGoesHome(bool fromNotification, int pagesOnStack
 void NotificationListState::goBack()
 {
     auto &navigator = Navigator::instance();
+    if (m_abovePayment && navigator.canPop()) {
+        navigator.pop();
+        return;
+    }
     // Only pages count: canPop() says whether one lies beneath the list.
     if (backGoesHome(m_fromNotification, navigator.canPop() ? 2 : 1)) {
         navigator.replaceAllNamed(u"/find_ticket"_s);

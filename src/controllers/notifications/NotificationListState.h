@@ -41,8 +41,9 @@ public:
     // notification flag is cleared, the list loads, everything is marked
     // read, and the entry's back step becomes goBack().
     Q_INVOKABLE void open(int entryId, bool fromNotification);
-    // Home on a cleared stack when a notification opened the list or nothing
-    // lies beneath it; otherwise back to the screen beneath.
+    // Back to the payment's pages when the list was opened above a payment
+    // under way; else home on a cleared stack when a notification opened the
+    // list or nothing lies beneath it; otherwise back to the screen beneath.
     Q_INVOKABLE void goBack();
     // Whether back leads home rather than to the screen beneath.
     static bool backGoesHome(bool fromNotification, int pagesOnStack);
@@ -74,6 +75,7 @@ private:
     std::vector<Notifications> m_items;
     int m_shownCount = 0;
     bool m_fromNotification = false;
+    bool m_abovePayment = false;
     int m_entryId = -1;
     // Only the newest load may fill the list.
     quint64 m_load = 0;

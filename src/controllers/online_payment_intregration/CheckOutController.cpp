@@ -274,11 +274,19 @@ void CheckOutController::onStackChanged()
         _closeBlockingLoaderIfOpen();
     if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId))
         endCheckoutRoad();
-    if (m_signInEntry >= 0 && !Navigator::instance().entry(m_signInEntry)) {
+    if (m_signInEntry >= 0 && !Navigator::instance().entry(m_signInEntry))
         m_signInEntry = -1;
-        // Signed in again (or not): the paid order is confirmed as it was.
-        if (m_unconfirmed && !m_isConfirmingPayment)
+    // A sign-in ends with a change of pages: the paying passenger back, the
+    // paid order is confirmed as it was; anyone else, it is left to the
+    // gateway's notice. Signed out still, it waits without asking again.
+    if (m_waitingForPayer && m_unconfirmed && !m_isConfirmingPayment) {
+        if (payerSignedIn())
             m_confirmRetry.start(m_confirmRetryMs);
+        else if (otherPassengerSignedIn())
+            QTimer::singleShot(0, this, [self = QPointer<CheckOutController>(this)] {
+                if (self && self->m_waitingForPayer && self->otherPassengerSignedIn())
+                    self->leaveToTheService();
+            });
     }
 }
 

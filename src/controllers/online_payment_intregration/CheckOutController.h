@@ -2,6 +2,7 @@
 
 #include "CheckoutRecords.h"
 #include "PaymentState.h"
+#include "models/BookingHistoryModel.h"
 #include "models/Offer.h"
 #include "platform/Controller.h"
 #include "repository/HttpClient.h"
@@ -275,6 +276,8 @@ private:
         QString sessionId;
         Json gatewayReply;
         double amount = 0.0;
+        // The service's id of the passenger who paid ("" when not known).
+        QString passengerId;
     };
 
     bool refuseWhilePaying();
@@ -291,7 +294,22 @@ private:
     static QString gatewayErrorText(const CardGatewayOutcome &outcome);
     void afterGatewayCall();
     void onConfirmationReply(const HttpResult &result);
+    // The booking has been confirmed: the success page, or only a word when
+    // this check-out's pages went and another booking's road is on.
+    void finishBooking(std::optional<BookingHistoryModel> booking);
+    // This check-out's payment, app-wide, under its seats' key.
+    void notePaymentUnderWay(const QString &method, const QString &state);
     void askToSignInAgain();
+    // Whether the confirmation may go now: a session is stored, it is not the
+    // one the service refused, and it is the paying passenger's.
+    bool payerSignedIn() const;
+    bool otherPassengerSignedIn() const;
+    // Signed out (or refused as signed out): one sign-in page, and the
+    // confirmation waits for the paying passenger.
+    void waitForPayer();
+    // Another passenger signed in: their session is never used for this
+    // order; the gateway's notice books it for the passenger who paid.
+    void leaveToTheService();
     void onSessionAnswered();
     void onHoldRanOut();
     void onRemainingSecondsChanged();
@@ -330,6 +348,8 @@ private:
     bool m_isConfirmingPayment = false;
 
     std::optional<Json> m_bookingRecord;
+    // The seats being paid for, as PaymentsUnderWay names them.
+    QString m_seatsKey;
     std::optional<PaidOrder> m_unconfirmed;
     bool m_gatewayCallOpen = false;
     bool m_gatewayTimedOut = false;
@@ -351,6 +371,9 @@ private:
     // The sign-in page opened for a confirmation the service refused as
     // signed out; the confirmation goes again once it has left.
     int m_signInEntry = -1;
+    bool m_waitingForPayer = false;
+    // The session the service refused the confirmation under (401).
+    QString m_refusedToken;
     static int s_paymentsUnderWay;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;

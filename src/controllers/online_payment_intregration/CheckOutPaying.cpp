@@ -12,20 +12,24 @@
 #include "common/CtmStrings.h"
 #include "models/LanguageModel.h"
 #include "common/FirstLegStore.h"
+#include "common/PaymentsUnderWay.h"
 #include "common/RestApiStatus.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/profile/ProfileController.h"
+#include "local_store/DBHelper.h"
 #include "models/BookingHistoryModel.h"
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
 #include "repository/Repository.h"
 #include "services/CardGatewayClient.h"
 
@@ -173,6 +177,19 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
 {
     if (refuseWhilePaying())
         return;
+    const QString seatsKey = PaymentsUnderWay::seatsKey(
+        trip.effectiveSubtripId().value_or(QString()), journeyDateFor(trip), m_booking->selectedSeats());
+    // Another payment for the same seats (an earlier check-out, a run of the
+    // app before a restart) may still take money: no second one meanwhile.
+    if (const auto underWay = PaymentsUnderWay::instance().find(seatsKey)) {
+        if (underWay->state == u"unknown"_s)
+            errorSnack(CtmStrings::keyPaymentBeingCheckedTitle(), CtmStrings::keyPaymentBeingChecked());
+        else
+            errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s),
+                       QString::fromLatin1(paymentInProgressMessage));
+        return;
+    }
+    m_seatsKey = seatsKey;
     // This check-out's ticket is not known yet: the success page must never
     // offer an older one.
     m_booking->setLastBooking(std::nullopt);
@@ -510,7 +527,10 @@ void CheckOutController::startGatewayCall(bool wallet, const Json &options)
     m_gatewayTimedOut = false;
     m_gatewayTopBefore = Navigator::instance().topEntryId();
     m_gatewayWait.start(wallet ? m_walletWaitMs : m_cardWaitMs);
-    const PaidOrder order{m_sessionId, Json(), chargedAmount()};
+    const PaidOrder order{
+        m_sessionId, Json(), chargedAmount(),
+        Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString())};
+    notePaymentUnderWay(wallet ? u"wallet"_s : u"card"_s, u"open"_s);
     const QPointer<CheckOutController> self(this);
     auto done = [self, call, order](CardGatewayOutcome outcome) {
         if (self)
@@ -545,6 +565,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     _closeBlockingLoaderIfOpen();
 
     if (outcome.error == CardGatewayOutcome::ErrorKind::Unsettled) {
+        PaymentsUnderWay::instance().setState(m_seatsKey, u"unknown"_s);
         // Perhaps paid: the gateway tells the service of a paid order, which
         // books it. Neither failed nor cancelled, and the seats are not
         // released from here.
@@ -554,11 +575,14 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         return afterGatewayCall();
     }
     if (outcome.failed()) {
+        // Refused before the gateway took anything.
+        PaymentsUnderWay::instance().remove(m_seatsKey);
         if (!late)
             _onPaymentFailed(gatewayErrorText(outcome));
         return afterGatewayCall();
     }
     if (!outcome.reply) {
+        PaymentsUnderWay::instance().remove(m_seatsKey);
         if (!late)
             _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Null response from payment gateway."_s, u"لم يصل أي رد من بوابة الدفع."_s));
         return afterGatewayCall();
@@ -568,6 +592,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     const auto orElse = [&message](const QString &fallback) { return message.isEmpty() ? fallback : message; };
     switch (CheckoutRecords::paymentState(reply)) {
     case PaymentState::success:
+        PaymentsUnderWay::instance().setState(m_seatsKey, u"paid"_s);
         order.gatewayReply = reply;
         m_unconfirmed = std::move(order);
         updatePaying();
@@ -577,6 +602,10 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         _onPaymentFailed(orElse(CtmStrings::_getStr(std::nullopt, u"Payment failed."_s, u"فشل الدفع."_s)));
         break;
     case PaymentState::cancelled:
+        if (textAt(reply, "cancelReason") == u"replaced"_s) {
+            errorSnack(CtmStrings::keyPaymentReplacedTitle(), CtmStrings::keyPaymentReplaced());
+            break;
+        }
         errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Cancelled"_s, u"تم إلغاء الدفع"_s), orElse(CtmStrings::_getStr(std::nullopt, u"You cancelled the payment."_s, u"لقد ألغيت الدفع."_s)));
         break;
     case PaymentState::pending:
@@ -588,6 +617,8 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
                    orElse(CtmStrings::_getStr(std::nullopt, u"We couldn't determine the status of your payment. Please contact support."_s, u"تعذر معرفة حالة دفعتك. يرجى التواصل مع الدعم."_s)));
         break;
     }
+    // The gateway has said this order took nothing.
+    PaymentsUnderWay::instance().remove(m_seatsKey);
     afterGatewayCall();
 }
 
@@ -669,6 +700,9 @@ void CheckOutController::paymentSuccessAPI()
     if (!m_unconfirmed || m_isConfirmingPayment)
         return;
     m_confirmRetry.stop();
+    if (!payerSignedIn())
+        return waitForPayer();
+    m_waitingForPayer = false;
     setIsConfirmingPayment(true);
     const Json record =
         CheckoutRecords::confirmation(m_unconfirmed->sessionId, m_unconfirmed->gatewayReply, m_unconfirmed->amount);
@@ -711,9 +745,11 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
     setIsConfirmingPayment(false);
     m_toldPaymentReceived = false;
     m_confirmRetryNextMs = m_confirmRetryMs;
+    // The service has answered for the order: booked, or refunded.
+    PaymentsUnderWay::instance().remove(m_seatsKey);
 
     if (reply->is_array() && reply->empty())
-        return BookingFlowHelper::finishBooking();
+        return finishBooking(std::nullopt);
     if (reply->is_object()) {
         if (result->statusCode == 200 && statusIsSuccess(*reply)) {
             // The order is paid and confirmed: an unreadable booking record
@@ -728,7 +764,7 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
                                + QString::fromStdString(JsonRead::reason(error)));
                 }
             }
-            return BookingFlowHelper::finishBooking(std::move(booking));
+            return finishBooking(std::move(booking));
         }
         const QString message = textAt(*reply, "message");
         errorSnack(u"Booking Failed"_s, message.isEmpty() ? u"Failed to confirm booking with server."_s : message);
@@ -739,17 +775,97 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
     afterGatewayCall();
 }
 
+void CheckOutController::finishBooking(std::optional<BookingHistoryModel> booking)
+{
+    endCheckoutRoad();
+    // A check-out whose pages went while it paid, and the passenger has
+    // started another booking since: that road stays where it is, and the
+    // passenger hears that this one booked.
+    const auto registered = ControllerRegistry::instance().current<CheckOutController>();
+    if (registered && registered.get() != this && (registered->onCheckoutRoad() || registered->isPaying())) {
+        MessageHost::SnackBar bar;
+        bar.message = CtmStrings::keyEarlierPaymentBooked();
+        bar.durationMs = 10000;
+        MessageHost::instance().showSnackBar(std::move(bar));
+        return afterGatewayCall();
+    }
+    BookingFlowHelper::finishBooking(std::move(booking));
+}
+
+void CheckOutController::notePaymentUnderWay(const QString &method, const QString &state)
+{
+    if (m_seatsKey.isEmpty())
+        return;
+    PaymentsUnderWay::Payment payment;
+    payment.key = m_seatsKey;
+    payment.method = method;
+    payment.passengerId =
+        Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    payment.sessionId = m_sessionId;
+    payment.state = state;
+    // As long as a gateway session may still take money, and a little more.
+    payment.until = Platform::clock().now().addSecs(20 * 60);
+    PaymentsUnderWay::instance().put(payment);
+}
+
 void CheckOutController::askToSignInAgain()
 {
     // Signed out while paying: the order is paid all the same. It stays
     // unconfirmed (its seats held) and is confirmed under the same session
-    // and order once the sign-in page has gone.
+    // and order once the paying passenger has signed in again.
     debugPrint(u"[API] Payment confirmation: the session has ended (401)"_s);
+    m_refusedToken = DBHelper::getToken().value_or(QString());
     setIsConfirmingPayment(false);
-    if (m_signInEntry >= 0 && Navigator::instance().entry(m_signInEntry))
+    waitForPayer();
+}
+
+bool CheckOutController::payerSignedIn() const
+{
+    const QString token = DBHelper::getToken().value_or(QString()).trimmed();
+    if (token.isEmpty() || token == m_refusedToken)
+        return false;
+    if (!m_unconfirmed || m_unconfirmed->passengerId.isEmpty())
+        return true;
+    return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString())
+           == m_unconfirmed->passengerId;
+}
+
+bool CheckOutController::otherPassengerSignedIn() const
+{
+    const QString token = DBHelper::getToken().value_or(QString()).trimmed();
+    if (token.isEmpty() || token == m_refusedToken || !m_unconfirmed || m_unconfirmed->passengerId.isEmpty())
+        return false;
+    const QString signedIn =
+        Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    return !signedIn.isEmpty() && signedIn != m_unconfirmed->passengerId;
+}
+
+void CheckOutController::waitForPayer()
+{
+    if (otherPassengerSignedIn())
+        return leaveToTheService();
+    m_waitingForPayer = true;
+    // One sign-in page for the whole wait: none while one is on the stack.
+    auto &navigator = Navigator::instance();
+    if ((m_signInEntry >= 0 && navigator.entry(m_signInEntry)) || navigator.routeNames().contains(u"/login"_s))
         return;
     errorSnack(CtmStrings::keySignInAgainTitle(), CtmStrings::keySignInToConfirmBooking());
-    m_signInEntry = Navigator::instance().pushNamed(u"/login"_s);
+    m_signInEntry = navigator.pushNamed(u"/login"_s);
+}
+
+void CheckOutController::leaveToTheService()
+{
+    debugPrint(u"[API] Payment confirmation left to the gateway's notice: another passenger signed in"_s);
+    m_waitingForPayer = false;
+    m_unconfirmed.reset();
+    m_confirmRetry.stop();
+    m_toldPaymentReceived = false;
+    endCheckoutRoad();
+    MessageHost::SnackBar bar;
+    bar.message = CtmStrings::keySignInAsPayer();
+    bar.durationMs = 10000;
+    MessageHost::instance().showSnackBar(std::move(bar));
+    afterGatewayCall();
 }
 
 // --- Seat release ------------------------------------------------------------------------------

@@ -213,24 +213,6 @@ void OnlineRePaymentController::lookUpPayment(const QUrl &executeUrl, const QStr
     });
 }
 
-std::optional<QUrl> OnlineRePaymentController::paymentUnderWay(const QString &bookingId) const
-{
-    const auto found = m_underWay.constFind(bookingId);
-    if (found == m_underWay.constEnd())
-        return std::nullopt;
-    return *found;
-}
-
-void OnlineRePaymentController::setPaymentUnderWay(const QString &bookingId, const QUrl &executeUrl)
-{
-    m_underWay.insert(bookingId, executeUrl);
-}
-
-void OnlineRePaymentController::clearPaymentUnderWay(const QString &bookingId)
-{
-    m_underWay.remove(bookingId);
-}
-
 void OnlineRePaymentController::initPaypal(const QString &price, const QString &currency,
                                            std::function<void(bool created)> done)
 {

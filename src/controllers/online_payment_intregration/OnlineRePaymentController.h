@@ -55,13 +55,6 @@ public:
     // answer, another status, an unreadable reply) gives why it could not be read.
     void lookUpPayment(const QUrl &executeUrl, const QString &token, MapDone done);
 
-    // A payment executed (or being executed) for a booking whose end is not
-    // yet known or not yet recorded by the booking service: no second
-    // payment is created for that booking meanwhile. Its execute address.
-    std::optional<QUrl> paymentUnderWay(const QString &bookingId) const;
-    void setPaymentUnderWay(const QString &bookingId, const QUrl &executeUrl);
-    void clearPaymentUnderWay(const QString &bookingId);
-
     const QString &approvalUrl() const { return m_approvalUrl; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &executeUrl() const { return m_executeUrl; }
@@ -98,7 +91,6 @@ private:
     QString m_approvalUrl;
     std::optional<QString> m_executeUrl;
     bool m_isLoading = true;
-    QMap<QString, QUrl> m_underWay;
     QVariantMap m_defaultCurrency;
     QString m_returnURL;
     QString m_cancelURL;

@@ -9,12 +9,15 @@
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "common/PaymentsUnderWay.h"
+#include "common/RestApiStatus.h"
 #include "models/LanguageModel.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
+#include "repository/Repository.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -177,13 +180,71 @@ void PaySectionState::payPalTapped()
         return showMyDialog();
     const PayLaterModel payment = payLaterModel();
     // A payment PayPal may already have taken for this booking is read back
-    // and reported, never paid a second time.
-    if (const auto underWay = m_rePayments->paymentUnderWay(payment.bookingId())) {
-        PaypalPayLaterExecution::recheck(m_rePayments, payment, *underWay);
-        return;
+    // and reported, never paid a second time: the app-wide record outlives
+    // this page, its controller and a restart.
+    if (const auto underWay = PaymentsUnderWay::instance().find(payment.bookingId())) {
+        if (underWay->method == u"paypal"_s && underWay->executeUrl.isValid()) {
+            PaypalPayLaterExecution::recheck(m_rePayments, payment, underWay->executeUrl);
+            return;
+        }
+        return showPaymentUnderWay();
     }
     const auto loading = DBHelper::loadingDialog();
     loading.show();
+    // The booking service is asked too: a payment it has recorded (from
+    // another device, or one this app no longer remembers) is not made again.
+    const QPointer<PaySectionState> self(this);
+    readBookingPaymentState(payment.bookingId(), [self, payment, currency, loading](const QString &state) {
+        if (!self) {
+            loading.hide();
+            return;
+        }
+        if (state != u"unpaid"_s) {
+            loading.hide();
+            return self->showBookingNotPayable(state);
+        }
+        self->createPaypalPayment(payment, currency, loading);
+    });
+}
+
+void PaySectionState::readBookingPaymentState(const QString &bookingId, std::function<void(QString)> done)
+{
+    Repository::getTicketDetailsRep(bookingId, this, [done](HttpResult result) {
+        if (!result || result->statusCode != 200)
+            return done(QString());
+        try {
+            const auto body = RestApiStatus::decodeBody(*result, u"ticket details"_s);
+            const auto data = body.is_object() ? body.find("data") : body.end();
+            if (data == body.end() || !data->is_object())
+                return done(QString());
+            const auto status = data->find("payment_status");
+            if (status == data->end() || !status->is_string())
+                return done(QString());
+            done(QString::fromStdString(status->get<std::string>()).trimmed().toLower());
+        } catch (const std::exception &) {
+            done(QString());
+        }
+    });
+}
+
+void PaySectionState::showPaymentUnderWay()
+{
+    MessageHost::SnackBar bar;
+    bar.message = PaypalPayLaterExecution::beingCheckedMessage();
+    MessageHost::instance().showSnackBar(std::move(bar));
+}
+
+void PaySectionState::showBookingNotPayable(const QString &state)
+{
+    MessageHost::SnackBar bar;
+    // Unread: nothing is created on a guess.
+    bar.message = state.isEmpty() ? CtmStrings::keyPaymentStateNotRead() : CtmStrings::keyBookingAlreadyPaid();
+    MessageHost::instance().showSnackBar(std::move(bar));
+}
+
+void PaySectionState::createPaypalPayment(const PayLaterModel &payment, const QString &currency,
+                                          DBHelper::LoadingDialog loading)
+{
     auto rePayments = m_rePayments;
     m_rePayments->initPaypal(payment.paidamount(), currency, [rePayments, payment, loading](bool created) {
         loading.hide();

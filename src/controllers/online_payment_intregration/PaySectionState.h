@@ -1,10 +1,12 @@
 #pragma once
 
+#include "local_store/DBHelper.h"
 #include "models/PayLaterModel.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class OnlinePaymentController;
@@ -65,6 +67,13 @@ signals:
     void selectedIdChanged();
 
 private:
+    // The booking's "payment_status" as the booking service has it, in lower
+    // case; empty when it could not be read.
+    void readBookingPaymentState(const QString &bookingId, std::function<void(QString state)> done);
+    void createPaypalPayment(const PayLaterModel &payment, const QString &currency, DBHelper::LoadingDialog loading);
+    void showPaymentUnderWay();
+    void showBookingNotPayable(const QString &state);
+
     std::shared_ptr<OnlinePaymentController> m_payments;
     std::shared_ptr<OnlineRePaymentController> m_rePayments;
     QString m_bookingId;

@@ -4,8 +4,12 @@
 #include "PayLaterReport.h"
 
 #include "common/AppGlobals.h"
+#include "common/PaymentsUnderWay.h"
+#include "common/UserPreferences.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageHost.h"
+#include "platform/Platform.h"
+#include "platform/PreferencesStore.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -42,8 +46,21 @@ PaypalPayLaterExecution *PaypalPayLaterExecution::adopt(PaypalPayLaterExecution 
     // Parented to the controller whose requests it waits on, so that it can
     // never outlive them nor be freed under them.
     execution->setParent(execution->m_rePayment.get());
-    // From here until PayPal's answer is known, no second payment for the booking.
-    execution->m_rePayment->setPaymentUnderWay(execution->m_payment.bookingId(), execution->m_executeUrl);
+    // From here until PayPal's answer is known and the booking service has
+    // recorded it, no second payment for the booking, whatever page is shown
+    // and across a restart.
+    auto &underWay = PaymentsUnderWay::instance();
+    const QString bookingId = execution->m_payment.bookingId();
+    auto payment = underWay.find(bookingId).value_or(PaymentsUnderWay::Payment());
+    payment.key = bookingId;
+    payment.method = u"paypal"_s;
+    payment.executeUrl = execution->m_executeUrl;
+    if (payment.passengerId.isEmpty())
+        payment.passengerId =
+            Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    if (payment.state.isEmpty())
+        payment.state = u"open"_s;
+    underWay.put(payment);
     return execution;
 }
 
@@ -90,7 +107,7 @@ void PaypalPayLaterExecution::setReadBackPauseMs(int ms)
 void PaypalPayLaterExecution::fail(const QString &why)
 {
     debugPrint(u"[PayPal] The payment was not executed: "_s + why);
-    m_rePayment->clearPaymentUnderWay(m_payment.bookingId());
+    PaymentsUnderWay::instance().remove(m_payment.bookingId());
     MessageHost::SnackBar bar;
     bar.message = notCompletedMessage();
     MessageHost::instance().showSnackBar(std::move(bar));
@@ -102,6 +119,7 @@ void PaypalPayLaterExecution::giveUp(const QString &why)
 {
     // The payment stays the booking's payment under way: the next tap reads it back again.
     debugPrint(u"[PayPal] How the payment stands is not known yet: "_s + why);
+    PaymentsUnderWay::instance().setState(m_payment.bookingId(), u"unknown"_s);
     MessageHost::SnackBar bar;
     bar.message = beingCheckedMessage();
     MessageHost::instance().showSnackBar(std::move(bar));
@@ -145,20 +163,20 @@ void PaypalPayLaterExecution::judge(const Json &payment)
     // An id alone is no payment: only an approved sale has been paid.
     if (paypalTextAt(payment, "state") != u"approved" || id.isEmpty())
         return fail(u"state is "_s + paypalTextAt(payment, "state"));
+    PaymentsUnderWay::instance().setState(m_payment.bookingId(), u"paid"_s);
     report(id);
 }
 
 void PaypalPayLaterExecution::report(const QString &paymentId)
 {
-    const std::weak_ptr<OnlineRePaymentController> rePayment = m_rePayment;
     const QString bookingId = m_payment.bookingId();
     PayLaterReport::send(PayLaterModel::forPayment(bookingId, m_payment.paidamount(), m_payment.payMethod(),
                                                    u"paypal"_s, paymentId, m_currency),
                          // The report's own dialog may send it again
                          // long after this object has gone.
-                         [self = QPointer<PaypalPayLaterExecution>(this), rePayment, bookingId](bool recorded) {
-                             if (const auto controller = rePayment.lock(); controller && recorded)
-                                 controller->clearPaymentUnderWay(bookingId);
+                         [self = QPointer<PaypalPayLaterExecution>(this), bookingId](bool recorded) {
+                             if (recorded)
+                                 PaymentsUnderWay::instance().remove(bookingId);
                              if (!self)
                                  return;
                              emit self->reported();

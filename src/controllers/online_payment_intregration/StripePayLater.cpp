@@ -4,11 +4,13 @@
 
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
+#include "common/PaymentsUnderWay.h"
 #include "common/RestApiStatus.h"
 #include "platform/DebugLog.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/PaymentSheet.h"
 #include "platform/Platform.h"
+#include "repository/HttpClient.h"
 #include "repository/Repository.h"
 
 #include <QPointer>
@@ -41,6 +43,13 @@ QString StripePayLater::unknownOutcomeMessage()
 void StripePayLater::payLaterNowHandler(const QString &amount, const QString &secretKey, const PayLaterModel &payment,
                                         Done done)
 {
+    // A payment of another road (PayPal) for this booking whose end is not
+    // known yet: no second payment meanwhile.
+    if (PaymentsUnderWay::instance().find(payment.bookingId())) {
+        HttpClient::deliverLater(this, [done](HttpResult) { done(unknownOutcomeMessage()); },
+                                 HttpResult::success(HttpResponse()));
+        return;
+    }
     m_payment = payment;
     const auto open = m_open.constFind(payment.bookingId());
     if (open == m_open.constEnd() || open->amount != amount)
