@@ -9,6 +9,7 @@ AbstractButton {
     property color primary
     implicitHeight: 30
     Accessible.name: text
+    Accessible.checkable: true
     Accessible.checked: selected
     background: Rectangle {
         radius: 8

@@ -52,6 +52,8 @@ AppPage {
                 readonly property bool selected: screen.controller && screen.controller.selectedIndex === modelData.index
                 objectName: "languageOption" + modelData.index
                 Accessible.name: modelData.name
+                Accessible.checkable: true
+                Accessible.checked: selected
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8

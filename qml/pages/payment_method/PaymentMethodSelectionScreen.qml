@@ -133,6 +133,7 @@ AppPage {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.title
+                    Accessible.checkable: true
                     Accessible.checked: chosen
                     onClicked: page.pageState.select(modelData.id)
                     Keys.onReturnPressed: clicked()
