@@ -214,6 +214,53 @@ private slots:
         QVERIFY(!outcome->failed());
     }
 
+    // What a screen reader is told of the choices shown: the current tab and
+    // the departure's day chip are selected (the others not), and a
+    // booking's Cancel says which booking; read after the reader connected,
+    // as it happens when one starts while the app runs.
+    void choicesAndCancelButtonsForAReader_data() { AppScreenHarness::languageRows(); }
+    void choicesAndCancelButtonsForAReader()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        QVERIFY(app.openHome());
+        QTRY_VERIFY(app.item(u"todayChip"_s) && app.item(u"bottomTab_home"_s));
+        QVERIFY(app.settled());
+        QAccessible::setActive(true);
+        const auto selected = [this](const QString &name) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(app.item(name));
+            return iface && iface->state().selectable && iface->state().selected;
+        };
+        QVERIFY(selected(u"bottomTab_home"_s));
+        QVERIFY(!selected(u"bottomTab_profile"_s));
+        QVERIFY(selected(u"todayChip"_s));
+        QVERIFY(!selected(u"tomorrowChip"_s));
+        QVERIFY(app.click(u"tomorrowChip"_s));
+        QTRY_VERIFY(selected(u"tomorrowChip"_s));
+        QVERIFY(!selected(u"todayChip"_s));
+
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(app.item(u"ticketCard_BK-1003"_s), 15000);
+        QVERIFY(app.settled());
+        QString cancel;
+        std::function<void(QQuickItem *)> look = [&](QQuickItem *at) {
+            if (!at->isVisible() || !cancel.isEmpty())
+                return;
+            if (at->objectName().startsWith(u"ticketCancel_"_s))
+                cancel = at->objectName();
+            for (QQuickItem *child : at->childItems())
+                look(child);
+        };
+        QTRY_VERIFY((look(app.window->contentItem()), !cancel.isEmpty()));
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(app.item(cancel));
+        QVERIFY(button);
+        const QString booking = cancel.mid(QStringLiteral("ticketCancel_").size());
+        QCOMPARE(button->text(QAccessible::Name), CtmStrings::keyCancelBookingNamed().arg(booking));
+        QVERIFY(button->text(QAccessible::Name).contains(booking));
+    }
+
     // The sign-in form: Enter in the password field signs in.
     void enterSignsIn()
     {

@@ -54,6 +54,8 @@ AppPage {
                 Accessible.name: modelData.name
                 Accessible.checkable: true
                 Accessible.checked: selected
+                Accessible.selectable: true
+                Accessible.selected: selected
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8

@@ -135,6 +135,8 @@ AppPage {
                     Accessible.name: modelData.title
                     Accessible.checkable: true
                     Accessible.checked: chosen
+                    Accessible.selectable: true
+                    Accessible.selected: chosen
                     onClicked: page.pageState.select(modelData.id)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
