@@ -276,6 +276,23 @@ private slots:
         QCOMPARE(sentEvents.constFirst().text, u"new"_s);
     }
 
+    // The profile's e-mail cannot be changed: a reader is told it is read-only.
+    void lockedFieldIsReadOnly()
+    {
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(u"en"_s));
+        QVERIFY(open(u"profile_settings/EditProfileScreen.qml"_s, u"en"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item(u"editEmailInput"_s), 15000);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(app.item(u"editEmailInput"_s));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), CtmStrings::regEmail());
+        QVERIFY(iface->state().readOnly);
+        QVERIFY(!iface->state().editable);
+        QVERIFY(!iface->state().passwordEdit);
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(app.item(u"editFirstNameInput"_s));
+        QVERIFY(first && !first->state().readOnly && first->state().editable);
+    }
+
     // The 3-D Secure step's code field is hidden until the gateway asks for
     // it; what is put in it is never given out either.
     void oneTimeCodeOfTheGatewayGivesNothingAway()

@@ -119,6 +119,7 @@ private slots:
         // Opened: the keyboard is on one of its controls.
         QTRY_VERIFY2(holds(room, focused()), qPrintable(focused() ? focused()->objectName() : u"none"_s));
         QVERIFY(focused() != room);
+        QVERIFY(app.shoot(u"sheet-"_s + sheet + u"-"_s + language));
         QStringList reached;
         for (int step = 0; step < 40; ++step) {
             QTest::keyClick(app.window, Qt::Key_Tab);
@@ -165,6 +166,7 @@ private slots:
         QTRY_COMPARE(focused() ? focused()->objectName() : QString(), u"phoneInputField"_s);
         app.typeKeys(u"01012345678"_s);
         QTest::keyClick(app.window, Qt::Key_Return);
+        QVERIFY(app.shoot(u"phone-dialog-"_s + language));
         QTRY_COMPARE(continued, u"01012345678"_s);
         QVERIFY(!cancelled);
         QVERIFY(!MessageHost::instance().isLoadingVisible());
