@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(333));
-        QCOMPARE(names.size(), 333);
-        QCOMPARE(keys.size(), 331);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(336));
+        QCOMPARE(names.size(), 336);
+        QCOMPARE(keys.size(), 334);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));
