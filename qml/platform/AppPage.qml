@@ -13,6 +13,25 @@ Page {
     readonly property var routeArguments: navEntryId >= 0 ? Navigator.argumentsOf(navEntryId) : undefined
     background: Rectangle { color: "#F5F7FA" }
 
+    // A screen reader names the page by its title: the page's own, else the
+    // words its bar at the top shows (its first text that is not an icon).
+    Accessible.name: title !== "" ? title : barTitle(header)
+    function barTitle(item) {
+        // A button's words say what it does, not what the page is.
+        if (!item || !item.visible || item.clicked !== undefined)
+            return ""
+        const isText = typeof item.text === "string" && item.font !== undefined
+                       && item.font.family !== "Material Icons"
+        if (isText && item.text.trim() !== "")
+            return item.text
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = barTitle(item.children[i])
+            if (found !== "")
+                return found
+        }
+        return ""
+    }
+
     // True while the page is the one on top of the stack (its frame says so).
     property bool pageActive: false
     // Where the keyboard goes while the page on top holds it with nothing

@@ -23,6 +23,13 @@ Popup {
     height: parent ? parent.height * 0.85 : 600
     padding: 0
 
+    // A sheet or dialog holds the keyboard while it is open: it takes the
+    // focus (Tab then goes round its own controls only, never the page
+    // behind it), on its first control unless it put the focus somewhere
+    // itself.
+    focus: true
+    onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+
     function dismiss(result) {
         Navigator.closeFromQml(entryId, result)
     }

@@ -21,6 +21,9 @@ ColumnLayout {
     property url customSource: ""
     property var customProperties: ({})
     property int enterDuration: 300
+    // What Enter in a field of the dialog presses (KeyActivation): the last
+    // filled button, the one that goes on.
+    property Item defaultButton: null
 
     // Dialogs live in the window's overlay, outside the mirrored page tree:
     // the row takes the app's reading direction itself.
@@ -124,6 +127,7 @@ ColumnLayout {
                     opacity: button.down ? 0.8 : 1
                 }
                 onClicked: CtmAlertDialog.press(frame.token, index)
+                Component.onCompleted: if (modelData.style !== "outlined") frame.defaultButton = button
             }
         }
     }

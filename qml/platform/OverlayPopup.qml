@@ -15,6 +15,13 @@ Dialog {
     y: parent ? Math.round((parent.height - height) / 2) : 0
     width: Math.min(parent ? parent.width - 48 : 320, 360)
 
+    // A sheet or dialog holds the keyboard while it is open: it takes the
+    // focus (Tab then goes round its own controls only, never the page
+    // behind it), on its first control unless it put the focus somewhere
+    // itself.
+    focus: true
+    onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+
     function dismiss(result) {
         Navigator.closeFromQml(entryId, result)
     }

@@ -49,7 +49,7 @@ BottomSheet {
                 font.pixelSize: 16
                 visible: text.length > 0
             }
-            TextField {
+            SecretTextField {
                 id: cardNumber
                 objectName: "paymentSheetCardNumber"
                 Layout.fillWidth: true
@@ -75,7 +75,7 @@ BottomSheet {
                     LayoutMirroring.enabled: false
                     onAccepted: cvc.forceActiveFocus()
                 }
-                TextField {
+                SecretTextField {
                     id: cvc
                     objectName: "paymentSheetCvc"
                     Layout.fillWidth: true

@@ -46,6 +46,9 @@ Item {
                 spacing: 2
                 Label {
                     objectName: "snackBarTitle"
+                    // Set to the leading side, so a title kept in English
+                    // ("Payment Failed") lines up with the Arabic under it.
+                    horizontalAlignment: Text.AlignLeft
                     visible: host.open && host.bar.title !== ""
                     Layout.fillWidth: true
                     text: host.open ? host.bar.title : ""
@@ -55,6 +58,7 @@ Item {
                 }
                 Label {
                     objectName: "snackBarMessage"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: host.open ? host.bar.message : ""
                     wrapMode: Text.Wrap

@@ -69,7 +69,7 @@ void CtmAlertDialog::snackBar(const QString &title, const QString &message, cons
     bar.icon = icon;
     bar.background = background;
     bar.textColor = CtmColors::appWhiteColor();
-    bar.durationMs = 3000;
+    bar.durationMs = MessageHost::readingTimeMs(title + u' ' + message);
     MessageHost::instance().showSnackBar(std::move(bar));
 }
 

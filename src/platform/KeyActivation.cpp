@@ -22,6 +22,21 @@ bool KeyActivation::activates(const QQuickItem *item)
     return item && item->isEnabled() && item->isVisible() && item->inherits("QQuickAbstractButton");
 }
 
+QQuickItem *KeyActivation::defaultButtonFor(const QQuickItem *field)
+{
+    if (!field || !field->inherits("QQuickTextInput"))
+        return nullptr;
+    for (const QQuickItem *up = field->parentItem(); up; up = up->parentItem()) {
+        const QVariant declared = up->property("defaultButton");
+        if (!declared.isValid())
+            continue;
+        auto *button = declared.value<QQuickItem *>();
+        if (button)
+            return activates(button) ? button : nullptr;
+    }
+    return nullptr;
+}
+
 void KeyActivation::itemChange(ItemChange change, const ItemChangeData &value)
 {
     if (change == ItemSceneChange) {
@@ -43,6 +58,9 @@ bool KeyActivation::eventFilter(QObject *watched, QEvent *event)
         return false;
     QQuickItem *focused = m_window->activeFocusItem();
     if (event->type() == QEvent::KeyPress) {
+        // In a field of a form, Enter is the form's own button.
+        if (QQuickItem *button = defaultButtonFor(focused))
+            focused = button;
         if (!activates(focused))
             return false;
         if (key->isAutoRepeat())

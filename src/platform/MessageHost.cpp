@@ -31,6 +31,15 @@ MessageHost::MessageHost()
     connect(&m_snackTimer, &QTimer::timeout, this, &MessageHost::closeSnackBar);
 }
 
+int MessageHost::readingTimeMs(const QString &text)
+{
+    constexpr int shortest = 4000;
+    constexpr qsizetype shortText = 60;
+    constexpr int perCharacter = 60;
+    const qsizetype more = qMax<qsizetype>(0, text.trimmed().size() - shortText);
+    return int(qMin<qsizetype>(10000, shortest + more * perCharacter));
+}
+
 void MessageHost::showSnackBar(SnackBar snackBar)
 {
     m_snackHistory.append(snackBar);

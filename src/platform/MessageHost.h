@@ -33,7 +33,7 @@ public:
         QColor textColor = Qt::white;
         bool atTop = false;
         int margin = 0;
-        int durationMs = 3000;
+        int durationMs = 4000;
         bool dismissible = true;
         QString actionLabel;
         std::function<void()> action;
@@ -62,6 +62,9 @@ public:
     static MessageHost &instance();
 
     void showSnackBar(SnackBar snackBar);
+    // How long a snack bar with this text stays: long enough to be read,
+    // at least 4 s, longer for a longer text, at most 10 s.
+    static int readingTimeMs(const QString &text);
     bool isSnackBarOpen() const { return m_open; }
     Q_INVOKABLE void closeSnackBar();
     Q_INVOKABLE void triggerSnackBarAction();

@@ -1,4 +1,5 @@
 #include "QmlBridge.h"
+#include "SecretFieldAccessible.h"
 
 #include "AppLifecycle.h"
 #include "ControllerRegistry.h"
@@ -15,6 +16,7 @@ void QmlBridge::registerPlatformTypes()
     if (done)
         return;
     done = true;
+    SecretFieldAccessible::install();
     constexpr auto uri = "BusApp.Platform";
     qmlRegisterSingletonInstance(uri, 1, 0, "Navigator", &Navigator::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "MessageHost", &MessageHost::instance());

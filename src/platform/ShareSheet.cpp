@@ -49,7 +49,16 @@ void DesktopShareSheet::share(const Request &request, Done done)
                                    : shareText(u"No application could open the file."_s,
                                                 u"لم يتمكن أي تطبيق من فتح الملف."_s));
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The passenger's documents folder, else downloads, else home: never the
+    // folder the app happened to be started in.
+    QString folder = QDir::homePath();
+    for (const auto place : {QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation}) {
+        const QString candidate = QStandardPaths::writableLocation(place);
+        if (!candidate.isEmpty() && QDir(candidate).exists()) {
+            folder = candidate;
+            break;
+        }
+    }
     const QString target = QFileDialog::getSaveFileName(nullptr, request.subject,
                                                         QDir(folder).filePath(request.fileName), u"PDF (*.pdf)"_s);
     if (target.isEmpty())

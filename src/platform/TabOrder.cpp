@@ -1,6 +1,7 @@
 #include "TabOrder.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 TabOrder &TabOrder::instance()
 {
@@ -14,6 +15,39 @@ bool TabOrder::placeBefore(QQuickItem *item, QQuickItem *sibling)
         return false;
     item->stackBefore(sibling);
     return true;
+}
+
+namespace {
+bool holds(const QQuickItem *scope, const QQuickItem *item)
+{
+    for (const QQuickItem *up = item; up; up = up->parentItem()) {
+        if (up == scope)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QQuickItem *TabOrder::firstTabStop(QQuickItem *scope)
+{
+    if (!scope)
+        return nullptr;
+    QQuickItem *first = scope->nextItemInFocusChain(true);
+    return first && first != scope && holds(scope, first) ? first : nullptr;
+}
+
+void TabOrder::takeKeyboard(QQuickItem *scope)
+{
+    if (!scope || !scope->isVisible())
+        return;
+    const QQuickWindow *window = scope->window();
+    const QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+    if (focused && focused != scope && holds(scope, focused))
+        return;
+    if (QQuickItem *first = firstTabStop(scope))
+        first->forceActiveFocus(Qt::TabFocusReason);
+    else
+        scope->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 bool TabOrder::placeAfter(QQuickItem *item, QQuickItem *sibling)

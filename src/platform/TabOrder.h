@@ -17,4 +17,11 @@ public:
     // False when the two are not children of one parent.
     Q_INVOKABLE bool placeBefore(QQuickItem *item, QQuickItem *sibling);
     Q_INVOKABLE bool placeAfter(QQuickItem *item, QQuickItem *sibling);
+
+    // A sheet or dialog just opened takes the keyboard: its first control
+    // Tab reaches, unless the focus is already inside it; `scope` itself
+    // when it has none. Qt keeps Tab inside a popup once the focus is in it.
+    Q_INVOKABLE void takeKeyboard(QQuickItem *scope);
+    // The first control inside `scope` that Tab reaches, or none.
+    static QQuickItem *firstTabStop(QQuickItem *scope);
 };

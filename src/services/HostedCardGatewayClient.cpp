@@ -1,5 +1,7 @@
 #include "HostedCardGatewayClient.h"
 
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
 #include "models/JsonRead.h"
 #include "platform/Navigator.h"
 #include "services/HostedCardCheckout.h"
@@ -137,11 +139,22 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
             if (const auto open = weak.lock(); open && !*shared)
                 open->pageLeft();
         });
-        // The system back is the page's own Close: the page stays until the
-        // gateway has said whether the order was paid.
+        // The system back (Escape on a desktop) is the page's own Close: it
+        // asks first, as the check-out's back does over an open payment, and
+        // the page stays until the gateway has said whether the order was paid.
         Navigator::instance().setBackHandler(*entry, [weak] {
-            if (const auto open = weak.lock())
-                open->cancel();
+            const auto open = weak.lock();
+            if (!open || open->isLeaving() || open->step() == u"done"_s)
+                return;
+            CtmAlertDialog::ConfirmationOptions options;
+            options.cancelText = CtmStrings::keyNo();
+            CtmAlertDialog::showConfirmationDialog(CtmStrings::keyPaymentCancelTitle(),
+                                                   CtmStrings::keyPaymentCancelMessage(), CtmStrings::keyYes(),
+                                                   [weak] {
+                                                       if (const auto asked = weak.lock())
+                                                           asked->cancel();
+                                                   },
+                                                   std::move(options));
         });
         if (wallet)
             page->startWallet();

@@ -462,8 +462,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("firstBox");
         QTest::addColumn<QString>("lastBox");
-        QTest::newRow("English") << u"en"_s << u"Digit 1 of 4, 7"_s << u"Digit 4 of 4, empty"_s;
-        QTest::newRow("Arabic") << u"ar"_s << u"الرقم ١ من ٤، ٧"_s << u"الرقم ٤ من ٤، فارغ"_s;
+        QTest::newRow("English") << u"en"_s << u"Digit 1 of 4, filled"_s << u"Digit 4 of 4, empty"_s;
+        QTest::newRow("Arabic") << u"ar"_s << u"الرقم ١ من ٤، مُدخل"_s << u"الرقم ٤ من ٤، فارغ"_s;
     }
     void recoveryCodeTakesTypingAtOnce()
     {
@@ -491,70 +491,6 @@ private slots:
         QVERIFY(!nameOf(item(u"verificationCodeBox3"_s)).endsWith(lastBox.section(u' ', -1)));
         const QStringList problems = AccessibilityWalk::check(window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
-    }
-
-    // Every password field of the account screens is named for a screen
-    // reader in the language shown, by the group it sits in (Qt reports no
-    // name on a password field itself), in the order of the page.
-    void passwordFieldsAreNamed_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("page");
-        for (const auto &[row, language] : {std::pair{"English", u"en"_s}, std::pair{"Arabic", u"ar"_s}}) {
-            for (const char *page : {"authentication/LoginPage.qml", "authentication/RegistrationPage.qml",
-                                     "profile_settings/ChangePasswordPage.qml",
-                                     "authentication/ForgotPasswordRecoveryPage.qml"})
-                QTest::addRow("%s, %s", row, page) << language << QString::fromLatin1(page);
-        }
-    }
-    void passwordFieldsAreNamed()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, page);
-        ServiceTestEnvironment env;
-        useLanguage(language);
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        QTRY_VERIFY(item(u"findTicketPage"_s));
-        Navigator::instance().push({QUrl(u"qrc:/qml/pages/"_s + page), {{u"slug"_s, u"slug-1"_s}}});
-        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance().top() && app.settled(), 15000);
-        const QMap<QString, QStringList> expected{
-            {u"authentication/LoginPage.qml"_s, {CtmStrings::loginPass()}},
-            {u"authentication/RegistrationPage.qml"_s, {CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
-            {u"profile_settings/ChangePasswordPage.qml"_s,
-             {CtmStrings::oldPassMust(), CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
-            {u"authentication/ForgotPasswordRecoveryPage.qml"_s,
-             {CtmStrings::regPassMust(), CtmStrings::regRePassMust()}},
-        };
-
-        AccessibilityWalk::activate();
-        QStringList named;
-        QList<QQuickItem *> fields;
-        std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
-            if (!at->isVisible())
-                return;
-            if (at->inherits("QQuickTextInput") && at->property("echoMode").toInt() == 2 /* TextInput.Password */)
-                fields << at;
-            for (QQuickItem *child : at->childItems())
-                collect(child);
-        };
-        collect(window->contentItem());
-        std::sort(fields.begin(), fields.end(), [](QQuickItem *a, QQuickItem *b) {
-            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
-        });
-        for (QQuickItem *field : fields) {
-            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
-            QVERIFY(iface && iface->state().passwordEdit);
-            // Never the text typed in it.
-            QVERIFY(iface->text(QAccessible::Name).isEmpty());
-            QAccessibleInterface *group = iface->parent();
-            while (group && group->role() != QAccessible::Grouping)
-                group = group->parent();
-            QVERIFY2(group, qPrintable(field->objectName() + u" is in no named group"_s));
-            named << group->text(QAccessible::Name);
-        }
-        QCOMPARE(named, expected.value(page));
-        for (const QString &name : named)
-            QVERIFY2(!name.isEmpty() && (language == u"en"_s || !LatinTextCheck::isLatinSentence(name)), qPrintable(name));
     }
 
     // A day before the first that can be picked is not offered: it takes no

@@ -124,7 +124,7 @@ private slots:
         QVERIFY(settle(*controller));
         for (int seat = 0; seat < seats; ++seat) {
             QCOMPARE(controller->currentIndex(), seat);
-            QCOMPARE(controller->formHeading(), u"Member %1 Details"_s.arg(seat + 1));
+            QCOMPARE(controller->formHeading(), u"Passenger %1 details"_s.arg(seat + 1));
             QCOMPARE(controller->buttonLabel(), labels[seat]);
             if (controller->name().isEmpty()) {
                 controller->setName(u"Typed %1"_s.arg(seat + 1));

@@ -162,10 +162,12 @@ private slots:
         QCOMPARE(backX > window->width() / 2, language == u"ar");
 
         // The first seat is the signed-in passenger, from the profile.
-        const auto heading = [](int seat) {
-            return CtmStrings::member() + u' ' + QString::number(seat) + u' ' + CtmStrings::details();
-        };
+        // One sentence, not the service's plural word for members pieced
+        // together ("Passengers 1 Details").
+        const auto heading = [](int seat) { return CtmStrings::keyPassengerDetailsHeading().arg(seat); };
         QCOMPARE(textOf(u"memberHeading"_s), heading(1));
+        if (language == u"en")
+            QCOMPARE(textOf(u"memberHeading"_s), u"Passenger 1 details"_s);
         QCOMPARE(textOf(u"memberNameField"_s), u"Demo"_s);
         QCOMPARE(textOf(u"memberMobileField"_s), u"01000000001"_s);
         // Filled in, each field still shows its label above it.

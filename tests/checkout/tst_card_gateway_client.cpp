@@ -9,6 +9,7 @@
 #include "controllers/online_payment_intregration/CheckoutRecords.h"
 #include "services/HostedCardCheckout.h"
 #include "services/HostedCardGatewayClient.h"
+#include "common/CtmAlertDialog.h"
 #include "platform/Navigator.h"
 
 #include <QTest>
@@ -157,7 +158,16 @@ private slots:
         HostedCardCheckout *page = openPage();
         QVERIFY(page);
         if (systemBack) {
+            // The system back asks first; No keeps the page and its order.
             Navigator::instance().back();
+            QCOMPARE(Navigator::instance().depth(), 3);
+            QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 0));
+            QTRY_COMPARE(Navigator::instance().depth(), 2);
+            QTest::qWait(100);
+            QVERIFY(!outcome);
+            QVERIFY(!page->isLeaving());
+            Navigator::instance().back();
+            QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 1));
         } else {
             page->cancel();
         }

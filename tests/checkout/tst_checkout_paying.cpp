@@ -609,9 +609,11 @@ private slots:
                 if (leaves || replaced)
                     service.gateway().setChallengeDelayMs(300);
                 page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
-                if (fault == u"back during the challenge"_s)
+                if (fault == u"back during the challenge"_s) {
+                    // Back asks first; Yes leaves.
                     Navigator::instance().back();
-                else if (leaves)
+                    QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 1));
+                } else if (leaves)
                     page->cancel();
                 if (leaves)
                     waitsForTheGateway();

@@ -309,8 +309,12 @@ private slots:
             env.service().gateway().setChallengeDelayMs(5000); // the order is paid at once, its answer comes late
         STEP(click(u"challengeSubmitButton"_s));
         if (closeWhileConfirming) {
-            // The page stays and says why; the payment it was making goes on.
+            // Close asks first, as back does; on Yes the page stays and
+            // says why, and the payment it was making goes on.
             STEP(click(u"gatewayCloseButton"_s));
+            STEP(waitFor(u"ctmDialogFrame"_s));
+            QCOMPARE(textOf(u"ctmDialogTitle"_s), CtmStrings::keyPaymentCancelTitle());
+            STEP(click(u"ctmDialogButton1"_s));
             STEP(waitFor(u"gatewayLeavingNote"_s));
             QCOMPARE(textOf(u"gatewayLeavingNote"_s),
                      u"Your payment is being processed. This page closes when the gateway answers."_s);

@@ -95,13 +95,13 @@ private slots:
         // The icon's name stays as written, or the icon font shows letters.
         QCOMPARE(closeButton->property("font").value<QFont>().capitalization(), QFont::MixedCase);
 
-        // A screen reader reads a password field's description, never its name.
+        // The security code is named in the language shown, and reported as a password.
         if (!securityCode.isEmpty()) {
             QQuickItem *cvc = findShownItem(view.contentItem(), u"cardCvcField"_s);
             QVERIFY(cvc);
             QAccessibleInterface *field = QAccessible::queryAccessibleInterface(cvc);
             QVERIFY(field && field->state().passwordEdit);
-            QCOMPARE(field->text(QAccessible::Description), securityCode);
+            QCOMPARE(field->text(QAccessible::Name), securityCode);
         }
         if (language == u"ar"_s) {
             const QStringList english = LatinTextCheck::check(&view);

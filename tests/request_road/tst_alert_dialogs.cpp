@@ -102,8 +102,23 @@ private slots:
         QCOMPARE(bar.icon, icon);
         QCOMPARE(bar.background, QColor::fromRgba(0xFFFF5252));
         QCOMPARE(bar.textColor, QColor(Qt::white));
-        QCOMPARE(bar.durationMs, 3000);
+        QCOMPARE(bar.durationMs, 4000);
         QCOMPARE(bar.atTop, false);
+    }
+
+    // A snack bar stays long enough to be read: 4 s for a short text, longer
+    // for a long one, never for ever.
+    void snackBarsStayLongEnoughToRead()
+    {
+        CtmAlertDialog::fieldAlertDialog(u"Alert"_s, u"Select a boarding point"_s);
+        const QString longText = QString(u"Your session has ended. Please sign in again: your payment is kept "_s
+                                         u"and your booking will be confirmed."_s);
+        CtmAlertDialog::fieldAlertDialog(u"Sign In Again"_s, longText);
+        CtmAlertDialog::fieldAlertDialog(u"Alert"_s, QString(2000, u'x'));
+        QCOMPARE(host.snackBarHistory().size(), 3);
+        QCOMPARE(host.snackBarHistory().at(0).durationMs, 4000);
+        QVERIFY(host.snackBarHistory().at(1).durationMs > 5000);
+        QCOMPARE(host.snackBarHistory().at(2).durationMs, 10000);
     }
 
     void fieldAndSuccessSnackBars()

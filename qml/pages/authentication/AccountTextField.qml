@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Screens
+import BusApp.Texts
+import "../../platform"
 
 // An input of the account forms in its shadowed box: label, hint, an eye
 // button for passwords, and the message of its field rule under it once it
@@ -31,20 +33,17 @@ ColumnLayout {
 
     Layout.fillWidth: true
     spacing: 4
-    // Qt gives a password field no accessible name (it reads the hint as its
-    // description), so a reader names it from the group around it.
-    Accessible.ignored: !entry.password
-    Accessible.role: Accessible.Grouping
-    Accessible.name: entry.label
-
+    // The field carries the label as its name.
     Label {
         text: entry.label
         color: "#616161"
         font.pixelSize: 13
+        Accessible.ignored: true
     }
-    TextField {
+    SecretTextField {
         id: input
         objectName: entry.inputName
+        secret: entry.password
         Layout.fillWidth: true
         placeholderText: entry.hint
         enabled: !entry.locked
@@ -75,7 +74,9 @@ ColumnLayout {
             font.pixelSize: 22
             // Reachable by Tab, so the text can be shown without a pointer.
             focusPolicy: Qt.TabFocus
-            Accessible.name: entry.label
+            Accessible.name: Strings.keyShowPassword
+            Accessible.checkable: true
+            Accessible.checked: entry.shown
             Accessible.onPressAction: clicked()
             onClicked: entry.shown = !entry.shown
         }

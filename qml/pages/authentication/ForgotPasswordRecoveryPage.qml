@@ -12,6 +12,8 @@ import "../widgets"
 AppPage {
     id: page
     objectName: "forgotPasswordRecoveryPage"
+    // Not drawn (the page has no bar): what a screen reader names it.
+    title: Strings.recoveryPassMust
     background: Rectangle { color: "white" }
     property string slug
     property string code

@@ -12,6 +12,8 @@ import "../widgets"
 AppPage {
     id: page
     objectName: "forgotPasswordVerificationPage"
+    // Not drawn (the page has no bar): what a screen reader names it.
+    title: Strings.verification
     background: Rectangle { color: "white" }
     property string slug
     property string email
@@ -64,17 +66,19 @@ AppPage {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 300
                     Layout.preferredHeight: 64
-                    TextInput {
+                    // The code is a secret: a reader is told how many boxes
+                    // are filled, never the digits.
+                    SecretTextField {
                         id: codeInput
                         objectName: "verificationCodeInput"
                         anchors.fill: parent
                         opacity: 0
+                        background: null
                         maximumLength: 4
-                        inputMethodHints: Qt.ImhDigitsOnly
+                        inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,4}/ }
                         focus: true
                         Accessible.name: Strings.verification
-                        Accessible.role: Accessible.EditableText
                         onTextChanged: {
                             if (text.length === 4) {
                                 page.code = text

@@ -13,6 +13,8 @@ import "../../platform"
 AppPage {
     id: page
     objectName: "loginPage"
+    // Not drawn (the page has no bar): what a screen reader names it.
+    title: Strings.login
     background: Rectangle { color: "white" }
 
     property bool backFlag: true
@@ -130,15 +132,11 @@ AppPage {
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
             }
-            // Qt gives a password field no accessible name (it reads the
-            // hint as its description), so a reader names it from its group.
             Item {
                 objectName: "passwordGroup"
                 Layout.fillWidth: true
                 implicitHeight: passwordField.implicitHeight
-                Accessible.role: Accessible.Grouping
-                Accessible.name: Strings.loginPass
-                TextField {
+                SecretTextField {
                     id: passwordField
                     objectName: "passwordField"
                     anchors.fill: parent
@@ -233,17 +231,18 @@ AppPage {
                 }
             }
 
+            // The way back alone: the question of the line above ("Don't
+            // have an account?") does not lead back. Spelled as the text
+            // reads, not in the style's capitals.
             RowLayout {
                 visible: page.hasPageBelow
                 Layout.alignment: Qt.AlignHCenter
-                Label {
-                    text: Strings.loginHaveAccount
-                }
                 Button {
                     Accessible.onPressAction: clicked()
                     objectName: "backLink"
                     flat: true
-                    text: " " + Strings.buttonTextNameBack
+                    font.capitalization: Font.MixedCase
+                    text: Strings.buttonTextNameBack
                     Material.foreground: page.primary
                     Accessible.name: Strings.buttonTextNameBack
                     onClicked: Navigator.back()

@@ -12,6 +12,8 @@ import "../widgets"
 AppPage {
     id: page
     objectName: "registrationPage"
+    // Not drawn (the page has no bar): what a screen reader names it.
+    title: Strings.signUp
     background: Rectangle { color: "white" }
     property bool submitted: false
 

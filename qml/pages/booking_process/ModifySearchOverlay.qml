@@ -28,6 +28,9 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     onClosed: Navigator.closeFromQml(entryId)
+    // Holds the keyboard while open, as every sheet does (BottomSheet).
+    focus: true
+    onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
 
     background: Item {}
     Overlay.modal: Rectangle {

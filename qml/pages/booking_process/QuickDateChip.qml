@@ -9,7 +9,13 @@ AbstractButton {
     property color primary
     implicitHeight: 30
     Accessible.name: text
+    // Selected, not only checked: a button's own accessibility resets the
+    // checked state to its (never toggled) checked property once a reader
+    // connects.
+    Accessible.checkable: true
     Accessible.checked: selected
+    Accessible.selectable: true
+    Accessible.selected: selected
     background: Rectangle {
         radius: 8
         color: chip.selected ? Qt.rgba(chip.primary.r, chip.primary.g, chip.primary.b, 0.1) : "#F5F5F5"

@@ -130,7 +130,8 @@ Pane {
             Layout.topMargin: 8
             flat: true
             text: Strings.ticketsPageCancelBtn
-            Accessible.name: text
+            // Read out of its card, it says which booking it cancels.
+            Accessible.name: Strings.keyCancelBookingNamed.arg(card.bookingId)
             Material.foreground: "#F44336"
             background: Rectangle { radius: 6; border.color: "#F44336"; border.width: 1; color: "transparent" }
             onClicked: card.cancel()

@@ -277,8 +277,13 @@ AppPage {
                                 id: line
                                 objectName: "fareRow" + fareRow.index
                                 visible: !fareRow.divider
-                                x: fareRow.heading ? 8 : 0
-                                width: parent.width - x
+                                // Anchored and aligned to the leading side, so
+                                // the summary mirrors in Arabic whatever each
+                                // row's own text begins with.
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.leftMargin: fareRow.heading ? 8 : 0
+                                horizontalAlignment: Text.AlignLeft
                                 text: fareRow.divider ? ""
                                       : (fareRow.heading ? fareRow.modelData.key
                                                          : "<b>" + fareRow.modelData.key + "</b> : " + fareRow.modelData.value)

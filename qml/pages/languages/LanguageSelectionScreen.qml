@@ -52,6 +52,10 @@ AppPage {
                 readonly property bool selected: screen.controller && screen.controller.selectedIndex === modelData.index
                 objectName: "languageOption" + modelData.index
                 Accessible.name: modelData.name
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.selectable: true
+                Accessible.selected: selected
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8

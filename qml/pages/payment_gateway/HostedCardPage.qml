@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import BusApp.Platform
 import "../../platform"
 
 // The card gateway's own card page: the card form, then the 3-D Secure
@@ -11,6 +12,8 @@ AppPage {
     objectName: "hostedCardPage"
     required property QtObject checkout
     readonly property bool ar: checkout.arabic
+    // Shown, the page has the keyboard on the step's first field.
+    initialFocusItem: checkout.step === "challenge" ? otp : number
     function t(en, arText) { return ar ? arText : en }
 
     header: ToolBar {
@@ -27,7 +30,8 @@ AppPage {
                 font.pixelSize: 24
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
-                onClicked: page.checkout.cancel()
+                // As the system back: it asks before the payment is given up.
+                onClicked: Navigator.back()
             }
             Label {
                 Layout.fillWidth: true
@@ -59,13 +63,15 @@ AppPage {
             }
 
             ColumnLayout {
+                // Enter in a field of the card form pays, as the button does.
+                readonly property Item defaultButton: cardPayButton
                 visible: page.checkout.step === "card"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 spacing: 8
 
-                TextField {
+                SecretTextField {
                     id: number
                     objectName: "cardNumberField"
                     Layout.fillWidth: true
@@ -95,15 +101,12 @@ AppPage {
                         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                         maximumLength: 4
                     }
-                    TextField {
+                    SecretTextField {
                         id: cvc
                         objectName: "cardCvcField"
                         Layout.fillWidth: true
-                        // Qt reads out no name for a password field, and gives its
-                        // description the placeholder's text: the placeholder is the name.
                         placeholderText: page.t("Security code", "رمز الأمان")
                         Accessible.name: placeholderText
-                        Accessible.description: placeholderText
                         echoMode: TextInput.Password
                         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                         maximumLength: 4
@@ -118,6 +121,7 @@ AppPage {
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 }
                 Button {
+                    id: cardPayButton
                     objectName: "cardPayButton"
                     Accessible.onPressAction: clicked()
                     Layout.fillWidth: true
@@ -133,6 +137,7 @@ AppPage {
             }
 
             ColumnLayout {
+                readonly property Item defaultButton: challengeSubmitButton
                 visible: page.checkout.step === "challenge"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
@@ -146,7 +151,7 @@ AppPage {
                     text: page.t("3-D Secure: enter the one-time code your bank sent you.",
                                  "التحقق الآمن: أدخل الرمز الذي أرسله البنك إليك.")
                 }
-                TextField {
+                SecretTextField {
                     id: otp
                     objectName: "challengeCodeField"
                     Layout.fillWidth: true
@@ -157,6 +162,7 @@ AppPage {
                     focus: page.checkout.step === "challenge"
                 }
                 Button {
+                    id: challengeSubmitButton
                     objectName: "challengeSubmitButton"
                     Accessible.onPressAction: clicked()
                     Layout.fillWidth: true

@@ -133,7 +133,10 @@ AppPage {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.title
+                    Accessible.checkable: true
                     Accessible.checked: chosen
+                    Accessible.selectable: true
+                    Accessible.selected: chosen
                     onClicked: page.pageState.select(modelData.id)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()

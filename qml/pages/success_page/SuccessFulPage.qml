@@ -11,6 +11,8 @@ import "../../platform"
 AppPage {
     id: page
     objectName: "successFulPage"
+    // Not drawn (the page has no bar): what a screen reader names it.
+    title: Strings.thankYou
     property bool openTicket: false
 
     SuccessFulPageState {

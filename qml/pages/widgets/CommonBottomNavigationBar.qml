@@ -62,7 +62,12 @@ Item {
                 Layout.fillHeight: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                // Qt reports a state only with its kind: checkable and
+                // selectable, or a reader says nothing of the current tab.
+                Accessible.checkable: true
                 Accessible.checked: selected
+                Accessible.selectable: true
+                Accessible.selected: selected
                 onClicked: bar.tabTapped(index)
                 contentItem: ColumnLayout {
                     spacing: 0

@@ -30,12 +30,21 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 20
         Label {
+            id: icon
+            objectName: row.objectName + "Icon"
             text: row.iconName
             font.family: "Material Icons"
             Accessible.ignored: true
             font.capitalization: Font.MixedCase
             font.pixelSize: 24
             color: row.Material.primary
+            // A sign that points the way out points the reading way: the
+            // icon font has no mirrored twin, so the glyph is flipped.
+            readonly property bool pointsAlong: row.iconName === "logout" || row.iconName === "login"
+            transform: Scale {
+                origin.x: icon.width / 2
+                xScale: icon.pointsAlong && row.mirrored ? -1 : 1
+            }
         }
         Label {
             Layout.fillWidth: true

@@ -48,7 +48,11 @@ BottomSheet {
                 objectName: "locationSearchField"
                 Layout.fillWidth: true
                 placeholderText: root.sheet.hintText
-                leftPadding: 40
+                // The sign sits at the reading side's start: the sheet lies
+                // in the window's overlay, outside the mirrored page tree.
+                readonly property bool rtl: Qt.application.layoutDirection === Qt.RightToLeft
+                leftPadding: rtl ? 12 : 40
+                rightPadding: rtl ? 40 : 12
                 Accessible.name: root.sheet.hintText
                 onTextChanged: root.sheet.filterItems(text)
                 background: Rectangle {
@@ -56,7 +60,7 @@ BottomSheet {
                     color: "#F0F0F0"
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
-                        x: 10
+                        x: searchField.rtl ? parent.width - width - 10 : 10
                         text: "search"
                         font.family: "Material Icons"
                         Accessible.ignored: true

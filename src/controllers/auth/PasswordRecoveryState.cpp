@@ -136,9 +136,8 @@ QString PasswordRecoveryState::codeBoxName(int index, const QString &code)
     const QString named = place.arg(shown.toString(index + 1), shown.toString(4));
     if (index < 0 || index >= code.size())
         return named + (arabic ? u"، فارغ"_s : u", empty"_s);
-    const QChar digit = code.at(index);
-    const QString typed = digit.isDigit() ? shown.toString(digit.digitValue()) : QString(digit);
-    return named + (arabic ? u"، "_s : u", "_s) + typed;
+    // Never the digit itself: the code is a secret.
+    return named + (arabic ? u"، مُدخل"_s : u", filled"_s);
 }
 
 bool PasswordRecoveryState::isCompleteCode(const QString &code)

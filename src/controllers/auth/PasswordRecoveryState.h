@@ -52,7 +52,7 @@ public:
     // Exactly four ASCII digits.
     static bool isCompleteCode(const QString &code);
     // What a screen reader says for one of the code's four boxes, in the app
-    // language: its place and the digit typed in it, or that it is empty.
+    // language: its place, and whether a digit is typed in it (never which).
     Q_INVOKABLE static QString codeBoxName(int index, const QString &code);
     static Json codeRequest(const QString &email);
     static Json resetRequest(const QString &code, const QString &slug, const QString &password,

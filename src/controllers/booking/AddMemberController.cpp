@@ -97,7 +97,9 @@ void AddMemberController::setTicketEmail(const QString &email)
 
 QString AddMemberController::formHeading() const
 {
-    return CtmStrings::member() + u' ' + QString::number(m_currentIndex + 1) + u' ' + CtmStrings::details();
+    // One sentence of its own: the service's word for members is a plural
+    // ("Passengers"), which read "Passengers 1 Details" when pieced together.
+    return CtmStrings::keyPassengerDetailsHeading().arg(m_currentIndex + 1);
 }
 
 QString AddMemberController::buttonLabel() const

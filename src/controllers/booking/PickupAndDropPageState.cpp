@@ -588,11 +588,25 @@ QVariantList PickupAndDropPageState::legendEntries() const
     const auto entry = [](const QString &english, const QString &arabic, const char *image) {
         return QVariantMap{{u"title"_s, inLanguage(english, arabic)}, {u"image"_s, resource(QString::fromLatin1(image))}};
     };
+    // The seats drawn as premium are named as the page names their class
+    // ("Business"), not by a word of their own.
+    QStringList premiumNames;
+    if (m_trip->seatclassPrice) {
+        for (const SeatClassPrice &fare : *m_trip->seatclassPrice) {
+            const QString className = fare.seatClass.value_or(QString()).trimmed();
+            if (isPremiumClass(className) && className.compare(u"economy class"_s, Qt::CaseInsensitive) != 0
+                && !premiumNames.contains(localizedClassName(className)))
+                premiumNames << localizedClassName(className);
+        }
+    }
+    QVariantMap premium = entry(u"Premium Class"_s, u"الدرجة المميزة"_s, "assets/seats/seat_premium.png");
+    if (!premiumNames.isEmpty())
+        premium[u"title"_s] = premiumNames.join(u" / "_s);
     return {entry(u"Economy Class Under Booking"_s, u"مقعد اقتصادي قيد الحجز"_s, "assets/seats/seat_under_process.png"),
             entry(u"Economy"_s, u"اقتصادي"_s, "assets/seats/seat_economy.png"),
             entry(u"Other Class Under Booking"_s, u"مقعد من درجة أخرى قيد الحجز"_s,
                   "assets/seats/seat_under_process_premium.png"),
-            entry(u"Premium Class"_s, u"الدرجة المميزة"_s, "assets/seats/seat_premium.png"),
+            premium,
             entry(u"Booked"_s, u"محجوز"_s, "assets/seats/seat_booked.png"),
             entry(u"Unavailable"_s, u"غير متاح"_s, "assets/seats/seat_unavailable.png")};
 }

@@ -112,10 +112,16 @@ DocumentPrinter *ticketPrinter()
 }
 } // namespace
 
+QString TicketInvoiceState::documentName() const
+{
+    const QString name = QFileInfo(m_file).completeBaseName();
+    return name.isEmpty() ? u"ticket"_s : name;
+}
+
 bool TicketInvoiceState::printToFile(const QString &file)
 {
     DocumentPrinter *printer = m_bytes ? ticketPrinter() : nullptr;
-    return printer && printer->printToFile(*m_bytes, u"Document"_s, file);
+    return printer && printer->printToFile(*m_bytes, documentName(), file);
 }
 
 void TicketInvoiceState::print()
@@ -130,7 +136,8 @@ void TicketInvoiceState::print()
         MessageHost::instance().showSnackBar(bar);
         return;
     }
-    if (!printer->choosePrinter(u"Document"_s))
+    // Named after the ticket: the print dialog offers that name for a file.
+    if (!printer->choosePrinter(documentName()))
         return;
     // Rendering the pages takes seconds: the progress is drawn first, then
     // the work runs.

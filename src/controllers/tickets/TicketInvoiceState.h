@@ -39,6 +39,8 @@ public:
     // Prints every page into the PDF file `file` as a printer would; false
     // when there is nothing to print or printing is not available.
     bool printToFile(const QString &file);
+    // The ticket's own name ("ticket_BK-1003"), for the print dialog and the printed job.
+    QString documentName() const;
     Q_INVOKABLE void share();
 
     bool loading() const { return m_loading; }

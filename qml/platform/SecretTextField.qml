@@ -1,0 +1,12 @@
+import QtQuick
+import QtQuick.Controls
+
+// A text field for a password, a card number, a security code or a one-time
+// code. A screen reader meets it named by its Accessible.name and reported
+// as a password field, and is never given what is typed in it
+// (src/platform/SecretFieldAccessible). `secret: false` makes it a plain
+// field, for a form whose fields are one component.
+TextField {
+    property bool secret: true
+    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+}

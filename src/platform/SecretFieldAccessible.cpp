@@ -1,0 +1,324 @@
+#include "SecretFieldAccessible.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The class name Qt gives the type of qml/platform/SecretTextField.qml and of
+// every object declared from it.
+constexpr QByteArrayView secretTypePrefix = "SecretTextField_QMLTYPE_";
+
+// Qt Quick makes an item accessible by giving it the Accessible attached
+// object (a child of the item); an item without one, or ignored, is left out
+// of the tree.
+QObject *accessibleAttached(const QObject *item)
+{
+    for (QObject *child : item->children()) {
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface *secretFieldFactory(const QString &, QObject *object)
+{
+    if (!SecretFieldAccessible::isSecretFieldType(object))
+        return nullptr;
+    QObject *attached = accessibleAttached(object);
+    if (!attached || attached->property("ignored").toBool())
+        return nullptr;
+    return new SecretFieldAccessible(static_cast<QQuickItem *>(object));
+}
+
+// The events in which Qt Quick carries a field's text, or part of it.
+bool carriesText(QAccessible::Event type)
+{
+    switch (type) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::ValueChanged:
+    case QAccessible::TextSelectionChanged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The handler installed before this filter, if any (a test's recorder).
+QAccessible::UpdateHandler earlierHandler = nullptr;
+
+void filterUpdate(QAccessibleEvent *event)
+{
+    if (carriesText(event->type()) && SecretFieldAccessible::holdsSecret(event->object()))
+        return;
+    if (earlierHandler) {
+        earlierHandler(event);
+        return;
+    }
+    // With no handler installed, Qt hands the event to the platform's bridge.
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+} // namespace
+
+void SecretFieldAccessible::install()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QAccessible::installFactory(&secretFieldFactory);
+    earlierHandler = QAccessible::installUpdateHandler(&filterUpdate);
+}
+
+bool SecretFieldAccessible::isSecretFieldType(const QObject *object)
+{
+    if (!object || !object->inherits("QQuickTextInput"))
+        return false;
+    for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
+        if (QByteArrayView(type->className()).startsWith(secretTypePrefix))
+            return true;
+    }
+    return false;
+}
+
+bool SecretFieldAccessible::holdsSecret(const QObject *object)
+{
+    return isSecretFieldType(object) && object->property("secret").toBool();
+}
+
+SecretFieldAccessible::SecretFieldAccessible(QQuickItem *field)
+    : QAccessibleObject(field)
+{
+}
+
+QQuickItem *SecretFieldAccessible::field() const
+{
+    return static_cast<QQuickItem *>(object());
+}
+
+bool SecretFieldAccessible::secretNow() const
+{
+    return object() && object()->property("secret").toBool();
+}
+
+QObject *SecretFieldAccessible::attached() const
+{
+    return object() ? accessibleAttached(object()) : nullptr;
+}
+
+QString SecretFieldAccessible::typed() const
+{
+    return secretNow() || !object() ? QString() : object()->property("text").toString();
+}
+
+QWindow *SecretFieldAccessible::window() const
+{
+    return field() ? field()->window() : nullptr;
+}
+
+// As Qt Quick places an item: under its nearest accessible ancestor, or
+// under the window when there is none below the window's content item.
+QAccessibleInterface *SecretFieldAccessible::parent() const
+{
+    if (!field())
+        return nullptr;
+    QQuickWindow *shownIn = field()->window();
+    QQuickItem *content = shownIn ? shownIn->contentItem() : nullptr;
+    for (QQuickItem *up = field()->parentItem(); up; up = up->parentItem()) {
+        if (up == content)
+            break;
+        if (QAccessibleInterface *ancestor = QAccessible::queryAccessibleInterface(up))
+            return ancestor;
+    }
+    return shownIn ? QAccessible::queryAccessibleInterface(shownIn) : nullptr;
+}
+
+// A text field is a leaf, as Qt Quick makes it.
+QAccessibleInterface *SecretFieldAccessible::child(int) const { return nullptr; }
+int SecretFieldAccessible::childCount() const { return 0; }
+int SecretFieldAccessible::indexOfChild(const QAccessibleInterface *) const { return -1; }
+QAccessibleInterface *SecretFieldAccessible::childAt(int, int) const { return nullptr; }
+
+QString SecretFieldAccessible::text(QAccessible::Text kind) const
+{
+    if (!object())
+        return {};
+    switch (kind) {
+    case QAccessible::Name: {
+        const QObject *about = attached();
+        const QString name = about ? about->property("name").toString() : QString();
+        return name.isEmpty() ? object()->property("placeholderText").toString() : name;
+    }
+    case QAccessible::Description: {
+        const QObject *about = attached();
+        return about ? about->property("description").toString() : QString();
+    }
+    case QAccessible::Value:
+        return typed();
+    default:
+        return {};
+    }
+}
+
+void SecretFieldAccessible::setText(QAccessible::Text kind, const QString &text)
+{
+    if (kind == QAccessible::Value && object() && !field()->property("readOnly").toBool())
+        object()->setProperty("text", text);
+}
+
+QRect SecretFieldAccessible::rect() const
+{
+    QQuickItem *item = field();
+    if (!item || !item->window() || !item->isVisible())
+        return {};
+    const QPointF corner = item->mapToScene(QPointF(0, 0));
+    return QRect(item->window()->mapToGlobal(corner.toPoint()), item->size().toSize());
+}
+
+QAccessible::Role SecretFieldAccessible::role() const
+{
+    return QAccessible::EditableText;
+}
+
+QAccessible::State SecretFieldAccessible::state() const
+{
+    QAccessible::State state;
+    QQuickItem *item = field();
+    if (!item)
+        return state;
+    // Not by its opacity: a code field drawn as digit boxes is see-through.
+    const QQuickWindow *shownIn = item->window();
+    state.invisible = !shownIn || !shownIn->isVisible() || !item->isVisible();
+    const QRect view = shownIn ? QRect(shownIn->mapToGlobal(QPoint(0, 0)), shownIn->size()) : QRect();
+    state.offscreen = !view.intersects(rect());
+    const bool enabled = item->isEnabled();
+    const bool readOnly = item->property("readOnly").toBool();
+    state.disabled = !enabled;
+    state.focusable = enabled;
+    state.focused = item->hasActiveFocus();
+    state.readOnly = readOnly || !enabled;
+    state.editable = enabled && !readOnly;
+    state.passwordEdit = secretNow();
+    state.selectableText = !secretNow();
+    return state;
+}
+
+void *SecretFieldAccessible::interface_cast(QAccessible::InterfaceType kind)
+{
+    if (kind == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (kind == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return QAccessibleObject::interface_cast(kind);
+}
+
+void SecretFieldAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+    if (selectionIndex != 0 || secretNow() || !object())
+        return;
+    *startOffset = object()->property("selectionStart").toInt();
+    *endOffset = object()->property("selectionEnd").toInt();
+}
+
+int SecretFieldAccessible::selectionCount() const
+{
+    int start = 0;
+    int end = 0;
+    selection(0, &start, &end);
+    return start != end ? 1 : 0;
+}
+
+void SecretFieldAccessible::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void SecretFieldAccessible::removeSelection(int)
+{
+    if (object() && !secretNow())
+        QMetaObject::invokeMethod(object(), "deselect");
+}
+
+void SecretFieldAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex == 0 && object() && !secretNow())
+        QMetaObject::invokeMethod(object(), "select", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
+}
+
+// The place of the cursor would tell a secret's length.
+int SecretFieldAccessible::cursorPosition() const
+{
+    return secretNow() || !object() ? 0 : object()->property("cursorPosition").toInt();
+}
+
+void SecretFieldAccessible::setCursorPosition(int position)
+{
+    if (object() && !secretNow())
+        object()->setProperty("cursorPosition", position);
+}
+
+QString SecretFieldAccessible::text(int startOffset, int endOffset) const
+{
+    return typed().mid(startOffset, endOffset - startOffset);
+}
+
+int SecretFieldAccessible::characterCount() const
+{
+    return int(typed().size());
+}
+
+QRect SecretFieldAccessible::characterRect(int offset) const
+{
+    if (secretNow() || !field() || !field()->window())
+        return {};
+    QRectF at;
+    QMetaObject::invokeMethod(field(), "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, offset));
+    const QPointF corner = field()->mapToScene(at.topLeft());
+    return QRect(field()->window()->mapToGlobal(corner.toPoint()), at.size().toSize());
+}
+
+int SecretFieldAccessible::offsetAtPoint(const QPoint &point) const
+{
+    if (secretNow() || !field() || !field()->window())
+        return -1;
+    const QPointF local = field()->mapFromScene(field()->window()->mapFromGlobal(point));
+    int offset = -1;
+    QMetaObject::invokeMethod(field(), "positionAt", Q_RETURN_ARG(int, offset), Q_ARG(qreal, local.x()),
+                              Q_ARG(qreal, local.y()));
+    return offset;
+}
+
+void SecretFieldAccessible::scrollToSubstring(int, int) {}
+
+QString SecretFieldAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+}
+
+QStringList SecretFieldAccessible::actionNames() const
+{
+    return field() && field()->isEnabled() ? QStringList{setFocusAction()} : QStringList{};
+}
+
+void SecretFieldAccessible::doAction(const QString &actionName)
+{
+    if (actionName == setFocusAction() && field() && field()->isEnabled())
+        field()->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+QStringList SecretFieldAccessible::keyBindingsForAction(const QString &) const
+{
+    return {};
+}
