@@ -228,6 +228,7 @@ private slots:
             QVERIFY2(charge.contains(u"ج.م"_s) && !charge.contains(QRegularExpression(u"[0-9]"_s)), qPrintable(charge));
         else
             QVERIFY2(charge.startsWith(u"EGP "_s), qPrintable(charge));
+        QTRY_VERIFY(item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
         shoot(u"offer-bar"_s, language);
 
         click(item(u"processToBookButton"_s));
