@@ -203,8 +203,9 @@ AppPage {
                                 text: tile.modelData.discountText
                                 color: "#388E3C"
                                 font.bold: true
+                                wrapMode: Text.Wrap
                                 elide: Text.ElideRight
-                                maximumLineCount: 1
+                                maximumLineCount: 2
                             }
                             Label {
                                 Layout.fillWidth: true

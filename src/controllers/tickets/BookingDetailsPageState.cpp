@@ -252,7 +252,9 @@ QString BookingDetailsPageState::journeyDateText() const
     QDate day = QDateTime::fromString(iso, Qt::ISODateWithMs).date();
     if (!day.isValid())
         day = QDate::fromString(journey->trimmed(), Qt::ISODate);
-    return day.isValid() ? QLocale::c().toString(day, u"dd/MM/yyyy"_s) : journey->trimmed();
+    return day.isValid() ? AppLocale::shownDigits(QLocale::c().toString(day, u"dd/MM/yyyy"_s),
+                                                  AppGlobals::currentLanguageCode())
+                         : journey->trimmed();
 }
 
 QString BookingDetailsPageState::pickName() const
@@ -295,7 +297,7 @@ QString BookingDetailsPageState::seatNumbers() const
 
 QString BookingDetailsPageState::totalSeat() const
 {
-    return orText(current().totalseat, u"N/A"_s);
+    return AppLocale::shownDigits(orText(current().totalseat, u"N/A"_s), AppGlobals::currentLanguageCode());
 }
 
 bool BookingDetailsPageState::showCancel() const
