@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(333));
-        QCOMPARE(names.size(), 333);
-        QCOMPARE(keys.size(), 331);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(369));
+        QCOMPARE(names.size(), 369);
+        QCOMPARE(keys.size(), 367);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));
