@@ -100,6 +100,9 @@ void inArabic(Json &booking, const EndpointCall &call)
     const Json &places = SampleData::json(u"locations.json"_s);
     nameInArabic(booking, "pick_location_name", "pick_location_id", places);
     nameInArabic(booking, "drop_location_name", "drop_location_id", places);
+    const Json &stands = SampleData::json(u"stands.json"_s);
+    nameInArabic(booking, "pick_stand_name", "pick_stand_id", stands);
+    nameInArabic(booking, "drop_stand_name", "drop_stand_id", stands);
     const Json subtrip = booking.value("subtrip_id", Json());
     const Json trip = subtrip.is_string() ? BookingEndpoints::sampleTrip(QString::fromStdString(subtrip.get<std::string>()))
                                           : Json();

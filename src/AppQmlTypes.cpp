@@ -2,6 +2,7 @@
 
 #include "Utils/DateHelper.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "common/ThemeHelper.h"
 #include "controllers/auth/AccountFieldRules.h"
 #include "controllers/auth/LoginPageState.h"
@@ -63,6 +64,7 @@ void AppQmlTypes::registerAll()
     qmlRegisterType<StripeRePaymentState>(screens, 1, 0, "StripeRePaymentState");
     qmlRegisterSingletonInstance(screens, 1, 0, "ShapeClipper", &ShapeClipper::instance());
     qmlRegisterSingletonInstance(screens, 1, 0, "DateHelper", &DateHelper::instance());
+    qmlRegisterSingletonInstance(screens, 1, 0, "Money", &MoneyText::instance());
     qmlRegisterType<BookingHistoryPageState>(screens, 1, 0, "BookingHistoryPageState");
     qmlRegisterType<SuccessFulPageState>(screens, 1, 0, "SuccessFulPageState");
     const QString shownByC = QStringLiteral("made for its screen in C++");

@@ -21,7 +21,7 @@ QString DateHelper::requestDate(const QDate &date)
 
 QString DateHelper::displayDate(const QDate &date, const QString &languageCode)
 {
-    return AppLocale::localeFor(languageCode).toString(date, u"dd MMM, yyyy"_s);
+    return AppLocale::localeFor(languageCode).toString(date, u"dd MMM"_s + AppLocale::comma(languageCode) + u" yyyy"_s);
 }
 
 QString DateHelper::shortDate(const QDate &date)

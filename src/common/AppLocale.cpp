@@ -52,3 +52,20 @@ void AppLocale::apply(const QString &languageCode)
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(locale.textDirection());
 }
+
+QString AppLocale::comma(const QString &languageCode)
+{
+    return languageCode == u"ar"_s ? u"،"_s : u","_s;
+}
+
+QString AppLocale::shownDigits(const QString &text, const QString &languageCode)
+{
+    if (languageCode != u"ar"_s)
+        return text;
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c >= u'0' && c <= u'9')
+            c = QChar(char16_t(0x0660 + (c.unicode() - u'0')));
+    }
+    return shown;
+}

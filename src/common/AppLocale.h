@@ -11,4 +11,11 @@ public:
     static void apply(const QString &languageCode);
     // The locale of a language code, English for one Qt does not know.
     static QLocale localeFor(const QString &languageCode);
+    // A text shown to the passenger with its Western digits written in the
+    // language's own: Arabic-Indic throughout the Arabic UI, unchanged in
+    // English. For times, counts and dates the service sends as text; never
+    // for anything sent back.
+    static QString shownDigits(const QString &text, const QString &languageCode);
+    // The comma between parts of a date or a list: "،" in Arabic, "," else.
+    static QString comma(const QString &languageCode);
 };

@@ -55,6 +55,8 @@ BookingHistoryModel BookingHistoryModel::fromJson(const Json &json)
     booking.startime = text(json, {"startime"});
     booking.endtime = text(json, {"endtime"});
     booking.refund = text(json, {"refund"});
+    booking.refund_amount = JsonRead::anyAsText(json, {"refund_amount"});
+    booking.refund_status = text(json, {"refund_status"});
     // Some replies send the state as a number.
     booking.cancel_status = JsonRead::anyAsText(json, {"cancel_status"});
 

@@ -51,6 +51,8 @@ struct BookingHistoryModel
     std::optional<QString> startime;
     std::optional<QString> endtime;
     std::optional<QString> refund; // "1" when refunded
+    std::optional<QString> refund_amount; // what was refunded, as the service writes amounts
+    std::optional<QString> refund_status; // "refunded", "processing", ...
     // "0" or none while active, "1" when cancelled; any kind, in its text form.
     std::optional<QString> cancel_status;
     std::optional<QString> bookingDate; // "booking_date", else "created_at"

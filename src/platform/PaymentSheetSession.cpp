@@ -1,6 +1,7 @@
 #include "PaymentSheetSession.h"
 
 #include "common/AppGlobals.h"
+#include "common/MoneyText.h"
 #include "common/RestApiStatus.h"
 #include "repository/HttpClient.h"
 
@@ -129,9 +130,8 @@ void PaymentSheetSession::load()
             }
             const qint64 minor = body["amount"].get<qint64>();
             const QString currency = QString::fromStdString(body["currency"].get<std::string>()).toUpper();
-            // Amounts come in the currency's smallest unit; the sheet shows
-            // them in Western digits, as the card form is.
-            m_amountText = QLocale::c().toString(double(minor) / 100.0, 'f', 2) + u' ' + currency;
+            // Amounts come in the currency's smallest unit.
+            m_amountText = MoneyText::format(double(minor) / 100.0, AppGlobals::currentLanguageCode(), currency);
             emit amountTextChanged();
         } catch (const std::exception &e) {
             setError(RestApiStatus::friendlyError(e));

@@ -1,7 +1,7 @@
 #include "HostedCardCheckout.h"
 
 #include "common/CtmStrings.h"
-
+#include "common/MoneyText.h"
 #include "models/JsonRead.h"
 #include "repository/HttpClient.h"
 
@@ -141,9 +141,10 @@ void HostedCardCheckout::startChecking()
 
 QString HostedCardCheckout::amountText() const
 {
+    // In the order's language, which is the app's when the order was made.
     const Json amount = m_options.value("amount", Json());
-    const QString value = amount.is_number() ? QString::number(amount.get<double>(), 'f', 2) : u"0.00"_s;
-    return value + u' ' + checkoutTextOf(m_options, "currency");
+    return MoneyText::format(amount.is_number() ? amount.get<double>() : 0.0, arabic() ? u"ar"_s : u"en"_s,
+                             checkoutTextOf(m_options, "currency"));
 }
 
 bool HostedCardCheckout::arabic() const

@@ -12,6 +12,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "controllers/booking/BusListItem.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/PickupAndDropPageState.h"
@@ -60,19 +61,34 @@ class TestPickupAndDropScreen : public QObject
         QVERIFY2(app.shoot(file), qPrintable(file));
     }
 
-    // The first seat of the map that a tap can take.
-    static QString freeSeat(const SeatRowsModel &rows)
+    // The first seats of the map that a tap can take.
+    static QStringList freeSeats(const SeatRowsModel &rows, int count)
     {
+        QStringList seats;
         for (const auto &row : rows.rows()) {
             for (const auto &position : row) {
                 if (!position || !position->is_object())
                     continue;
                 const QVariantMap d = SeatRowsModel::describe(position);
-                if (d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool())
-                    return d[u"label"_s].toString();
+                if (d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool()
+                    && seats.size() < count)
+                    seats << d[u"label"_s].toString();
             }
         }
-        return {};
+        return seats;
+    }
+    static QString freeSeat(const SeatRowsModel &rows)
+    {
+        const QStringList seats = freeSeats(rows, 1);
+        return seats.isEmpty() ? QString() : seats.first();
+    }
+
+    void scrollTo(QQuickItem *tile)
+    {
+        auto *body = qobject_cast<QQuickItem *>(item(u"pickupAndDropBody"_s));
+        const qreal y = tile->mapToItem(body->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+        body->setProperty("contentY", std::max<qreal>(0, y - 100));
+        QVERIFY(settled());
     }
 
 private slots:
@@ -140,8 +156,7 @@ private slots:
             QTRY_VERIFY(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
                         && item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
             QVERIFY(booking->totalPrice() > 0);
-            QCOMPARE(item(u"bookingBarTotal"_s)->property("text").toString(),
-                     CtmStrings::keyCurrencyEGP() + u" "_s + QLocale::c().toString(booking->totalPrice(), 'f', 2));
+            QCOMPARE(item(u"bookingBarTotal"_s)->property("text").toString(), MoneyText::shown(booking->totalPrice()));
             shoot(QString::fromLatin1(layout.name), language);
 
             if (!handedOff) {
@@ -149,8 +164,7 @@ private slots:
                 click(item(u"processToBookButton"_s));
                 QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutScreen"_s), 30000);
                 // The check-out screen's total is the seat's fare handed over.
-                const QString total = CtmStrings::keyCurrencyEGP() + u" "_s
-                                      + QLocale::c().toString(booking->totalPrice(), 'f', 2);
+                const QString total = MoneyText::shown(booking->totalPrice());
                 QTRY_VERIFY_WITH_TIMEOUT(item(u"fareRow6"_s) && item(u"fareRow6"_s)->property("text").toString().endsWith(total),
                                          30000);
                 shoot(u"checkout"_s, language);
@@ -167,6 +181,66 @@ private slots:
             Navigator::instance().back();
             QTRY_VERIFY(!item(u"pickupAndDropPage"_s));
         }
+        DBHelper::object.logout();
+    }
+
+    // With an offer applied and two seats picked, the bar shows what the
+    // check-out will charge (the offer taken off once), in the language's
+    // digits and currency, and the check-out's total says the same.
+    void barShowsTheChargeWithAnOffer_data() { AppScreenHarness::languageRows(); }
+    void barShowsTheChargeWithAnOffer()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        QVERIFY(app.openHome());
+        auto booking = ControllerRegistry::instance().putIfAbsent<BookingController>(
+            [] { return std::make_shared<BookingController>(); });
+        booking->getOfferListAPI();
+        QTRY_VERIFY_WITH_TIMEOUT(!booking->offersLoading() && !booking->offerList().empty(), 10000);
+        QVERIFY(booking->selectOfferById(u"1"_s)); // ALEX50: 50 off a booking
+        QVERIFY(search(*booking, searchBody("1", "2")));
+        BookingController::TripPtr trip;
+        for (const auto &candidate : booking->tripList()) {
+            if (candidate->effectiveSubtripId() == u"501"_s)
+                trip = candidate;
+        }
+        QVERIFY(trip);
+        const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
+        BusListItem(trip, booking, dateText).handleBooking();
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!booking->seatPlanLoading(), 15000);
+        const QStringList seats = freeSeats(*booking->seatRowsModelPtr(), 2);
+        QCOMPARE(seats.size(), 2);
+        for (const QString &seat : seats) {
+            scrollTo(item(u"seat_"_s + seat));
+            click(item(u"seat_"_s + seat));
+        }
+        QTRY_COMPARE(booking->selectedSeats(), seats);
+        // Two seats of the trip's fares, less ALEX50's 50 once: 2 x 200 - 50 on
+        // its Economy seats.
+        const double fares = booking->totalPrice();
+        QVERIFY(fares > 100);
+        const QString charge = MoneyText::shown(std::floor(fares) - 50);
+        QTRY_COMPARE(item(u"bookingBarTotal"_s)->property("text").toString(), charge);
+        if (language == u"ar"_s)
+            QVERIFY2(charge.contains(u"ج.م"_s) && !charge.contains(QRegularExpression(u"[0-9]"_s)), qPrintable(charge));
+        else
+            QVERIFY2(charge.startsWith(u"EGP "_s), qPrintable(charge));
+        QTRY_VERIFY(item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
+        shoot(u"offer-bar"_s, language);
+
+        click(item(u"processToBookButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutScreen"_s), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"fareRow6"_s) && item(u"fareRow6"_s)->property("text").toString().endsWith(charge),
+                                 30000);
+        shoot(u"offer-checkout"_s, language);
+        Navigator::instance().back();
+        QTRY_VERIFY(item(u"seatMap"_s));
+        Navigator::instance().back();
+        QTRY_VERIFY(!item(u"pickupAndDropPage"_s));
+        booking->setSelectedOffer(std::nullopt);
         DBHelper::object.logout();
     }
 

@@ -95,7 +95,7 @@ private slots:
         HostedCardCheckout *page = openPage();
         QVERIFY(page);
         QCOMPARE(page->step(), u"card"_s);
-        QCOMPARE(page->amountText(), u"395.00 EGP"_s);
+        QCOMPARE(page->amountText(), u"EGP 395.00"_s);
         page->submitCard(card, u"12"_s, QString::number(QDate::currentDate().year() + 1), u"123"_s, u"A Passenger"_s);
         if (!code.isNull()) {
             QTRY_COMPARE(page->step(), u"challenge"_s);

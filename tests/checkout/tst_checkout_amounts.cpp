@@ -484,6 +484,9 @@ private slots:
         const Json booked = road.env.service().payments().bookings().first();
         QCOMPARE(shownAmount(sampleText(booked["paidamount"])), charged);
         QCOMPARE(shownAmount(sampleText(booked["discount"])), fare - charged);
+        // The booking names the offer whose discount it took.
+        const Json expectedOfferer = offerId.isEmpty() ? Json() : Json(road.booking->selectedOffer()->code->toStdString());
+        QVERIFY2(booked["offerer"] == expectedOfferer, booked.dump().c_str());
     }
 };
 

@@ -85,6 +85,17 @@ private slots:
                  uR"("last_name_new":["Ali","Omar"],"login_mobile_new":["01012345678","01198765432"]})"_s);
     }
 
+    // The one-way booking names the offer it takes the discount of; an offer
+    // code without a discount names nothing.
+    void oneWayRecordNamesTheOffer()
+    {
+        CheckoutLeg offered = leg(300.75, 50);
+        offered.offerCode = u"ALEX50"_s;
+        QCOMPARE(dumped(CheckoutRecords::oneWayBooking(offered, u"MTAuMC4wLjE="_s)["offerer"]), u"\"ALEX50\""_s);
+        offered.offerDiscount.reset();
+        QCOMPARE(dumped(CheckoutRecords::oneWayBooking(offered, u"MTAuMC4wLjE="_s)["offerer"]), u"\"\""_s);
+    }
+
     void bookedAmount_data()
     {
         QTest::addColumn<double>("subtotal");

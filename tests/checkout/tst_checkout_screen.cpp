@@ -19,6 +19,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
@@ -224,7 +225,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(item(u"checkOutBackButton"_s)->mapToScene({}).x() > app.window->width() / 2,
                                   language == u"ar"_s, slowMs);
         // The fare summary: the seats' fares, nothing taken off one way.
-        const QString total = CtmStrings::keyCurrencyEGP() + u" "_s + QLocale::c().toString(booking->totalPrice(), 'f', 2);
+        const QString total = MoneyText::shown(booking->totalPrice());
         QTRY_VERIFY_WITH_TIMEOUT(textOf(u"fareRow6"_s).endsWith(total), slowMs);
         QCOMPARE(checkout->finalTotalAmount(), booking->totalPrice());
         STEP(waitFor(u"boardingAndDroppingSection"_s));

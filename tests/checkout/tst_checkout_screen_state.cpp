@@ -184,11 +184,11 @@ private slots:
         QTest::addColumn<double>("subtotal");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("one way") << false << 250.0
-                                 << QStringList{u""_s, u"EGP 250.0"_s, u"EGP 0.00"_s, u"EGP 250.0"_s, u"EGP 0.00"_s,
+                                 << QStringList{u""_s, u"EGP 250.00"_s, u"EGP 0.00"_s, u"EGP 250.00"_s, u"EGP 0.00"_s,
                                                 u""_s, u"EGP 250.00"_s};
         QTest::newRow("return leg, same company, 10 %")
             << true << 200.0
-            << QStringList{u""_s, u"EGP 500.0"_s, u"EGP 0.00"_s, u"EGP 500.0"_s, u"EGP 50.00"_s, u""_s, u"EGP 450.00"_s};
+            << QStringList{u""_s, u"EGP 500.00"_s, u"EGP 0.00"_s, u"EGP 500.00"_s, u"EGP 50.00"_s, u""_s, u"EGP 450.00"_s};
     }
     void fareSummary()
     {

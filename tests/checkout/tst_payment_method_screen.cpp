@@ -18,6 +18,7 @@
 #include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/payment_method/PaymentMethodSelectionState.h"
@@ -103,7 +104,7 @@ private slots:
         PaymentMethodSelectionState::open(trip, handOff);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"paymentMethodSelectionScreen"_s), 10000);
         QVERIFY(settled());
-        QTRY_COMPARE(item(u"paymentMethodAmount"_s)->property("text").toString(), u"250.0 "_s + CtmStrings::keyCurrencyEGP());
+        QTRY_COMPARE(item(u"paymentMethodAmount"_s)->property("text").toString(), MoneyText::shown(250));
         QTRY_COMPARE(item(u"paymentMethodTitle"_s)->property("text").toString(), CtmStrings::keyPaymentMethod());
         // The wallet first, and the hold's badge while the hold runs.
         QVERIFY(chosen(u"mobile_wallet"_s));

@@ -268,7 +268,7 @@ private slots:
         QTest::newRow("impossible date") << u"2024-02-30 10:00:00"_s << u"en"_s << u"2024-02-30 10:00:00"_s;
         QTest::newRow("Arabic") << u"2024-03-05 14:07:00"_s << u"ar"_s
                                 << QLocale(u"ar"_s).toString(QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
-                                                             u"dd MMM yyyy, hh:mm AP"_s);
+                                                             u"dd MMM yyyy، hh:mm AP"_s); // the Arabic comma
     }
     void dateText()
     {

@@ -14,6 +14,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "platform/DeploymentSettings.h"
@@ -135,7 +136,7 @@ private slots:
         QVERIFY(app.shoot(u"repayment-stripe-tile-"_s + language));
         QVERIFY(app.click(u"stripeRePaymentTile"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"paymentSheetAmount"_s), longWait);
-        QVERIFY(textOf(u"paymentSheetAmount"_s).contains(u"300.00"_s));
+        QVERIFY(textOf(u"paymentSheetAmount"_s).contains(MoneyText::format(300, language, u"EGP"_s)));
         QVERIFY(app.type(u"paymentSheetCardNumber"_s, QString::fromLatin1(FakeCardProcessor::decliningCard)));
         QVERIFY(app.type(u"paymentSheetExpiry"_s, u"12/34"_s));
         QVERIFY(app.type(u"paymentSheetCvc"_s, u"123"_s));

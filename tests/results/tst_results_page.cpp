@@ -99,7 +99,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("full date-time") << fullDate << u"en"_s << u"05 May, Mon"_s;
         QTest::newRow("request date") << u"2025-05-06"_s << u"en"_s << u"06 May, Tue"_s;
-        QTest::newRow("Arabic") << fullDate << u"ar"_s << u"٠٥ مايو, الاثنين"_s;
+        QTest::newRow("Arabic") << fullDate << u"ar"_s << u"٠٥ مايو، الاثنين"_s;
         QTest::newRow("not a date") << u"soon"_s << u"en"_s << u"soon"_s;
     }
     void dateLine()

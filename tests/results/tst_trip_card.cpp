@@ -51,30 +51,30 @@ private slots:
         const QByteArray economy = "{'seatClass':'Economy class','fare':'200','discountAmount':'0','FinalFare':'200'}";
         const QByteArray business = "{'seatClass':'Business','fare':'300','discountAmount':'0','FinalFare':'300'}";
         QTest::newRow("economy, no discount") << prices(business + "," + economy) << false << false << u""_s
-                                              << u"EGP 200"_s;
+                                              << u"EGP 200.00"_s;
         QTest::newRow("applied offer: first entry") << prices(business + "," + economy) << true << true
-                                                    << u"EGP 300"_s << u"EGP 300"_s;
+                                                    << u"EGP 300.00"_s << u"EGP 300.00"_s;
         QTest::newRow("discounted entry shows the badge")
             << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'20','FinalFare':'180'}")
-            << false << true << u"EGP 200"_s << u"EGP 180"_s;
+            << false << true << u"EGP 200.00"_s << u"EGP 180.00"_s;
         QTest::newRow("discount with a fraction")
             << prices("{'seatClass':'Economy class','fare':'200','discountAmount':12.5,'FinalFare':'187.5'}")
-            << false << true << u"EGP 200"_s << u"EGP 187.5"_s;
+            << false << true << u"EGP 200.00"_s << u"EGP 187.50"_s;
         QTest::newRow("zero discount as a real") << prices("{'seatClass':'Economy class','fare':'200','discountAmount':0.0,'FinalFare':'200'}")
-                                                 << false << false << u""_s << u"EGP 200"_s;
+                                                 << false << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("absent discount is no discount") << prices("{'seatClass':'Economy class','fare':'200','FinalFare':'200'}")
-                                                        << false << false << u""_s << u"EGP 200"_s;
+                                                        << false << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("absent final fare shows the fare") << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'0'}")
-                                                          << false << false << u""_s << u"EGP 200"_s;
+                                                          << false << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("absent final fare of a discount") << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'20'}")
-                                                         << false << true << u"EGP 200"_s << u"EGP "_s;
+                                                         << false << true << u"EGP 200.00"_s << u"—"_s;
         QTest::newRow("nothing priced, offer applied") << prices("{'seatClass':'Economy class'}") << true << true
-                                                       << u"EGP "_s << u"EGP "_s;
+                                                       << u"—"_s << u"—"_s;
         QTest::newRow("class differs in case") << prices("{'seatClass':'economy class','fare':'200','discountAmount':'0','FinalFare':'200'}")
-                                               << false << false << u""_s << u"EGP "_s;
-        QTest::newRow("no price list") << QByteArray("{}") << false << false << u""_s << u"EGP "_s;
-        QTest::newRow("no price list, offer applied") << QByteArray("{}") << true << true << u"EGP "_s << u"EGP "_s;
-        QTest::newRow("empty price list, offer applied") << prices("") << true << true << u"EGP "_s << u"EGP "_s;
+                                               << false << false << u""_s << u"—"_s;
+        QTest::newRow("no price list") << QByteArray("{}") << false << false << u""_s << u"—"_s;
+        QTest::newRow("no price list, offer applied") << QByteArray("{}") << true << true << u"—"_s << u"—"_s;
+        QTest::newRow("empty price list, offer applied") << prices("") << true << true << u"—"_s << u"—"_s;
     }
     void fares()
     {
@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("unreadable, English") << QByteArray("{'start_time':'about 8 AM','end_time':'late'}")
                                              << u"en"_s << u"about 8 AM"_s << true << u"late"_s << false;
         QTest::newRow("unreadable, Arabic") << QByteArray("{'start_time':'about 8 AM','end_time':'8 PM-ish'}")
-                                            << u"ar"_s << u"about 8 ص"_s << true << u"8 م-ish"_s << false;
+                                            << u"ar"_s << u"about ٨ ص"_s << true << u"٨ م-ish"_s << false;
     }
     void times()
     {
@@ -242,8 +242,8 @@ private slots:
         const auto card = TripCardModel::build(
             record(prices("{'seatClass':'Economy class','fare':'90','discountAmount':'0','FinalFare':'90'}")),
             false, u"ar"_s);
-        QCOMPARE(card.fareText, u"ج.م 90"_s);
-        QCOMPARE(card.stopsText, u"0 محطات"_s);
+        QCOMPARE(card.fareText, u"٩٠٫٠٠ ج.م"_s);
+        QCOMPARE(card.stopsText, u"٠ محطات"_s);
     }
 };
 

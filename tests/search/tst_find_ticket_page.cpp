@@ -405,7 +405,7 @@ private slots:
         const QDate day = today.addDays(2);
         pickDate(u"departDateBox"_s, today, day, u"date-picker-ar.png"_s);
         const QString shown = textOf(u"departDateBoxText"_s);
-        QCOMPARE(shown, QLocale(u"ar"_s).toString(day, u"dd MMM, yyyy"_s));
+        QCOMPARE(shown, QLocale(u"ar"_s).toString(day, u"dd MMM، yyyy"_s));
         QVERIFY2(shown.contains(QLocale(u"ar"_s).monthName(day.month(), QLocale::ShortFormat)), qPrintable(shown));
         QVERIFY2(!shown.contains(QString::number(day.year())), qPrintable(shown));
         QCOMPARE(textOf(u"returnDateBoxText"_s), CtmStrings::keyOptional());

@@ -98,34 +98,104 @@ private slots:
         AppGlobals::setCurrentLanguageCode(u"en"_s);
     }
 
+    // The page in the app's language: its labels, its amounts with the
+    // currency, its dates and times in the language's digits.
     void everyFieldIsOnThePage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("english") << u"en"_s;
-        QTest::newRow("arabic") << u"ar"_s;
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("english") << u"en"_s
+                                 << QStringList{u"e-TICKET"_s, u"Book Date"_s, u"09-03-2025 02:05 PM"_s,
+                                                u"TICKET ID"_s, u"#BK-1001"_s, u"Journey From -> To"_s, u"Cairo"_s,
+                                                u"Alexandria"_s, u"DEPARTURE DATE"_s, u"10-03-2025"_s, u"COMPANY"_s,
+                                                u"Nile Express"_s, u"Facility: WiFi, AC"_s, u"SEATS"_s,
+                                                u"A1 (VIP), A2 (VIP)"_s, u"Boarding Details"_s,
+                                                u"Dropping Details"_s, u"Stand: Ramses"_s, u"Time: 8:30 AM"_s,
+                                                u"Stand: Sidi Gaber"_s, u"Time: 11:30 AM"_s, u"Passenger Details"_s,
+                                                u"Name: Mona Adel"_s, u"Mobile: 01001234567"_s, u"Amount"_s,
+                                                u"EGP 250.00"_s, u"Discount"_s, u"EGP 10.00"_s,
+                                                u"RoundTrip Discount"_s, u"EGP 25.00"_s, u"Offer"_s, u"ALEX50"_s,
+                                                u"Paid Amount :"_s, u"EGP 240.00"_s, u"(Inclusive of all taxes)"_s,
+                                                u"PAID"_s, u"Please keep this ticket during the journey."_s};
+        // Arabic words without lam-alef ligatures, which do not survive
+        // extraction, and runs of digits alone, which extraction gives in
+        // the order they are drawn; the booking's own values stay as they
+        // came.
+        QTest::newRow("arabic") << u"ar"_s
+                                << QStringList{u"تذكرة إلكترونية"_s, u"تاريخ الحجز"_s, u"رقم التذكرة"_s,
+                                               u"#BK-1001"_s, u"Cairo"_s, u"Alexandria"_s, u"تاريخ المغادرة"_s,
+                                               u"٢٠٢٥"_s, u"الشركة"_s, u"Nile Express"_s, u"المرافق"_s,
+                                               u"المقاعد"_s, u"أرقام المقاعد"_s, u"A1 (VIP), A2 (VIP)"_s,
+                                               u"تفاصيل الركوب"_s, u"تفاصيل النزول"_s, u"Ramses"_s, u"الوقت"_s,
+                                               u"٣٠"_s, u"بيانات الراكب"_s, u"Mona Adel"_s, u"01001234567"_s,
+                                               u"المبلغ"_s, u"٢٥٠٫٠٠ ج.م"_s, u"الخصم"_s, u"١٠٫٠٠ ج.م"_s,
+                                               u"خصم رحلة العودة"_s, u"٢٥٫٠٠ ج.م"_s, u"العرض"_s, u"ALEX50"_s,
+                                               u"المبلغ المدفوع"_s, u"٢٤٠٫٠٠ ج.م"_s, u"شامل جميع الضرائب"_s,
+                                               u"مدفوع"_s};
     }
     void everyFieldIsOnThePage()
     {
         QFETCH(QString, language);
+        QFETCH(QStringList, expected);
         AppGlobals::setCurrentLanguageCode(language);
         const auto pdf = TicketInvoice::generatePdf(booking());
         QVERIFY(pdf.ok());
         const ReadBack page = readBack(*pdf);
         QCOMPARE(page.pages, 1);
         QCOMPARE(page.title, u"e-Ticket BK-1001"_s);
-        for (const QString &expected :
-             {u"e-TICKET"_s, u"Book Date"_s, u"09-03-2025 02:05 PM"_s, u"TICKET ID"_s, u"#BK-1001"_s, u"Cairo"_s,
-              u"Alexandria"_s, u"DEPARTURE DATE"_s, u"10-03-2025"_s, u"COMPANY"_s, u"Nile Express"_s,
-              u"Facility: WiFi, AC"_s, u"SEATS"_s, u"A1 (VIP), A2 (VIP)"_s, u"Boarding Details"_s,
-              u"Dropping Details"_s, u"Stand: Ramses"_s, u"Time: 8:30 AM"_s, u"Stand: Sidi Gaber"_s,
-              u"Time: 11:30 AM"_s, u"Passenger Details"_s, u"Name: Mona Adel"_s, u"Mobile: 01001234567"_s,
-              u"Amount"_s, u"250.00"_s, u"Discount"_s, u"RoundTrip Discount"_s, u"Offer"_s, u"ALEX50"_s,
-              u"Paid Amount :"_s, u"240.00"_s, u"(Inclusive of all taxes)"_s, u"PAID"_s,
-              u"Please keep this ticket during the journey."_s}) {
-            QVERIFY2(page.text.contains(expected), qPrintable(expected + u" missing from:\n"_s + page.text));
+        for (const QString &text : expected)
+            QVERIFY2(page.text.contains(text), qPrintable(text + u" missing from:\n"_s + page.text));
+        if (language == u"ar"_s) {
+            for (const QString &english : {u"TICKET ID"_s, u"Boarding Details"_s, u"Paid Amount"_s, u"EGP"_s})
+                QVERIFY2(!page.text.contains(english), qPrintable(english));
         }
         QVERIFY(!page.firstPage.isNull());
         QVERIFY(page.firstPage.save(outputDir() + u"/ticket_"_s + language + u".png"_s));
+    }
+
+    // Left to right in English, right to left in Arabic: the journey reads
+    // from the start edge (boarding place, then dropping place), the ticket
+    // number stands at the end edge, boarding details at the start.
+    void theLayoutFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << u"en"_s;
+        QTest::newRow("arabic") << u"ar"_s;
+    }
+    void theLayoutFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto pdf = TicketInvoice::generatePdf(booking());
+        QVERIFY(pdf.ok());
+        QBuffer buffer;
+        buffer.setData(*pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        QCOMPARE(document.status(), QPdfDocument::Status::Ready);
+        const QString text = document.getAllText(0).text();
+        const double middle = document.pagePointSize(0).width() / 2;
+        const auto left = [&](const QString &word, int occurrence = 0) {
+            qsizetype at = -1;
+            for (int i = 0; i <= occurrence; ++i)
+                at = text.indexOf(word, at + 1);
+            if (at < 0)
+                return -1.0;
+            return document.getSelectionAtIndex(0, int(at), int(word.size())).boundingRectangle().left();
+        };
+        const bool ltr = language == u"en"_s;
+        const double from = left(u"Cairo"_s), to = left(u"Alexandria"_s);
+        QVERIFY2(from >= 0 && to >= 0, qPrintable(text));
+        QVERIFY2(ltr ? from < to : from > to, qPrintable(u"from %1, to %2"_s.arg(from).arg(to)));
+        const double ticketNumber = left(u"#BK-1001"_s);
+        QVERIFY2(ltr ? ticketNumber > middle : ticketNumber < middle, qPrintable(QString::number(ticketNumber)));
+        // The second "Cairo" is the boarding cell's place, the second
+        // "Alexandria" the dropping cell's.
+        const double boarding = left(u"Cairo"_s, 1), dropping = left(u"Alexandria"_s, 1);
+        QVERIFY2(boarding >= 0 && dropping >= 0, qPrintable(text));
+        QVERIFY2(ltr ? boarding < middle && dropping > middle : boarding > middle && dropping < middle,
+                 qPrintable(u"boarding %1, dropping %2"_s.arg(boarding).arg(dropping)));
     }
 
     void arabicValuesComeBackInLogicalOrder()

@@ -10,6 +10,7 @@
 
 #include "BookingStore.h"
 #include "RequestRoadEndpoints.h"
+#include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "controllers/tickets/TicketInvoiceState.h"
@@ -441,14 +442,53 @@ private slots:
                 QVERIFY2(box.left() >= inside.left() - 0.5 && box.right() <= inside.right() + 0.5, qPrintable(row));
             }
         }
+        // The amounts carry the currency in the language's digits, and the
+        // policy reads as rows, one a time band, in the language.
+        const bool arabic = language == u"ar"_s;
+        const QString currency = arabic ? u"ج.م"_s : u"EGP"_s;
+        for (const QString &row : {u"amountPaidRow"_s, u"cancelFeeRow"_s, u"refundRow"_s}) {
+            const QString amount = item(row + u"Value"_s)->property("text").toString();
+            QVERIFY2(amount.contains(currency), qPrintable(row + u": "_s + amount));
+            QVERIFY2(arabic != amount.contains(QRegularExpression(u"[0-9]"_s)), qPrintable(row + u": "_s + amount));
+        }
+        const QString percent = QLocale(u"ar"_s).percent();
+        const QList<QPair<QString, QString>> policy
+            = arabic ? QList<QPair<QString, QString>>{{u"أكثر من ٤٨ ساعة قبل المغادرة"_s, u"رسوم ١٠ "_s + percent},
+                                                      {u"من ٢٤ إلى ٤٨ ساعة قبل المغادرة"_s, u"رسوم ٢٥ "_s + percent},
+                                                      {u"من ٣ إلى ٢٤ ساعة قبل المغادرة"_s, u"رسوم ٥٠ "_s + percent},
+                                                      {u"خلال ٣ ساعات قبل المغادرة"_s, u"غير قابل للإلغاء"_s}}
+                     : QList<QPair<QString, QString>>{{u"More than 48 hours before departure"_s, u"10 % fee"_s},
+                                                      {u"24 to 48 hours before departure"_s, u"25 % fee"_s},
+                                                      {u"3 to 24 hours before departure"_s, u"50 % fee"_s},
+                                                      {u"Within 3 hours of departure"_s, u"Not cancellable"_s}};
+        for (int i = 0; i < policy.size(); ++i) {
+            const QString name = u"cancelPolicyRow"_s + QString::number(i);
+            QQuickItem *row = item(name);
+            QVERIFY2(row, qPrintable(name));
+            QCOMPARE(row->property("label").toString(), policy[i].first);
+            QCOMPARE(row->property("value").toString(), policy[i].second);
+        }
+        QVERIFY(!item(u"cancelPolicyRow4"_s));
         QVERIFY(app.shoot(shot(u"cancel-preview"_s, language)));
         QVERIFY(app.click(u"confirmCancelButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"cancelSuccessDone"_s), 10000);
+        const QString refunded = item(u"resultRefundRowValue"_s)->property("text").toString();
+        QVERIFY2(refunded.contains(currency), qPrintable(refunded));
+        // The refund's state in the language, not the service's word.
+        if (item(u"resultRefundStatusRow"_s) && item(u"resultRefundStatusRow"_s)->isVisible()) {
+            const QString state = item(u"resultRefundStatusRowValue"_s)->property("text").toString();
+            QVERIFY2(state != u"refunded"_s && state != u"processing"_s, qPrintable(state));
+        }
         QVERIFY(app.shoot(shot(u"cancel-done"_s, language)));
         QVERIFY(app.click(u"cancelSuccessDone"_s));
         QTRY_VERIFY(!item(u"ticketCancellationSheet"_s));
-        // The details and the history are read again: cancelled now.
+        // The details and the history are read again: cancelled now, with
+        // the amount that came back rather than the one paid.
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"detailsCancelButton"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"detailsRefund"_s) && item(u"detailsRefund"_s)->isVisible(), 10000);
+        QCOMPARE(item(u"detailsRefund"_s)->property("text").toString(),
+                 CtmStrings::ticketsCancelRefund() + u": "_s + refunded);
+        QVERIFY(app.shoot(shot(u"details-refunded"_s, language)));
         // The back step closes a snack bar still showing before it leaves the page.
         if (item(u"snackBar"_s)) {
             Navigator::instance().back();

@@ -487,8 +487,8 @@ private slots:
             Navigator::instance().top()->screen.properties.value(u"sheet"_s).value<QObject *>());
         QVERIFY(sheet);
         QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), int(Sheet::Preview), 15000);
-        QCOMPARE(sheet->cancelFee(), u"20.00"_s);
-        QCOMPARE(sheet->refundAmount(), u"180.00"_s);
+        QCOMPARE(sheet->cancelFee(), u"EGP 20.00"_s);
+        QCOMPARE(sheet->refundAmount(), u"EGP 180.00"_s);
 
         const QString previewPath = u"passangers/tickets/cancel-preview?booking_id=BK-S1&ticket_id=931"_s;
         if (feeChanges) {
@@ -515,8 +515,8 @@ private slots:
             // Shown again with the new amounts, and nothing cancelled until confirmed once more.
             QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), int(Sheet::FeeUpdated), 15000);
             QVERIFY(sheet->feeUpdateShown());
-            QCOMPARE(sheet->cancelFee(), u"50.00"_s);
-            QCOMPARE(sheet->refundAmount(), u"150.00"_s);
+            QCOMPARE(sheet->cancelFee(), u"EGP 50.00"_s);
+            QCOMPARE(sheet->refundAmount(), u"EGP 150.00"_s);
             QCOMPARE(postsSent(), 0);
             sheet->confirm(u"plans changed"_s);
         }
@@ -555,7 +555,7 @@ private slots:
         if (step == int(Sheet::Success)) {
             // The result's own amounts; Done tells the page, which reloads.
             // The store cancels at its own fee, whatever the preview said.
-            QCOMPARE(sheet->resultFee(), u"20.00"_s);
+            QCOMPARE(sheet->resultFee(), u"EGP 20.00"_s);
             sheet->done();
             QCOMPARE(cancels, 1);
             QVERIFY(sheet.isNull() || sheet->isClosed());

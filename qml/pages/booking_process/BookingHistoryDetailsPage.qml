@@ -120,6 +120,14 @@ AppPage {
                                 font.pixelSize: 20
                                 font.bold: true
                             }
+                            Label {
+                                objectName: "detailsRefund"
+                                visible: page.s.refundShown
+                                text: page.s.refundText
+                                color: "white"
+                                font.pixelSize: 14
+                                font.bold: true
+                            }
                         }
                         ColumnLayout {
                             Label { text: Strings.keyJourneyDate; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }

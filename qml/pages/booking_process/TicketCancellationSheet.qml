@@ -140,12 +140,16 @@ BottomSheet {
                         text: Strings.keyPolicy
                         font.bold: true
                     }
-                    Label {
-                        objectName: "cancelPolicyText"
-                        visible: root.sheet !== null && root.sheet.policyText !== ""
-                        Layout.fillWidth: true
-                        wrapMode: Text.Wrap
-                        text: root.sheet ? root.sheet.policyText : ""
+                    Repeater {
+                        objectName: "cancelPolicyRows"
+                        model: root.sheet ? root.sheet.policyRows : []
+                        delegate: AmountRow {
+                            required property var modelData
+                            required property int index
+                            objectName: "cancelPolicyRow" + index
+                            label: modelData.label
+                            value: modelData.value
+                        }
                     }
                     TextArea {
                         id: note

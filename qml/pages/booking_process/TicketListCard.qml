@@ -113,7 +113,7 @@ Pane {
                         Label { text: card.toName; font.pixelSize: 16; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
                     }
                     Label {
-                        text: Strings.keyCurrencyEGP + " " + card.amount
+                        text: card.amount
                         color: Material.primary
                         font.pixelSize: 18
                         font.bold: true

@@ -187,6 +187,15 @@ AppPage {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
+                    Label {
+                        objectName: "offerDiscount"
+                        visible: text !== ""
+                        Layout.fillWidth: true
+                        text: pageState.discountText
+                        color: "white"
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
                 }
             }
 

@@ -195,6 +195,19 @@ AppPage {
                                 maximumLineCount: 1
                             }
                             Label {
+                                objectName: "offerDiscount" + tile.modelData.index
+                                visible: text !== ""
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 8
+                                Layout.rightMargin: 8
+                                text: tile.modelData.discountText
+                                color: "#388E3C"
+                                font.bold: true
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                                maximumLineCount: 2
+                            }
+                            Label {
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 8
                                 Layout.rightMargin: 8

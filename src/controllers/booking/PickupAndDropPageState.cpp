@@ -7,6 +7,7 @@
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
+#include "common/MoneyText.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/CheckOutScreenState.h"
 #include "controllers/profile/ProfileController.h"
@@ -554,7 +555,7 @@ QString PickupAndDropPageState::companyName() const
 
 QString PickupAndDropPageState::adultFareText() const
 {
-    return currencyText() + m_trip->adultFair.value_or(u"null"_s);
+    return MoneyText::shownText(m_trip->adultFair);
 }
 
 QVariantList PickupAndDropPageState::seatClassFares() const
@@ -565,7 +566,7 @@ QVariantList PickupAndDropPageState::seatClassFares() const
     for (const SeatClassPrice &entry : *m_trip->seatclassPrice) {
         const QString className = entry.seatClass.value_or(u"null"_s);
         tiles.append(QVariantMap{{u"seatClass"_s, localizedClassName(className)},
-                                 {u"fareText"_s, entry.fare.value_or(u"null"_s) + u" "_s + currencyText()},
+                                 {u"fareText"_s, MoneyText::shownText(entry.fare)},
                                  {u"icon"_s, resource(getAssetsPath(entry.seatClass.value_or(QString())))}});
     }
     return tiles;
@@ -643,7 +644,9 @@ QString PickupAndDropPageState::seatInfoText() const
 
 QString PickupAndDropPageState::totalText() const
 {
-    return currencyText() + u" "_s + twoDecimals(m_booking->totalPrice());
+    // What the check-out will charge for these seats (the offer taken off,
+    // a stored first leg added), not the bare sum of their fares.
+    return MoneyText::shown(double(m_checkout->totalsFor(m_booking->totalPrice(), m_trip->companyId).total));
 }
 
 QStringList PickupAndDropPageState::selectedSeats() const

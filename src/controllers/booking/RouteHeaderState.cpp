@@ -80,8 +80,9 @@ QString RouteHeaderState::formatDateDisplay(const QString &dateText)
     const auto date = Repository::travelDateOf(dateText.trimmed());
     if (!date)
         return dateText;
-    const QLocale locale = AppLocale::localeFor(AppGlobals::currentLanguageCode());
-    return locale.toString(*date, u"dd MMM"_s) + u", "_s + locale.toString(*date, u"ddd"_s);
+    const QString languageCode = AppGlobals::currentLanguageCode();
+    const QLocale locale = AppLocale::localeFor(languageCode);
+    return locale.toString(*date, u"dd MMM"_s) + AppLocale::comma(languageCode) + u' ' + locale.toString(*date, u"ddd"_s);
 }
 
 QDate RouteHeaderState::pickerFirstDay() const

@@ -2,6 +2,7 @@
 
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "platform/DeploymentSettings.h"
 
 #include <QLocale>
@@ -175,6 +176,7 @@ TripCardModel::TimeColumn TripCardModel::timeColumn(const QString &time, const Q
         column.text.replace(u"AM"_s, CtmStrings::keyAM());
         column.text.replace(u"PM"_s, CtmStrings::keyPM());
     }
+    column.text = AppLocale::shownDigits(column.text, languageCode);
     return column;
 }
 
@@ -215,20 +217,24 @@ TripCardModel::Card TripCardModel::build(const FindTicketListModel &trip, bool o
     card.busIcon = u"qrc:/"_s + getBusIcon(trip.tripBusTypes.value_or(u"null"_s));
 
     const SeatClassPrice entry = fareEntry(trip, card.offerShown);
-    const QString currency = CtmStrings::keyCurrencyEGP();
+    // The fares as the service's search gives them: what one seat of the
+    // class costs. The booking's own total, offer included, is the seat map's
+    // and the check-out's.
     if (card.offerShown)
-        card.oldFareText = currency + u' ' + amountText(entry.fare);
-    card.fareText = currency + u' ' + finalAmount(entry);
+        card.oldFareText = MoneyText::formatText(amountText(entry.fare), languageCode);
+    card.fareText = MoneyText::formatText(finalAmount(entry), languageCode);
 
     card.stopCount = stopCount(trip);
-    card.seatsText = trip.totalSeat.value_or(u"0"_s) + u' ' + CtmStrings::keySeat() + u" ("_s + trip.availableSeat
-                     + u' ' + CtmStrings::bookingCardTitleSeatAvailable() + u')';
-    card.stopsText = stopsText(card.stopCount, languageCode);
+    // Counts, hours and distances in the language's digits.
+    const auto digits = [&languageCode](const QString &text) { return AppLocale::shownDigits(text, languageCode); };
+    card.seatsText = digits(trip.totalSeat.value_or(u"0"_s) + u' ' + CtmStrings::keySeat() + u" ("_s
+                            + trip.availableSeat + u' ' + CtmStrings::bookingCardTitleSeatAvailable() + u')');
+    card.stopsText = digits(stopsText(card.stopCount, languageCode));
     card.departure = timeColumn(departureTime(trip), languageCode);
     card.arrival = timeColumn(arrivalTime(trip), languageCode);
-    card.journeyText = trip.journeyHour.value_or(u"--"_s) + CtmStrings::keyHours();
-    card.distanceText = trip.distance.value_or(u"0"_s) + u' ' + CtmStrings::keyKilometer();
-    card.ratingText = trip.rating.value_or(u"--"_s);
+    card.journeyText = digits(trip.journeyHour.value_or(u"--"_s) + CtmStrings::keyHours());
+    card.distanceText = digits(trip.distance.value_or(u"0"_s) + u' ' + CtmStrings::keyKilometer());
+    card.ratingText = digits(trip.rating.value_or(u"--"_s));
     card.hasImages = !trip.busImages.isEmpty();
     return card;
 }

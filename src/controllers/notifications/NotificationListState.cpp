@@ -163,7 +163,8 @@ QString NotificationListState::formatNotificationDateTime(const QString &text, c
         return text;
     // The time as the service wrote it: a zoned value shows its UTC time,
     // a plain one its own, never the device's zone.
-    return AppLocale::localeFor(languageCode).toString(*parsed, u"dd MMM yyyy, hh:mm AP"_s);
+    return AppLocale::localeFor(languageCode)
+        .toString(*parsed, u"dd MMM yyyy"_s + AppLocale::comma(languageCode) + u" hh:mm AP"_s);
 }
 
 double NotificationListState::cardOpacity(int index, int count, double progress)

@@ -1,5 +1,7 @@
 #include "OfferDetailsScreenState.h"
 
+#include "OfferDiscountText.h"
+
 #include "OfferController.h"
 
 #include "Utils/DateHelper.h"
@@ -105,6 +107,11 @@ QString OfferDetailsScreenState::image() const
     if (m_offer && m_offer->offer_image && !m_offer->offer_image->isEmpty())
         return *m_offer->offer_image;
     return DeploymentSettings::instance().value(u"offers_placeholder_image"_s);
+}
+
+QString OfferDetailsScreenState::discountText() const
+{
+    return m_offer ? OfferDiscountText::describe(*m_offer) : QString();
 }
 
 QString OfferDetailsScreenState::title() const

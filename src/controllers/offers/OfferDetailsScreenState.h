@@ -23,6 +23,7 @@ class OfferDetailsScreenState : public QObject
     Q_PROPERTY(bool hasCode READ hasCode NOTIFY offerChanged)
     Q_PROPERTY(QString code READ code NOTIFY offerChanged)
     Q_PROPERTY(QString title READ title NOTIFY offerChanged)
+    Q_PROPERTY(QString discountText READ discountText NOTIFY offerChanged)
     Q_PROPERTY(QString validityText READ validityText NOTIFY offerChanged)
     // One entry per kept line of the terms; empty: show termsText.
     Q_PROPERTY(QStringList termsLines READ termsLines NOTIFY offerChanged)
@@ -40,6 +41,7 @@ public:
     bool hasCode() const { return m_offer && m_offer->code; }
     QString code() const { return m_offer ? m_offer->code.value_or(QString()) : QString(); }
     QString title() const;
+    QString discountText() const;
     QString validityText() const;
     QStringList termsLines() const;
     QString termsText() const;

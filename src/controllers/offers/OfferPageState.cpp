@@ -1,5 +1,7 @@
 #include "OfferPageState.h"
 
+#include "OfferDiscountText.h"
+
 #include "OfferController.h"
 
 #include "common/CtmStrings.h"
@@ -64,7 +66,8 @@ QVariantList OfferPageState::offers() const
                             {u"image"_s, hasImage ? *offer.offer_image : fallback},
                             {u"companyName"_s, companyName},
                             {u"title"_s, offer.title.value_or(QString())},
-                            {u"description"_s, offer.description.value_or(QString())}};
+                            {u"description"_s, offer.description.value_or(QString())},
+                            {u"discountText"_s, OfferDiscountText::describe(offer)}};
     }
     return list;
 }

@@ -1,6 +1,8 @@
 #include "CheckOutController.h"
 
 #include "OnlinePaymentController.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
@@ -144,6 +146,20 @@ void CheckOutController::totalAmountWithVatTex()
     m_vat = m_subtotal * vatFactor;
     m_totalWithVat = m_subtotal + m_vat;
 
+    // The service charges whole pounds: every figure of the summary is the
+    // one it charges, worked out by the same rule as the booking record.
+    const CheckoutTotals figures = totalsFor(m_subtotal, m_companyId);
+    m_fares = double(figures.fares);
+    m_offerDiscount = double(figures.offerDiscount);
+    // This leg's share: with a stored first leg, what is left of the total
+    // after the first leg's stored amount.
+    m_grandTotal = double(figures.total) - generalDiscount - firstLegAmount();
+    setRoundTripDiscount(double(figures.roundTripDiscount));
+    scheduleUpdate();
+}
+
+CheckoutTotals CheckOutController::totalsFor(double subtotal, const std::optional<QString> &companyId) const
+{
     std::optional<qint64> offer;
     if (!m_isReturnTrip && !m_savedFirstLeg)
         offer = appliedOfferDiscount();
@@ -153,21 +169,12 @@ void CheckOutController::totalAmountWithVatTex()
         firstLegFare = checkoutNumberAt(*m_savedFirstLeg, "totalprice");
         if (m_isReturnTrip) {
             const auto firstCompany = companyAt(*m_savedFirstLeg);
-            const auto thisCompany = m_companyId ? std::optional<QString>(m_companyId->trimmed()) : std::nullopt;
+            const auto thisCompany = companyId ? std::optional<QString>(companyId->trimmed()) : std::nullopt;
             if (firstCompany && thisCompany && !thisCompany->isEmpty() && *firstCompany == *thisCompany)
                 percentage = checkoutNumberAt(*m_savedFirstLeg, "roundTripDiscount");
         }
     }
-    // The service charges whole pounds: every figure of the summary is the
-    // one it charges, worked out by the same rule as the booking record.
-    const CheckoutTotals figures = CheckoutRecords::totals(m_subtotal, offer, firstLegFare, percentage);
-    m_fares = double(figures.fares);
-    m_offerDiscount = double(figures.offerDiscount);
-    // This leg's share: with a stored first leg, what is left of the total
-    // after the first leg's stored amount.
-    m_grandTotal = double(figures.total) - generalDiscount - firstLegAmount();
-    setRoundTripDiscount(double(figures.roundTripDiscount));
-    scheduleUpdate();
+    return CheckoutRecords::totals(subtotal, offer, firstLegFare, percentage);
 }
 
 std::optional<qint64> CheckOutController::appliedOfferDiscount() const
@@ -213,7 +220,9 @@ double CheckOutController::finalTotalAmount() const
 QString CheckOutController::formattedTime() const
 {
     const int seconds = std::max(0, m_booking->remainingSeconds());
-    return u"%1:%2"_s.arg(seconds / 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+    return AppLocale::shownDigits(
+        u"%1:%2"_s.arg(seconds / 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0')),
+        AppGlobals::currentLanguageCode());
 }
 
 void CheckOutController::scheduleUpdate()

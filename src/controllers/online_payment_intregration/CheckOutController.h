@@ -225,6 +225,10 @@ public:
     // The seat fares the summary starts from, in whole pounds, the stored
     // first leg's included.
     double chargedFares() const { return m_fares; }
+    // The figures the check-out would show and charge for seats costing
+    // `subtotal` on a trip of `companyId`, with the offer and the stored first
+    // leg as they stand: the seat map's bar shows the same total.
+    CheckoutTotals totalsFor(double subtotal, const std::optional<QString> &companyId) const;
     // The applied offer's own discount as the booking record sends it, or
     // none (no offer, or one without a discount).
     std::optional<qint64> appliedOfferDiscount() const;

@@ -4,8 +4,11 @@
 #include "OnlinePaymentController.h"
 #include "CheckoutRecords.h"
 #include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/FirstLegStore.h"
+#include "common/MoneyText.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/booking/TripResultsPageState.h"
@@ -38,18 +41,6 @@ using Json = nlohmann::ordered_json;
 QString orDefault(const std::optional<QString> &text, const QString &fallback)
 {
     return text ? *text : fallback;
-}
-
-// The shortest decimal text that reads back as the number, always with a
-// fractional part (250.0, 1234.5).
-QString numberText(double value)
-{
-    return JsonRead::textForm(Json(value));
-}
-
-QString amountTwoDecimals(double value)
-{
-    return QLocale::c().toString(value, 'f', 2);
 }
 
 double numberAt(const Json &record, const char *key)
@@ -157,7 +148,7 @@ QString CheckOutScreenState::pointText(const StandDroppingBoardModel &point, con
     }
     QString time = point.time.value_or(u"null"_s);
     time.replace(u"AM"_s, CtmStrings::keyAM()).replace(u"PM"_s, CtmStrings::keyPM());
-    return name + u" ("_s + time + u")"_s;
+    return name + u" ("_s + AppLocale::shownDigits(time, AppGlobals::currentLanguageCode()) + u")"_s;
 }
 
 QVariantList CheckOutScreenState::itemsOf(const std::vector<StandDroppingBoardModel> &points) const
@@ -220,19 +211,18 @@ QVariantList CheckOutScreenState::fareRows() const
 {
     const CheckOutController &c = *m_checkout;
     const auto texts = CtmStrings::languageObject();
-    const QString egp = CtmStrings::keyCurrencyEGP() + u" "_s;
     const auto row = [](const QString &key, const QString &value) {
         return QVariantMap{{u"key"_s, key}, {u"value"_s, value}};
     };
     return {
         row(orDefault(texts->sideBarFareSummeryTitle, u"Fare Summery"_s), {}),
-        row(orDefault(texts->sideBarBaseFareTitle, u"Base Fare"_s), egp + numberText(c.chargedFares())),
-        row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), egp + amountTwoDecimals(c.vat())),
+        row(orDefault(texts->sideBarBaseFareTitle, u"Base Fare"_s), MoneyText::shown(c.chargedFares())),
+        row(orDefault(texts->sideBarTaxTitle, u"Tax"_s), MoneyText::shown(c.vat())),
         row(orDefault(texts->sideBarSubTotalAmmountTitle, u"Subtotal Amount"_s),
-            egp + numberText(c.chargedFares() + c.vat())),
-        row(CtmStrings::keySideBarTotalDiscount(), egp + amountTwoDecimals(c.offerDiscount() + c.roundTripDiscount())),
+            MoneyText::shown(c.chargedFares() + c.vat())),
+        row(CtmStrings::keySideBarTotalDiscount(), MoneyText::shown(c.offerDiscount() + c.roundTripDiscount())),
         QVariantMap{{u"divider"_s, true}},
-        row(CtmStrings::keySideBarTotalAmmount(), egp + amountTwoDecimals(c.finalTotalAmount())),
+        row(CtmStrings::keySideBarTotalAmmount(), MoneyText::shown(c.finalTotalAmount())),
     };
 }
 

@@ -207,7 +207,9 @@ Json CheckoutRecords::oneWayBooking(const CheckoutLeg &leg, const QString &ticke
     record["dropstand"] = leg.droppingStandId.toStdString();
     record["discount"] = leg.offerDiscount ? Json(*leg.offerDiscount) : Json("0");
     record["tax"] = 0;
-    record["offerer"] = "";
+    // The code of the offer whose discount is taken off, so the booking
+    // names it; "" without one.
+    record["offerer"] = leg.offerDiscount && leg.offerCode ? leg.offerCode->toStdString() : std::string();
     record["ticket_token"] = ticketToken.toStdString();
     record["seatnumbers"] = leg.selectedSeats.toStdString();
     record["totalseat"] = integerOrNull(leg.seatCount);

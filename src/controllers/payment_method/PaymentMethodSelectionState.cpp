@@ -3,6 +3,7 @@
 #include "PaymentMethodOptions.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/settings/SettingController.h"
@@ -34,8 +35,8 @@ PaymentMethodSelectionState::PaymentMethodSelectionState(std::shared_ptr<CheckOu
 void PaymentMethodSelectionState::readTexts()
 {
     m_options = PaymentMethodOptions::options();
-    // The amount is the one of the moment the screen opened; a whole amount keeps ".0".
-    m_amountText = JsonRead::textForm(nlohmann::ordered_json(m_amount)) + u" "_s + CtmStrings::keyCurrencyEGP();
+    // The amount is the one of the moment the screen opened.
+    m_amountText = MoneyText::shown(m_amount);
 }
 
 std::shared_ptr<PaymentMethodSelectionState> PaymentMethodSelectionState::open(const QVariantMap &trip,

@@ -6,7 +6,9 @@
 #include "TicketInvoiceState.h"
 
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "common/RestApiStatus.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/company_info/CompanyInfoController.h"
@@ -219,12 +221,24 @@ bool BookingDetailsPageState::amountsDiffer() const
 
 QString BookingDetailsPageState::priceText() const
 {
-    return CtmStrings::keyCurrencyEGP() + u' ' + orText(current().price, u"0.00"_s);
+    return MoneyText::shown(amountOf(current().price));
 }
 
 QString BookingDetailsPageState::paidText() const
 {
-    return CtmStrings::keyCurrencyEGP() + u' ' + orText(current().paidamount, u"0.00"_s);
+    return MoneyText::shown(amountOf(current().paidamount));
+}
+
+bool BookingDetailsPageState::refundShown() const
+{
+    return current().refund == u"1"_s && MoneyText::parse(current().refund_amount).has_value();
+}
+
+QString BookingDetailsPageState::refundText() const
+{
+    // What came back, not what was paid: a fee may have been kept.
+    return refundShown() ? CtmStrings::ticketsCancelRefund() + u": "_s + MoneyText::shownText(current().refund_amount)
+                         : QString();
 }
 
 QString BookingDetailsPageState::journeyDateText() const
@@ -238,7 +252,9 @@ QString BookingDetailsPageState::journeyDateText() const
     QDate day = QDateTime::fromString(iso, Qt::ISODateWithMs).date();
     if (!day.isValid())
         day = QDate::fromString(journey->trimmed(), Qt::ISODate);
-    return day.isValid() ? QLocale::c().toString(day, u"dd/MM/yyyy"_s) : journey->trimmed();
+    return day.isValid() ? AppLocale::shownDigits(QLocale::c().toString(day, u"dd/MM/yyyy"_s),
+                                                  AppGlobals::currentLanguageCode())
+                         : journey->trimmed();
 }
 
 QString BookingDetailsPageState::pickName() const
@@ -281,7 +297,7 @@ QString BookingDetailsPageState::seatNumbers() const
 
 QString BookingDetailsPageState::totalSeat() const
 {
-    return orText(current().totalseat, u"N/A"_s);
+    return AppLocale::shownDigits(orText(current().totalseat, u"N/A"_s), AppGlobals::currentLanguageCode());
 }
 
 bool BookingDetailsPageState::showCancel() const
@@ -296,5 +312,5 @@ QString BookingDetailsPageState::localizeTime(const QString &time)
     QString text = time;
     text.replace(am, CtmStrings::keyAM());
     text.replace(pm, CtmStrings::keyPM());
-    return text;
+    return AppLocale::shownDigits(text, AppGlobals::currentLanguageCode());
 }

@@ -28,6 +28,8 @@ class BookingDetailsPageState : public QObject
     Q_PROPERTY(bool amountsDiffer READ amountsDiffer NOTIFY changed)
     Q_PROPERTY(QString priceText READ priceText NOTIFY changed)
     Q_PROPERTY(QString paidText READ paidText NOTIFY changed)
+    Q_PROPERTY(bool refundShown READ refundShown NOTIFY changed)
+    Q_PROPERTY(QString refundText READ refundText NOTIFY changed)
     Q_PROPERTY(QString journeyDateText READ journeyDateText NOTIFY changed)
     Q_PROPERTY(QString pickName READ pickName NOTIFY changed)
     Q_PROPERTY(QString pickStand READ pickStand NOTIFY changed)
@@ -66,6 +68,9 @@ public:
     bool amountsDiffer() const;
     QString priceText() const;
     QString paidText() const;
+    // A refunded booking's refund, "Refund amount: EGP 200.00"; "" for any other.
+    bool refundShown() const;
+    QString refundText() const;
     QString journeyDateText() const;
     QString pickName() const;
     QString pickStand() const { return current().pickStandName.value_or(QString()); }

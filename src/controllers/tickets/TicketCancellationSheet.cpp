@@ -3,6 +3,8 @@
 #include "common/ApiResponseException.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
+#include "controllers/tickets/CancellationPolicyRows.h"
 #include "models/JsonRead.h"
 #include "platform/Navigator.h"
 #include "services/PassengerTicketsApi.h"
@@ -165,7 +167,7 @@ void TicketCancellationSheet::close()
 
 QString TicketCancellationSheet::amountOrDash(const std::optional<QString> &value)
 {
-    return value && !value->isEmpty() ? *value : u"—"_s;
+    return MoneyText::shownText(value);
 }
 
 QString TicketCancellationSheet::ticketAmount() const
@@ -190,11 +192,17 @@ QString TicketCancellationSheet::policyText() const
 {
     if (!m_currentPreview || !m_currentPreview->global_cancellation_policy)
         return {};
-    QStringList entries;
-    const auto &policy = *m_currentPreview->global_cancellation_policy;
-    for (auto it = policy.begin(); it != policy.end(); ++it)
-        entries << QString::fromStdString(it.key()) + u": "_s + JsonRead::textForm(it.value());
-    return u"{"_s + entries.join(u", "_s) + u"}"_s;
+    QStringList lines;
+    for (const auto &row : CancellationPolicyRows::rows(*m_currentPreview->global_cancellation_policy))
+        lines << row.band + u": "_s + row.fee;
+    return lines.join(u'\n');
+}
+
+QVariantList TicketCancellationSheet::policyRows() const
+{
+    if (!m_currentPreview || !m_currentPreview->global_cancellation_policy)
+        return {};
+    return CancellationPolicyRows::forScreen(*m_currentPreview->global_cancellation_policy);
 }
 
 QString TicketCancellationSheet::resultFee() const
@@ -209,7 +217,7 @@ QString TicketCancellationSheet::resultRefund() const
 
 QString TicketCancellationSheet::resultRefundStatus() const
 {
-    return m_result ? m_result->refundStatus.value_or(QString()) : QString();
+    return m_result ? CancellationPolicyRows::refundStatus(m_result->refundStatus.value_or(QString())) : QString();
 }
 
 QString TicketCancellationSheet::errorMessage() const

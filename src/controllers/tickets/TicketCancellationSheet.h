@@ -5,6 +5,7 @@
 #include "models/TicketCancelResultData.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -29,6 +30,7 @@ class TicketCancellationSheet : public QObject
     Q_PROPERTY(QString cancelFee READ cancelFee NOTIFY changed)
     Q_PROPERTY(QString refundAmount READ refundAmount NOTIFY changed)
     Q_PROPERTY(QString policyText READ policyText NOTIFY changed)
+    Q_PROPERTY(QVariantList policyRows READ policyRows NOTIFY changed)
     Q_PROPERTY(QString resultFee READ resultFee NOTIFY changed)
     Q_PROPERTY(QString resultRefund READ resultRefund NOTIFY changed)
     Q_PROPERTY(QString resultRefundStatus READ resultRefundStatus NOTIFY changed)
@@ -65,7 +67,10 @@ public:
     QString ticketAmount() const;
     QString cancelFee() const;
     QString refundAmount() const;
+    // The policy as readable rows, one a time band ("label", "value"), and
+    // the same as lines of text.
     QString policyText() const;
+    QVariantList policyRows() const;
     QString resultFee() const;
     QString resultRefund() const;
     QString resultRefundStatus() const;
@@ -77,7 +82,7 @@ public:
     // The sheet's navigator entry, once shown.
     void setEntryId(int id) { m_entryId = id; }
 
-    // A missing amount is shown as a dash.
+    // An amount in the UI language with its currency; a missing one as a dash.
     static QString amountOrDash(const std::optional<QString> &value);
 
 signals:

@@ -2,6 +2,8 @@
 
 #include "common/ApiURL.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/MoneyText.h"
 #include "platform/DeploymentSettings.h"
 #include "services/PassengerTicketFilters.h"
 
@@ -37,7 +39,8 @@ QString TicketCardsModel::journeyDateText(const std::optional<QString> &journey)
         day = QDate::fromString(text, Qt::ISODate);
     if (!day.isValid())
         return text;
-    return QLocale(AppGlobals::currentLanguageCode()).toString(day, u"dd MMM, yyyy"_s);
+    const QString language = AppGlobals::currentLanguageCode();
+    return AppLocale::localeFor(language).toString(day, u"dd MMM"_s + AppLocale::comma(language) + u" yyyy"_s);
 }
 
 QString TicketCardsModel::logoOf(const BookingHistoryModel &ticket)
@@ -72,7 +75,7 @@ QVariant TicketCardsModel::data(const QModelIndex &index, int role) const
     case ToRole:
         return orText(t.dropLocationName, u"Destination"_s);
     case AmountRole:
-        return orText(t.paidamount, u"0.00"_s);
+        return MoneyText::shown(MoneyText::parse(t.paidamount).value_or(0.0));
     case ShowCancelRole:
         return m_upcomingTab && PassengerTicketFilters::showCancelButton(t, m_today);
     default:

@@ -2,6 +2,9 @@
 
 #include "common/ApiResponseException.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -77,6 +80,33 @@ QString invoiceOrText(const std::optional<QString> &value, const QString &fallba
     return value && !value->isEmpty() ? *value : fallback;
 }
 
+QString language()
+{
+    return AppGlobals::currentLanguageCode();
+}
+
+// Counts and times in the ticket's language's digits.
+QString digits(const QString &text)
+{
+    return AppLocale::shownDigits(text, language());
+}
+
+// An amount of the booking with its currency; a missing one as zero.
+QString money(const std::optional<QString> &amount)
+{
+    return MoneyText::format(MoneyText::parse(amount).value_or(0.0), language(), AppGlobals::settingsCurrencyCode());
+}
+
+QString standTime(const std::optional<QString> &time)
+{
+    static const QRegularExpression am(u"am"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pm(u"pm"_s, QRegularExpression::CaseInsensitiveOption);
+    QString text = time.value_or(QString());
+    text.replace(am, CtmStrings::keyAM());
+    text.replace(pm, CtmStrings::keyPM());
+    return digits(text);
+}
+
 std::optional<QDateTime> readIso(const QString &text)
 {
     QString t = text.trimmed();
@@ -93,8 +123,9 @@ std::optional<QDateTime> readIso(const QString &text)
 }
 
 // Draws the page top to bottom in points, inside the margins, onto as
-// many pages as it takes. The page runs right to left: a row starts at the
-// right edge.
+// many pages as it takes. The drawing below is written for a right-to-left
+// page, a row starting at the right edge; on a left-to-right page (English)
+// every box and alignment is mirrored, so a row starts at the left edge.
 class PageWriter
 {
 public:
@@ -104,6 +135,26 @@ public:
         const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
         m_width = page.width();
         m_height = page.height();
+        m_rightToLeft = language() == u"ar"_s;
+    }
+
+    bool rightToLeft() const { return m_rightToLeft; }
+    // A box of the right-to-left drawing on this page.
+    QRectF placed(const QRectF &box) const
+    {
+        return m_rightToLeft ? box : QRectF(m_width - box.x() - box.width(), box.y(), box.width(), box.height());
+    }
+    double placedX(double x) const { return m_rightToLeft ? x : m_width - x; }
+    Qt::Alignment placed(Qt::Alignment align) const
+    {
+        if (m_rightToLeft)
+            return align;
+        Qt::Alignment out = align & ~(Qt::AlignLeft | Qt::AlignRight);
+        if (align & Qt::AlignLeft)
+            out |= Qt::AlignRight;
+        if (align & Qt::AlignRight)
+            out |= Qt::AlignLeft;
+        return out;
     }
 
     double width() const { return m_width; }
@@ -141,16 +192,18 @@ public:
         m_y = 0;
     }
 
-    // One text in a box; `align` is absolute (left stays left).
+    // One text in a box of the right-to-left drawing; it runs in the
+    // direction of its first letter, so an Arabic place name reads right to
+    // left on the English page and a Latin one left to right on the Arabic.
     void text(const QRectF &box, const QString &text, const QFont &f, const QColor &colour, Qt::Alignment align,
-              bool rightToLeft = false, bool wrap = false)
+              bool wrap = false)
     {
         m_painter.setFont(f);
         m_painter.setPen(colour);
-        QTextOption option(align | Qt::AlignAbsolute);
-        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QTextOption option(placed(align) | Qt::AlignAbsolute);
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        m_painter.drawText(box, text, option);
+        m_painter.drawText(placed(box), text, option);
     }
 
     void gap(double h) { m_y += h; }
@@ -173,6 +226,7 @@ private:
     double m_width = 0;
     double m_height = 0;
     double m_y = 0;
+    bool m_rightToLeft = true;
 };
 
 struct Line
@@ -180,7 +234,6 @@ struct Line
     QString text;
     QFont font;
     QColor colour = Qt::black;
-    bool rightToLeft = false;
 };
 
 // A column of lines at the right (start) or left (end) edge of `box`.
@@ -199,7 +252,7 @@ void drawColumn(PageWriter &page, double x, double top, double w, const QList<Li
     for (int i = 0; i < lines.size(); ++i) {
         const auto &line = lines[i];
         const double h = page.lineHeight(line.font);
-        page.text(QRectF(x, y, w, h), line.text, line.font, line.colour, align | Qt::AlignVCenter, line.rightToLeft);
+        page.text(QRectF(x, y, w, h), line.text, line.font, line.colour, align | Qt::AlignVCenter);
         y += h + (i == 0 ? gapAfterFirst : 0);
     }
 }
@@ -210,8 +263,7 @@ void footerRow(PageWriter &page, double x, double w, const QString &label, const
     const QFont bold = page.font(true, 10);
     const double h = std::max(page.lineHeight(plain), page.lineHeight(bold)) + 4;
     page.text(QRectF(x, page.y() + 2, w, h - 4), label, plain, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
-    page.text(QRectF(x, page.y() + 2, w, h - 4), value, bold, Qt::black, Qt::AlignLeft | Qt::AlignVCenter,
-              TicketInvoice::hasArabic(value));
+    page.text(QRectF(x, page.y() + 2, w, h - 4), value, bold, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
     page.gap(h);
 }
 
@@ -224,7 +276,7 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
     // 0: header row.
     {
         const QList<Line> right = {{TicketInvoice::appDisplayName(), page.font(true, 18), accent}};
-        const QList<Line> left = {{u"Book Date"_s, label8, labelGrey},
+        const QList<Line> left = {{CtmStrings::pdfBookDate(), label8, labelGrey},
                                   {TicketInvoice::formatDateTime(b.bookingDate), page.font(true, 10)}};
         const double hRight = columnHeight(page, right) + 4 + 40;
         const double hCentre = page.lineHeight(page.font(true, 18));
@@ -240,9 +292,10 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
             size.scale(logoBox.size(), Qt::KeepAspectRatio);
             const QRectF fitted(logoBox.center().x() - size.width() / 2, logoBox.center().y() - size.height() / 2,
                                 size.width(), size.height());
-            page.painter().drawImage(fitted, page.logo());
+            page.painter().drawImage(page.placed(fitted), page.logo());
         }
-        page.text(QRectF(third, top, third, h), u"e-TICKET"_s, page.font(true, 18), Qt::black, Qt::AlignCenter);
+        page.text(QRectF(third, top, third, h), CtmStrings::pdfETicket(), page.font(true, 18), Qt::black,
+                  Qt::AlignCenter);
         drawColumn(page, 0, top + (h - hLeft) / 2, third, left, Qt::AlignLeft);
         page.gap(h);
     }
@@ -255,9 +308,9 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         const QFont name = page.font(true, 14);
         const QString from = TicketInvoice::fixArabic(b.pickLocationName);
         const QString to = TicketInvoice::fixArabic(b.dropLocationName);
-        const QList<Line> left = {{u"TICKET ID"_s, labelBold8, labelGrey},
+        const QList<Line> left = {{CtmStrings::pdfTicketId(), labelBold8, labelGrey},
                                   {u"#"_s + b.bookingId.value_or(QString()), page.font(true, 12), accent}};
-        const double leftW = std::max(page.textWidth(labelBold8, u"TICKET ID"_s),
+        const double leftW = std::max(page.textWidth(labelBold8, CtmStrings::pdfTicketId()),
                                       page.textWidth(page.font(true, 12), left[1].text)) + 4;
         const double nameH = page.lineHeight(name);
         const double hRight = page.lineHeight(labelBold8) + 2 + nameH;
@@ -266,19 +319,20 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         const double top = page.y();
         const double rightW = W - leftW - 8;
         const double x0 = leftW + 8;
-        page.text(QRectF(x0, top + (h - hRight) / 2, rightW, page.lineHeight(labelBold8)), u"Journey From -> To"_s,
+        page.text(QRectF(x0, top + (h - hRight) / 2, rightW, page.lineHeight(labelBold8)), CtmStrings::keyTicketJourney(),
                   labelBold8, labelGrey, Qt::AlignRight | Qt::AlignVCenter);
         // From the right: the boarding place, the arrow, the dropping place.
         const double rowTop = top + (h - hRight) / 2 + page.lineHeight(labelBold8) + 2;
         double edge = W;
         const double fromW = std::min(page.textWidth(name, from) + 1, rightW / 2 - 15);
         page.text(QRectF(edge - fromW, rowTop, fromW, nameH), from, name, Qt::black,
-                  Qt::AlignRight | Qt::AlignVCenter, true);
+                  Qt::AlignRight | Qt::AlignVCenter);
         edge -= fromW + 8;
         QFont icons(u"Material Icons"_s);
         icons.setPointSizeF(14);
-        // The arrow points from the boarding place to the dropping place,
-        // that is towards the left on this right-to-left page. It is drawn
+        // The arrow points from the boarding place to the dropping place:
+        // towards the left on a right-to-left page, the right on a
+        // left-to-right one. It is drawn
         // as the glyph's outline, not as text: a font used as text is
         // embedded in the file, and embedding one costs about as much as the
         // whole bare page.
@@ -291,12 +345,13 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
                                   (iconMetrics.ascent() - iconMetrics.descent()) / 2),
                           pageIcons, arrow);
         page.painter().save();
-        page.painter().translate(edge - 7, rowTop + nameH / 2);
-        page.painter().scale(-1, 1);
+        page.painter().translate(page.placedX(edge - 7), rowTop + nameH / 2);
+        if (page.rightToLeft())
+            page.painter().scale(-1, 1);
         page.painter().fillPath(arrowPath, accent);
         page.painter().restore();
         edge -= 14 + 8;
-        page.text(QRectF(x0, rowTop, edge - x0, nameH), to, name, Qt::black, Qt::AlignRight | Qt::AlignVCenter, true);
+        page.text(QRectF(x0, rowTop, edge - x0, nameH), to, name, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
         drawColumn(page, 0, top + (h - columnHeight(page, left)) / 2, leftW, left, Qt::AlignLeft);
         page.gap(h);
     }
@@ -304,10 +359,10 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
 
     // 6: date and company box.
     {
-        const QList<Line> right = {{u"DEPARTURE DATE"_s, label8, labelGrey},
+        const QList<Line> right = {{CtmStrings::pdfDepartureDate(), label8, labelGrey},
                                    {TicketInvoice::formatDate(b.journeydata), page.font(true, 12)}};
-        const QList<Line> left = {{u"COMPANY"_s, label8, labelGrey},
-                                  {TicketInvoice::fixArabic(b.companyName), page.font(true, 12), accent, true}};
+        const QList<Line> left = {{CtmStrings::pdfCompany(), label8, labelGrey},
+                                  {TicketInvoice::fixArabic(b.companyName), page.font(true, 12), accent}};
         const double h = std::max(columnHeight(page, right), columnHeight(page, left)) + 16;
         page.need(h);
         QPainterPath box;
@@ -330,9 +385,10 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
             QString text;
             double share;
         } columns[] = {
-            {u"SERVICE DETAILS"_s, u"Facility: "_s + invoiceOrText(b.facility, u"N/A"_s), 0.4},
-            {u"SEATS"_s, invoiceOrText(b.totalseat, u"0"_s), 0.3},
-            {u"SEAT NUMBERS"_s, TicketInvoice::seatsText(b), 0.3},
+            {CtmStrings::pdfServiceDetails(),
+             CtmStrings::pdfFacility() + invoiceOrText(b.facility, CtmStrings::pdfNotAvailable()), 0.4},
+            {CtmStrings::pdfSeats(), digits(invoiceOrText(b.totalseat, u"0"_s)), 0.3},
+            {CtmStrings::pdfSeatNumbers(), TicketInvoice::seatsText(b), 0.3},
         };
         double h = 0;
         for (const auto &c : columns)
@@ -344,7 +400,7 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
             page.text(QRectF(edge - w, page.y(), w - 6, page.lineHeight(labelBold8)), c.heading, labelBold8, labelGrey,
                       Qt::AlignRight | Qt::AlignTop);
             page.text(QRectF(edge - w, page.y() + page.lineHeight(labelBold8) + 2, w - 6, h), c.text, value, Qt::black,
-                      Qt::AlignRight | Qt::AlignTop, TicketInvoice::hasArabic(c.text), true);
+                      Qt::AlignRight | Qt::AlignTop, true);
             edge -= w;
         }
         page.gap(h);
@@ -353,28 +409,29 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
     page.rule(sectionRule);
     page.gap(8);
 
-    // 14: boarding (left) and dropping (right), left to right whatever the page.
+    // 14: boarding at the start of the line, dropping at its end, in the
+    // page's direction (boarding on the left in English, the right in Arabic).
     {
         const QFont bold = page.font(true, 10);
         const QFont plain = page.font(false, 10);
         const auto cell = [&](const std::optional<QString> &place, const std::optional<QString> &stand,
                               const std::optional<QString> &time) {
-            return QList<Line>{{TicketInvoice::fixArabic(place), bold, Qt::black, true},
-                               {u"Stand: "_s + TicketInvoice::fixArabic(stand), plain, Qt::black, true},
-                               {u"Time: "_s + time.value_or(QString()), bold, accent}};
+            return QList<Line>{{TicketInvoice::fixArabic(place), bold, Qt::black},
+                               {CtmStrings::pdfStand() + TicketInvoice::fixArabic(stand), plain, Qt::black},
+                               {CtmStrings::pdfTime() + standTime(time), bold, accent}};
         };
         const QList<Line> boarding = cell(b.pickLocationName, b.pickStandName, b.pickStandTime);
         const QList<Line> dropping = cell(b.dropLocationName, b.dropStandName, b.dropStandTime);
         const double h = page.lineHeight(bold) + 4 + columnHeight(page, boarding);
         page.need(h);
         const double half = W / 2;
-        page.text(QRectF(0, page.y(), half, page.lineHeight(bold)), u"Boarding Details"_s, bold, Qt::black,
-                  Qt::AlignLeft | Qt::AlignTop);
-        page.text(QRectF(half, page.y(), half, page.lineHeight(bold)), u"Dropping Details"_s, bold, Qt::black,
-                  Qt::AlignLeft | Qt::AlignTop);
+        page.text(QRectF(half, page.y(), half, page.lineHeight(bold)), CtmStrings::pdfBoardingDetails(), bold,
+                  Qt::black, Qt::AlignRight | Qt::AlignTop);
+        page.text(QRectF(0, page.y(), half, page.lineHeight(bold)), CtmStrings::pdfDroppingDetails(), bold,
+                  Qt::black, Qt::AlignRight | Qt::AlignTop);
         const double top = page.y() + page.lineHeight(bold) + 4;
-        drawColumn(page, 0, top, half - 6, boarding, Qt::AlignLeft);
-        drawColumn(page, half, top, half - 6, dropping, Qt::AlignLeft);
+        drawColumn(page, half, top, half - 6, boarding, Qt::AlignRight);
+        drawColumn(page, 0, top, half - 6, dropping, Qt::AlignRight);
         page.gap(h);
     }
     page.gap(8);
@@ -386,11 +443,12 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         const QFont bold = page.font(true, 10);
         const double h = page.lineHeight(bold);
         page.need(h * 2 + 4);
-        page.text(QRectF(0, page.y(), W, h), u"Passenger Details"_s, bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), W, h), CtmStrings::pdfPassengerDetails(), bold, Qt::black,
+                  Qt::AlignRight | Qt::AlignVCenter);
         page.gap(h + 4);
-        const QString mobile = u"Mobile: "_s + invoiceOrText(b.mobile, u"N/A"_s);
+        const QString mobile = CtmStrings::pdfMobile() + invoiceOrText(b.mobile, CtmStrings::pdfNotAvailable());
         const double mobileW = page.textWidth(bold, mobile) + 2;
-        page.text(QRectF(mobileW + 8, page.y(), W - mobileW - 8, h), u"Name: "_s + invoiceOrText(b.fullName, u"Guest"_s),
+        page.text(QRectF(mobileW + 8, page.y(), W - mobileW - 8, h), CtmStrings::pdfName() + invoiceOrText(b.fullName, CtmStrings::pdfGuest()),
                   bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
         page.text(QRectF(0, page.y(), mobileW, h), mobile, bold, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
         page.gap(h);
@@ -403,34 +461,35 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
     {
         const double w = W / 2;
         page.need(140);
-        footerRow(page, 0, w, u"Amount"_s, invoiceOrText(b.price, u"0.00"_s));
-        footerRow(page, 0, w, u"Discount"_s, invoiceOrText(b.discount, u"0"_s));
+        footerRow(page, 0, w, CtmStrings::pdfAmount(), money(b.price));
+        footerRow(page, 0, w, CtmStrings::pdfDiscount(), money(b.discount));
         const QString roundTrip = b.roundtrip_discount.value_or(QString());
         if (b.roundtrip_discount && roundTrip != u"null" && roundTrip != u"0")
-            footerRow(page, 0, w, u"RoundTrip Discount"_s, roundTrip);
+            footerRow(page, 0, w, CtmStrings::pdfRoundTripDiscount(), money(b.roundtrip_discount));
         if (b.offerer && !b.offerer->isEmpty())
-            footerRow(page, 0, w, u"Offer"_s, *b.offerer);
+            footerRow(page, 0, w, CtmStrings::pdfOffer(), *b.offerer);
         page.painter().setPen(QPen(lightRule, 1));
-        page.painter().drawLine(QPointF(0, page.y() + 8), QPointF(w, page.y() + 8));
+        page.painter().drawLine(QPointF(page.placedX(0), page.y() + 8), QPointF(page.placedX(w), page.y() + 8));
         page.gap(16);
         const QFont paidLabel = page.font(true, 12);
         const QFont paid = page.font(true, 14);
         const double h = std::max(page.lineHeight(paidLabel), page.lineHeight(paid));
-        page.text(QRectF(0, page.y(), w, h), u"Paid Amount :"_s, paidLabel, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
-        page.text(QRectF(0, page.y(), w, h), invoiceOrText(b.paidamount, u"0.00"_s), paid, accent,
-                  Qt::AlignLeft | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), w, h), CtmStrings::pdfPaidAmount(), paidLabel, Qt::black,
+                  Qt::AlignRight | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), w, h), money(b.paidamount), paid, accent, Qt::AlignLeft | Qt::AlignVCenter);
         page.gap(h + 2);
-        page.text(QRectF(0, page.y(), w, page.lineHeight(labelBold8)), u"(Inclusive of all taxes)"_s, labelBold8,
+        page.text(QRectF(0, page.y(), w, page.lineHeight(labelBold8)), CtmStrings::pdfInclusiveTaxes(), labelBold8,
                   labelGrey, Qt::AlignRight | Qt::AlignVCenter);
         page.gap(page.lineHeight(labelBold8) + 4);
+        // The label first in the reading order, then the status.
         const QFont statusFont = page.font(true, 10);
-        const QString status = TicketInvoice::statusText(b);
-        const double statusW = page.textWidth(statusFont, status) + 1;
+        const QString label = CtmStrings::pdfStatus();
+        const double labelW = page.textWidth(statusFont, label) + 1;
         const double sh = page.lineHeight(statusFont);
-        page.text(QRectF(w - statusW, page.y(), statusW, sh), status, statusFont, TicketInvoice::statusColor(b),
+        page.text(QRectF(w - labelW, page.y(), labelW, sh), label, statusFont, Qt::black,
                   Qt::AlignRight | Qt::AlignVCenter);
-        page.text(QRectF(0, page.y(), w - statusW, sh), u"Status: "_s, statusFont, Qt::black,
-                  Qt::AlignRight | Qt::AlignVCenter);
+        page.text(QRectF(0, page.y(), w - labelW, sh), TicketInvoice::statusText(b), statusFont,
+                  TicketInvoice::statusColor(b), Qt::AlignRight | Qt::AlignVCenter);
         page.gap(sh);
     }
     page.gap(10);
@@ -440,10 +499,10 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
     // 28: note.
     {
         const QFont note = page.font(true, 8, true);
-        const QString text = u"Note: Please keep this ticket during the journey. Report any issues to the bus company."_s;
+        const QString text = CtmStrings::pdfNote();
         const double h = page.wrappedHeight(note, text, W);
         page.need(h);
-        page.text(QRectF(0, page.y(), W, h), text, note, labelGrey, Qt::AlignRight | Qt::AlignTop, false, true);
+        page.text(QRectF(0, page.y(), W, h), text, note, labelGrey, Qt::AlignRight | Qt::AlignTop, true);
         page.gap(h);
     }
     page.gap(10);
@@ -540,40 +599,42 @@ QString TicketInvoice::fixArabic(const std::optional<QString> &text)
 QString TicketInvoice::formatDate(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
-        return u"N/A"_s;
+        return CtmStrings::pdfNotAvailable();
     const auto moment = readIso(*text);
-    return moment ? QLocale::c().toString(moment->date(), u"dd-MM-yyyy"_s) : *text;
+    return moment ? digits(QLocale::c().toString(moment->date(), u"dd-MM-yyyy"_s)) : *text;
 }
 
 QString TicketInvoice::formatDateTime(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
-        return u"N/A"_s;
+        return CtmStrings::pdfNotAvailable();
     const auto moment = readIso(*text);
-    return moment ? QLocale(QLocale::English, QLocale::UnitedStates).toString(*moment, u"dd-MM-yyyy hh:mm AP"_s)
-                  : *text;
+    if (!moment)
+        return *text;
+    if (language() == u"ar"_s)
+        return AppLocale::localeFor(u"ar"_s).toString(*moment, u"dd-MM-yyyy hh:mm AP"_s);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(*moment, u"dd-MM-yyyy hh:mm AP"_s);
 }
 
 QString TicketInvoice::statusText(const BookingHistoryModel &booking)
 {
     if (booking.refund == u"1"_s)
-        return u"REFUNDED"_s;
+        return CtmStrings::keyRefunded();
     if (booking.cancel_status == u"1"_s)
-        return u"CANCELLED"_s;
+        return CtmStrings::keyCancelled();
     const QString payment = booking.payment_status.value_or(QString()).toUpper();
     if (payment == u"PAID")
-        return u"PAID"_s;
-    return booking.payment_status ? payment : u"UNKNOWN"_s;
+        return CtmStrings::keyPaid();
+    return booking.payment_status ? payment : CtmStrings::pdfUnknown();
 }
 
 QColor TicketInvoice::statusColor(const BookingHistoryModel &booking)
 {
-    const QString status = statusText(booking);
-    if (status == u"REFUNDED" && booking.refund == u"1"_s)
+    if (booking.refund == u"1"_s)
         return QColor(0xFF, 0x98, 0x00);
-    if (status == u"CANCELLED" && booking.cancel_status == u"1"_s)
+    if (booking.cancel_status == u"1"_s)
         return QColor(0xF4, 0x43, 0x36);
-    if (status == u"PAID")
+    if (booking.payment_status.value_or(QString()).toUpper() == u"PAID")
         return QColor(0x4C, 0xAF, 0x50);
     return Qt::black;
 }
@@ -586,7 +647,7 @@ QString TicketInvoice::seatsText(const BookingHistoryModel &booking)
             seats << seat.seatnumber.value_or(QString()) + u" ("_s + seat.seatclass.value_or(QString()) + u")"_s;
         return seats.join(u", "_s);
     }
-    return invoiceOrText(booking.seatnumber, u"N/A"_s);
+    return invoiceOrText(booking.seatnumber, CtmStrings::pdfNotAvailable());
 }
 
 QString TicketInvoice::appDisplayName()

@@ -10,10 +10,11 @@
 #include <optional>
 
 // The passenger's e-ticket of one booking: an A4 PDF drawn with QPdfWriter
-// and QPainter. The page runs right to left in both app languages; its own
-// texts are fixed English, and only the booking's values (places, stands,
-// company) may be Arabic, which the text engine shapes and lays out right to
-// left. Building needs the two page fonts and the operator logo, loaded once
+// and QPainter, in the app's language at the time: left to right with
+// English labels, or right to left with Arabic ones, amounts with their
+// currency and figures in the language's digits. A booking's own values
+// (places, stands, company) run in the direction of their script whatever
+// the page's. Building needs the two page fonts and the operator logo, loaded once
 // per process; when one cannot be loaded the build fails with a text the
 // passenger can be shown, and a later build tries again.
 class TicketInvoice
