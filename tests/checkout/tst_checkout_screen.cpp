@@ -10,6 +10,7 @@
 #include "AccessibilityWalk.h"
 #include "AppScreenHarness.h"
 #include "FakeCardGateway.h"
+#include "BookingStore.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
@@ -392,6 +393,8 @@ private slots:
 
         auto booking = registry.find<BookingController>();
         QVERIFY(booking);
+        // What the way back's check-out shows for each stand, kept from the first leg.
+        QMap<QString, QString> shownBack;
         for (int leg = 1; leg <= 2; ++leg) {
             const QString name = u"return-leg"_s + QString::number(leg);
             STEP(waitFor(u"tripCard0"_s));
@@ -428,6 +431,8 @@ private slots:
                 QCOMPARE(box->property("currentIndex").toInt(), held());
                 if (held() >= 0) {
                     QCOMPARE(box->property("displayText").toString(), box->property("currentText").toString());
+                    if (leg == 2)
+                        shownBack.insert(picker, box->property("displayText").toString());
                     continue; // kept from the first leg
                 }
                 QCOMPARE(box->property("displayText").toString(), box->property("label").toString());
@@ -482,6 +487,27 @@ private slots:
         QCOMPARE(charges.size(), 1);
         QCOMPARE(double(charges.first().amount), charged);
         QCOMPARE(env.service().requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s).size(), 1);
+
+        // The way back is booked at the stands its check-out showed, with
+        // their times: read back from the service's -R booking.
+        QCOMPARE(shownBack.size(), 2);
+        QCOMPARE(env.service().payments().bookings().size(), 1);
+        const Json outbound = env.service().payments().bookings().first();
+        const QString wayBackId = QString::fromStdString(outbound.value("return_booking_id", ""));
+        QVERIFY2(!wayBackId.isEmpty(), outbound.dump().c_str());
+        const auto wayBack = env.service().bookings().find(env.service().payments().sessions().first().passenger,
+                                                           wayBackId);
+        QVERIFY2(wayBack, qPrintable(wayBackId));
+        const auto standShown = [&](const char *name, const char *time) {
+            return QString::fromStdString(wayBack->value(name, "")) + u" ("_s
+                + QString::fromStdString(wayBack->value(time, "")) + u")"_s;
+        };
+        QVERIFY2(!wayBack->value("pick_stand_time", Json()).is_null(), wayBack->dump().c_str());
+        QVERIFY2(!wayBack->value("drop_stand_time", Json()).is_null(), wayBack->dump().c_str());
+        QCOMPARE(standShown("pick_stand_name", "pick_stand_time"), shownBack.value(u"boardingStandPoint"_s));
+        QCOMPARE(standShown("drop_stand_name", "drop_stand_time"), shownBack.value(u"droppingStandPoint"_s));
+        QCOMPARE(QString::fromStdString(wayBack->value("pick_location_id", "")), u"2"_s);
+        QCOMPARE(QString::fromStdString(wayBack->value("drop_location_id", "")), u"1"_s);
         DBHelper::object.logout();
     }
 
