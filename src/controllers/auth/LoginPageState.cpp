@@ -75,16 +75,27 @@ void LoginPageState::start()
     m_biometric->checkBiometrics([self](bool, const QString &) {
         if (!self)
             return;
-        UserPreferences::getUserEmailOrPhone([self](std::optional<QString> identifier, QString) {
+        // Nothing is kept for a passenger who never turned biometric sign-in
+        // on: the keyring is not asked (nor unlocked) for it.
+        UserPreferences::getBioMetricsAvailable([self](std::optional<QString> optIn, QString) {
             if (!self)
                 return;
-            self->m_savedIdentifier = identifier;
-            UserPreferences::getUserPassword([self](std::optional<QString> password, QString) {
-                if (!self)
-                    return;
-                self->m_savedPassword = password;
+            if (optIn != u"true"_s) {
                 emit self->faceButtonVisibleChanged();
                 emit self->started();
+                return;
+            }
+            UserPreferences::getUserEmailOrPhone([self](std::optional<QString> identifier, QString) {
+                if (!self)
+                    return;
+                self->m_savedIdentifier = identifier;
+                UserPreferences::getUserPassword([self](std::optional<QString> password, QString) {
+                    if (!self)
+                        return;
+                    self->m_savedPassword = password;
+                    emit self->faceButtonVisibleChanged();
+                    emit self->started();
+                });
             });
         });
     });
@@ -133,12 +144,18 @@ void LoginPageState::submitLogin()
             break;
         }
         SignInSession::start(reply.token, reply.userId);
-        // The credentials are kept only for a later biometric sign-in, and a
-        // desktop keyring may first ask the passenger to choose its password:
-        // the sign-in goes on without waiting, and the store reports later.
-        UserPreferences::saveUser(identifier, password, [](QString error) {
-            if (!error.isEmpty())
-                debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
+        // The credentials are kept only for biometric sign-in, and only once
+        // the passenger has turned it on: the desktop's keyring asks for a
+        // password of its own the first time anything is written to it.
+        // Then they are refreshed (the password may have changed), without
+        // waiting: the store reports later.
+        UserPreferences::getBioMetricsAvailable([identifier, password](std::optional<QString> optIn, QString) {
+            if (optIn != u"true"_s)
+                return;
+            UserPreferences::saveUser(identifier, password, [](QString error) {
+                if (!error.isEmpty())
+                    debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
+            });
         });
         end(true);
         if (self)
