@@ -168,7 +168,7 @@ ScriptedReply FakeCardProcessor::confirm(const RecordedRequest &request, const Q
         m_changes.row(u"card_intents"_s, id);
         return error(402, "card_error", u"Your card was declined."_s, "card_declined");
     }
-    if (number != QLatin1StringView(payingCard))
+    if (number != QLatin1StringView(payingCard) && number != QLatin1StringView(otherPayingCard))
         return error(402, "card_error", u"Your card number is invalid."_s, "invalid_number");
     it->status = u"succeeded"_s;
     it->declineCode.clear();

@@ -23,8 +23,11 @@ public:
     // Intents are created and read with a secret test key ("sk_test_..."),
     // confirmed and read by their client secret with a publishable one
     // ("pk_test_...").
-    // Test cards: the first is paid, the second declined; any other number is refused as invalid.
-    static constexpr const char *payingCard = "4242424242424242";
+    // Test cards, the same as the card gateway's (the README names them):
+    // the first is paid, the second declined. The processor's own older
+    // test number is paid too; any other number is refused as invalid.
+    static constexpr const char *payingCard = "4111111111111111";
+    static constexpr const char *otherPayingCard = "4242424242424242";
     static constexpr const char *decliningCard = "4000000000000002";
 
     struct Intent

@@ -276,9 +276,10 @@ private slots:
         if (signedIn) {
             QVERIFY(DBHelper::getToken().has_value());
             QCOMPARE(preference(UserPreferences::userIdKey), std::optional<QString>(userId));
-            QCOMPARE(secret(UserPreferences::credentialIdKey), std::optional<QString>(identifier.trimmed()));
-            QCOMPARE(secret(UserPreferences::credentialPasswordKey), std::optional<QString>(password));
+            // Biometric sign-in is off: the keyring is not asked to keep anything.
             QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+            QVERIFY(!secret(UserPreferences::credentialIdKey));
+            QVERIFY(!secret(UserPreferences::credentialPasswordKey));
         } else {
             // Nothing half-stored, and the screen stays.
             QVERIFY(!DBHelper::getToken().has_value());
@@ -295,6 +296,39 @@ private slots:
             return false;
         };
         QTRY_VERIFY2(shown(), qPrintable(snackTitle + u" / "_s + snackMessage));
+    }
+
+    // The desktop's keyring asks for a password of its own when first
+    // written to: a passenger who never turned biometric sign-in on (or
+    // turned it down) opens the sign-in page and signs in without it being
+    // asked anything.
+    void signInLeavesTheKeyringAlone_data()
+    {
+        QTest::addColumn<QString>("optIn"); // "" for never asked
+        QTest::newRow("never asked") << QString();
+        QTest::newRow("turned down") << u"false"_s;
+    }
+    void signInLeavesTheKeyringAlone()
+    {
+        QFETCH(QString, optIn);
+        auto store = std::make_unique<UnansweredSecureStore>();
+        UnansweredSecureStore *unanswered = store.get();
+        Platform::setSecureStore(std::move(store));
+        if (!optIn.isEmpty())
+            UserPreferences::setBioMetricsAvailable(optIn);
+
+        LoginPageState state;
+        QSignalSpy started(&state, &LoginPageState::started);
+        state.start();
+        QVERIFY(started.wait(5000));
+        QVERIFY(submit(state, demoEmail, demoPassword));
+        if (optIn.isEmpty()) {
+            // Offered: nothing is kept before the passenger says yes.
+            QTRY_VERIFY(Navigator::instance().top() && Navigator::instance().top()->kind == Navigator::Kind::Dialog);
+        } else {
+            QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+        }
+        QCOMPARE(unanswered->asked, QStringList());
     }
 
     void signInDoesNotWaitOnTheSecureStore_data()
@@ -324,7 +358,8 @@ private slots:
         QStringList log;
         const int sink = DebugLog::addSink([&log](const QString &line) { log.append(line); });
         const auto unhook = qScopeGuard([sink] { DebugLog::removeSink(sink); });
-        UserPreferences::setBioMetricsAvailable(u"false"_s);
+        // Turned on before: each sign-in refreshes the kept credentials.
+        UserPreferences::setBioMetricsAvailable(u"true"_s);
 
         LoginPageState state;
         QVERIFY(submit(state, demoEmail, demoPassword));
@@ -334,7 +369,7 @@ private slots:
         QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
         if (unanswered) {
             // Asked to keep them, still waiting, and nobody waits on it.
-            QCOMPARE(unanswered->asked, QStringList{QString::fromLatin1(UserPreferences::credentialIdKey)});
+            QTRY_COMPARE(unanswered->asked, QStringList{QString::fromLatin1(UserPreferences::credentialIdKey)});
             return;
         }
         // The store's late refusal is reported, and nothing is half-kept.
@@ -349,18 +384,20 @@ private slots:
     // Biometric sign-in is offered only once the keyring has said the
     // credentials it would use were kept: a store that refuses them, or
     // never answers, gets no offer, and the sign-in still ends at home.
-    void biometricOfferWaitsForTheKeptCredentials_data()
+    // The keyring is asked only when the passenger adds biometric sign-in,
+    // and it is turned on only once the keyring has said it kept them.
+    void biometricIsOnOnlyOnceTheCredentialsAreKept_data()
     {
         QTest::addColumn<QString>("store"); // "keeps", "refuses", "never answers"
-        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("turnedOn");
         QTest::newRow("credentials kept") << u"keeps"_s << true;
         QTest::newRow("store refuses") << u"refuses"_s << false;
         QTest::newRow("store never answers") << u"never answers"_s << false;
     }
-    void biometricOfferWaitsForTheKeptCredentials()
+    void biometricIsOnOnlyOnceTheCredentialsAreKept()
     {
         QFETCH(QString, store);
-        QFETCH(bool, offered);
+        QFETCH(bool, turnedOn);
         if (store == u"never answers"_s) {
             Platform::setSecureStore(std::make_unique<UnansweredSecureStore>());
         } else {
@@ -372,15 +409,19 @@ private slots:
         LoginPageState state;
         state.setKeptCredentialsWaitMs(300);
         QVERIFY(submit(state, demoEmail, demoPassword));
-        if (offered) {
-            QTRY_COMPARE(topDialogText(u"title"_s), u"Biometric Authentication"_s);
+        QTRY_COMPARE(topDialogText(u"title"_s), u"Biometric Authentication"_s);
+        // Nothing was written to the keyring for the offer itself.
+        if (store == u"keeps"_s)
+            QVERIFY(!secret(UserPreferences::credentialIdKey));
+        QVERIFY(CtmAlertDialog::pressButton(Navigator::instance().topEntryId(), 1));
+        QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
+        if (turnedOn) {
             QCOMPARE(secret(UserPreferences::credentialIdKey), std::optional<QString>(demoEmail));
+            QCOMPARE(preference(UserPreferences::bioMetricsKey), std::optional<QString>(u"true"_s));
             return;
         }
-        QTRY_COMPARE(Navigator::instance().currentRoute(), u"/find_ticket"_s);
-        QVERIFY(topDialogText(u"title"_s) != u"Biometric Authentication"_s);
         QVERIFY(fake->prompts.isEmpty());
-        QVERIFY(!preference(UserPreferences::bioMetricsKey));
+        QVERIFY(preference(UserPreferences::bioMetricsKey) != std::optional<QString>(u"true"_s));
     }
 
     void emptyFieldsAreRefusedBeforeSending()
@@ -615,7 +656,6 @@ private slots:
         QSignalSpy started(&state, &LoginPageState::started);
         state.start();
         QVERIFY(started.wait(5000));
-        QVERIFY(!state.faceButtonVisible());
     }
 
     void deviceRegistration_data()

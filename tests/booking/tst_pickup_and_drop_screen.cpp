@@ -322,7 +322,11 @@ private slots:
                 QVERIFY(item(u"policyCardText"_s)->property("text").toString().contains(u"<li>"_s));
                 break;
             case DetailsPanelState::Reviews:
-                QTRY_VERIFY_WITH_TIMEOUT(item(u"allReviewsButton"_s), 30000);
+                // The trip's own operator's reviews (the sample operator has none).
+                QTRY_VERIFY_WITH_TIMEOUT(env.service().lastRequest(u"ratings/getall/review/"_s
+                                                                   + trip->companyId.value_or(QString())),
+                                         30000);
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"noReviewsText"_s), 30000);
                 break;
             case DetailsPanelState::Photos:
                 QTRY_VERIFY_WITH_TIMEOUT(item(u"photoGridTile1"_s), 30000);

@@ -535,8 +535,29 @@ private slots:
         state->_handleSeatSelection(cellMap({{"seatNumber", "B3"}}), u"B3"_s);
         f.booking->setStandSubtripId(u"other"_s);
         QSignalSpy handedOff(state.get(), &State::handedOff);
+
+        // The service is asked to hold the seats first: refused, the page stays
+        // and says which seat went.
+        const QString check = u"tickets/checkseats/client"_s;
+        f.env.service().script(u"POST"_s, check,
+                               ScriptedReply::json(409, {{"status", "error"}, {"response", 409},
+                                                         {"message", "Seat B3 is no longer available."}})
+                                   .withTimes(1));
         state->openAddMembersAndAddressDetails();
-        QCOMPARE(navigator.depth(), depth + 1);
+        QTRY_COMPARE(f.env.service().requestsTo(check, u"POST"_s).size(), 1);
+        QTRY_VERIFY(MessageHost::instance().snackBarHistory().last().message.contains(u"B3"_s));
+        QCOMPARE(navigator.depth(), depth);
+        QCOMPARE(handedOff.count(), 0);
+
+        // Held: on to checkout.
+        f.env.service().script(u"POST"_s, check,
+                               ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
+                                                         {"data", {{"available", true}}}}));
+        state->openAddMembersAndAddressDetails();
+        QTRY_COMPARE(navigator.depth(), depth + 1);
+        const Json sent = f.env.service().requestsTo(check, u"POST"_s).last().json();
+        QCOMPARE(sent.value("seat_names", ""), "B2,B3");
+        QCOMPARE(sent.value("subtrip_id", ""), "501");
         QCOMPARE(navigator.topPage()->screen.source, State::checkOutPage());
         const QVariantMap data = navigator.topPage()->screen.properties.value(u"seatBookingData"_s).toMap();
         QCOMPARE(data[u"totalseat"_s], QVariant(u"2"_s));

@@ -8,8 +8,10 @@
 // gateway's page. Screenshots of every step go to the test output folder.
 
 #include "AccessibilityWalk.h"
+#include "AccountStore.h"
 #include "AppScreenHarness.h"
 #include "FakeCardGateway.h"
+#include "BookingStore.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
@@ -35,8 +37,10 @@
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
+#include "repository/HttpClient.h"
 #include "services/HostedCardCheckout.h"
 
+#include <QHttpMultiPart>
 #include <QLocale>
 #include <QtTest>
 #include <cmath>
@@ -397,6 +401,8 @@ private slots:
 
         auto booking = registry.find<BookingController>();
         QVERIFY(booking);
+        // What the way back's check-out shows for each stand, kept from the first leg.
+        QMap<QString, QString> shownBack;
         for (int leg = 1; leg <= 2; ++leg) {
             const QString name = u"return-leg"_s + QString::number(leg);
             STEP(waitFor(u"tripCard0"_s));
@@ -433,6 +439,8 @@ private slots:
                 QCOMPARE(box->property("currentIndex").toInt(), held());
                 if (held() >= 0) {
                     QCOMPARE(box->property("displayText").toString(), box->property("currentText").toString());
+                    if (leg == 2)
+                        shownBack.insert(picker, box->property("displayText").toString());
                     continue; // kept from the first leg
                 }
                 QCOMPARE(box->property("displayText").toString(), box->property("label").toString());
@@ -448,7 +456,8 @@ private slots:
                 // Held and stored; the way back is searched on the return day.
                 QTRY_COMPARE_WITH_TIMEOUT(textOf(u"headerFromName"_s), toName, slowMs);
                 QCOMPARE(textOf(u"headerToName"_s), fromName);
-                QCOMPARE(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).size(), 1);
+                // Held when the seat map was left, and again by the Round Trip button.
+                QCOMPARE(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).size(), 2);
                 QVERIFY(env.service().requestsTo(u"tickets/payment-process"_s, u"POST"_s).isEmpty());
             }
         }
@@ -487,6 +496,157 @@ private slots:
         QCOMPARE(charges.size(), 1);
         QCOMPARE(double(charges.first().amount), charged);
         QCOMPARE(env.service().requestsTo(u"tickets/payment-sucess-static"_s, u"POST"_s).size(), 1);
+
+        // The way back is booked at the stands its check-out showed, with
+        // their times: read back from the service's -R booking.
+        QCOMPARE(shownBack.size(), 2);
+        QCOMPARE(env.service().payments().bookings().size(), 1);
+        const Json outbound = env.service().payments().bookings().first();
+        const QString wayBackId = QString::fromStdString(outbound.value("return_booking_id", ""));
+        QVERIFY2(!wayBackId.isEmpty(), outbound.dump().c_str());
+        const auto wayBack = env.service().bookings().find(env.service().payments().sessions().first().passenger,
+                                                           wayBackId);
+        QVERIFY2(wayBack, qPrintable(wayBackId));
+        const auto standShown = [&](const char *name, const char *time) {
+            return QString::fromStdString(wayBack->value(name, "")) + u" ("_s
+                + QString::fromStdString(wayBack->value(time, "")) + u")"_s;
+        };
+        QVERIFY2(!wayBack->value("pick_stand_time", Json()).is_null(), wayBack->dump().c_str());
+        QVERIFY2(!wayBack->value("drop_stand_time", Json()).is_null(), wayBack->dump().c_str());
+        QCOMPARE(standShown("pick_stand_name", "pick_stand_time"), shownBack.value(u"boardingStandPoint"_s));
+        QCOMPARE(standShown("drop_stand_name", "drop_stand_time"), shownBack.value(u"droppingStandPoint"_s));
+        QCOMPARE(QString::fromStdString(wayBack->value("pick_location_id", "")), u"2"_s);
+        QCOMPARE(QString::fromStdString(wayBack->value("drop_location_id", "")), u"1"_s);
+        DBHelper::object.logout();
+    }
+
+    // The check-out's countdown is a hold at the service: from the moment
+    // the seat map is left, a second passenger is refused the seat. A seat
+    // lost anyway (the service's hold ran out and the other passenger took
+    // it) is named at the confirmation, and the passenger is back on the
+    // seat map, asked for afresh, without that seat.
+    void heldSeatIsRefusedToAnother_data() { AppScreenHarness::languageRows(); }
+    void heldSeatIsRefusedToAnother()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        DeploymentSettings::instance().set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        const DemoAccount *other = env.service().accounts().findByIdentifier(QString::fromLatin1(AccountStore::secondEmail));
+        QVERIFY(other);
+        const QString otherToken = env.service().accounts().issueToken(other->userId);
+
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        STEP(waitFor(u"findTicketPage"_s));
+        auto form = registry.find<FindTicketController>();
+        QVERIFY(form);
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        STEP(click(u"findTicketsButton"_s));
+        STEP(click(u"tripCard0"_s));
+        STEP(waitFor(u"seatMap"_s));
+        auto booking = registry.find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->seatRowsModelPtr() && !freeSeats(*booking->seatRowsModelPtr(), 1).isEmpty(),
+                                 slowMs);
+        const QString seat = freeSeats(*booking->seatRowsModelPtr(), 1).first();
+        const QString subtrip = booking->selectedSubtripId();
+        STEP(click(u"seat_"_s + seat));
+        QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), QStringList{seat}, slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                                     && item(u"bookingBar"_s)->height()
+                                            == item(u"bookingBar"_s)->property("fullHeight").toReal(),
+                                 slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
+        QVERIFY(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).isEmpty());
+        STEP(click(u"processToBookButton"_s));
+        STEP(waitFor(u"checkOutScreen"_s));
+        QCOMPARE(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(u"checkOutHoldWarningText"_s).contains(
+                                     registry.find<CheckOutController>()->formattedTime()),
+                                 slowMs);
+
+        // During the countdown the other passenger is refused the seat, over HTTP.
+        const auto checkSeat = [&](const QString &token) {
+            HttpClient::Request request;
+            request.method = "POST";
+            request.url = QUrl(env.service().apiBase() + u"tickets/checkseats/client"_s);
+            request.headers = {{u"Content-Type"_s, u"application/json"_s}, {u"Authorization"_s, u"Bearer "_s + token}};
+            const Json body = {{"subtrip_id", subtrip.toStdString()},
+                               {"ticket_token", "MTAuMC4wLjE="},
+                               {"seat_names", seat.toStdString()},
+                               {"journey_date", travelDay().toString(u"yyyy-MM-dd"_s).toStdString()}};
+            request.body = QByteArray::fromStdString(body.dump());
+            std::optional<std::pair<int, Json>> got;
+            HttpClient::instance().send(std::move(request), nullptr, [&got](HttpResult r) {
+                got = r.ok() ? std::pair{r->statusCode, Json::parse(r->body.toStdString(), nullptr, false)}
+                             : std::pair{-1, Json()};
+            });
+            if (!QTest::qWaitFor([&got] { return got.has_value(); }, slowMs))
+                return std::pair{-1, Json()};
+            return got.value_or(std::pair{-1, Json()});
+        };
+        const auto refused = checkSeat(otherToken);
+        QCOMPARE(refused.first, 409);
+        QVERIFY2(QString::fromStdString(refused.second.value("message", "")).contains(seat), refused.second.dump().c_str());
+
+        // The service's hold runs out (its clock ten minutes on) and the
+        // other passenger takes the seat; the app's countdown still runs.
+        const QDateTime later = QDateTime::currentDateTime().addSecs(11 * 60);
+        env.service().payments().setClock([later] { return later; });
+        QCOMPARE(checkSeat(otherToken).first, 200);
+        env.service().payments().setClock([] { return QDateTime::currentDateTime(); });
+
+        auto checkout = registry.find<CheckOutController>();
+        QVERIFY(checkout);
+        STEP(click(u"boardingStandPoint"_s));
+        STEP(click(u"boardingStandPoint_0"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->selectedBoardingIndex(), 0, slowMs);
+        QQuickItem *dropping = item(u"droppingStandPoint"_s);
+        QVERIFY(dropping && app.still());
+        dropping->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dropping->hasActiveFocus());
+        QTest::keyClick(app.window, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->selectedDroppingIndex(), 0, slowMs);
+        STEP(click(u"checkOutPayButton"_s));
+        STEP(waitFor(u"paymentMethodSelectionScreen"_s));
+        STEP(click(u"paymentOption_card"_s));
+        STEP(click(u"paymentPayButton"_s));
+        const qsizetype plansBefore = env.service().requestsTo(u"tickets/seatnew/"_s + subtrip + u"/"_s
+                                                              + travelDay().toString(u"yyyy-MM-dd"_s)).size();
+        MessageHost::instance().clearHistory();
+        STEP(click(u"ctmDialogButton1"_s));
+
+        // Told which seat, and back on the seat map, asked for afresh, the
+        // seat no longer chosen and shown taken.
+        QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().snackBarHistory().isEmpty(), slowMs);
+        QVERIFY2(MessageHost::instance().snackBarHistory().constLast().message.contains(seat),
+                 qPrintable(MessageHost::instance().snackBarHistory().constLast().message));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s) && !item(u"checkOutScreen"_s)
+                                     && !item(u"paymentMethodSelectionScreen"_s),
+                                 slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(env.service().requestsTo(u"tickets/seatnew/"_s + subtrip + u"/"_s
+                                                          + travelDay().toString(u"yyyy-MM-dd"_s)).size()
+                                     > plansBefore,
+                                 slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->selectedSeats().isEmpty(), slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!freeSeats(*booking->seatRowsModelPtr(), 100).isEmpty(), slowMs);
+        QVERIFY(!freeSeats(*booking->seatRowsModelPtr(), 100).contains(seat));
+        QCOMPARE(booking->totalPrice(), 0.0);
+        QVERIFY(env.service().requestsTo(u"tickets/payment-process"_s, u"POST"_s).isEmpty());
+        STEP(shoot(u"seat-lost"_s, language));
         DBHelper::object.logout();
     }
 

@@ -7,6 +7,8 @@
 #include "AppQmlTypes.h"
 #include "RouteGenerator.h"
 #include "ScriptedReply.h"
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "controllers/company_info/CompanyInfoController.h"
 #include "controllers/company_info/CompanyInfoPageState.h"
@@ -97,17 +99,27 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
-    // A review card shows the entry's own values; what an entry lacks stays blank.
+    // The day a review was written, as the app writes dates in its language.
+    static QString reviewDay(int year, int month, int day)
+    {
+        return DateHelper::displayDate(QDate(year, month, day), AppGlobals::currentLanguageCode());
+    }
+
+    // A review card shows the entry's own values, its date as the app writes
+    // dates (never the raw time stamp); what an entry lacks stays blank.
     void reviewCard_data()
     {
         QTest::addColumn<QVariantMap>("entry");
         QTest::addColumn<QStringList>("shown"); // name, date, rating, comment
-        QTest::newRow("whole entry") << QVariantMap{{u"name"_s, u"Mona"_s}, {u"created_at"_s, u"2025-01-11"_s},
+        QTest::newRow("whole entry") << QVariantMap{{u"name"_s, u"Mona"_s}, {u"created_at"_s, u"2025-01-11 10:00:00"_s},
                                                     {u"rating"_s, u"4.5"_s}, {u"comment"_s, u"On time."_s}}
-                                     << QStringList{u"Mona"_s, u"2025-01-11"_s, u"4.5"_s, u"On time."_s};
+                                     << QStringList{u"Mona"_s, reviewDay(2025, 1, 11), u"4.5"_s, u"On time."_s};
         QTest::newRow("date under its other key, numeric rating")
             << QVariantMap{{u"name"_s, u"Karim"_s}, {u"date"_s, u"2025-02-03"_s}, {u"rating"_s, 4}}
-            << QStringList{u"Karim"_s, u"2025-02-03"_s, u"4"_s, QString()};
+            << QStringList{u"Karim"_s, reviewDay(2025, 2, 3), u"4"_s, QString()};
+        QTest::newRow("a date that is no date, as it came")
+            << QVariantMap{{u"name"_s, u"Hala"_s}, {u"created_at"_s, u"last week"_s}}
+            << QStringList{u"Hala"_s, u"last week"_s, QString(), QString()};
         QTest::newRow("values of the wrong kind")
             << QVariantMap{{u"name"_s, QVariantMap{}}, {u"rating"_s, true}, {u"comment"_s, QVariant()}}
             << QStringList{QString(), QString(), QString(), QString()};
@@ -374,6 +386,35 @@ private slots:
         QVERIFY(!item(u"reviewCard1"_s));
     }
 
+    // A trip's Reviews tab lists its own operator's reviews, and its review
+    // list opens that operator's page.
+    void tripReviewsTab_data() { AppScreenHarness::languageRows(); }
+    void tripReviewsTab()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().clear();
+        const Json trip = {{"id", "1004"}, {"subtrip_id", "504"}, {"companyId", "4"}, {"companyName", "Pharaoh Travel"}};
+        Navigator::instance().push(RouteSpec{QUrl(u"qrc:/qml/pages/booking_process/DetailsPanelScreen.qml"_s),
+                                             {{u"tripJson"_s, QString::fromStdString(trip.dump())},
+                                              {u"initialTab"_s, 3}}});
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tripReviewCard1"_s), 30000);
+        QVERIFY(env.service().lastRequest(reviewsPath + u"4"_s, u"GET"_s).has_value());
+        QCOMPARE(cardValue(u"tripReviewCard0Name"_s), u"Sherif"_s);
+        QCOMPARE(cardValue(u"tripReviewCard0Date"_s), reviewDay(2025, 2, 14));
+        QCOMPARE(cardValue(u"tripReviewCard1Name"_s), u"Laila"_s);
+        QCOMPARE(item(u"tripReviewCard0Comment"_s)->property("keyText").toString(), CtmStrings::keyReviewComments());
+        QVERIFY(!item(u"noReviewsText"_s));
+        shoot(u"trip-reviews"_s, language);
+
+        click(u"allReviewsButton"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard1"_s), 30000);
+        QCOMPARE(cardValue(u"reviewCard0Name"_s), u"Sherif"_s);
+        QCOMPARE(cardValue(u"reviewCard1Name"_s), u"Laila"_s);
+    }
+
     void reviewsPage_data()
     {
         QTest::addColumn<QString>("language");
@@ -394,7 +435,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item(u"reviewCard2"_s), 10000);
         QCOMPARE(text(u"reviewListHeading"_s), CtmStrings::reviewList());
         QCOMPARE(cardValue(u"reviewCard0Name"_s), u"Mona"_s);
-        QCOMPARE(cardValue(u"reviewCard1Date"_s), u"2025-02-03"_s);
+        QCOMPARE(cardValue(u"reviewCard1Date"_s), reviewDay(2025, 2, 3));
+        // The card's labels in the app's language.
+        QCOMPARE(item(u"reviewCard1Date"_s)->property("keyText").toString(), CtmStrings::keyReviewDate());
+        QCOMPARE(item(u"reviewCard1Rating"_s)->property("keyText").toString(), CtmStrings::keyReviewRating());
+        QCOMPARE(item(u"reviewCard1Comment"_s)->property("keyText").toString(), CtmStrings::keyReviewComments());
+        QCOMPARE(CtmStrings::keyReviewDate(), language == u"ar"_s ? u"التاريخ"_s : u"Date"_s);
         QCOMPARE(cardValue(u"reviewCard2Rating"_s), u"4.5"_s);
         QCOMPARE(cardValue(u"reviewCard2Comment"_s), u"Kind."_s);
         QVERIFY(!item(u"reviewCard3"_s));
@@ -414,7 +460,7 @@ private slots:
         QCOMPARE(cardValue(u"reviewCard0Rating"_s), u"5"_s);
         QCOMPARE(cardValue(u"reviewCard0Comment"_s), u"Clean bus, on time."_s);
         QCOMPARE(cardValue(u"reviewCard1Name"_s), u"Karim"_s);
-        QCOMPARE(cardValue(u"reviewCard1Date"_s), u"2025-02-03 10:00:00"_s);
+        QCOMPARE(cardValue(u"reviewCard1Date"_s), reviewDay(2025, 2, 3));
         QCOMPARE(cardValue(u"reviewCard1Comment"_s), u"Comfortable seats."_s);
         QVERIFY(!item(u"reviewCard2"_s));
         // The row's key is drawn beside its value.

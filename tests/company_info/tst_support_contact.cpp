@@ -22,6 +22,8 @@
 #include "platform/Platform.h"
 #include "platform/UrlLauncher.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -119,6 +121,24 @@ private slots:
         QCOMPARE(lastSnackBar()->message, u"Could not launch phone dialer"_s);
         support.sendEmail();
         QCOMPARE(lastSnackBar()->message, u"Could not launch email app"_s);
+    }
+
+    // Where no application can call (a desktop), Call Support hands the
+    // number over on the clipboard and says so; nothing is opened.
+    void callWithoutAPhoneApplicationCopiesTheNumber()
+    {
+        DeploymentSettings::instance().set(u"support_phone"_s, u"+201000000000"_s);
+        auto *launcher = installLauncher();
+        launcher->schemesWithoutHandler = {u"tel"_s};
+        QGuiApplication::clipboard()->clear();
+        MessageHost::instance().clearHistory();
+        SupportController support;
+        support.makeCall();
+        QVERIFY(launcher->launched.isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"+201000000000"_s);
+        QCOMPARE(lastSnackBar()->title, CtmStrings::keySupportNumberCopiedTitle());
+        QVERIFY(lastSnackBar()->message.contains(u"+201000000000"_s));
+        QCOMPARE(support.supportPhoneNumber(), u"+201000000000"_s);
     }
 
     void identityLocks_data()
@@ -350,5 +370,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSupportContact)
+// A GUI application: Call Support hands the number over on the clipboard.
+QTEST_MAIN(TestSupportContact)
 #include "tst_support_contact.moc"

@@ -73,6 +73,8 @@ class TestPaypalWebView : public QObject
         app.root->follow(settings.get());
         QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading(), longWait);
         env.service().payLater().setCurrency(u"USD"_s);
+        // PayPal is offered only for a currency it takes.
+        chargeInDollars();
         TestSession::signIn(env.service());
 
         Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
@@ -84,7 +86,6 @@ class TestPaypalWebView : public QObject
         QVERIFY(rePayments);
         QTRY_VERIFY_WITH_TIMEOUT(rePayments->paypalModel().secrate_id.has_value(), longWait);
         QVERIFY(app.click(u"payOption_1"_s));
-        chargeInDollars();
         QVERIFY(app.click(u"payPalTile"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"paypalRePaymentView"_s), longWait);
         QTRY_VERIFY_WITH_TIMEOUT(pageLoaded(u"PayPal"_s), longWait);

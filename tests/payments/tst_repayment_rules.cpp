@@ -109,10 +109,35 @@ private slots:
     {
         QCOMPARE(PaySectionState::labelFor(u"stripe"_s), u"Stripe"_s);
         QCOMPARE(PaySectionState::labelFor(u"paypal"_s), u"PayPal"_s);
-        QCOMPARE(PaySectionState::labelFor(u"card"_s), QString());
+        QCOMPARE(PaySectionState::labelFor(u"card"_s), CtmStrings::keyPaymentOptionCreditCard());
         QCOMPARE(PaySectionState::labelFor(u"Stripe"_s), QString());
         QVERIFY(!PaySectionState::payPalCurrencies().contains(u"EGP"_s));
         QVERIFY(PaySectionState::payPalCurrencies().contains(u"USD"_s));
+    }
+
+    // Only methods that can pay in the booking's currency are offered.
+    void methodsPayInTheirCurrencies_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("card, EGP") << u"card"_s << u"EGP"_s << true;
+        QTest::newRow("card sheet, EGP") << u"stripe"_s << u"EGP"_s << true;
+        QTest::newRow("PayPal, EGP") << u"paypal"_s << u"EGP"_s << false;
+        QTest::newRow("PayPal, USD") << u"paypal"_s << u"USD"_s << true;
+        QTest::newRow("Paystack, EGP") << u"paystack"_s << u"EGP"_s << false;
+        QTest::newRow("Paystack, NGN") << u"paystack"_s << u"NGN"_s << true;
+        QTest::newRow("Razorpay, EGP") << u"razorpay"_s << u"EGP"_s << false;
+        QTest::newRow("Razorpay, INR") << u"razorpay"_s << u"INR"_s << true;
+        QTest::newRow("Flutterwave, EGP") << u"flutterwave"_s << u"EGP"_s << false;
+        QTest::newRow("Flutterwave, KES") << u"flutterwave"_s << u"KES"_s << true;
+    }
+    void methodsPayInTheirCurrencies()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, currency);
+        QFETCH(bool, offered);
+        QCOMPARE(PaySectionState::paysIn(name, currency), offered);
     }
 
     // A screen reader names every option, in the language of the text table,

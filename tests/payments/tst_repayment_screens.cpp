@@ -100,19 +100,20 @@ private slots:
         QVERIFY(top(u"detailsTotalSeat"_s) >= 0);
         QVERIFY(top(u"detailsTotalSeat"_s) < top(u"paySection"_s));
         QVERIFY(top(u"paySection"_s) < top(u"shareTicketButton"_s));
-        // The gateways the service lists, each with its label; none chosen yet.
-        // The list grows as each gateway's record loads; "card" (5) comes last.
+        // The methods the service lists that can pay in the booking's
+        // currency (EGP), each with its label; none chosen yet. PayPal,
+        // Paystack, Razorpay and Flutterwave take no EGP.
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"payOption_5"_s), longWait);
-        for (const char *id : {"payOption_1", "payOption_2", "payOption_3", "payOption_4", "payOption_6"})
-            QVERIFY2(shown(QString::fromLatin1(id)), id);
-        // A method the app has no label for is listed all the same.
-        QCOMPARE(textOf(u"payOption_5"_s), QString());
+        QVERIFY(shown(u"payOption_3"_s));
+        for (const char *id : {"payOption_1", "payOption_2", "payOption_4", "payOption_6"})
+            QVERIFY2(!shown(QString::fromLatin1(id)), id);
+        QCOMPARE(textOf(u"payOption_5"_s), language == u"ar"_s ? u"بطاقة ائتمان"_s : u"Credit card"_s);
         QVERIFY(!textOf(u"payOption_3"_s).isEmpty());
         QVERIFY(shown(u"makePaymentButton"_s));
         scrollToEnd(u"paySection"_s);
         QVERIFY(app.shoot(u"repayment-section-"_s + language));
 
-        // No gateway chosen: the alert, and nothing sent.
+        // No method chosen: the alert, and nothing sent.
         MessageHost::instance().clearHistory();
         QVERIFY(app.click(u"makePaymentButton"_s));
         QTRY_VERIFY(!MessageHost::instance().snackBarHistory().isEmpty());
@@ -120,18 +121,9 @@ private slots:
                  language == u"ar"_s ? u"اختر وسيلة الدفع"_s : u"Select payment options"_s);
         MessageHost::instance().closeSnackBar();
 
-        // Flutterwave: its form (its rules are checked without the window).
-        QVERIFY(app.click(u"payOption_6"_s));
-        QVERIFY(app.click(u"flutterWaveTile"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"flutterWaveRePayment"_s), longWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().isLoadingVisible(), longWait);
-        QVERIFY(shown(u"currencyField"_s) && shown(u"flutterWavePayButton"_s));
-        QVERIFY(app.shoot(u"repayment-flutterwave-"_s + language));
-        Navigator::instance().back();
-        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"flutterWaveRePayment"_s) && shown(u"paySection"_s), longWait);
-
-        // The card sheet: a declined card stays on the sheet with its reason.
-        QVERIFY(app.click(u"payOption_3"_s));
+        // The card method opens the card sheet: a declined card stays on the
+        // sheet with its reason.
+        QVERIFY(app.click(u"payOption_5"_s));
         QTRY_VERIFY(shown(u"stripeRePaymentTile"_s));
         QVERIFY(app.shoot(u"repayment-stripe-tile-"_s + language));
         QVERIFY(app.click(u"stripeRePaymentTile"_s));
@@ -145,9 +137,9 @@ private slots:
         QVERIFY(app.shoot(u"repayment-card-declined-"_s + language));
         QCOMPARE(env.service().payLater().recorded().size(), 0);
 
-        // The paying card: the sheet closes, the service records the payment,
-        // and only then the success page replaces the stack.
-        QVERIFY(app.type(u"paymentSheetCardNumber"_s, u"4242 4242 4242 4242"_s));
+        // The README's test card: the sheet closes, the service records the
+        // payment, and only then the success page replaces the stack.
+        QVERIFY(app.type(u"paymentSheetCardNumber"_s, u"4111 1111 1111 1111"_s));
         QVERIFY(app.shoot(u"repayment-card-sheet-"_s + language));
         QVERIFY(app.click(u"paymentSheetPay"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"successFulPage"_s), longWait);

@@ -1,12 +1,15 @@
 #include "AppScreenHarness.h"
 #include "ResultsTestSupport.h"
 #include "ServiceTestEnvironment.h"
+#include "TestSession.h"
 
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "controllers/booking/FilterController.h"
+#include "common/RestApiStatus.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/TripCardModel.h"
 #include "controllers/booking/TripResultsListModel.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/settings/SettingController.h"
@@ -14,6 +17,7 @@
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
+#include "repository/Repository.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,6 +45,68 @@ class TestResultsScreen : public QObject
     static QString shot(const QString &step, const QString &language)
     {
         return u"results-"_s + step + u"-"_s + language;
+    }
+
+    // The trips the service lists for a search, in its order, asked for
+    // apart from the app's own search (in the app's language).
+    static QList<std::shared_ptr<FindTicketListModel>> serviceTrips(const Json &search)
+    {
+        QList<std::shared_ptr<FindTicketListModel>> trips;
+        QObject context;
+        bool answered = false;
+        Repository::bookingFindTicketsTripRep(search, &context, [&](HttpResult result) {
+            answered = true;
+            if (!result)
+                return;
+            const Json reply = RestApiStatus::decodeBody(*result, u"triplist"_s);
+            for (const Json &trip : reply.value("data", Json::array()))
+                trips.append(std::make_shared<FindTicketListModel>(FindTicketListModel::fromJson(trip)));
+        });
+        if (!QTest::qWaitFor([&] { return answered; }, 60000))
+            qWarning("the trip search was never answered");
+        return trips;
+    }
+
+    static Json searchOn(const QDate &day) { return searchBody("1", "2", day); }
+
+    // The live card of row `row`, brought into view as the current one.
+    QQuickItem *cardAt(int row)
+    {
+        QQuickItem *list = item(u"tripList"_s);
+        if (!list)
+            return nullptr;
+        list->setProperty("currentIndex", row);
+        if (!app.settled())
+            return nullptr;
+        QQuickItem *card = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, row));
+        return card;
+    }
+
+    static QString textIn(QQuickItem *card, const QString &name, const char *property = "text")
+    {
+        QQuickItem *found = findShownItem(card, name);
+        return found ? found->property(property).toString() : u"<no "_s + name + u">"_s;
+    }
+
+    // Every card shows its own row's trip, and the rows are the service's
+    // trips in its order: no trip twice, none missing.
+    void compareCards(const QList<std::shared_ptr<FindTicketListModel>> &expected, const QString &language)
+    {
+        TripResultsListModel *cards = qobject_cast<TripResultsListModel *>(
+            item(u"tripResultsPage"_s)->property("cards").value<QObject *>());
+        QVERIFY(cards);
+        QTRY_COMPARE_WITH_TIMEOUT(cards->rowCount(), int(expected.size()), 10000);
+        for (int row = 0; row < expected.size(); ++row) {
+            const auto card = TripCardModel::build(*expected.at(row), false, language);
+            QCOMPARE(cards->trip(row)->effectiveSubtripId(), expected.at(row)->effectiveSubtripId());
+            QQuickItem *shown = cardAt(row);
+            QVERIFY2(shown, qPrintable(u"row %1 has no card"_s.arg(row)));
+            const QString at = u"row %1: "_s.arg(row);
+            QCOMPARE(at + textIn(shown, u"operatorName%1"_s.arg(row)), at + card.operatorName);
+            QCOMPARE(at + textIn(shown, u"departure%1"_s.arg(row), "time"), at + card.departure.text);
+            QCOMPARE(at + textIn(shown, u"fare%1"_s.arg(row)), at + card.fareText);
+        }
     }
 
 private slots:
@@ -123,6 +189,107 @@ private slots:
         QTRY_VERIFY(item(u"loginPage"_s));
         QVERIFY(app.shoot(shot(u"signin"_s, language)));
         QCOMPARE(cards->trip(0)->pickLocationId, std::optional<QString>(u"2"_s));
+    }
+
+    // Searched from the home page for today, then modified to tomorrow: each
+    // card shows the trip of its row, and a tap opens that very trip's seat
+    // map (its operator, its fare, its seat plan asked for).
+    void everyCardOpensItsOwnTrip_data() { AppScreenHarness::languageRows(); }
+    void everyCardOpensItsOwnTrip()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        QVERIFY(!TestSession::signIn(env.service()).isEmpty());
+        QVERIFY(app.openHome());
+        auto &registry = ControllerRegistry::instance();
+        auto form = registry.findOrPut<FindTicketController>();
+        auto booking = registry.findOrPut<BookingController>();
+        const auto settings = registry.find<SettingController>();
+        QVERIFY(settings);
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        QVERIFY(app.click(u"todayChip"_s));
+        QVERIFY(app.click(u"findTicketsButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tripResultsPage"_s) && item(u"tripCard0"_s), 30000);
+        compareCards(serviceTrips(searchOn(QDate::currentDate())), language);
+        if (QTest::currentTestFailed())
+            return;
+        // The passenger scrolls to the end and back before modifying.
+        QVERIFY(cardAt(0));
+
+        QVERIFY(app.click(u"modifySearchButton"_s));
+        QTRY_VERIFY(item(u"modifySearchPanel"_s) && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
+        QVERIFY(app.click(u"overlayTomorrowChip"_s));
+        QVERIFY(app.click(u"modifySearchSubmit"_s));
+        QTRY_VERIFY(!item(u"modifySearchPanel"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(booking->tripsLoaded() && item(u"tripCard0"_s), 30000);
+        const auto tomorrow = serviceTrips(searchOn(QDate::currentDate().addDays(1)));
+        QVERIFY(tomorrow.size() >= 4);
+        compareCards(tomorrow, language);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(app.shoot(shot(u"tomorrow"_s, language)));
+
+        for (int row = 0; row < tomorrow.size(); ++row) {
+            const auto &trip = *tomorrow.at(row);
+            const QString subtrip = trip.effectiveSubtripId().value_or(QString());
+            const QString at = u"row %1: "_s.arg(row);
+            QQuickItem *card = cardAt(row);
+            QVERIFY(card);
+            QVERIFY(app.clickAt(findShownItem(card, u"tripCard%1"_s.arg(row))));
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s), 30000);
+            QTRY_COMPARE(at + booking->selectedSubtripId(), at + subtrip);
+            QCOMPARE(at + app.text(u"tripCompanyName"_s), at + trip.companyName.value_or(QString()));
+            const QString fare = TripCardModel::finalAmount(TripCardModel::fareEntry(trip, false));
+            QVERIFY2(digitsOf(app.text(u"tripAdultFare"_s)).contains(digitsOf(fare).section(u'.', 0, 0)),
+                     qPrintable(at + app.text(u"tripAdultFare"_s) + u" for "_s + fare));
+            const QString plan = u"tickets/seatnew/"_s + subtrip + u"/"_s
+                + QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s);
+            QTRY_VERIFY2_WITH_TIMEOUT(!env.service().requestsTo(plan).isEmpty(), qPrintable(at + plan), 10000);
+            QVERIFY(app.click(u"pickupAndDropBackButton"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!item(u"pickupAndDropPage"_s) && item(u"tripResultsPage"_s), 30000);
+        }
+        compareCards(tomorrow, language);
+        if (QTest::currentTestFailed())
+            return;
+
+        // A filter change and its reset: the cards are the matching trips,
+        // then all of them again, each still its own.
+        auto *filter = qobject_cast<FilterController *>(item(u"tripResultsPage"_s)->property("pageState").value<QObject *>()
+                                                            ->property("filter").value<QObject *>());
+        QVERIFY(filter);
+        const QString company = tomorrow.last()->companyName.value_or(QString());
+        filter->toggleCompanyName(company);
+        QList<std::shared_ptr<FindTicketListModel>> matching;
+        for (const auto &trip : tomorrow) {
+            if (trip->companyName == company)
+                matching.append(trip);
+        }
+        QVERIFY(matching.size() < tomorrow.size());
+        compareCards(matching, language);
+        if (QTest::currentTestFailed())
+            return;
+        filter->resetFilters();
+        compareCards(tomorrow, language);
+    }
+
+private:
+    // Western digits of a text that may use Arabic-Indic ones.
+    static QString digitsOf(const QString &text)
+    {
+        QString out;
+        for (const QChar c : text) {
+            if (c.isDigit())
+                out += QChar(u'0' + c.digitValue());
+            else if (c == u'.' || c == QChar(0x066B))
+                out += u'.';
+        }
+        return out;
     }
 };
 

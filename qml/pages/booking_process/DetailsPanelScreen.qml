@@ -6,6 +6,7 @@ import BusApp.Platform
 import BusApp.Screens
 import BusApp.Texts
 import "../../platform"
+import "../review_section"
 
 // One trip's amenities, stops, policy, reviews and photos before booking,
 // opened on the tab the info bar's tile names. Reads the trip record only.
@@ -254,11 +255,17 @@ AppPage {
             }
         }
 
-        // Reviews.
+        // Reviews: the trip's own operator's, asked for when the tab shows.
         Item {
             objectName: "reviewsTab"
+            CompanyInfoPageState {
+                id: reviews
+                page: panel.selectedTab === 3 ? "reviews" : ""
+                companyId: panel.companyId
+            }
             Column {
                 anchors.centerIn: parent
+                visible: reviews.reviewCount === 0
                 spacing: 12
                 Label {
                     objectName: "noReviewsText"
@@ -267,15 +274,38 @@ AppPage {
                     color: "#757575"
                     font.pixelSize: 16
                 }
-                Button {
-                    Accessible.onPressAction: clicked()
-                    objectName: "allReviewsButton"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
-                    text: Strings.reviewList
-                    Material.foreground: page.accent
-                    Accessible.name: Strings.reviewList
-                    onClicked: Navigator.pushNamedFromQml("/review", { companyId: panel.companyId })
+            }
+            Flickable {
+                anchors.fill: parent
+                visible: reviews.reviewCount > 0
+                contentHeight: reviewColumn.implicitHeight + 32
+                clip: true
+                Column {
+                    id: reviewColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    Repeater {
+                        model: reviews.reviews
+                        delegate: CustomReviewCardWidget {
+                            required property int index
+                            required property var modelData
+                            objectName: "tripReviewCard" + index
+                            width: reviewColumn.width
+                            review: modelData
+                        }
+                    }
+                    Button {
+                        Accessible.onPressAction: clicked()
+                        objectName: "allReviewsButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        flat: true
+                        text: Strings.reviewList
+                        Material.foreground: page.accent
+                        Accessible.name: Strings.reviewList
+                        onClicked: Navigator.pushNamedFromQml("/review", { companyId: panel.companyId })
+                    }
                 }
             }
         }

@@ -76,7 +76,10 @@ AppPage {
         // jumps instead, and the keyboard's moves show their card at once.
         highlightMoveDuration: 0
         highlightMoveVelocity: -1
-        model: page.loaded && page.hasTrips ? page.cards : null
+        // Always this one model, which is empty while a search runs: a list
+        // that reuses its cards must never be handed another model or none
+        // (its reused cards would keep their texts; TripResultsListModel).
+        model: page.cards
 
         // The header grows once its texts and the filter bar are in; the
         // list starts at its top until the passenger scrolls.

@@ -172,7 +172,8 @@ AppPage {
                 accent: "#4CAF50"
                 glyph: "phone"
                 title: Strings.keyCallSupport
-                subtitle: Strings.keySupportSpeakToTeam
+                // The number itself, for a passenger who dials it elsewhere.
+                subtitle: Strings.keySupportSpeakToTeam + "\n\u2066" + pageState.controller.supportPhoneNumber + "\u2069"
                 onClicked: pageState.controller.makeCall()
             }
             SupportCard {

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import BusApp.Texts
 import "../widgets"
 
-// One review: its name, date, rating and comment as the service gave them.
+// One review: its name, date (as the app writes dates), rating and comment.
 Rectangle {
     id: card
     property var review: ({})
@@ -28,20 +28,20 @@ Rectangle {
         CustomTextWithKeyValueRowLineWidget {
             objectName: card.objectName + "Date"
             width: parent.width
-            keyText: "Date"
+            keyText: Strings.keyReviewDate
             valueText: card.review.date || ""
         }
         CustomTextWithKeyValueRowLineWidget {
             objectName: card.objectName + "Rating"
             width: parent.width
-            keyText: "Rating"
+            keyText: Strings.keyReviewRating
             valueText: card.review.rating || ""
         }
         Rectangle { width: parent.width; height: 1; color: card.Material.primary }
         CustomTextWithKeyValueRowLineWidget {
             objectName: card.objectName + "Comment"
             width: parent.width
-            keyText: "Comments"
+            keyText: Strings.keyReviewComments
             valueText: card.review.comment || ""
         }
     }

@@ -33,8 +33,7 @@ LoginPageState::LoginPageState(QObject *parent) : QObject(parent)
     connect(&m_offerWait, &QTimer::timeout, this, [this] {
         if (!std::exchange(m_offerWaiting, false))
             return;
-        debugPrint(u"Login: the keyring has not said whether the credentials were kept; no biometric offer"_s);
-        m_offerPassword.clear();
+        debugPrint(u"Login: the keyring has not said whether the credentials were kept; biometric sign-in stays off"_s);
         finishLogin();
     });
 }
@@ -85,16 +84,27 @@ void LoginPageState::start()
     m_biometric->checkBiometrics([self](bool, const QString &) {
         if (!self)
             return;
-        UserPreferences::getUserEmailOrPhone([self](std::optional<QString> identifier, QString) {
+        // Nothing is kept for a passenger who never turned biometric sign-in
+        // on: the keyring is not asked (nor unlocked) for it.
+        UserPreferences::getBioMetricsAvailable([self](std::optional<QString> optIn, QString) {
             if (!self)
                 return;
-            self->m_savedIdentifier = identifier;
-            UserPreferences::getUserPassword([self](std::optional<QString> password, QString) {
-                if (!self)
-                    return;
-                self->m_savedPassword = password;
+            if (optIn != u"true"_s) {
                 emit self->faceButtonVisibleChanged();
                 emit self->started();
+                return;
+            }
+            UserPreferences::getUserEmailOrPhone([self](std::optional<QString> identifier, QString) {
+                if (!self)
+                    return;
+                self->m_savedIdentifier = identifier;
+                UserPreferences::getUserPassword([self](std::optional<QString> password, QString) {
+                    if (!self)
+                        return;
+                    self->m_savedPassword = password;
+                    emit self->faceButtonVisibleChanged();
+                    emit self->started();
+                });
             });
         });
     });
@@ -143,15 +153,18 @@ void LoginPageState::submitLogin()
             break;
         }
         SignInSession::start(reply.token, reply.userId);
-        // The credentials are kept only for a later biometric sign-in, and a
-        // desktop keyring may first ask the passenger to choose its password:
-        // the sign-in goes on without waiting, and the store reports later.
-        self->m_credentialsKept.reset();
-        UserPreferences::saveUser(identifier, password, [self](QString error) {
-            if (!error.isEmpty())
-                debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
-            if (self)
-                self->credentialsAnswered(error.isEmpty());
+        // The credentials are kept only for biometric sign-in, and only once
+        // the passenger has turned it on: the desktop's keyring asks for a
+        // password of its own the first time anything is written to it.
+        // Then they are refreshed (the password may have changed), without
+        // waiting: the store reports later.
+        UserPreferences::getBioMetricsAvailable([identifier, password](std::optional<QString> optIn, QString) {
+            if (optIn != u"true"_s)
+                return;
+            UserPreferences::saveUser(identifier, password, [](QString error) {
+                if (!error.isEmpty())
+                    debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
+            });
         });
         end(true);
         if (self)
@@ -170,37 +183,11 @@ void LoginPageState::handlePostLoginBiometricPrompt(const QString &identifier, c
             if (!self)
                 return;
             if (available && !optIn)
-                self->offerWhenKept(identifier, password);
+                self->offerBiometrics(identifier, password);
             else
                 self->finishLogin();
         });
     });
-}
-
-void LoginPageState::offerWhenKept(const QString &identifier, const QString &password)
-{
-    if (m_credentialsKept == true)
-        return offerBiometrics(identifier, password);
-    if (m_credentialsKept == false)
-        return finishLogin();
-    m_offerWaiting = true;
-    m_offerIdentifier = identifier;
-    m_offerPassword = password;
-    m_offerWait.start();
-}
-
-void LoginPageState::credentialsAnswered(bool kept)
-{
-    m_credentialsKept = kept;
-    if (!std::exchange(m_offerWaiting, false))
-        return;
-    m_offerWait.stop();
-    const QString identifier = std::exchange(m_offerIdentifier, QString());
-    const QString password = std::exchange(m_offerPassword, QString());
-    if (kept)
-        offerBiometrics(identifier, password);
-    else
-        finishLogin();
 }
 
 void LoginPageState::offerBiometrics(const QString &identifier, const QString &password)
@@ -228,10 +215,21 @@ void LoginPageState::skipBiometricAndFinish()
 
 void LoginPageState::enrollBiometricAndFinish(const QString &identifier, const QString &password)
 {
+    // Biometric sign-in is turned on only once the keyring has said it kept
+    // the credentials: turned on with nothing kept, it would fail at the next
+    // start. A keyring that does not answer in time counts as a refusal.
     QPointer self(this);
-    UserPreferences::saveUser(identifier, password, [self, identifier, password](QString) {
-        if (!self)
+    m_offerWaiting = true;
+    m_offerWait.start();
+    UserPreferences::saveUser(identifier, password, [self, identifier, password](QString error) {
+        if (!self || !std::exchange(self->m_offerWaiting, false))
             return;
+        self->m_offerWait.stop();
+        if (!error.isEmpty()) {
+            debugPrint(u"Login: the credentials for biometric sign-in could not be kept: "_s + error);
+            self->finishLogin();
+            return;
+        }
         self->m_biometric->enrollBiometric([self, identifier, password](bool enrolled) {
             if (!self)
                 return;

@@ -83,8 +83,6 @@ private:
     void finishLogin();
     // Biometric sign-in is offered only once the keyring has said the
     // credentials it would use were kept.
-    void offerWhenKept(const QString &identifier, const QString &password);
-    void credentialsAnswered(bool kept);
 
     std::shared_ptr<BiometricAuthenticationController> m_biometric;
     QString m_identifier;
@@ -95,9 +93,6 @@ private:
     std::optional<QString> m_savedIdentifier;
     std::optional<QString> m_savedPassword;
     // The keyring's answer to this sign-in's credentials: none yet, kept, or not.
-    std::optional<bool> m_credentialsKept;
     bool m_offerWaiting = false;
-    QString m_offerIdentifier;
-    QString m_offerPassword;
     QTimer m_offerWait;
 };

@@ -321,6 +321,8 @@ QString BookingController::formatDateText(const QString &text) const
 
 void BookingController::dynamicSeatPan(const QString &subtripId, const QString &journeyDate)
 {
+    m_seatPlanSubtripId = subtripId;
+    m_seatPlanDate = journeyDate;
     const quint64 load = ++m_seatPlanSeq;
     m_seatRows->setRows({});
     setSeatPlanLoading(true);
@@ -331,6 +333,12 @@ void BookingController::dynamicSeatPan(const QString &subtripId, const QString &
         }
         applySeatPlan(result);
     });
+}
+
+void BookingController::reloadSeatPlan()
+{
+    if (!m_seatPlanSubtripId.isEmpty())
+        dynamicSeatPan(m_seatPlanSubtripId, m_seatPlanDate);
 }
 
 void BookingController::applySeatPlan(const HttpResult &result)

@@ -142,6 +142,9 @@ public:
     // selectable; a failure shows the "Server Error :" snack bar and leaves
     // it empty.
     Q_INVOKABLE void dynamicSeatPan(const QString &subtripId, const QString &journeyDate);
+    // The last seat map asked for, asked for again (a seat may have gone to
+    // another passenger since); nothing when none was asked for.
+    void reloadSeatPlan();
     SeatRowsModel *seatRowsModelPtr() const { return m_seatRows; }
     QObject *seatRowsModel() const;
     bool seatPlanLoading() const { return m_seatPlanLoading; }
@@ -342,6 +345,8 @@ private:
     QString m_selectedTripId;
 
     bool m_seatPlanLoading = false;
+    QString m_seatPlanSubtripId;
+    QString m_seatPlanDate;
     QStringList m_selectedSeats;
     double m_totalPrice = 0.0;
 

@@ -23,7 +23,9 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +79,12 @@ Json toJson(const QVariant &value)
         Json list = Json::array();
         for (const QVariant &item : value.toList())
             list.push_back(toJson(item));
+        return list;
+    }
+    case QMetaType::QStringList: {
+        Json list = Json::array();
+        for (const QString &item : value.toStringList())
+            list.push_back(item.toStdString());
         return list;
     }
     default:
@@ -167,6 +175,14 @@ void PickupAndDropPageState::attach(int entryId)
 {
     m_entryId = entryId;
     m_checkout->beginCheckoutRoad(entryId);
+    connect(m_checkout.get(), &CheckOutController::seatsLost, this, [this] {
+        if (isMounted())
+            refreshSeatMap();
+    });
+    connect(m_booking.get(), &BookingController::seatPlanFinished, this, [this](bool loaded) {
+        if (std::exchange(m_refreshing, false) && loaded)
+            dropTakenSeats();
+    });
 
     const QPointer<PickupAndDropPageState> self(this);
     // The page always starts with no seat chosen, whatever an earlier visit left.
@@ -515,7 +531,49 @@ void PickupAndDropPageState::openAddMembersAndAddressDetails()
 
 void PickupAndDropPageState::_proceedToBooking()
 {
-    _startedBooking();
+    // The check-out's countdown promises the seats: the service is asked to
+    // hold them before it starts, and refuses seats another passenger took.
+    if (m_holding)
+        return;
+    m_holding = true;
+    const QVariantMap data = seatBookingData(m_booking->selectedSeats(), m_booking->totalPrice(), *m_trip);
+    const QPointer<PickupAndDropPageState> self(this);
+    m_checkout->holdSeatsForTrip(*m_trip, toJson(data), [self](bool held) {
+        if (!self)
+            return;
+        self->m_holding = false;
+        if (held && self->isMounted())
+            self->_startedBooking();
+    });
+}
+
+void PickupAndDropPageState::refreshSeatMap()
+{
+    m_refreshing = true;
+    m_booking->reloadSeatPlan();
+}
+
+void PickupAndDropPageState::dropTakenSeats()
+{
+    const SeatRowsModel *rows = m_booking->seatRowsModelPtr();
+    if (!rows)
+        return;
+    QStringList seats = m_booking->selectedSeats();
+    double price = 0;
+    for (const auto &row : rows->rows()) {
+        for (const auto &position : row) {
+            if (!position || !isUnavailable(*position))
+                continue;
+            const QString label = SeatLayouts::labelOf(*position);
+            if (!seats.removeAll(label))
+                continue;
+            price += m_seatPrices.take(label);
+        }
+    }
+    if (seats == m_booking->selectedSeats())
+        return;
+    m_booking->setSelectedSeats(seats);
+    _updateTotalPrice(-price);
 }
 
 void PickupAndDropPageState::_startedBooking()

@@ -176,6 +176,10 @@ private:
     void _updateTotalPrice(double amount);
     void _proceedToBooking();
     void _startedBooking();
+    // The map asked for again after a seat went to another passenger; the
+    // chosen seats it no longer shows free leave the choice.
+    void refreshSeatMap();
+    void dropTakenSeats();
 
     TripPtr m_trip;
     QVariantMap m_tripMap;
@@ -188,4 +192,7 @@ private:
     // The fare each seat was added at, so dropping it takes off what it put on.
     QHash<QString, double> m_seatPrices;
     int m_entryId = -1;
+    // The seat check sent on leaving the page has not answered yet.
+    bool m_holding = false;
+    bool m_refreshing = false;
 };

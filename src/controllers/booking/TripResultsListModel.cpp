@@ -20,6 +20,7 @@ void TripResultsListModel::setBookingController(std::shared_ptr<BookingControlle
     m_booking = std::move(booking);
     if (m_booking) {
         connect(m_booking.get(), &BookingController::tripListChanged, this, &TripResultsListModel::changed);
+        connect(m_booking.get(), &BookingController::tripsLoadedChanged, this, &TripResultsListModel::changed);
         connect(m_booking.get(), &BookingController::selectedOfferChanged, this, &TripResultsListModel::changed);
     }
     changed();
@@ -68,7 +69,9 @@ void TripResultsListModel::rebuild()
     m_dirty = false;
     QList<TripPtr> rows;
     std::vector<TripCardModel::Card> cards;
-    if (m_booking) {
+    // While a search runs there are no cards: the trips of the search
+    // before are not the ones being asked for.
+    if (m_booking && m_booking->tripsLoaded()) {
         const bool offerApplied = m_booking->hasSelectedOffer();
         const QString language = AppGlobals::currentLanguageCode();
         const QStringList labels = FilterController::timeBandLabels();

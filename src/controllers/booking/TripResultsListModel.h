@@ -13,9 +13,13 @@ class BookingController;
 class FilterController;
 
 // The trip cards of a results page: the booking controller's trips that
-// pass the filters, in list order, each with what its card shows. Rebuilt
-// whenever the trips, the filter selections, the applied offer or the
-// language change. The records stay shared with the booking controller, and
+// pass the filters, in list order, each with what its card shows; none
+// while a search runs. Rebuilt whenever the trips, the loaded flag, the
+// filter selections, the applied offer or the language change. The page's
+// list keeps this one model for its whole life: a list that reuses its
+// cards and is handed another model (or none, and this one again) gives
+// reused cards their new row but keeps their old texts, so a card would
+// show one trip and book another. The records stay shared with the booking controller, and
 // each matching record takes the page's searched location ids, so whoever
 // reads a record later sees the ids the passenger searched for.
 class TripResultsListModel : public QAbstractListModel

@@ -1,6 +1,8 @@
 #include "CompanyInfoPageState.h"
 
 #include "ServiceHtml.h"
+#include "Utils/DateHelper.h"
+#include "common/AppGlobals.h"
 #include "controllers/company_info/CompanyInfoController.h"
 #include "platform/ControllerRegistry.h"
 
@@ -171,6 +173,10 @@ QVariantMap CompanyInfoPageState::reviewCard(const QVariantMap &entry)
     QString date = entryText(entry, u"created_at"_s);
     if (date.isEmpty())
         date = entryText(entry, u"date"_s);
+    // The day the review was written, as the app writes dates; a text that
+    // is no date is shown as it came.
+    if (const auto when = DateHelper::parseIso(date.trimmed()))
+        date = DateHelper::displayDate(when->date(), AppGlobals::currentLanguageCode());
     return {{u"name"_s, entryText(entry, u"name"_s)},
             {u"date"_s, date},
             {u"rating"_s, entryText(entry, u"rating"_s)},

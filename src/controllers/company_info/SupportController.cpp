@@ -9,6 +9,8 @@
 #include "platform/UrlLauncher.h"
 #include "repository/Repository.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QUrlQuery>
 
@@ -131,6 +133,15 @@ QUrl SupportController::mailAddress() const
 
 void SupportController::makeCall()
 {
+    // Where nothing here can call (a desktop without a phone application),
+    // the number is handed over for the passenger to dial elsewhere.
+    if (!Platform::urlLauncher().hasHandler(callAddress())) {
+        const QString number = supportPhoneNumber();
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            app->clipboard()->setText(number);
+        titledSnackBar(CtmStrings::keySupportNumberCopiedTitle(), CtmStrings::keySupportNumberCopied().arg(number));
+        return;
+    }
     if (!launch(callAddress()))
         titledSnackBar(CtmStrings::keyError(), CtmStrings::_getStr(std::nullopt, u"Could not launch phone dialer"_s, u"تعذر فتح تطبيق الاتصال"_s));
 }

@@ -268,6 +268,10 @@ signals:
     void holdTimedOut();
     // getData has settled savedFirstLeg and isSecondLeg.
     void firstLegLoaded();
+    // The service refused a chosen seat as taken (at the seat check or the
+    // payment session): the road went back to the seat page, which shows
+    // the map afresh.
+    void seatsLost();
 
 protected:
     void onInit() override;
@@ -288,6 +292,9 @@ private:
     void updatePaying();
     void setGatewayCallOpen(bool open);
     void failBooking(const QString &message);
+    // A refusal naming a taken seat: said, and back to the seat page.
+    bool failOnLostSeats(const HttpResult &result, const Json &reply);
+    void backToSeatMap();
     QString journeyDateFor(const FindTicketListModel &trip) const;
     CheckoutLeg currentLeg(const FindTicketListModel &trip) const;
     void sendBookingRecord(Json record, bool roundTrip);

@@ -224,6 +224,8 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
             const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
             if (!reply)
                 return self->failBooking(failure);
+            if (self->failOnLostSeats(result, *reply))
+                return;
             if (!statusIsSuccess(*reply))
                 return self->failBooking(CheckoutRecords::apiErrorMessage(*reply));
             if (!responseIs200(*reply)) {
@@ -242,6 +244,25 @@ void CheckOutController::failBooking(const QString &message)
     _closeBlockingLoaderIfOpen();
     errorSnack(CtmAlertDialog::serverErrorTitle(), message);
     onSessionAnswered();
+}
+
+bool CheckOutController::failOnLostSeats(const HttpResult &result, const Json &reply)
+{
+    // 409 is the service's word for a seat another passenger holds or has
+    // booked; its message names the seat.
+    if (!result || result->statusCode != 409)
+        return false;
+    failBooking(CheckoutRecords::apiErrorMessage(reply));
+    backToSeatMap();
+    return true;
+}
+
+void CheckOutController::backToSeatMap()
+{
+    const int road = m_roadEntryId;
+    if (road >= 0 && Navigator::instance().entry(road))
+        Navigator::instance().popUntil([road](const Navigator::Entry &entry) { return entry.id == road; });
+    emit seatsLost();
 }
 
 void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const Json &seatBookingData, HeldDone done)
@@ -276,6 +297,9 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
             }
             if (done)
                 done(held);
+            // Taken by another passenger: back to the seat page and its map afresh.
+            if (!held && reply && result->statusCode == 409)
+                self->backToSeatMap();
         });
     });
 }
@@ -363,6 +387,8 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         const auto reply = decoded(result, u"tickets/payment-process"_s, failure);
         if (!reply)
             return self->failBooking(failure);
+        if (self->failOnLostSeats(result, *reply))
+            return;
         const auto session = RestApiStatus::isSuccessEnvelope(*reply)
                                  ? CheckoutRecords::sessionIdOf((*reply)["data"])
                                  : std::nullopt;

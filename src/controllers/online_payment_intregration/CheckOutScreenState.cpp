@@ -70,8 +70,14 @@ CheckOutScreenState::CheckOutScreenState(std::shared_ptr<CardGatewayClient> paym
     connect(m_checkout.get(), &CheckOutController::updated, this, &CheckOutScreenState::changed);
     connect(m_checkout.get(), &CheckOutController::roundTripDiscountChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::standLocationsChanged, this, &CheckOutScreenState::changed);
-    connect(m_booking.get(), &BookingController::boardingPointsChanged, this, &CheckOutScreenState::changed);
-    connect(m_booking.get(), &BookingController::droppingPointsChanged, this, &CheckOutScreenState::changed);
+    connect(m_booking.get(), &BookingController::boardingPointsChanged, this, [this] {
+        followShownStands();
+        emit changed();
+    });
+    connect(m_booking.get(), &BookingController::droppingPointsChanged, this, [this] {
+        followShownStands();
+        emit changed();
+    });
     connect(m_booking.get(), &BookingController::remainingSecondsChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::passengersChanged, this, &CheckOutScreenState::changed);
     connect(m_booking.get(), &BookingController::selectedSeatsChanged, this, &CheckOutScreenState::changed);
@@ -119,6 +125,7 @@ void CheckOutScreenState::_initializeControllerData()
         checkout.setDroppingStandId(u""_s);
     }
     BookingFlowHelper::loadStandPointsFromTrip(*m_booking, m_trip);
+    followShownStands();
     const auto form = ControllerRegistry::instance().find<FindTicketController>();
     checkout.setIsReturnTrip(form && form->isRoundTrip());
     checkout.totalAmountWithVatTex();
@@ -199,6 +206,34 @@ void CheckOutScreenState::chooseDropping(int index)
     m_checkout->setSelectedDroppingIndex(index);
     m_checkout->setDroppingStandId(points[std::size_t(index)].standId.value_or(QString()));
     m_checkout->update();
+}
+
+void CheckOutScreenState::followShownStands()
+{
+    // On the way back the first leg's choice is kept, but its stand ids are
+    // the outbound trip's (a boarding stand in the city the way back leaves
+    // from would never be one it stops at): the kept indices show this
+    // trip's points, and those are what the passenger confirms and pays for.
+    CheckOutController &c = *m_checkout;
+    const auto follow = [](const std::vector<StandDroppingBoardModel> &points, int index, const QString &id,
+                           const auto &setIndex, const auto &setId) {
+        if (points.empty())
+            return; // still loading: the choice is judged once they are in
+        if (!indexIn(index, points.size())) {
+            if (index != -1 || !id.isEmpty()) {
+                setIndex(-1);
+                setId(QString());
+            }
+            return;
+        }
+        const QString shown = points[std::size_t(index)].standId.value_or(QString());
+        if (shown != id)
+            setId(shown);
+    };
+    follow(m_booking->boardingPoints(), c.selectedBoardingIndex(), c.boardingStandId(),
+           [&c](int i) { c.setSelectedBoardingIndex(i); }, [&c](const QString &id) { c.setBoardingStandId(id); });
+    follow(m_booking->droppingPoints(), c.selectedDroppingIndex(), c.droppingStandId(),
+           [&c](int i) { c.setSelectedDroppingIndex(i); }, [&c](const QString &id) { c.setDroppingStandId(id); });
 }
 
 bool CheckOutScreenState::hasChosenStands() const

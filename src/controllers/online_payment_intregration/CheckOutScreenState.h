@@ -154,6 +154,9 @@ private:
     QVariantMap tripMap() const;
     QVariantMap handOffMap() const;
     QVariantList itemsOf(const std::vector<StandDroppingBoardModel> &points) const;
+    // The stands sent are the ones shown: a kept choice takes the stand id
+    // of the point its index shows in this trip's lists.
+    void followShownStands();
     void close();
 
     std::shared_ptr<CardGatewayClient> m_paymentPlugin;

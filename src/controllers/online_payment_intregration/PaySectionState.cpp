@@ -75,7 +75,29 @@ QString PaySectionState::labelFor(const QString &name)
         return pick(texts.razorpay, u"Razorpay"_s);
     if (name == u"flutterwave")
         return pick(texts.flutterwave, u"Flutterwave"_s);
+    if (name == u"card")
+        return CtmStrings::keyPaymentOptionCreditCard();
     return {};
+}
+
+bool PaySectionState::paysIn(const QString &name, const QString &currency)
+{
+    // The card sheet pays through the service's own card processor, in the
+    // booking's currency; each gateway only in the currencies it takes.
+    static const QStringList payStack = {u"NGN"_s, u"GHS"_s, u"ZAR"_s, u"KES"_s, u"USD"_s};
+    static const QStringList razorPay = {u"INR"_s};
+    if (name == u"card" || name == u"stripe")
+        return true;
+    if (name == u"paypal")
+        return payPalCurrencies().contains(currency);
+    if (name == u"paystack")
+        return payStack.contains(currency);
+    if (name == u"razorpay")
+        return razorPay.contains(currency);
+    if (name == u"flutterwave")
+        return FlutterWaveRePaymentState::currencies().contains(currency);
+    // A method the app knows nothing of is listed as the service lists it.
+    return true;
 }
 
 QString PaySectionState::spokenNameFor(const QString &name)
@@ -91,9 +113,10 @@ QString PaySectionState::spokenNameFor(const QString &name)
 QVariantList PaySectionState::options() const
 {
     QVariantList list;
+    const QString currency = AppGlobals::settingsCurrencyCode();
     for (const auto &option : m_payments->paymentOptions()) {
         const QString name = option.name.value_or(QString());
-        if (name == u"sslcommerz")
+        if (name == u"sslcommerz" || !paysIn(name, currency))
             continue;
         bool ok = false;
         const int id = option.id.value_or(QString()).trimmed().toInt(&ok);
@@ -105,7 +128,7 @@ QVariantList PaySectionState::options() const
 
 bool PaySectionState::noOptions() const
 {
-    return m_payments->paymentOptions().empty();
+    return options().isEmpty();
 }
 
 void PaySectionState::setSelectedId(int id)
@@ -114,6 +137,18 @@ void PaySectionState::setSelectedId(int id)
         return;
     m_selectedId = id;
     emit selectedIdChanged();
+}
+
+QString PaySectionState::payArea() const
+{
+    // The card method pays on the card sheet, whatever number the service
+    // gave it.
+    for (const auto &option : m_payments->paymentOptions()) {
+        if (option.name.value_or(QString()) == u"card" && option.id.value_or(QString()).trimmed().toInt() == m_selectedId
+            && m_selectedId != 0)
+            return u"stripe"_s;
+    }
+    return payAreaFor(m_selectedId);
 }
 
 QString PaySectionState::payAreaFor(int id)

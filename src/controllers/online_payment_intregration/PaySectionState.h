@@ -35,14 +35,18 @@ public:
     Q_INVOKABLE void setBooking(const QString &bookingId, const QString &paidAmount);
     PayLaterModel payLaterModel() const;
 
-    // {"id", "name", "label"} per listed option except "sslcommerz", in the service's order.
+    // {"id", "name", "label"} per listed option that pays in the settings' currency, except
+    // "sslcommerz", in the service's order.
     QVariantList options() const;
     bool noOptions() const;
     int selectedId() const { return m_selectedId; }
     void setSelectedId(int id);
-    // "paypal", "paystack", "stripe", "razorpay", "flutterwave", or "button" for the Make Payment button.
-    QString payArea() const { return payAreaFor(m_selectedId); }
+    // "paypal", "paystack", "stripe", "razorpay", "flutterwave", or "button" for the Make Payment button;
+    // the "card" method is the card sheet ("stripe") whatever its id.
+    QString payArea() const;
     static QString payAreaFor(int id);
+    // Whether the method can take a payment in the currency.
+    static bool paysIn(const QString &name, const QString &currency);
     // The option's label: the service's text for its name, else the gateway's own name; empty for an unknown name.
     static QString labelFor(const QString &name);
     // What a screen reader says for an option: its label, else the app's
