@@ -585,13 +585,16 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orde
     return *found;
 }
 
-QList<FakeCardGateway::Order> FakeCardGateway::paidOrders() const
+QList<FakeCardGateway::Order> FakeCardGateway::paidOrders(const QSet<QString> &except) const
 {
+    // Settled orders are read from the file, not held: only those the caller
+    // does not already know to be booked are looked up.
     QList<Order> paid;
     for (const QString &id : m_paidOrder) {
-        const auto found = m_orders.constFind(id);
-        if (found != m_orders.constEnd() && found->status == Status::Paid)
-            paid.append(*found);
+        if (except.contains(id))
+            continue;
+        if (const Order *order = held(id); order && order->status == Status::Paid)
+            paid.append(*order);
     }
     return paid;
 }
@@ -693,6 +696,7 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
                              {"callback_url", order.callbackUrl.toStdString()},
                              {"language", order.language.toStdString()},
                              {"status", statusText(order.status).toStdString()},
+                             {"cancel_reason", order.cancelReason.toStdString()},
                              {"expires", order.expires.isValid()
                                              ? order.expires.toString(Qt::ISODateWithMs).toStdString()
                                              : std::string()}});
@@ -724,6 +728,9 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::orderOf(const StoredRecor
             order.status = known;
     }
     order.expires = QDateTime::fromString(text(kept, "expires"), Qt::ISODateWithMs);
+    // Who cancelled it (the service, for a newer session of the same seats)
+    // is told to the app however long after the order is asked about.
+    order.cancelReason = text(kept, "cancel_reason");
     return order;
 }
 

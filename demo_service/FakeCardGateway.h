@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -169,7 +170,7 @@ public:
     // The orders it charged (paid), oldest first.
     QList<Order> charges() const;
     // The charged orders that still read "Paid" (none of their money given back in full).
-    QList<Order> paidOrders() const;
+    QList<Order> paidOrders(const QSet<QString> &except = {}) const;
 
     // Its records ("gateway_orders", "gateway_charges" and
     // "gateway_refunds"), and back; loading keeps the merchants, the clock,

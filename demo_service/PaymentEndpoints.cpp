@@ -744,8 +744,8 @@ int PaymentEndpoints::sweep()
             settled.insert(session.orderId);
     }
     int done = 0;
-    for (const FakeCardGateway::Order &order : m_gateway.paidOrders()) {
-        if (settled.contains(order.orderId) || order.merchant != m_gateway.serviceMerchant())
+    for (const FakeCardGateway::Order &order : m_gateway.paidOrders(settled)) {
+        if (order.merchant != m_gateway.serviceMerchant())
             continue;
         m_arabic = order.language == u"ar";
         const EndpointReply answer = settleOrder(order);

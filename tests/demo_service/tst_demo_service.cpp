@@ -1553,8 +1553,10 @@ void TestDemoService::aBodyOverTheLimitIsRefusedUnread()
     qint64 bodySent = 0;
     if (sendsBody) {
         const QByteArray piece = QByteArray::number(1024 * 1024, 16) + "\r\n" + QByteArray(1024 * 1024, 'x') + "\r\n";
-        // No more than twice the limit is offered; the service cuts it off first.
-        while (socket.state() == QAbstractSocket::ConnectedState && bodySent < 2 * DemoBookingService::maxBodyBytes) {
+        // Four times the limit is offered; the service cuts it off first (past
+        // the limit, then after draining at most twice the limit more, so that
+        // the client reads the 413 rather than a reset).
+        while (socket.state() == QAbstractSocket::ConnectedState && bodySent < 4 * DemoBookingService::maxBodyBytes) {
             socket.write(piece);
             bodySent += piece.size();
             const bool moved = QTest::qWaitFor(
@@ -1570,7 +1572,7 @@ void TestDemoService::aBodyOverTheLimitIsRefusedUnread()
     QCOMPARE(envelope.value("response", 0), readable ? 413 : 400);
     QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     if (sendsBody)
-        QVERIFY2(bodySent < 2 * DemoBookingService::maxBodyBytes, QByteArray::number(bodySent).constData());
+        QVERIFY2(bodySent < 4 * DemoBookingService::maxBodyBytes, QByteArray::number(bodySent).constData());
     QCOMPARE(handled.size(), 0);
     QVERIFY(service.requests().isEmpty());
 }
