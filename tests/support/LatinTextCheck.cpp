@@ -91,7 +91,13 @@ QStringList allowedNames()
             QStringLiteral("Demo Passenger"), QStringLiteral("Tahrir Square"),
             // Payment brands.
             QStringLiteral("Meeza QR"), QStringLiteral("PayPal"), QStringLiteral("FlutterWave"),
-            QStringLiteral("Razorpay")};
+            QStringLiteral("Razorpay"),
+            // Passengers' reviews, in the words they wrote them.
+            QStringLiteral("Clean bus, on time."), QStringLiteral("Comfortable seats."),
+            QStringLiteral("Friendly driver."), QStringLiteral("Left on time and the seats were clean."),
+            QStringLiteral("Good value."), QStringLiteral("Helpful staff at the stand."),
+            QStringLiteral("Spacious VIP seats."), QStringLiteral("Smooth trip to Sinai."),
+            QStringLiteral("Good snacks on board.")};
 }
 
 bool isLatinSentence(const QString &text, const QStringList &allowed)

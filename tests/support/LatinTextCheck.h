@@ -22,8 +22,8 @@ namespace LatinTextCheck {
 
 // The proper names of the sample service's data that may show in Latin
 // letters in any language: the deployment's name, its operators, places as
-// booking records keep them, the sample passenger's own entries, and
-// payment brands.
+// booking records keep them, the sample passenger's own entries, payment
+// brands, and other passengers' reviews as they wrote them.
 QStringList allowedNames();
 
 bool isLatinSentence(const QString &text, const QStringList &allowed = allowedNames());

@@ -80,6 +80,9 @@ AppPage {
         // that reuses its cards must never be handed another model or none
         // (its reused cards would keep their texts; TripResultsListModel).
         model: page.cards
+        // Its rows come after the list is made: the first of them is the
+        // current card, where the keyboard starts.
+        onCountChanged: if (count > 0 && currentIndex < 0) currentIndex = 0
 
         // The header grows once its texts and the filter bar are in; the
         // list starts at its top until the passenger scrolls.
