@@ -55,7 +55,10 @@ QList<QStringList> migrationSteps()
                                                                      QLatin1StringView(member),
                                                                      memberExpression(QLatin1StringView(member)));
     }
-    return {first, second};
+    // The open payment sessions, the only ones the service holds, found at start by their status.
+    const QStringList third = {u"CREATE INDEX IF NOT EXISTS payment_sessions_status ON payment_sessions (%1)"_s.arg(
+        memberExpression(u"status"_s))};
+    return {first, second, third};
 }
 
 QString nextConnectionName()
