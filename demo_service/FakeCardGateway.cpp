@@ -575,9 +575,20 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orde
 QList<FakeCardGateway::Order> FakeCardGateway::charges() const
 {
     QList<Order> paid;
-    for (const QString &id : m_paidOrder)
+    for (const QString &id : chargedOrders())
         paid.append(held(id) ? *held(id) : Order());
     return paid;
+}
+
+QStringList FakeCardGateway::chargedOrders() const
+{
+    QStringList ids;
+    if (m_database) {
+        for (const StoredRecord &record : m_database->lastRows(u"gateway_charges"_s))
+            ids.append(text(record.json(), "order_id"));
+    }
+    ids.append(m_paidOrder);
+    return ids;
 }
 
 namespace {
@@ -603,8 +614,9 @@ void FakeCardGateway::save(StoredTables &tables) const
     for (const Order &order : this->orders())
         orders.append(recordOf(order));
     auto &charges = tables[u"gateway_charges"_s];
-    for (qsizetype i = 0; i < m_paidOrder.size(); ++i)
-        charges.append(chargeRecord(i));
+    const QStringList paid = chargedOrders();
+    for (qsizetype i = 0; i < paid.size(); ++i)
+        charges.append(StoredRecord::of(QString::number(i), {{"order_id", paid.at(i).toStdString()}}));
     auto &refunds = tables[u"gateway_refunds"_s];
     for (qsizetype i = 0; i < m_refunds.size(); ++i)
         refunds.append(refundRecord(i));
@@ -618,7 +630,7 @@ void FakeCardGateway::orderChanged(const QString &orderId)
 void FakeCardGateway::charged(const QString &orderId)
 {
     m_paidOrder.append(orderId);
-    m_changes.row(u"gateway_charges"_s, QString::number(m_paidOrder.size() - 1));
+    m_changes.row(u"gateway_charges"_s, QString::number(m_writtenCharges + m_paidOrder.size() - 1));
 }
 
 std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const QString &id) const
@@ -633,8 +645,10 @@ std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const 
     const qsizetype index = id.toLongLong(&isIndex);
     if (!isIndex || index < 0)
         return std::nullopt;
-    if (table == u"gateway_charges" && index < m_paidOrder.size())
+    if (table == u"gateway_charges" && index >= m_writtenCharges && index < m_writtenCharges + m_paidOrder.size())
         return chargeRecord(index);
+    if (table == u"gateway_charges" && index < m_writtenCharges)
+        return m_database ? m_database->row(table, id) : std::nullopt;
     if (table == u"gateway_refunds" && index < m_refunds.size())
         return refundRecord(index);
     return std::nullopt;
@@ -642,7 +656,8 @@ std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const 
 
 StoredRecord FakeCardGateway::chargeRecord(qsizetype index) const
 {
-    return StoredRecord::of(QString::number(index), {{"order_id", m_paidOrder.at(index).toStdString()}});
+    return StoredRecord::of(QString::number(index),
+                            {{"order_id", m_paidOrder.at(index - m_writtenCharges).toStdString()}});
 }
 
 StoredRecord FakeCardGateway::refundRecord(qsizetype index) const
@@ -737,6 +752,9 @@ void FakeCardGateway::written()
 {
     if (!m_database)
         return;
+    // The charges are in the file now; only their count is kept.
+    m_writtenCharges += m_paidOrder.size();
+    m_paidOrder.clear();
     // An open order is held while its pages step through it; a settled one is read again when asked for.
     for (auto it = m_orders.begin(); it != m_orders.end();) {
         if (!openStatus(it->status)) {
@@ -767,8 +785,13 @@ void FakeCardGateway::load(const StoredTables &tables)
         }
     }
     m_paidOrder.clear();
-    for (const StoredRecord &record : tables.value(u"gateway_charges"_s))
-        m_paidOrder.append(text(record.json(), "order_id"));
+    m_writtenCharges = 0;
+    if (m_database) {
+        m_writtenCharges = m_database->lastRowNumber(u"gateway_charges"_s) + 1;
+    } else {
+        for (const StoredRecord &record : tables.value(u"gateway_charges"_s))
+            m_paidOrder.append(text(record.json(), "order_id"));
+    }
     m_refunds.clear();
     for (const StoredRecord &record : tables.value(u"gateway_refunds"_s)) {
         const Json refund = record.json();

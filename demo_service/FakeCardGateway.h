@@ -200,11 +200,16 @@ private:
     // The order, held (read from the file first when it is not); null when there is none.
     Order *held(const QString &orderId) const;
     std::optional<Order> orderOf(const StoredRecord &record) const;
+    // Every charged order's id, in the order paid.
+    QStringList chargedOrders() const;
     // Every order held, and without a database every one; by order id.
     mutable QMap<QString, Order> m_orders;
     mutable QHash<QString, QString> m_orderOfSession; // session id -> order id, of those held
     const ServiceDatabase *m_database = nullptr;
-    QList<QString> m_paidOrder;    // order ids in the order they were paid
+    // Order ids in the order they were paid: those after the m_writtenCharges
+    // the file has (every one without a database).
+    QList<QString> m_paidOrder;
+    qsizetype m_writtenCharges = 0;
     QList<Refund> m_refunds;
     QMap<QString, QByteArray> m_merchants; // public key -> SHA-256 of the API password
     int m_challengeDelayMs = 0;
