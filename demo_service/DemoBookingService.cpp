@@ -229,12 +229,14 @@ QString DemoBookingService::databaseError() const
     return m_databaseError;
 }
 
-// The tables the stores read whole; the bookings, the confirmed bookings and
-// the sessions' requests are read from the file when asked for.
+// The tables the stores read whole; the bookings, the confirmed bookings, the
+// payment sessions, the gateway's orders and its charges are read from the
+// file when asked for.
 QStringList DemoBookingService::heldTables()
 {
     QStringList tables = ServiceDatabase::tableNames();
-    for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s, u"gateway_orders"_s})
+    for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s, u"gateway_orders"_s,
+                                    u"gateway_charges"_s})
         tables.removeAll(onDemand);
     return tables;
 }

@@ -224,6 +224,7 @@ FakeCardGateway::Order *FakeCardGateway::orderOfSession(const QString &merchant,
 void FakeCardGateway::markPaid(Order &order)
 {
     order.status = Status::Paid;
+    order.awaiting = true;
     orderChanged(order.orderId);
     charged(order.orderId);
     stepTaken(order);
@@ -587,24 +588,56 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::order(const QString &orde
 
 QList<FakeCardGateway::Order> FakeCardGateway::paidOrders(const QSet<QString> &except) const
 {
-    // Settled orders are read from the file, not held: only those the caller
-    // does not already know to be booked are looked up.
+    // Only the orders still awaiting the service, by an indexed member of
+    // their rows: the booked and refunded ones are never read for it.
     QList<Order> paid;
-    for (const QString &id : m_paidOrder) {
-        if (except.contains(id))
-            continue;
-        if (const Order *order = held(id); order && order->status == Status::Paid)
-            paid.append(*order);
+    QSet<QString> seen;
+    const auto take = [&](const Order &order) {
+        if (seen.contains(order.orderId) || except.contains(order.orderId))
+            return;
+        seen.insert(order.orderId);
+        if (order.awaiting && order.status == Status::Paid)
+            paid.append(order);
+    };
+    for (const Order &order : std::as_const(m_orders))
+        take(order);
+    if (m_database) {
+        for (const StoredRecord &record : m_database->rowsWhere(u"gateway_orders"_s, u"awaiting"_s, u"1"_s)) {
+            if (m_orders.contains(record.id))
+                continue;
+            if (const auto order = orderOf(record))
+                take(*order);
+        }
     }
     return paid;
+}
+
+void FakeCardGateway::settled(const QString &orderId)
+{
+    Order *order = held(orderId);
+    if (!order || !order->awaiting)
+        return;
+    order->awaiting = false;
+    orderChanged(orderId);
 }
 
 QList<FakeCardGateway::Order> FakeCardGateway::charges() const
 {
     QList<Order> paid;
-    for (const QString &id : m_paidOrder)
+    for (const QString &id : chargedOrders())
         paid.append(held(id) ? *held(id) : Order());
     return paid;
+}
+
+QStringList FakeCardGateway::chargedOrders() const
+{
+    QStringList ids;
+    if (m_database) {
+        for (const StoredRecord &record : m_database->lastRows(u"gateway_charges"_s))
+            ids.append(text(record.json(), "order_id"));
+    }
+    ids.append(m_paidOrder);
+    return ids;
 }
 
 namespace {
@@ -630,8 +663,9 @@ void FakeCardGateway::save(StoredTables &tables) const
     for (const Order &order : this->orders())
         orders.append(recordOf(order));
     auto &charges = tables[u"gateway_charges"_s];
-    for (qsizetype i = 0; i < m_paidOrder.size(); ++i)
-        charges.append(chargeRecord(i));
+    const QStringList paid = chargedOrders();
+    for (qsizetype i = 0; i < paid.size(); ++i)
+        charges.append(StoredRecord::of(QString::number(i), {{"order_id", paid.at(i).toStdString()}}));
     auto &refunds = tables[u"gateway_refunds"_s];
     for (qsizetype i = 0; i < m_refunds.size(); ++i)
         refunds.append(refundRecord(i));
@@ -645,7 +679,7 @@ void FakeCardGateway::orderChanged(const QString &orderId)
 void FakeCardGateway::charged(const QString &orderId)
 {
     m_paidOrder.append(orderId);
-    m_changes.row(u"gateway_charges"_s, QString::number(m_paidOrder.size() - 1));
+    m_changes.row(u"gateway_charges"_s, QString::number(m_writtenCharges + m_paidOrder.size() - 1));
 }
 
 std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const QString &id) const
@@ -660,8 +694,10 @@ std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const 
     const qsizetype index = id.toLongLong(&isIndex);
     if (!isIndex || index < 0)
         return std::nullopt;
-    if (table == u"gateway_charges" && index < m_paidOrder.size())
+    if (table == u"gateway_charges" && index >= m_writtenCharges && index < m_writtenCharges + m_paidOrder.size())
         return chargeRecord(index);
+    if (table == u"gateway_charges" && index < m_writtenCharges)
+        return m_database ? m_database->row(table, id) : std::nullopt;
     if (table == u"gateway_refunds" && index < m_refunds.size())
         return refundRecord(index);
     return std::nullopt;
@@ -669,7 +705,8 @@ std::optional<StoredRecord> FakeCardGateway::stored(const QString &table, const 
 
 StoredRecord FakeCardGateway::chargeRecord(qsizetype index) const
 {
-    return StoredRecord::of(QString::number(index), {{"order_id", m_paidOrder.at(index).toStdString()}});
+    return StoredRecord::of(QString::number(index),
+                            {{"order_id", m_paidOrder.at(index - m_writtenCharges).toStdString()}});
 }
 
 StoredRecord FakeCardGateway::refundRecord(qsizetype index) const
@@ -697,6 +734,7 @@ StoredRecord FakeCardGateway::recordOf(const Order &order) const
                              {"language", order.language.toStdString()},
                              {"status", statusText(order.status).toStdString()},
                              {"cancel_reason", order.cancelReason.toStdString()},
+                             {"awaiting", order.awaiting && order.status == Status::Paid ? "1" : ""},
                              {"expires", order.expires.isValid()
                                              ? order.expires.toString(Qt::ISODateWithMs).toStdString()
                                              : std::string()}});
@@ -731,6 +769,7 @@ std::optional<FakeCardGateway::Order> FakeCardGateway::orderOf(const StoredRecor
     // Who cancelled it (the service, for a newer session of the same seats)
     // is told to the app however long after the order is asked about.
     order.cancelReason = text(kept, "cancel_reason");
+    order.awaiting = text(kept, "awaiting") == u"1";
     return order;
 }
 
@@ -768,6 +807,9 @@ void FakeCardGateway::written()
 {
     if (!m_database)
         return;
+    // The charges are in the file now; only their count is kept.
+    m_writtenCharges += m_paidOrder.size();
+    m_paidOrder.clear();
     // An open order is held while its pages step through it; a settled one is read again when asked for.
     for (auto it = m_orders.begin(); it != m_orders.end();) {
         if (!openStatus(it->status)) {
@@ -798,8 +840,13 @@ void FakeCardGateway::load(const StoredTables &tables)
         }
     }
     m_paidOrder.clear();
-    for (const StoredRecord &record : tables.value(u"gateway_charges"_s))
-        m_paidOrder.append(text(record.json(), "order_id"));
+    m_writtenCharges = 0;
+    if (m_database) {
+        m_writtenCharges = m_database->lastRowNumber(u"gateway_charges"_s) + 1;
+    } else {
+        for (const StoredRecord &record : tables.value(u"gateway_charges"_s))
+            m_paidOrder.append(text(record.json(), "order_id"));
+    }
     m_refunds.clear();
     for (const StoredRecord &record : tables.value(u"gateway_refunds"_s)) {
         const Json refund = record.json();

@@ -90,6 +90,8 @@ public:
         // payer cancelled it or it was never cancelled. Not stored: a
         // restarted service tells only that it is cancelled.
         QString cancelReason;
+        // Paid, and neither booked nor refunded by the service yet.
+        bool awaiting = false;
     };
 
     struct Refund
@@ -171,6 +173,8 @@ public:
     QList<Order> charges() const;
     // The charged orders that still read "Paid" (none of their money given back in full).
     QList<Order> paidOrders(const QSet<QString> &except = {}) const;
+    // The service has booked the paid order: the sweep no longer looks at it.
+    void settled(const QString &orderId);
 
     // Its records ("gateway_orders", "gateway_charges" and
     // "gateway_refunds"), and back; loading keeps the merchants, the clock,
@@ -213,11 +217,16 @@ private:
     // The order, held (read from the file first when it is not); null when there is none.
     Order *held(const QString &orderId) const;
     std::optional<Order> orderOf(const StoredRecord &record) const;
+    // Every charged order's id, in the order paid.
+    QStringList chargedOrders() const;
     // Every order held, and without a database every one; by order id.
     mutable QMap<QString, Order> m_orders;
     mutable QHash<QString, QString> m_orderOfSession; // session id -> order id, of those held
     const ServiceDatabase *m_database = nullptr;
-    QList<QString> m_paidOrder;    // order ids in the order they were paid
+    // Order ids in the order they were paid: those after the m_writtenCharges
+    // the file has (every one without a database).
+    QList<QString> m_paidOrder;
+    qsizetype m_writtenCharges = 0;
     QList<Refund> m_refunds;
     QMap<QString, QByteArray> m_merchants; // public key -> SHA-256 of the API password
     QString m_serviceMerchant;

@@ -134,6 +134,16 @@ QString referenceOf(const QString &sessionId)
     return reference.left(32);
 }
 
+// The id of the session a merchant reference names: every session this
+// service opens is "sess_" and digits, so the reference gives it back.
+QString sessionIdOf(const QString &reference)
+{
+    if (!reference.startsWith(u"QNsess"))
+        return {};
+    const QString id = u"sess_"_s + reference.mid(6);
+    return referenceOf(id) == reference ? id : QString();
+}
+
 EndpointReply refused(int status, const QString &message)
 {
     return EndpointReply::failure(status, message);
@@ -193,7 +203,7 @@ std::optional<PaymentEndpoints::Session> PaymentEndpoints::session(const QString
         if (s.id == id)
             return s;
     }
-    return std::nullopt;
+    return storedSession(id);
 }
 
 QString PaymentEndpoints::holderOf(const QString &subtripId, const QString &date, const QString &seat) const
@@ -679,24 +689,16 @@ void PaymentEndpoints::written()
         return;
     m_writtenBookings += m_bookings.size();
     m_bookings.clear();
-    for (Session &session : m_sessions) {
-        if (session.status != Session::Status::Open && !session.requestInFile) {
-            session.request = Json();
-            session.requestInFile = true;
-        }
-    }
+    m_sessions.removeIf([](const Session &session) { return session.status != Session::Status::Open; });
 }
 
 EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &body)
 {
     const QString sessionId = textOf(body, "session_id");
     const QString orderId = textOf(body, "order_id").isEmpty() ? textOf(body, "orderId") : textOf(body, "order_id");
-    Session *session = nullptr;
-    // The session being confirmed is most often one of the last opened.
-    for (auto s = m_sessions.rbegin(); s != m_sessions.rend() && !session; ++s) {
-        if (s->id == sessionId && s->passenger == passenger)
-            session = &*s;
-    }
+    Session *session = heldSession(sessionId);
+    if (session && session->passenger != passenger)
+        session = nullptr;
     if (!session)
         return refused(404, said(u"Payment session not found."_s, u"جلسة الدفع غير موجودة."_s));
     return settle(*session, orderId, numberOf(body.value("amount", Json())));
@@ -704,12 +706,14 @@ EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &bo
 
 PaymentEndpoints::Session *PaymentEndpoints::sessionOfReference(const QString &reference)
 {
-    // The session paid for is most often one of the last opened.
+    // The session paid for is most often one of the last opened; one that
+    // has ended is no longer held and is read from the file.
     for (auto s = m_sessions.rbegin(); s != m_sessions.rend(); ++s) {
         if (referenceOf(s->id) == reference)
             return &*s;
     }
-    return nullptr;
+    const QString id = sessionIdOf(reference);
+    return id.isEmpty() ? nullptr : heldSession(id);
 }
 
 EndpointReply PaymentEndpoints::noticed(const QByteArray &body, const QByteArray &signature)
@@ -788,6 +792,13 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
         if (&other != &session && other.orderId == orderId)
             return refused(409, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
     }
+    // An order is bound to its session by its reference, so only that
+    // session, ended and left in the file, can have been paid by it.
+    if (order->merchantReference != referenceOf(session.id) && m_database) {
+        const auto owner = storedSession(sessionIdOf(order->merchantReference));
+        if (owner && owner->id != session.id && owner->orderId == orderId)
+            return refused(409, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
+    }
     if (order->merchantReference != referenceOf(session.id))
         return session.status == Session::Status::Confirmed
             ? refused(409, alreadyPaid)
@@ -844,6 +855,7 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
     session.status = Session::Status::Confirmed;
     session.orderId = orderId;
     session.bookingId = bookingId;
+    m_gateway.settled(orderId);
     m_changes.row(u"payment_sessions"_s, session.id);
     const QList<Json> records = bookingsOf(session, bookingId);
     m_bookings.append(records.constFirst());
@@ -1017,8 +1029,20 @@ void PaymentEndpoints::save(StoredTables &tables) const
     for (auto trip = m_booked.constBegin(); trip != m_booked.constEnd(); ++trip)
         booked.append(StoredRecord::of(trip.key(), textList(*trip)));
     auto &sessions = tables[u"payment_sessions"_s];
-    for (const Session &session : m_sessions)
-        sessions.append(*stored(u"payment_sessions"_s, session.id));
+    QHash<QString, qsizetype> placeOf;
+    if (m_database) {
+        for (StoredRecord &record : m_database->lastRows(u"payment_sessions"_s)) {
+            placeOf.insert(record.id, sessions.size());
+            sessions.append(std::move(record));
+        }
+    }
+    for (const Session &session : m_sessions) {
+        const auto place = placeOf.constFind(session.id);
+        if (place != placeOf.constEnd())
+            sessions[*place] = *stored(u"payment_sessions"_s, session.id);
+        else
+            sessions.append(*stored(u"payment_sessions"_s, session.id));
+    }
     auto &confirmed = tables[u"confirmed_bookings"_s];
     const QList<Json> all = bookings();
     for (qsizetype i = 0; i < all.size(); ++i)
@@ -1081,12 +1105,16 @@ void PaymentEndpoints::load(const StoredTables &tables)
         m_booked.insert(record.id, textsOf(record.json()));
     pruneHolds();
     m_sessions.clear();
-    // The sessions' requests stay in the file until a booking needs one.
-    const QList<StoredRecord> sessions = m_database ? m_database->rowsWithout(u"payment_sessions"_s, u"request"_s)
+    // Only the open sessions are held (found by an index); their requests
+    // stay in the file until a booking needs one.
+    const QList<StoredRecord> sessions = m_database ? m_database->rowsWhere(u"payment_sessions"_s, u"status"_s, u"open"_s)
                                                     : tables.value(u"payment_sessions"_s);
     for (const StoredRecord &record : sessions) {
         if (auto session = sessionOf(record.json())) {
-            session->requestInFile = m_database != nullptr;
+            if (m_database) {
+                session->request = Json();
+                session->requestInFile = true;
+            }
             m_sessions.append(std::move(*session));
         }
     }
@@ -1102,4 +1130,54 @@ void PaymentEndpoints::load(const StoredTables &tables)
         }
     }
     m_next = int(StoredCounters::get(tables, u"payments.next_session"_s, 0));
+}
+
+QList<PaymentEndpoints::Session> PaymentEndpoints::sessions() const
+{
+    if (!m_database)
+        return m_sessions;
+    QList<Session> all;
+    QHash<QString, qsizetype> placeOf;
+    for (const StoredRecord &record : m_database->rowsWithout(u"payment_sessions"_s, u"request"_s)) {
+        if (auto session = sessionOf(record.json())) {
+            session->requestInFile = true;
+            placeOf.insert(session->id, all.size());
+            all.append(std::move(*session));
+        }
+    }
+    for (const Session &session : m_sessions) {
+        const auto place = placeOf.constFind(session.id);
+        if (place != placeOf.constEnd())
+            all[*place] = session;
+        else
+            all.append(session);
+    }
+    return all;
+}
+
+std::optional<PaymentEndpoints::Session> PaymentEndpoints::storedSession(const QString &id) const
+{
+    if (!m_database || id.isEmpty())
+        return std::nullopt;
+    const auto kept = m_database->row(u"payment_sessions"_s, id);
+    auto session = kept ? sessionOf(kept->json()) : std::nullopt;
+    if (session) {
+        session->request = Json();
+        session->requestInFile = true;
+    }
+    return session;
+}
+
+PaymentEndpoints::Session *PaymentEndpoints::heldSession(const QString &id)
+{
+    // The session asked for is most often one of the last opened.
+    for (auto s = m_sessions.rbegin(); s != m_sessions.rend(); ++s) {
+        if (s->id == id)
+            return &*s;
+    }
+    auto kept = storedSession(id);
+    if (!kept)
+        return nullptr;
+    m_sessions.append(std::move(*kept));
+    return &m_sessions.last();
 }

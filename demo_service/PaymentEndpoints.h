@@ -112,7 +112,8 @@ public:
     // token, or "" when the token is missing or was never issued.
     QString passengerOf(const RecordedRequest &request) const;
 
-    QList<Session> sessions() const { return m_sessions; }
+    // Every session, the ended ones from the file once it has them.
+    QList<Session> sessions() const;
     std::optional<Session> session(const QString &id) const;
     // Every booking it confirmed, as sent to the app, oldest first (a
     // return trip once, as its first leg's record with the way back's
@@ -186,6 +187,11 @@ private:
     // refunds the order when it can book nothing; `reported` is the amount
     // the app says it paid (none from a notice).
     EndpointReply settle(Session &session, const QString &orderId, std::optional<double> reported);
+    // The session of that id, held or read from the file (and held until the
+    // request's changes are written); none when there is no such session.
+    Session *heldSession(const QString &id);
+    // The session of that id as the file has it.
+    std::optional<Session> storedSession(const QString &id) const;
     // The session's booking request, from the file once it is left there.
     nlohmann::ordered_json requestOf(const Session &session) const;
     // The booking a confirmed session became, as it was answered.
@@ -223,6 +229,9 @@ private:
     const AccountStore &m_accounts;
     QMap<QString, QMap<QString, Hold>> m_holds; // trip|date -> seat -> hold
     QMap<QString, QStringList> m_booked;        // trip|date -> seats
+    // The open sessions (every one without a database), and an ended one a
+    // request is changing until it is written: ended ones are read from the
+    // file by id, so no request walks every session ever opened.
     QList<Session> m_sessions;
     // The confirmed bookings from m_writtenBookings on (every one without a database).
     QList<nlohmann::ordered_json> m_bookings;

@@ -30,7 +30,8 @@ const QList<std::pair<const char *, const char *>> &indexedMembers()
                                                                          {"confirmed_bookings", "booking_id"},
                                                                          {"gateway_orders", "merchant_reference"},
                                                                          {"gateway_orders", "session_id"},
-                                                                         {"gateway_orders", "status"}};
+                                                                         {"gateway_orders", "status"},
+                                                                         {"gateway_orders", "awaiting"}};
     return members;
 }
 
@@ -55,7 +56,14 @@ QList<QStringList> migrationSteps()
                                                                      QLatin1StringView(member),
                                                                      memberExpression(QLatin1StringView(member)));
     }
-    return {first, second};
+    // The open payment sessions, the only ones the service holds, found at start by their status.
+    const QStringList third = {u"CREATE INDEX IF NOT EXISTS payment_sessions_status ON payment_sessions (%1)"_s.arg(
+        memberExpression(u"status"_s))};
+    // The paid orders the service has neither booked nor refunded, which the
+    // sweep looks for (a few, however many orders were ever paid).
+    const QStringList fourth = {u"CREATE INDEX IF NOT EXISTS gateway_orders_awaiting ON gateway_orders (%1)"_s.arg(
+        memberExpression(u"awaiting"_s))};
+    return {first, second, third, fourth};
 }
 
 QString nextConnectionName()

@@ -992,7 +992,6 @@ private slots:
         QCOMPARE(service.requestsTo(u"/gateway/orders/"_s + orderA + u"/cancel"_s, u"POST"_s).size(), 0);
         pageA->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
         QTRY_VERIFY(!a->isPaying());
-        QVERIFY(lastSnack());
         QTRY_VERIFY(lastSnack().has_value());
         QCOMPARE(lastSnack()->title, CtmStrings::keyPaymentReplacedTitle());
         QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentReplaced());

@@ -305,6 +305,7 @@ void TestServiceDatabase::aRestartFindsWhatWasKept()
     QString bookingId;
     QString paidOrder;
     QString refundedOrder;
+    QString lost;
     QString photoPath;
     QString oldOrigin;
     Json ticketsBefore;
@@ -353,7 +354,7 @@ void TestServiceDatabase::aRestartFindsWhatWasKept()
                                     {"journeyDate", m_day.toStdString()}, {"grandtotal", 215}},
                                    token);
         QCOMPARE(opened.status, 200);
-        const QString lost = text(opened.body["data"]["sessionId"]["id"]);
+        lost = text(opened.body["data"]["sessionId"]["id"]);
         refundedOrder = payByCard(service, lost, 215);
         QVERIFY(!refundedOrder.isEmpty());
         service.payments().hold(u"77"_s, {u"502"_s, u"2"_s, m_day, {u"8"_s}});
@@ -361,6 +362,11 @@ void TestServiceDatabase::aRestartFindsWhatWasKept()
 
         ticketsBefore = get(service, u"passangers/tickets"_s, token).body["data"];
         QCOMPARE(ticketsBefore.size(), size_t(2)); // one ticket per leg
+    }
+    {
+        // A file written before the open sessions were indexed opens, and gains the index.
+        SideConnection side(file);
+        QVERIFY(side.run({u"DROP INDEX payment_sessions_status"_s, u"PRAGMA user_version = 2"_s}));
     }
     {
         DemoBookingService service(file);
@@ -414,6 +420,12 @@ void TestServiceDatabase::aRestartFindsWhatWasKept()
         QCOMPARE(text(again.body["data"]["booking_id"]), bookingId);
         QCOMPARE(service.payments().bookings().size(), 1);
         QCOMPARE(timesListed(service, token, bookingId), 1);
+        // The refunded session, read back from the file, answers as before and refunds nothing more.
+        QCOMPARE(confirm(service, token, lost, refundedOrder, 215).status, 409);
+        QCOMPARE(service.payments().session(lost)->status, PaymentEndpoints::Session::Status::Refunded);
+        QCOMPARE(service.gateway().refunds().size(), 1);
+        SideConnection side(file);
+        QCOMPARE(side.rows(u"sqlite_master WHERE name = 'payment_sessions_status'"_s), 1);
         // The booked seats are not to be had again.
         QCOMPARE(service.payments().holderOf(u"509"_s, m_returnDay, u"11"_s), u"booked"_s);
     }
