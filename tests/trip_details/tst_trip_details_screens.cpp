@@ -177,7 +177,10 @@ private slots:
             return card && card->parentItem() ? card->parentItem()->opacity() : -1.0;
         };
         QTRY_COMPARE_WITH_TIMEOUT(cardOpacity(), 1.0, 10000);
-        QCOMPARE(text(u"notificationSubject0"_s), u"Trip reminder"_s);
+        // The first sample notification, in the form the service wrote it
+        // (its language follows the request's; tst_service_languages).
+        const QString subject = text(u"notificationSubject0"_s);
+        QVERIFY2(subject == u"Trip reminder"_s || subject == u"تذكير بالرحلة"_s, qPrintable(subject));
         QVERIFY(!text(u"notificationDate0"_s).isEmpty());
         QVERIFY(app.shoot(shot(u"notifications"_s, language)));
 
