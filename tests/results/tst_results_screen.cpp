@@ -9,6 +9,11 @@
 #include "controllers/booking/FilterController.h"
 #include "common/RestApiStatus.h"
 #include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/SeatHoldTimer.h"
+#include "controllers/booking/SeatRowsModel.h"
+#include "controllers/online_payment_intregration/CheckOutController.h"
+#include "platform/Clock.h"
+#include "platform/MessageHost.h"
 #include "controllers/booking/TripCardModel.h"
 #include "controllers/booking/TripResultsListModel.h"
 #include "controllers/booking/TripResultsPageState.h"
@@ -290,6 +295,70 @@ private:
                 out += u'.';
         }
         return out;
+    }
+
+private slots:
+    // The hold runs out on the check-out: the passenger lands on the results
+    // and reads there why, after the pages have gone.
+    void holdRunOutIsToldOnTheResults_data() { AppScreenHarness::languageRows(); }
+    void holdRunOutIsToldOnTheResults()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        auto manual = std::make_unique<ManualClock>(QDateTime::currentDateTime());
+        ManualClock *clock = manual.get();
+        Platform::setClock(std::move(manual));
+        QVERIFY(app.useLanguage(language));
+        QVERIFY(!TestSession::signIn(env.service()).isEmpty());
+        QVERIFY(app.openHome());
+        auto &registry = ControllerRegistry::instance();
+        auto form = registry.findOrPut<FindTicketController>();
+        auto booking = registry.findOrPut<BookingController>();
+        const auto settings = registry.find<SettingController>();
+        QVERIFY(settings);
+        for (const auto &area : settings->areas()) {
+            if (area.id == u"1"_s)
+                form->setFromLocation(area.id, area.nameOrEmpty());
+            if (area.id == u"2"_s)
+                form->setToLocation(area.id, area.nameOrEmpty());
+        }
+        QVERIFY(app.click(u"tomorrowChip"_s));
+        QVERIFY(app.click(u"findTicketsButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tripResultsPage"_s) && item(u"tripCard0"_s), 30000);
+        QVERIFY(app.clickAt(findShownItem(cardAt(0), u"tripCard0"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!booking->seatPlanLoading(), 30000);
+        QString seat;
+        for (const auto &row : booking->seatRowsModelPtr()->rows()) {
+            for (const auto &position : row) {
+                if (!seat.isEmpty() || !position || !position->is_object())
+                    continue;
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool())
+                    seat = d[u"label"_s].toString();
+            }
+        }
+        QVERIFY(!seat.isEmpty());
+        QVERIFY(app.click(u"seat_"_s + seat));
+        QTRY_COMPARE(booking->selectedSeats(), QStringList{seat});
+        QTRY_VERIFY(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                    && item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
+        QVERIFY(app.click(u"processToBookButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutScreen"_s), 30000);
+        QVERIFY(app.settled());
+
+        clock->advanceSecs(601);
+        booking->seatHold()->updateTimerSeconds();
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"checkOutScreen"_s) && !item(u"pickupAndDropPage"_s)
+                                     && item(u"tripResultsPage"_s), 30000);
+        QVERIFY(app.still());
+        QTRY_COMPARE(app.text(u"snackBarMessage"_s), QString::fromLatin1(CheckOutController::timeoutMessage));
+        QCOMPARE(app.text(u"snackBarTitle"_s), QString::fromLatin1(CheckOutController::timeoutTitle));
+        QQuickItem *bar = item(u"snackBar"_s);
+        QVERIFY(bar && bar->isVisible() && bar->opacity() > 0);
+        QVERIFY(app.shoot(shot(u"hold-run-out"_s, language)));
+        MessageHost::instance().closeSnackBar();
+        Platform::setClock(std::make_unique<SystemClock>());
     }
 };
 

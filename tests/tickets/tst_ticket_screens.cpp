@@ -152,6 +152,10 @@ private slots:
         QVERIFY(app.settled());
         QVERIFY(!item(u"viewTicketButton"_s));
         QVERIFY(!item(u"ticketInvoicePage"_s));
+        // The page goes nowhere by itself, so its text promises no redirect.
+        QCOMPARE(app.text(u"successSubtitle"_s),
+                 language == u"ar"_s ? u"تذكرتك محفوظة في سجل الحجوزات.\nاختر أدناه إلى أين تنتقل."_s
+                                     : u"Your ticket is kept in your booking history.\nChoose below where to go next."_s);
 
         // A booking becomes known while the page shows: the button appears.
         const auto paid = env.service().bookings().forPassenger(u"58"_s).first();

@@ -80,6 +80,7 @@ AppPage {
             font.pixelSize: 13
         }
         Label {
+            objectName: "successSubtitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
