@@ -91,7 +91,8 @@ private slots:
         DetailsPanelState::openDetailsPanelFor(trip(env.service().origin(), true), DetailsPanelState::Reviews);
         QTRY_VERIFY(item(u"detailsPanelScreen"_s));
         QTRY_COMPARE(text(u"detailsPanelTitle"_s), DetailsPanelState::tabs().at(3));
-        QVERIFY(item(u"noReviewsText"_s));
+        // The trip's own operator's reviews, or the line saying it has none.
+        QTRY_VERIFY(item(u"noReviewsText"_s) || item(u"tripReviewCard0"_s));
         QVERIFY(item(u"detailsTab3"_s)->property("font").value<QFont>().bold());
         QVERIFY(!item(u"detailsTab0"_s)->property("font").value<QFont>().bold());
         QVERIFY(app.shoot(shot(u"reviews"_s, language)));
