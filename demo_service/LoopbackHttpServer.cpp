@@ -183,11 +183,7 @@ void refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QStr
                   + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->flush();
-    // What it still sends is skipped in small reads, never gathered: a
-    // socket's buffer would otherwise grow to the size of the body, and the
-    // allocator keep that much for the rest of the service's life.
-    socket->setReadBufferSize(64 * 1024);
-    socket->skip(socket->bytesAvailable());
+    socket->readAll();
     auto *linger = new QTimer(socket);
     linger->setObjectName(u"linger"_s);
     linger->setSingleShot(true);
@@ -198,7 +194,7 @@ void refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QStr
 // A refused connection's bytes: dropped, and the connection closed when they run on.
 void drain(QTcpSocket *socket)
 {
-    const qint64 drained = socket->property(drainedProperty).toLongLong() + socket->skip(socket->bytesAvailable());
+    const qint64 drained = socket->property(drainedProperty).toLongLong() + socket->readAll().size();
     socket->setProperty(drainedProperty, drained);
     if (drained > drainedAtMost) {
         socket->disconnectFromHost();
