@@ -9,6 +9,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <optional>
 #include <type_traits>
@@ -171,19 +175,38 @@ namespace {
 constexpr qint64 drainedAtMost = 8 * 1024 * 1024;
 constexpr int lingerMs = 250;
 
+// A refused body passes through the socket's read buffer in pieces as large
+// as the kernel hands over (megabytes on loopback). Freed, they stay in the
+// allocator's heap, so each refused body would leave the service that much
+// larger for good: once such a connection is gone (its buffers are freed
+// after its destroyed() signal, hence the queued call), the free pages go
+// back to the system.
+constexpr qint64 returnedPast = 256 * 1024;
+
+void returnFreedMemoryWhenGone(QTcpSocket *socket)
+{
+#if defined(__GLIBC__)
+    QObject::connect(socket, &QObject::destroyed, [] { QTimer::singleShot(0, [] { ::malloc_trim(0); }); });
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
 // Answers on the connection itself and closes it once the client goes quiet
 // (or has sent drainedAtMost more); nothing more it sends reaches
 // QtHttpServer, nor is kept.
 void refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message)
 {
     socket->setProperty(refusedProperty, true);
-    socket->setProperty(drainedProperty, qint64(0));
     const QByteArray body = QByteArray::fromStdString(ServiceEnvelope::failure(status, message).dump());
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                   + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->flush();
-    socket->readAll();
+    const qint64 drained = socket->readAll().size();
+    socket->setProperty(drainedProperty, drained);
+    if (drained > returnedPast)
+        returnFreedMemoryWhenGone(socket);
     auto *linger = new QTimer(socket);
     linger->setObjectName(u"linger"_s);
     linger->setSingleShot(true);
@@ -194,8 +217,11 @@ void refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QStr
 // A refused connection's bytes: dropped, and the connection closed when they run on.
 void drain(QTcpSocket *socket)
 {
-    const qint64 drained = socket->property(drainedProperty).toLongLong() + socket->readAll().size();
+    const qint64 before = socket->property(drainedProperty).toLongLong();
+    const qint64 drained = before + socket->readAll().size();
     socket->setProperty(drainedProperty, drained);
+    if (before <= returnedPast && drained > returnedPast)
+        returnFreedMemoryWhenGone(socket);
     if (drained > drainedAtMost) {
         socket->disconnectFromHost();
         return;
