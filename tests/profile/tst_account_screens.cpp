@@ -129,6 +129,20 @@ class TestAccountScreens : public QObject
         return true;
     }
 
+    // The reason of row `reason` picked with nothing typed, the deletion
+    // ticked and asked for, and the screen's verdict once it finished.
+    static void deleteFor(DeleteAccountScreenState &screen, int reason, std::optional<bool> &verdict)
+    {
+        screen.select(reason);
+        QVERIFY(screen.onDeletePressed(QString()));
+        screen.setConfirmed(true);
+        MessageHost::instance().clearHistory();
+        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
+        QVERIFY(screen.confirmDeletion());
+        QVERIFY(finished.wait(15000));
+        verdict = finished.first().first().toBool();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -776,14 +790,10 @@ private slots:
         env.service().script(u"POST"_s, u"passangers/delete/"_s, reply);
         Navigator::instance().replaceAllNamed(u"/delete-account"_s);
         DeleteAccountScreenState screen;
-        screen.select(2);
-        QVERIFY(screen.onDeletePressed(QString()));
-        screen.setConfirmed(true);
-        MessageHost::instance().clearHistory();
-        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
-        QVERIFY(screen.confirmDeletion());
-        QVERIFY(finished.wait(15000));
-        QVERIFY(!finished.first().first().toBool());
+        std::optional<bool> deleted;
+        deleteFor(screen, 2, deleted);
+        QVERIFY(deleted);
+        QVERIFY(!*deleted);
         QCOMPARE(env.service().lastRequest(u"passangers/delete/58"_s)->json(), (Json{{"reason_id", 3}}));
         QCOMPARE(lastSnackBar()->kind, MessageHost::SnackBar::Kind::Plain);
         QCOMPARE(lastSnackBar()->message, message);
@@ -801,13 +811,9 @@ private slots:
         const QString token = env.service().accounts().issueToken(u"58"_s);
         DBHelper::setStore(token);
         DeleteAccountScreenState screen;
-        screen.select(0);
-        QVERIFY(screen.onDeletePressed(QString()));
-        screen.setConfirmed(true);
-        MessageHost::instance().clearHistory();
-        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
-        QVERIFY(screen.confirmDeletion());
-        QVERIFY(finished.wait(15000));
+        std::optional<bool> deleted;
+        deleteFor(screen, 0, deleted);
+        QVERIFY(deleted);
         QCOMPARE(lastSnackBar()->message, CtmStrings::profileDataNotFound());
         QVERIFY(env.service().requestsTo(u"passangers/delete/"_s).isEmpty());
         QVERIFY(env.service().accounts().findById(u"58"_s));
@@ -822,14 +828,10 @@ private slots:
         DBHelper::setStore(token);
         UserPreferences::saveUserID(u"61/../58"_s);
         DeleteAccountScreenState screen;
-        screen.select(0);
-        QVERIFY(screen.onDeletePressed(QString()));
-        screen.setConfirmed(true);
-        MessageHost::instance().clearHistory();
-        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
-        QVERIFY(screen.confirmDeletion());
-        QVERIFY(finished.wait(15000));
-        QVERIFY(!finished.first().first().toBool());
+        std::optional<bool> deleted;
+        deleteFor(screen, 0, deleted);
+        QVERIFY(deleted);
+        QVERIFY(!*deleted);
         // One deletion request, answered by the deletion endpoint for the
         // whole id, which is not the session's own.
         QCOMPARE(env.service().requests().last().method, u"POST"_s);
