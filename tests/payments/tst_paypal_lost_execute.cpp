@@ -105,6 +105,16 @@ struct Road
         return section->payArea() == u"paypal"_s && rePayments->paypalModel().client_id.has_value();
     }
 
+    // PayPal tapped on the pay section: the state of its approval page once
+    // that is on top, null when it never came.
+    PaypalRePaymentViewState *tapPayPal()
+    {
+        section->payPalTapped();
+        if (!QTest::qWaitFor([] { return topName().contains(u"PaypalRePaymentView"_s); }, waitMs))
+            return nullptr;
+        return qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+    }
+
     Json booking() { return *env.service().bookings().find(passenger, unpaidBooking); }
     QString status() { return QString::fromStdString(booking().value("payment_status", std::string())); }
     QString owed() { return QString::fromStdString(booking().value("paidamount", std::string())); }
@@ -160,9 +170,7 @@ private slots:
         Road road;
         QVERIFY(road.open());
 
-        road.section->payPalTapped();
-        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
-        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        auto *page = road.tapPayPal();
         QVERIFY(page);
         const auto created = road.env.service().payPal().payments();
         QCOMPARE(created.size(), 1);
@@ -226,9 +234,7 @@ private slots:
         QFETCH(bool, restart);
         Road road;
         QVERIFY(road.open());
-        road.section->payPalTapped();
-        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
-        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        auto *page = road.tapPayPal();
         QVERIFY(page);
         const QString id = road.env.service().payPal().payments().first().id;
         road.handledFirst(road.executePath(id));
@@ -287,9 +293,7 @@ private slots:
         QFETCH(QString, state);
         Road road;
         QVERIFY(road.open());
-        road.section->payPalTapped();
-        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
-        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        auto *page = road.tapPayPal();
         QVERIFY(page);
         const QString id = road.env.service().payPal().payments().first().id;
         if (!state.isEmpty()) {
