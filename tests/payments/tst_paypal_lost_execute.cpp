@@ -12,6 +12,7 @@
 #include "PayLaterEndpoints.h"
 #include "ServiceTestEnvironment.h"
 #include "TestSession.h"
+#include "TopEntry.h"
 
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
@@ -38,18 +39,6 @@ namespace {
 
 const QString unpaidBooking = u"BK-1003"_s;
 constexpr int waitMs = 15000;
-
-QString topName()
-{
-    const auto *top = Navigator::instance().top();
-    return top ? top->name : QString();
-}
-
-QObject *topProperty(const char *name)
-{
-    const auto *top = Navigator::instance().top();
-    return top ? top->screen.properties.value(QString::fromLatin1(name)).value<QObject *>() : nullptr;
-}
 
 QString lastSnackText()
 {
