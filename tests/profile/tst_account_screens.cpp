@@ -117,6 +117,14 @@ class TestAccountScreens : public QObject
         return setup;
     }
 
+    // A photo picked from the gallery; true once the screen has it.
+    static bool pickPhotoAndWait(EditProfileScreenState &screen)
+    {
+        QSignalSpy photoChanged(&screen, &EditProfileScreenState::photoChanged);
+        screen.pickImage(1);
+        return photoChanged.wait(15000);
+    }
+
     static bool saveAndWait(EditProfileScreenState &screen, const Input &input, int entry, bool *saved = nullptr)
     {
         QSignalSpy finished(&screen, &EditProfileScreenState::saveFinished);
@@ -383,9 +391,7 @@ private slots:
         auto *picker = installPicker();
         picker->file = photoFile(u"holiday.png"_s);
         auto setup = openEdit();
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         QCOMPARE(picker->lastQuality, 70);
         QCOMPARE(picker->lastSource, ImagePicker::Source::Gallery);
         QVERIFY(setup.screen->pickedPhoto().endsWith(u"/holiday.jpg"_s));
@@ -447,9 +453,7 @@ private slots:
         env.service().script(u"POST"_s, u"passangers/picupload"_s, reply);
         installPicker()->file = photoFile(u"me.png"_s);
         auto setup = openEdit();
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         MessageHost::instance().clearHistory();
 
         bool saved = true;
@@ -492,9 +496,7 @@ private slots:
             env.service().script(u"POST"_s, u"passangers/profileinfo"_s, reply);
         installPicker()->file = photoFile(u"me.png"_s);
         auto setup = openEdit();
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         MessageHost::instance().clearHistory();
 
         Input input = validInput();
@@ -563,9 +565,7 @@ private slots:
         QVERIFY(setup.screen->pickedPhoto().isEmpty());
 
         picker->file = photoFile(u"first.png"_s);
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         const QString first = setup.screen->pickedPhoto();
         picker->file.clear(); // cancelled
         const int before = picker->requests;
