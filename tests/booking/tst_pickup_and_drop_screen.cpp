@@ -83,6 +83,26 @@ class TestPickupAndDropScreen : public QObject
         return seats.isEmpty() ? QString() : seats.first();
     }
 
+    // The signed-in sample passenger on the home page, in `language`.
+    bool openHomeSignedIn(const QString &language)
+    {
+        if (!app.useLanguage(language))
+            return false;
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        return app.openHome();
+    }
+
+    // The listed trip of `subtrip`, null when the search did not list it.
+    static BookingController::TripPtr listedTrip(const BookingController &booking, const QString &subtrip)
+    {
+        BookingController::TripPtr trip;
+        for (const auto &candidate : booking.tripList()) {
+            if (candidate->effectiveSubtripId() == subtrip)
+                trip = candidate;
+        }
+        return trip;
+    }
+
     void scrollTo(QQuickItem *tile)
     {
         auto *body = qobject_cast<QQuickItem *>(item(u"pickupAndDropBody"_s));
@@ -105,9 +125,7 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        QVERIFY(app.useLanguage(language));
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        QVERIFY(app.openHome());
+        QVERIFY(openHomeSignedIn(language));
         auto &registry = ControllerRegistry::instance();
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
         const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
@@ -118,11 +136,7 @@ private slots:
         bool handedOff = false;
         for (const Layout &layout : layouts) {
             QVERIFY(search(*booking, searchBody("1", layout.to)));
-            BookingController::TripPtr trip;
-            for (const auto &candidate : booking->tripList()) {
-                if (candidate->effectiveSubtripId() == QString::fromLatin1(layout.subtrip))
-                    trip = candidate;
-            }
+            const BookingController::TripPtr trip = listedTrip(*booking, QString::fromLatin1(layout.subtrip));
             QVERIFY2(trip, layout.subtrip);
 
             BusListItem(trip, booking, dateText).handleBooking();
@@ -146,10 +160,9 @@ private slots:
             QQuickItem *tile = item(u"seat_"_s + seat);
             QVERIFY(tile);
             // Scrolled into sight first when the bus is long.
-            auto *body = qobject_cast<QQuickItem *>(item(u"pickupAndDropBody"_s));
-            const qreal y = tile->mapToItem(body->property("contentItem").value<QQuickItem *>(), QPointF()).y();
-            body->setProperty("contentY", std::max<qreal>(0, y - 100));
-            QVERIFY(settled());
+            scrollTo(tile);
+            if (QTest::currentTestFailed())
+                return;
             click(item(u"seat_"_s + seat));
             QTRY_COMPARE(booking->selectedSeats(), QStringList{seat});
             // The bar has slid all the way in.
@@ -192,20 +205,14 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        QVERIFY(app.useLanguage(language));
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        QVERIFY(app.openHome());
+        QVERIFY(openHomeSignedIn(language));
         auto booking = ControllerRegistry::instance().putIfAbsent<BookingController>(
             [] { return std::make_shared<BookingController>(); });
         booking->getOfferListAPI();
         QTRY_VERIFY_WITH_TIMEOUT(!booking->offersLoading() && !booking->offerList().empty(), 10000);
         QVERIFY(booking->selectOfferById(u"1"_s)); // ALEX50: 50 off a booking
         QVERIFY(search(*booking, searchBody("1", "2")));
-        BookingController::TripPtr trip;
-        for (const auto &candidate : booking->tripList()) {
-            if (candidate->effectiveSubtripId() == u"501"_s)
-                trip = candidate;
-        }
+        const BookingController::TripPtr trip = listedTrip(*booking, u"501"_s);
         QVERIFY(trip);
         const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));
         BusListItem(trip, booking, dateText).handleBooking();
@@ -252,17 +259,11 @@ private slots:
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
-        QVERIFY(app.useLanguage(language));
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        QVERIFY(app.openHome());
+        QVERIFY(openHomeSignedIn(language));
         auto &registry = ControllerRegistry::instance();
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
         QVERIFY(search(*booking, searchBody("1", "2")));
-        BookingController::TripPtr trip;
-        for (const auto &candidate : booking->tripList()) {
-            if (candidate->effectiveSubtripId() == u"502"_s)
-                trip = candidate;
-        }
+        const BookingController::TripPtr trip = listedTrip(*booking, u"502"_s);
         QVERIFY(trip);
         QVERIFY(!trip->stoppageStand.empty() && trip->busImages.size() == 2);
         const QString dateText = DateHelper::fullDateTimeText(DateHelper::startOfDay(travelDay()));

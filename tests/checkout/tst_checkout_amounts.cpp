@@ -7,6 +7,7 @@
 
 #include "BookingEndpoints.h"
 #include "BookingStore.h"
+#include "CheckoutTestSupport.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
@@ -46,35 +47,9 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+using namespace CheckoutTestSupport;
 
 namespace {
-
-RouteSpec plainPage(const char *name)
-{
-    return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
-}
-
-// The amount in a text the screens show ("EGP 150", "150.00 EGP", "150.0 EGP").
-double shownAmount(const QString &text)
-{
-    static const QRegularExpression number(u"[0-9]+(\\.[0-9]+)?"_s);
-    const auto match = number.match(text);
-    return match.hasMatch() ? match.captured(0).toDouble() : -1.0;
-}
-
-HostedCardCheckout *gatewayPage()
-{
-    const auto *top = Navigator::instance().top();
-    if (!top)
-        return nullptr;
-    return qobject_cast<HostedCardCheckout *>(top->screen.properties.value(u"checkout"_s).value<QObject *>());
-}
-
-bool onSuccessPage()
-{
-    const auto *top = Navigator::instance().topPage();
-    return Navigator::instance().depth() == 1 && top && top->screen.source == BookingFlowHelper::successPage();
-}
 
 // The fare summary's value of a row.
 QString rowValue(const CheckOutScreenState &screen, const QString &key)
@@ -224,6 +199,20 @@ struct Road
     }
 };
 
+// The sample card and its 3-D Secure code on the gateway's page: the
+// booking ends on the success page, charged `charged` once and booked once.
+void paySampleCard(Road &road, HostedCardCheckout *page, double charged)
+{
+    page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(page->step(), u"challenge"_s, 10000);
+    page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+    QTRY_VERIFY_WITH_TIMEOUT(onSuccessPage(), 10000);
+    const auto charges = road.env.service().gateway().charges();
+    QCOMPARE(charges.size(), 1);
+    QCOMPARE(double(charges.first().amount), charged);
+    QCOMPARE(road.env.service().payments().bookings().size(), 1);
+}
+
 } // namespace
 
 class TestCheckoutAmounts : public QObject
@@ -315,14 +304,9 @@ private slots:
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(double(sessions.first().amount), charged);
 
-        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(page->step(), u"challenge"_s, 10000);
-        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
-        QTRY_VERIFY_WITH_TIMEOUT(onSuccessPage(), 10000);
-        const auto charges = road.env.service().gateway().charges();
-        QCOMPARE(charges.size(), 1);
-        QCOMPARE(double(charges.first().amount), charged);
-        QCOMPARE(road.env.service().payments().bookings().size(), 1);
+        paySampleCard(road, page, charged);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(road.env.service().gateway().refunds().isEmpty());
 
         // Each leg read back from the service, on its details page and its PDF.
@@ -473,14 +457,9 @@ private slots:
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(double(sessions.first().amount), charged);
 
-        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(page->step(), u"challenge"_s, 10000);
-        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
-        QTRY_VERIFY_WITH_TIMEOUT(onSuccessPage(), 10000);
-        const auto charges = road.env.service().gateway().charges();
-        QCOMPARE(charges.size(), 1);
-        QCOMPARE(double(charges.first().amount), charged);
-        QCOMPARE(road.env.service().payments().bookings().size(), 1);
+        paySampleCard(road, page, charged);
+        if (QTest::currentTestFailed())
+            return;
         const Json booked = road.env.service().payments().bookings().first();
         QCOMPARE(shownAmount(sampleText(booked["paidamount"])), charged);
         QCOMPARE(shownAmount(sampleText(booked["discount"])), fare - charged);

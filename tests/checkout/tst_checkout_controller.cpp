@@ -2,6 +2,7 @@
 // discount, the stored first leg and its expiry, the hold's timeout on the
 // check-out road, the blocking loader, and the end of a booking.
 
+#include "CheckoutTestSupport.h"
 #include "ServiceTestEnvironment.h"
 #include "common/FirstLegStore.h"
 #include "controllers/booking/BookingController.h"
@@ -25,13 +26,9 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+using CheckoutTestSupport::plainPage;
 
 namespace {
-RouteSpec plainPage(const char *name)
-{
-    return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
-}
-
 BookingHistoryModel bookingWithId(const QString &id)
 {
     BookingHistoryModel booking;

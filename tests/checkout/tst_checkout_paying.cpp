@@ -7,6 +7,7 @@
 #include "AccountStore.h"
 #include "BookingEndpoints.h"
 #include "BookingStore.h"
+#include "CheckoutTestSupport.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
@@ -61,15 +62,11 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+using namespace CheckoutTestSupport;
 
 Q_DECLARE_METATYPE(CardGatewayOutcome)
 
 namespace {
-RouteSpec plainPage(const char *name)
-{
-    return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
-}
-
 const QString paid = u"paid"_s;
 
 Json paidReply(const char *orderId = "ORD-1")
@@ -199,28 +196,20 @@ struct Fixture
         env.service().script(u"POST"_s, u"tickets/payment-sucess-static"_s, reply);
     }
 
-    bool onSuccessPage() const
-    {
-        const auto *top = Navigator::instance().topPage();
-        return Navigator::instance().depth() == 1 && top && top->screen.source == BookingFlowHelper::successPage();
-    }
+    bool onSuccessPage() const { return CheckoutTestSupport::onSuccessPage(); }
 };
 
-// The amount in a text the screens show ("EGP 150", "150.00 EGP", "150.0 EGP").
-double shownAmount(const QString &text)
+// The sample card paid on the gateway's card page once that is on top, with
+// its 3-D Secure code once asked for.
+void payOnGatewayPage()
 {
-    static const QRegularExpression number(u"[0-9]+(\\.[0-9]+)?"_s);
-    const auto match = number.match(text);
-    return match.hasMatch() ? match.captured(0).toDouble() : -1.0;
+    QTRY_VERIFY(gatewayPage());
+    HostedCardCheckout *page = gatewayPage();
+    page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
+    QTRY_COMPARE(page->step(), u"challenge"_s);
+    page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
 }
 
-HostedCardCheckout *gatewayPage()
-{
-    const auto *top = Navigator::instance().top();
-    if (!top)
-        return nullptr;
-    return qobject_cast<HostedCardCheckout *>(top->screen.properties.value(u"checkout"_s).value<QObject *>());
-}
 } // namespace
 
 class TestCheckoutPaying : public QObject
@@ -784,11 +773,9 @@ private slots:
         f.confirmWith(ScriptedReply::json(503, ServiceEnvelope::failure(503, u"Server Error"_s)).withTimes(3));
         f.checkout->setConfirmationRetryMs(200);
         f.checkout->bookingProcess(f.handOff(), f.trip);
-        QTRY_VERIFY(gatewayPage());
-        HostedCardCheckout *page = gatewayPage();
-        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
-        QTRY_COMPARE(page->step(), u"challenge"_s);
-        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        payOnGatewayPage();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(f.count("tickets/payment-sucess-static") >= 1 && f.checkout->hasUnconfirmedPayment());
         const auto held = f.checkout;
 
@@ -839,11 +826,9 @@ private slots:
         f.confirmWith(ScriptedReply::json(503, ServiceEnvelope::failure(503, u"Server Error"_s)).withTimes(1));
         f.checkout->setConfirmationRetryMs(200);
         f.checkout->bookingProcess(f.handOff(), f.trip);
-        QTRY_VERIFY(gatewayPage());
-        HostedCardCheckout *page = gatewayPage();
-        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
-        QTRY_COMPARE(page->step(), u"challenge"_s);
-        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        payOnGatewayPage();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(f.count("tickets/payment-sucess-static") == 1 && !f.checkout->isConfirmingPayment()
                     && f.checkout->hasUnconfirmedPayment());
 
@@ -1284,11 +1269,9 @@ private slots:
         f.env.service().gateway().setNoticesHeldBack(true);
 
         f.checkout->bookingProcess(f.handOff(), f.trip);
-        QTRY_VERIFY(gatewayPage());
-        HostedCardCheckout *page = gatewayPage();
-        page->submitCard(u"4111 1111 1111 1111"_s, u"12"_s, u"2099"_s, u"123"_s, u"Test Passenger"_s);
-        QTRY_COMPARE(page->step(), u"challenge"_s);
-        page->submitChallenge(QString::fromLatin1(FakeCardGateway::passingCode));
+        payOnGatewayPage();
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_VERIFY(f.onSuccessPage());
         QVERIFY(locked);

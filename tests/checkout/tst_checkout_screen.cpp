@@ -104,6 +104,70 @@ class TestCheckoutScreen : public QObject
                                   qPrintable(screen + u":\n  "_s + problems.join(u"\n  "_s)), slowMs);
     }
 
+    // The deployment's card gateway: the service's own, with merchant
+    // credentials that ship empty and are given here.
+    static void useServiceCardGateway(ServiceTestEnvironment &env)
+    {
+        auto &deployment = DeploymentSettings::instance();
+        deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
+        deployment.set(u"gateway_public_key"_s, QString::fromLatin1(FakeCardGateway::samplePublicKey));
+        deployment.set(u"gateway_api_password"_s, QString::fromLatin1(FakeCardGateway::samplePassword));
+        deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
+        HostedCardCheckout::setPollIntervalMs(50);
+    }
+
+    // A settings controller of the test's own, followed by the root and
+    // loaded, and the sample passenger signed in.
+    void loadSettingsAndSignIn(std::shared_ptr<SettingController> &settings)
+    {
+        settings = ControllerRegistry::instance().put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+    }
+
+    // The home page's search from area 1 to area 2 on the travel day, filled
+    // in but not sent; the names given to the form come back when asked for.
+    void fillSearchOneToTwo(const SettingController &settings, QString *fromName = nullptr, QString *toName = nullptr)
+    {
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        STEP(waitFor(u"findTicketPage"_s));
+        auto form = ControllerRegistry::instance().find<FindTicketController>();
+        QVERIFY(form);
+        for (const auto &area : settings.areas()) {
+            if (area.id == u"1"_s) {
+                form->setFromLocation(area.id, area.nameOrEmpty());
+                if (fromName)
+                    *fromName = area.nameOrEmpty();
+            }
+            if (area.id == u"2"_s) {
+                form->setToLocation(area.id, area.nameOrEmpty());
+                if (toName)
+                    *toName = area.nameOrEmpty();
+            }
+        }
+        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+    }
+
+    // The booking bar has slid all the way in.
+    void waitForFullBookingBar()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                                     && item(u"bookingBar"_s)->height()
+                                            == item(u"bookingBar"_s)->property("fullHeight").toReal(),
+                                 slowMs);
+    }
+
+    // The sample card, typed on the gateway's own page.
+    void typeSampleCard()
+    {
+        STEP(type(u"cardNumberField"_s, u"4111111111111111"_s));
+        STEP(type(u"cardExpiryMonthField"_s, u"12"_s));
+        STEP(type(u"cardExpiryYearField"_s, u"2099"_s));
+        STEP(type(u"cardCvcField"_s, u"123"_s));
+        STEP(type(u"cardHolderField"_s, u"Demo Passenger"_s));
+    }
+
     // The first seats of the map that a tap can take.
     static QStringList freeSeats(const SeatRowsModel &rows, int count)
     {
@@ -162,33 +226,14 @@ private slots:
         Platform::preferences().setString(u"language_code"_s, language);
         AppGlobals::setCurrentLanguageCode(language);
         AppLocale::apply(language);
-        // The deployment's card gateway: the service's own, with merchant
-        // credentials that ship empty and are given here.
-        auto &deployment = DeploymentSettings::instance();
-        deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
-        deployment.set(u"gateway_public_key"_s, QString::fromLatin1(FakeCardGateway::samplePublicKey));
-        deployment.set(u"gateway_api_password"_s, QString::fromLatin1(FakeCardGateway::samplePassword));
-        deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
-        HostedCardCheckout::setPollIntervalMs(50);
+        useServiceCardGateway(env);
 
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        std::shared_ptr<SettingController> settings;
+        STEP(loadSettingsAndSignIn(settings));
 
         // The home page's search.
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        STEP(waitFor(u"findTicketPage"_s));
-        auto form = registry.find<FindTicketController>();
-        QVERIFY(form);
-        for (const auto &area : settings->areas()) {
-            if (area.id == u"1"_s)
-                form->setFromLocation(area.id, area.nameOrEmpty());
-            if (area.id == u"2"_s)
-                form->setToLocation(area.id, area.nameOrEmpty());
-        }
-        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        STEP(fillSearchOneToTwo(*settings));
         STEP(click(u"findTicketsButton"_s));
         STEP(waitFor(u"tripCard0"_s));
         STEP(shoot(u"1-results"_s, language));
@@ -206,11 +251,7 @@ private slots:
         for (const QString &seat : seats)
             STEP(click(u"seat_"_s + seat));
         QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), seats, slowMs);
-        // The booking bar has slid all the way in.
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
-                                     && item(u"bookingBar"_s)->height()
-                                            == item(u"bookingBar"_s)->property("fullHeight").toReal(),
-                                 slowMs);
+        STEP(waitForFullBookingBar());
         STEP(shoot(u"2-seats"_s, language));
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
         STEP(click(u"processToBookButton"_s));
@@ -295,11 +336,7 @@ private slots:
         QVERIFY(!checkout->sessionId().isEmpty());
         const double charged = checkout->chargedAmount();
         QCOMPARE(charged, std::floor(checkout->finalTotalAmount()));
-        STEP(type(u"cardNumberField"_s, u"4111111111111111"_s));
-        STEP(type(u"cardExpiryMonthField"_s, u"12"_s));
-        STEP(type(u"cardExpiryYearField"_s, u"2099"_s));
-        STEP(type(u"cardCvcField"_s, u"123"_s));
-        STEP(type(u"cardHolderField"_s, u"Demo Passenger"_s));
+        STEP(typeSampleCard());
         STEP(shoot(u"6-card"_s, language));
         // The page opens its checkout session with the gateway first.
         QTRY_VERIFY_WITH_TIMEOUT(item(u"cardPayButton"_s)->isEnabled(), slowMs);
@@ -372,31 +409,14 @@ private slots:
         ServiceTestEnvironment env;
         AppGlobals::setCurrentLanguageCode(u"en"_s);
         AppLocale::apply(u"en"_s);
-        auto &deployment = DeploymentSettings::instance();
-        deployment.set(u"gateway_merchant_api_url"_s, env.service().origin() + u"gateway/"_s);
-        deployment.set(u"gateway_public_key"_s, QString::fromLatin1(FakeCardGateway::samplePublicKey));
-        deployment.set(u"gateway_api_password"_s, QString::fromLatin1(FakeCardGateway::samplePassword));
-        deployment.set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
-        HostedCardCheckout::setPollIntervalMs(50);
+        useServiceCardGateway(env);
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        STEP(waitFor(u"findTicketPage"_s));
-        auto form = registry.find<FindTicketController>();
-        QVERIFY(form);
+        std::shared_ptr<SettingController> settings;
+        STEP(loadSettingsAndSignIn(settings));
         QString fromName;
         QString toName;
-        for (const auto &area : settings->areas()) {
-            if (area.id == u"1"_s)
-                form->setFromLocation(area.id, fromName = area.nameOrEmpty());
-            if (area.id == u"2"_s)
-                form->setToLocation(area.id, toName = area.nameOrEmpty());
-        }
-        form->setDepartDate(DateHelper::startOfDay(travelDay()));
-        form->setReturnDate(DateHelper::startOfDay(travelDay().addDays(2)));
+        STEP(fillSearchOneToTwo(*settings, &fromName, &toName));
+        registry.find<FindTicketController>()->setReturnDate(DateHelper::startOfDay(travelDay().addDays(2)));
         STEP(click(u"findTicketsButton"_s));
 
         auto booking = registry.find<BookingController>();
@@ -413,10 +433,7 @@ private slots:
             const QString seat = freeSeats(*booking->seatRowsModelPtr(), 1).first();
             STEP(click(u"seat_"_s + seat));
             QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), QStringList{seat}, slowMs);
-            QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
-                                         && item(u"bookingBar"_s)->height()
-                                                == item(u"bookingBar"_s)->property("fullHeight").toReal(),
-                                     slowMs);
+            STEP(waitForFullBookingBar());
             QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
             STEP(click(u"processToBookButton"_s));
             STEP(waitFor(u"checkOutPayButton"_s));
@@ -473,11 +490,7 @@ private slots:
         QVERIFY(charged > 0);
         QCOMPARE(charged, std::floor(checkout->finalTotalAmount()));
         QCOMPARE(env.service().requestsTo(u"tickets/round-trip-payment-process"_s, u"POST"_s).size(), 1);
-        STEP(type(u"cardNumberField"_s, u"4111111111111111"_s));
-        STEP(type(u"cardExpiryMonthField"_s, u"12"_s));
-        STEP(type(u"cardExpiryYearField"_s, u"2099"_s));
-        STEP(type(u"cardCvcField"_s, u"123"_s));
-        STEP(type(u"cardHolderField"_s, u"Demo Passenger"_s));
+        STEP(typeSampleCard());
         QTRY_VERIFY_WITH_TIMEOUT(item(u"cardPayButton"_s)->isEnabled(), slowMs);
         STEP(shoot(u"return-card"_s, u"en"_s));
         STEP(click(u"cardPayButton"_s));
@@ -535,25 +548,13 @@ private slots:
         AppLocale::apply(language);
         DeploymentSettings::instance().set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        std::shared_ptr<SettingController> settings;
+        STEP(loadSettingsAndSignIn(settings));
         const DemoAccount *other = env.service().accounts().findByIdentifier(QString::fromLatin1(AccountStore::secondEmail));
         QVERIFY(other);
         const QString otherToken = env.service().accounts().issueToken(other->userId);
 
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        STEP(waitFor(u"findTicketPage"_s));
-        auto form = registry.find<FindTicketController>();
-        QVERIFY(form);
-        for (const auto &area : settings->areas()) {
-            if (area.id == u"1"_s)
-                form->setFromLocation(area.id, area.nameOrEmpty());
-            if (area.id == u"2"_s)
-                form->setToLocation(area.id, area.nameOrEmpty());
-        }
-        form->setDepartDate(DateHelper::startOfDay(travelDay()));
+        STEP(fillSearchOneToTwo(*settings));
         STEP(click(u"findTicketsButton"_s));
         STEP(click(u"tripCard0"_s));
         STEP(waitFor(u"seatMap"_s));
@@ -565,10 +566,7 @@ private slots:
         const QString subtrip = booking->selectedSubtripId();
         STEP(click(u"seat_"_s + seat));
         QTRY_COMPARE_WITH_TIMEOUT(booking->selectedSeats(), QStringList{seat}, slowMs);
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
-                                     && item(u"bookingBar"_s)->height()
-                                            == item(u"bookingBar"_s)->property("fullHeight").toReal(),
-                                 slowMs);
+        STEP(waitForFullBookingBar());
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
         QVERIFY(env.service().requestsTo(u"tickets/checkseats/client"_s, u"POST"_s).isEmpty());
         STEP(click(u"processToBookButton"_s));
@@ -658,10 +656,8 @@ private slots:
         AppGlobals::setCurrentLanguageCode(u"en"_s);
         AppLocale::apply(u"en"_s);
         auto &registry = ControllerRegistry::instance();
-        auto settings = registry.put(std::make_shared<SettingController>(), true);
-        app.root->follow(settings.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, slowMs);
-        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        std::shared_ptr<SettingController> settings;
+        STEP(loadSettingsAndSignIn(settings));
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         STEP(waitFor(u"findTicketPage"_s));
         auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });

@@ -3,6 +3,7 @@
 // pickers, the fare summary, and the back arrow over an open payment session.
 
 #include "BookingEndpoints.h"
+#include "CheckoutTestSupport.h"
 #include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
 #include "common/FirstLegStore.h"
@@ -29,13 +30,9 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+using CheckoutTestSupport::plainPage;
 
 namespace {
-RouteSpec plainPage(const char *name)
-{
-    return RouteSpec{QUrl(u"qrc:/qml/platform/PlaceholderScreen.qml#"_s + QString::fromLatin1(name)), {}};
-}
-
 TripPoint point(const char *id, const char *stand, const char *time, const char *place)
 {
     TripPoint p;

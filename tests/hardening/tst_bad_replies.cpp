@@ -161,6 +161,23 @@ QList<TicketCall> ticketCalls()
     };
 }
 
+// A row for each of the calls with each kind of bad reply.
+template<typename Calls>
+void addBadReplyRows(const Calls &all)
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("bad");
+    const QList<QPair<Bad, const char *>> kinds = {
+        {Bad::Html, "HTML page"},           {Bad::Empty, "empty"},     {Bad::Truncated, "truncated"},
+        {Bad::WrongTypes, "wrong types"},   {Bad::ServerErrorJson, "500 with JSON"},
+        {Bad::Dropped, "dropped"},          {Bad::NoAnswer, "no answer"},
+    };
+    for (int i = 0; i < all.size(); ++i) {
+        for (const auto &[bad, label] : kinds)
+            QTest::addRow("%s / %s", all[i].name, label) << i << int(bad);
+    }
+}
+
 } // namespace
 
 class TestBadReplies : public QObject
@@ -460,21 +477,7 @@ private slots:
         env.service.clearScripts();
     }
 
-    void everyTicketCallEndsInAMessageAndRecovers_data()
-    {
-        QTest::addColumn<int>("call");
-        QTest::addColumn<int>("bad");
-        const QList<QPair<Bad, const char *>> kinds = {
-            {Bad::Html, "HTML page"},           {Bad::Empty, "empty"},     {Bad::Truncated, "truncated"},
-            {Bad::WrongTypes, "wrong types"},   {Bad::ServerErrorJson, "500 with JSON"},
-            {Bad::Dropped, "dropped"},          {Bad::NoAnswer, "no answer"},
-        };
-        const auto all = ticketCalls();
-        for (int i = 0; i < all.size(); ++i) {
-            for (const auto &[bad, label] : kinds)
-                QTest::addRow("%s / %s", all[i].name, label) << i << int(bad);
-        }
-    }
+    void everyTicketCallEndsInAMessageAndRecovers_data() { addBadReplyRows(ticketCalls()); }
 
     void everyTicketCallEndsInAMessageAndRecovers()
     {
@@ -532,21 +535,7 @@ private slots:
         QVERIFY2(again->ok, qPrintable(again->text));
     }
 
-    void everyCallEndsInAMessageAndRecovers_data()
-    {
-        QTest::addColumn<int>("call");
-        QTest::addColumn<int>("bad");
-        const QList<QPair<Bad, const char *>> kinds = {
-            {Bad::Html, "HTML page"},           {Bad::Empty, "empty"},     {Bad::Truncated, "truncated"},
-            {Bad::WrongTypes, "wrong types"},   {Bad::ServerErrorJson, "500 with JSON"},
-            {Bad::Dropped, "dropped"},          {Bad::NoAnswer, "no answer"},
-        };
-        const auto all = calls();
-        for (int i = 0; i < all.size(); ++i) {
-            for (const auto &[bad, label] : kinds)
-                QTest::addRow("%s / %s", all[i].name, label) << i << int(bad);
-        }
-    }
+    void everyCallEndsInAMessageAndRecovers_data() { addBadReplyRows(calls()); }
 
     void everyCallEndsInAMessageAndRecovers()
     {

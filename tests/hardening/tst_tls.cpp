@@ -56,6 +56,15 @@ class TestTls : public QObject
     TestCertificates certificates;
     QTemporaryDir boxes;
 
+    // The service on TLS with the certificate made for `server`, recording
+    // the requests it is sent.
+    bool listenTls(DemoBookingService &service, const QString &server)
+    {
+        service.setRecordingRequests(true);
+        const auto files = certificates.server(server);
+        return service.listenTls(files.certificate, files.key);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -93,9 +102,7 @@ private slots:
         QFETCH(bool, reachable);
 
         DemoBookingService service;
-        service.setRecordingRequests(true);
-        const auto files = certificates.server(server);
-        QVERIFY(service.listenTls(files.certificate, files.key));
+        QVERIFY(listenTls(service, server));
         QVERIFY(service.isTls());
         QVERIFY(service.origin().startsWith(u"https://127.0.0.1:"_s));
         auto &settings = DeploymentSettings::instance();
@@ -133,9 +140,7 @@ private slots:
     void clearingTheAuthorityEndsTheTrust()
     {
         DemoBookingService service;
-        service.setRecordingRequests(true);
-        const auto files = certificates.server(u"loopback"_s);
-        QVERIFY(service.listenTls(files.certificate, files.key));
+        QVERIFY(listenTls(service, u"loopback"_s));
         auto &settings = DeploymentSettings::instance();
         settings.set(u"service_origin"_s, service.origin());
         settings.set(u"ca_certificates"_s, certificates.authority());
@@ -151,9 +156,7 @@ private slots:
     void anUnreadableAuthorityFileTrustsNothingExtra()
     {
         DemoBookingService service;
-        service.setRecordingRequests(true);
-        const auto files = certificates.server(u"loopback"_s);
-        QVERIFY(service.listenTls(files.certificate, files.key));
+        QVERIFY(listenTls(service, u"loopback"_s));
         auto &settings = DeploymentSettings::instance();
         settings.set(u"service_origin"_s, service.origin());
         settings.set(u"ca_certificates"_s, boxes.filePath(u"missing.pem"_s));

@@ -45,6 +45,15 @@ inline bool matchesGolden(const Json &actual, const QString &name)
     return false;
 }
 
+// The reply text as the service sent it; throws on text that is no JSON.
+inline Json parse(const QByteArray &text)
+{
+    return Json::parse(text.toStdString());
+}
+
+// An absent value, as a data row's expected result.
+inline const QVariant none;
+
 inline QVariant toVariant(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -64,6 +73,15 @@ inline std::optional<QString> failureOf(const std::function<void()> &decode)
         return QString::fromStdString(e.what());
     }
     return std::nullopt;
+}
+
+// Fails the test unless `decode` is refused with a message that mentions
+// `mentions`.
+inline void expectRefusal(const std::function<void()> &decode, const QString &mentions)
+{
+    const auto failure = failureOf(decode);
+    QVERIFY(failure);
+    QVERIFY2(failure->contains(mentions), qPrintable(*failure));
 }
 
 } // namespace ModelTestUtil

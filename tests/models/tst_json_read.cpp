@@ -9,18 +9,9 @@
 using namespace Qt::StringLiterals;
 using Json = JsonRead::Json;
 using ModelTestUtil::failureOf;
+using ModelTestUtil::none;
+using ModelTestUtil::parse;
 using ModelTestUtil::toVariant;
-
-namespace {
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-const QVariant none;
-
-} // namespace
 
 class TestJsonRead : public QObject
 {

@@ -7,17 +7,11 @@
 
 using namespace Qt::StringLiterals;
 using Json = NotificationResponse::Json;
-using ModelTestUtil::failureOf;
+using ModelTestUtil::none;
+using ModelTestUtil::parse;
 using ModelTestUtil::toVariant;
 
 namespace {
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-const QVariant none;
 
 const QByteArray reply = R"({
   "status": "success",
@@ -136,9 +130,7 @@ void TestNotificationRecords::failures()
     QFETCH(QString, mentions);
 
     const Json json = parse(object);
-    const auto failure = failureOf([&] { NotificationResponse::fromJson(json); });
-    QVERIFY(failure);
-    QVERIFY2(failure->contains(mentions), qPrintable(*failure));
+    ModelTestUtil::expectRefusal([&] { NotificationResponse::fromJson(json); }, mentions);
 }
 
 void TestNotificationRecords::unreadCount_data()

@@ -7,19 +7,9 @@
 
 using namespace Qt::StringLiterals;
 using Json = Offer::Json;
-using ModelTestUtil::failureOf;
+using ModelTestUtil::none;
+using ModelTestUtil::parse;
 using ModelTestUtil::toVariant;
-
-namespace {
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-const QVariant none;
-
-} // namespace
 
 class TestOfferRecords : public QObject
 {
@@ -156,9 +146,7 @@ void TestOfferRecords::failures()
     QFETCH(QString, mentions);
 
     const Json json = parse(offer);
-    const auto failure = failureOf([&] { Offer::fromJson(json); });
-    QVERIFY(failure);
-    QVERIFY2(failure->contains(mentions), qPrintable(*failure));
+    ModelTestUtil::expectRefusal([&] { Offer::fromJson(json); }, mentions);
 }
 
 void TestOfferRecords::nullListsAreEmpty()

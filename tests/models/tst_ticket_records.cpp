@@ -12,16 +12,11 @@
 using namespace Qt::StringLiterals;
 using Json = BookingHistoryModel::Json;
 using ModelTestUtil::failureOf;
+using ModelTestUtil::none;
+using ModelTestUtil::parse;
 using ModelTestUtil::toVariant;
 
 namespace {
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-const QVariant none;
 
 using TextField = std::optional<QString> BookingHistoryModel::*;
 
@@ -146,9 +141,7 @@ void TestTicketRecords::failures()
     QFETCH(QString, mentions);
 
     const Json json = parse(booking);
-    const auto failure = failureOf([&] { BookingHistoryModel::fromJson(json); });
-    QVERIFY(failure);
-    QVERIFY2(failure->contains(mentions), qPrintable(*failure));
+    ModelTestUtil::expectRefusal([&] { BookingHistoryModel::fromJson(json); }, mentions);
 }
 
 void TestTicketRecords::cancellationPreview_data()

@@ -10,21 +10,16 @@
 using namespace Qt::StringLiterals;
 using Json = FindTicketListModel::Json;
 using ModelTestUtil::failureOf;
+using ModelTestUtil::none;
+using ModelTestUtil::parse;
 using ModelTestUtil::toVariant;
 
 namespace {
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
 
 FindTicketListModel trip(const QByteArray &text)
 {
     return FindTicketListModel::fromJson(parse(text));
 }
-
-const QVariant none;
 
 // Captures the debug log for as long as it lives.
 class LogCapture

@@ -11,6 +11,7 @@
 #include "PayLaterEndpoints.h"
 #include "ServiceTestEnvironment.h"
 #include "TestSession.h"
+#include "TopEntry.h"
 
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
@@ -65,18 +66,6 @@ struct Road
     int recorded() { return int(env.service().payLater().recorded().size()); }
     int reports() { return int(env.service().requestsTo(u"tickets/laterpay"_s, u"POST"_s).size()); }
 };
-
-QString topName()
-{
-    const auto *top = Navigator::instance().top();
-    return top ? top->name : QString();
-}
-
-QObject *topProperty(const char *name)
-{
-    const auto *top = Navigator::instance().top();
-    return top ? top->screen.properties.value(QString::fromLatin1(name)).value<QObject *>() : nullptr;
-}
 
 PaymentSheetSession *shownSheet()
 {

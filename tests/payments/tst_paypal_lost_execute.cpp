@@ -12,6 +12,7 @@
 #include "PayLaterEndpoints.h"
 #include "ServiceTestEnvironment.h"
 #include "TestSession.h"
+#include "TopEntry.h"
 
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
@@ -38,18 +39,6 @@ namespace {
 
 const QString unpaidBooking = u"BK-1003"_s;
 constexpr int waitMs = 15000;
-
-QString topName()
-{
-    const auto *top = Navigator::instance().top();
-    return top ? top->name : QString();
-}
-
-QObject *topProperty(const char *name)
-{
-    const auto *top = Navigator::instance().top();
-    return top ? top->screen.properties.value(QString::fromLatin1(name)).value<QObject *>() : nullptr;
-}
 
 QString lastSnackText()
 {
@@ -103,6 +92,16 @@ struct Road
         section->setBooking(unpaidBooking, owed());
         section->setSelectedId(1);
         return section->payArea() == u"paypal"_s && rePayments->paypalModel().client_id.has_value();
+    }
+
+    // PayPal tapped on the pay section: the state of its approval page once
+    // that is on top, null when it never came.
+    PaypalRePaymentViewState *tapPayPal()
+    {
+        section->payPalTapped();
+        if (!QTest::qWaitFor([] { return topName().contains(u"PaypalRePaymentView"_s); }, waitMs))
+            return nullptr;
+        return qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
     }
 
     Json booking() { return *env.service().bookings().find(passenger, unpaidBooking); }
@@ -160,9 +159,7 @@ private slots:
         Road road;
         QVERIFY(road.open());
 
-        road.section->payPalTapped();
-        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
-        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        auto *page = road.tapPayPal();
         QVERIFY(page);
         const auto created = road.env.service().payPal().payments();
         QCOMPARE(created.size(), 1);
@@ -226,9 +223,7 @@ private slots:
         QFETCH(bool, restart);
         Road road;
         QVERIFY(road.open());
-        road.section->payPalTapped();
-        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
-        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        auto *page = road.tapPayPal();
         QVERIFY(page);
         const QString id = road.env.service().payPal().payments().first().id;
         road.handledFirst(road.executePath(id));
@@ -287,9 +282,7 @@ private slots:
         QFETCH(QString, state);
         Road road;
         QVERIFY(road.open());
-        road.section->payPalTapped();
-        QTRY_VERIFY_WITH_TIMEOUT(topName().contains(u"PaypalRePaymentView"_s), waitMs);
-        auto *page = qobject_cast<PaypalRePaymentViewState *>(topProperty("state"));
+        auto *page = road.tapPayPal();
         QVERIFY(page);
         const QString id = road.env.service().payPal().payments().first().id;
         if (!state.isEmpty()) {

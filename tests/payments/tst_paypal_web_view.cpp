@@ -99,12 +99,7 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
-    void approveAndCancel_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void approveAndCancel_data() { AppScreenHarness::languageRows(); }
     void approveAndCancel()
     {
         QFETCH(QString, language);

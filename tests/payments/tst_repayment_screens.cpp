@@ -62,12 +62,7 @@ private slots:
 
     void cleanupTestCase() { app.stop(); }
 
-    void payFromTheDetailsPage_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << u"en"_s;
-        QTest::newRow("Arabic") << u"ar"_s;
-    }
+    void payFromTheDetailsPage_data() { AppScreenHarness::languageRows(); }
     void payFromTheDetailsPage()
     {
         QFETCH(QString, language);

@@ -117,6 +117,14 @@ class TestAccountScreens : public QObject
         return setup;
     }
 
+    // A photo picked from the gallery; true once the screen has it.
+    static bool pickPhotoAndWait(EditProfileScreenState &screen)
+    {
+        QSignalSpy photoChanged(&screen, &EditProfileScreenState::photoChanged);
+        screen.pickImage(1);
+        return photoChanged.wait(15000);
+    }
+
     static bool saveAndWait(EditProfileScreenState &screen, const Input &input, int entry, bool *saved = nullptr)
     {
         QSignalSpy finished(&screen, &EditProfileScreenState::saveFinished);
@@ -127,6 +135,20 @@ class TestAccountScreens : public QObject
         if (saved)
             *saved = finished.first().first().toBool();
         return true;
+    }
+
+    // The reason of row `reason` picked with nothing typed, the deletion
+    // ticked and asked for, and the screen's verdict once it finished.
+    static void deleteFor(DeleteAccountScreenState &screen, int reason, std::optional<bool> &verdict)
+    {
+        screen.select(reason);
+        QVERIFY(screen.onDeletePressed(QString()));
+        screen.setConfirmed(true);
+        MessageHost::instance().clearHistory();
+        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
+        QVERIFY(screen.confirmDeletion());
+        QVERIFY(finished.wait(15000));
+        verdict = finished.first().first().toBool();
     }
 
 private slots:
@@ -369,9 +391,7 @@ private slots:
         auto *picker = installPicker();
         picker->file = photoFile(u"holiday.png"_s);
         auto setup = openEdit();
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         QCOMPARE(picker->lastQuality, 70);
         QCOMPARE(picker->lastSource, ImagePicker::Source::Gallery);
         QVERIFY(setup.screen->pickedPhoto().endsWith(u"/holiday.jpg"_s));
@@ -433,9 +453,7 @@ private slots:
         env.service().script(u"POST"_s, u"passangers/picupload"_s, reply);
         installPicker()->file = photoFile(u"me.png"_s);
         auto setup = openEdit();
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         MessageHost::instance().clearHistory();
 
         bool saved = true;
@@ -478,9 +496,7 @@ private slots:
             env.service().script(u"POST"_s, u"passangers/profileinfo"_s, reply);
         installPicker()->file = photoFile(u"me.png"_s);
         auto setup = openEdit();
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         MessageHost::instance().clearHistory();
 
         Input input = validInput();
@@ -549,9 +565,7 @@ private slots:
         QVERIFY(setup.screen->pickedPhoto().isEmpty());
 
         picker->file = photoFile(u"first.png"_s);
-        QSignalSpy photoChanged(setup.screen.get(), &EditProfileScreenState::photoChanged);
-        setup.screen->pickImage(1);
-        QVERIFY(photoChanged.wait(15000));
+        QVERIFY(pickPhotoAndWait(*setup.screen));
         const QString first = setup.screen->pickedPhoto();
         picker->file.clear(); // cancelled
         const int before = picker->requests;
@@ -776,14 +790,10 @@ private slots:
         env.service().script(u"POST"_s, u"passangers/delete/"_s, reply);
         Navigator::instance().replaceAllNamed(u"/delete-account"_s);
         DeleteAccountScreenState screen;
-        screen.select(2);
-        QVERIFY(screen.onDeletePressed(QString()));
-        screen.setConfirmed(true);
-        MessageHost::instance().clearHistory();
-        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
-        QVERIFY(screen.confirmDeletion());
-        QVERIFY(finished.wait(15000));
-        QVERIFY(!finished.first().first().toBool());
+        std::optional<bool> deleted;
+        deleteFor(screen, 2, deleted);
+        QVERIFY(deleted);
+        QVERIFY(!*deleted);
         QCOMPARE(env.service().lastRequest(u"passangers/delete/58"_s)->json(), (Json{{"reason_id", 3}}));
         QCOMPARE(lastSnackBar()->kind, MessageHost::SnackBar::Kind::Plain);
         QCOMPARE(lastSnackBar()->message, message);
@@ -801,13 +811,9 @@ private slots:
         const QString token = env.service().accounts().issueToken(u"58"_s);
         DBHelper::setStore(token);
         DeleteAccountScreenState screen;
-        screen.select(0);
-        QVERIFY(screen.onDeletePressed(QString()));
-        screen.setConfirmed(true);
-        MessageHost::instance().clearHistory();
-        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
-        QVERIFY(screen.confirmDeletion());
-        QVERIFY(finished.wait(15000));
+        std::optional<bool> deleted;
+        deleteFor(screen, 0, deleted);
+        QVERIFY(deleted);
         QCOMPARE(lastSnackBar()->message, CtmStrings::profileDataNotFound());
         QVERIFY(env.service().requestsTo(u"passangers/delete/"_s).isEmpty());
         QVERIFY(env.service().accounts().findById(u"58"_s));
@@ -822,14 +828,10 @@ private slots:
         DBHelper::setStore(token);
         UserPreferences::saveUserID(u"61/../58"_s);
         DeleteAccountScreenState screen;
-        screen.select(0);
-        QVERIFY(screen.onDeletePressed(QString()));
-        screen.setConfirmed(true);
-        MessageHost::instance().clearHistory();
-        QSignalSpy finished(&screen, &DeleteAccountScreenState::finished);
-        QVERIFY(screen.confirmDeletion());
-        QVERIFY(finished.wait(15000));
-        QVERIFY(!finished.first().first().toBool());
+        std::optional<bool> deleted;
+        deleteFor(screen, 0, deleted);
+        QVERIFY(deleted);
+        QVERIFY(!*deleted);
         // One deletion request, answered by the deletion endpoint for the
         // whole id, which is not the session's own.
         QCOMPARE(env.service().requests().last().method, u"POST"_s);

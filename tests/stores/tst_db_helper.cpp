@@ -1,3 +1,4 @@
+#include "StoreTestSupport.h"
 #include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "common/UserPreferences.h"
@@ -16,21 +17,11 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+using StoreTestSupport::await;
 
 namespace {
 
 const QString secretToken = u"eyJhbGciOi.secret-session-token"_s;
-
-// Runs an operation that answers through a callback and returns its error.
-template<typename Start>
-std::optional<QString> await(Start start)
-{
-    auto result = std::make_shared<std::optional<QString>>();
-    start([result](QString error) { *result = error; });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
-        return std::nullopt;
-    return *result;
-}
 
 } // namespace
 

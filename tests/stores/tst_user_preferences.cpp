@@ -1,3 +1,4 @@
+#include "StoreTestSupport.h"
 #include "common/UserPreferences.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+using StoreTestSupport::await;
 
 namespace {
 
@@ -33,16 +35,6 @@ Result awaitText(Start start)
         result->error = std::move(error);
     });
     (void)QTest::qWaitFor([&] { return result->arrived; }, 5000);
-    return *result;
-}
-
-template<typename Start>
-std::optional<QString> await(Start start)
-{
-    auto result = std::make_shared<std::optional<QString>>();
-    start([result](QString error) { *result = error; });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
-        return std::nullopt;
     return *result;
 }
 
