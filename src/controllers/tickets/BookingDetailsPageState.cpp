@@ -63,6 +63,12 @@ BookingDetailsPageState::BookingDetailsPageState(BookingHistoryModel opened, QOb
     m_companyInfo = registry.putIfAbsent<CompanyInfoController>([] { return std::make_shared<CompanyInfoController>(); });
     m_booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
     connect(m_booking.get(), &BookingController::updated, this, &BookingDetailsPageState::changed);
+    // The history is read again after a cancellation; a leg of a return trip
+    // reads itself again with it, so a cancelled other leg reads cancelled here.
+    connect(m_booking.get(), &BookingController::bookingHistoryListChanged, this, [this] {
+        if (hasOtherLeg())
+            fetchTicketDetails();
+    });
     fetchTicketDetails();
 }
 
