@@ -50,6 +50,60 @@ AppPage {
         Label { text: parent.value; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignRight; Layout.maximumWidth: page.width * 0.55 }
     }
 
+    Component {
+        id: otherLegComponent
+        Rectangle {
+            objectName: "otherLegCard"
+            radius: 8
+            color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.06)
+            border.color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
+            implicitHeight: otherLegColumn.implicitHeight + 24
+            Accessible.role: Accessible.Grouping
+            Accessible.name: page.s.otherLegTitle
+            ColumnLayout {
+                id: otherLegColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+                spacing: 4
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "otherLegTitle"
+                        Layout.fillWidth: true
+                        text: page.s.otherLegTitle
+                        color: Material.primary
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    Label {
+                        objectName: "otherLegStatus"
+                        visible: text !== ""
+                        text: page.s.otherLegStatus
+                        font.bold: true
+                        font.pixelSize: 12
+                    }
+                }
+                Label { objectName: "otherLegBookingId"; text: Strings.keyBookingID + ": " + page.s.otherLegBookingId; font.pixelSize: 14 }
+                Label { objectName: "otherLegRoute"; visible: text !== ""; text: page.s.otherLegRoute; font.pixelSize: 14; font.weight: Font.Medium; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                Label { objectName: "otherLegWhen"; visible: text !== ""; text: page.s.otherLegWhen; color: "#757575"; font.pixelSize: 13 }
+                DetailRow {
+                    objectName: "otherLegPaid"
+                    visible: page.s.otherLegPaidText !== ""
+                    label: Strings.keyJourneyPaid
+                    value: page.s.otherLegPaidText
+                }
+                Button {
+                    Accessible.onPressAction: clicked()
+                    objectName: "openOtherLegButton"
+                    Layout.fillWidth: true
+                    flat: true
+                    text: Strings.keyOpenTicketNamed.arg(page.s.otherLegBookingId)
+                    Accessible.name: text
+                    onClicked: page.s.openOtherLeg()
+                }
+            }
+        }
+    }
+
     Flickable {
         anchors.fill: parent
         anchors.margins: 5
@@ -188,58 +242,13 @@ AppPage {
                         }
                     }
                     // The other leg of a return trip: what it is, what it was paid, and its own page.
-                    Rectangle {
-                        objectName: "otherLegCard"
-                        visible: page.s.hasOtherLeg
+                    // Made only for a return trip.
+                    Loader {
                         Layout.fillWidth: true
                         Layout.topMargin: 16
-                        radius: 8
-                        color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.06)
-                        border.color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
-                        implicitHeight: otherLegColumn.implicitHeight + 24
-                        Accessible.role: Accessible.Grouping
-                        Accessible.name: page.s.otherLegTitle
-                        ColumnLayout {
-                            id: otherLegColumn
-                            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
-                            spacing: 4
-                            RowLayout {
-                                Layout.fillWidth: true
-                                Label {
-                                    objectName: "otherLegTitle"
-                                    Layout.fillWidth: true
-                                    text: page.s.otherLegTitle
-                                    color: Material.primary
-                                    font.pixelSize: 16
-                                    font.bold: true
-                                }
-                                Label {
-                                    objectName: "otherLegStatus"
-                                    visible: text !== ""
-                                    text: page.s.otherLegStatus
-                                    font.bold: true
-                                    font.pixelSize: 12
-                                }
-                            }
-                            Label { objectName: "otherLegBookingId"; text: Strings.keyBookingID + ": " + page.s.otherLegBookingId; font.pixelSize: 14 }
-                            Label { objectName: "otherLegRoute"; visible: text !== ""; text: page.s.otherLegRoute; font.pixelSize: 14; font.weight: Font.Medium; wrapMode: Text.Wrap; Layout.fillWidth: true }
-                            Label { objectName: "otherLegWhen"; visible: text !== ""; text: page.s.otherLegWhen; color: "#757575"; font.pixelSize: 13 }
-                            DetailRow {
-                                objectName: "otherLegPaid"
-                                visible: page.s.otherLegPaidText !== ""
-                                label: Strings.keyJourneyPaid
-                                value: page.s.otherLegPaidText
-                            }
-                            Button {
-                                Accessible.onPressAction: clicked()
-                                objectName: "openOtherLegButton"
-                                Layout.fillWidth: true
-                                flat: true
-                                text: Strings.keyOpenTicketNamed.arg(page.s.otherLegBookingId)
-                                Accessible.name: text
-                                onClicked: page.s.openOtherLeg()
-                            }
-                        }
+                        active: page.s.hasOtherLeg
+                        visible: active
+                        sourceComponent: otherLegComponent
                     }
                     Rectangle { Layout.fillWidth: true; Layout.topMargin: 16; Layout.bottomMargin: 16; height: 1; color: "#EEEEEE" }
                     DetailRow { objectName: "detailsCompany"; label: Strings.keyCompanyName; value: page.s.companyName }
