@@ -291,6 +291,15 @@ private slots:
         QCOMPARE(app.item(u"otherLegPaid"_s)->property("value").toString(), MoneyText::shown(backPaid));
         QTRY_VERIFY_WITH_TIMEOUT(pdfText(outbound->preparedPdf()).contains(CtmStrings::keyRefunded()), 15000);
         QVERIFY(app.shoot(u"return-legs-outbound-after-cancel-"_s + language));
+
+        // Going from leg to leg and back returns to the page it came from, piling nothing up.
+        const int depth = Navigator::instance().depth();
+        QVERIFY(app.click(u"openOtherLegButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(detailsOnTop() && detailsOnTop() != outbound, 10000);
+        QCOMPARE(detailsOnTop()->bookingId(), booked.backId);
+        QVERIFY(app.click(u"openOtherLegButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(detailsOnTop(), outbound, 10000);
+        QCOMPARE(Navigator::instance().depth(), depth);
     }
 };
 

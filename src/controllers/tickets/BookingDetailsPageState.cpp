@@ -1,6 +1,5 @@
 #include "BookingDetailsPageState.h"
 
-#include "BookingHistoryPageState.h"
 #include "TicketCancellationSheet.h"
 #include "TicketFile.h"
 #include "TicketInvoice.h"
@@ -182,9 +181,19 @@ void BookingDetailsPageState::openOtherLeg()
     const QString other = otherLegBookingId();
     if (other.isEmpty())
         return;
+    // Opened from the other leg's page: back to it, so that going from leg
+    // to leg does not pile pages up.
+    if (m_openedFrom && m_openedFrom->bookingId() == other) {
+        Navigator::instance().pop();
+        return;
+    }
     BookingHistoryModel leg = current().otherLeg ? current().otherLeg->asBooking() : BookingHistoryModel();
     leg.bookingId = other;
-    BookingHistoryPageState::pushDetails(leg);
+    auto state = std::make_shared<BookingDetailsPageState>(leg);
+    state->m_openedFrom = this;
+    Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryDetailsPage.qml"_s),
+                                {{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}},
+                                {state}});
 }
 
 QString BookingDetailsPageState::paidLabel() const

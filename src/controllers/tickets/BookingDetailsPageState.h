@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -71,7 +72,8 @@ public:
     Q_INVOKABLE void viewPdf();
     Q_INVOKABLE void sharePdf();
     Q_INVOKABLE void openCancelTicket();
-    // The other leg's own details page, above this one.
+    // The other leg's own details page, above this one (or back to it when
+    // this page was opened from it).
     Q_INVOKABLE void openOtherLeg();
 
     bool loading() const { return m_loading; }
@@ -135,6 +137,8 @@ private:
     std::optional<QByteArray> m_pdf;
     bool m_loading = true;
     bool m_sharing = false;
+    // The other leg's page this one was opened from, if any.
+    QPointer<BookingDetailsPageState> m_openedFrom;
     std::shared_ptr<CompanyInfoController> m_companyInfo;
     std::shared_ptr<BookingController> m_booking;
 };
