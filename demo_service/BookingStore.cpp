@@ -164,6 +164,32 @@ std::optional<Json> BookingStore::find(const QString &passengerId, const QString
     return std::nullopt;
 }
 
+QString BookingStore::otherLegId(const Json &booking)
+{
+    const QString back = field(booking, "return_booking_id").trimmed();
+    return back.isEmpty() ? field(booking, "outbound_booking_id").trimmed() : back;
+}
+
+Json BookingStore::legSummary(const Json &otherLeg)
+{
+    Json summary = Json::object();
+    for (const char *key : {"booking_id", "pick_location_name", "drop_location_name", "pick_stand_name",
+                            "pick_stand_time", "journeydata", "startime", "endtime", "paidamount", "payment_status",
+                            "cancel_status", "refund", "refund_amount"}) {
+        const auto found = otherLeg.is_object() ? otherLeg.find(key) : otherLeg.end();
+        summary[key] = otherLeg.is_object() && found != otherLeg.end() ? *found : Json();
+    }
+    return summary;
+}
+
+std::optional<Json> BookingStore::otherLegOf(const QString &passengerId, const Json &booking) const
+{
+    const QString other = otherLegId(booking);
+    if (other.isEmpty() || other == field(booking, "booking_id"))
+        return std::nullopt;
+    return find(passengerId, other);
+}
+
 std::optional<QDateTime> BookingStore::departure(const Json &booking)
 {
     const QDate day = QDate::fromString(field(booking, "journeydata").left(10), u"yyyy-MM-dd"_s);

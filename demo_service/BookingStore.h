@@ -86,6 +86,17 @@ public:
     // the discounts, plus the tax. An unpaid booking's "paidamount" is kept
     // at this amount, so that the app asks for what is owed.
     static double amountOwed(const Json &booking);
+    // The booking id of the other leg of a return trip: the way back's
+    // ("return_booking_id") on the outbound ticket, the outbound's
+    // ("outbound_booking_id") on the way back; empty for a one-way booking.
+    static QString otherLegId(const Json &booking);
+    // What one leg's ticket says of the other, as the ticket list, the
+    // details and the confirmation answer under "other_leg": its booking id,
+    // places, date and times, what it was paid and whether it is cancelled.
+    static Json legSummary(const Json &otherLeg);
+    // The passenger's other leg of the booking; none for a one-way booking
+    // or when that leg is not the passenger's (a booking kept from before).
+    std::optional<Json> otherLegOf(const QString &passengerId, const Json &booking) const;
     // Marks the passenger's booking paid under the gateway's payment detail
     // (kept as "payment_detail"); the booking as kept, none when there is no such booking.
     std::optional<Json> markPaid(const QString &passengerId, const QString &bookingId, const Json &paymentDetail);

@@ -671,7 +671,15 @@ ScriptedReply DemoBookingService::handlerReply(const RecordedRequest &request)
 {
     if (const auto gatewayReply = m_gateway->answer(request))
         return *gatewayReply;
-    if (const auto paying = m_payments->answer(request)) {
+    if (auto paying = m_payments->answer(request)) {
+        // A confirmed leg of a return trip names the other leg as its ticket does.
+        const auto data = paying->body.is_object() ? paying->body.find("data") : paying->body.end();
+        if (paying->status == 200 && data != paying->body.end() && data->is_object()
+            && data->value("passanger_id", nlohmann::ordered_json()).is_string()) {
+            const QString passenger = QString::fromStdString((*data)["passanger_id"].get<std::string>());
+            if (const auto other = m_bookings->otherLegOf(passenger, *data))
+                (*data)["other_leg"] = BookingStore::legSummary(*other);
+        }
         // A confirmed booking carries the operator's logo, kept relative to the origin.
         ScriptedReply reply = ScriptedReply::json(paying->status, paying->body);
         reply.body.replace("{origin}", origin().toUtf8());

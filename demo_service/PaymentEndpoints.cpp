@@ -612,6 +612,8 @@ QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &
         first["return_subtrip_id"] = back.subtripId.toStdString();
         first["return_seatnumber"] = back.seats.join(u',').toStdString();
         first["return_journeydata"] = back.date.toStdString();
+        // The way back names its outbound leg too, so either ticket leads to the other.
+        records[1]["outbound_booking_id"] = bookingId.toStdString();
     }
     return records;
 }

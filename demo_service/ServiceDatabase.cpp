@@ -63,7 +63,23 @@ QList<QStringList> migrationSteps()
     // sweep looks for (a few, however many orders were ever paid).
     const QStringList fourth = {u"CREATE INDEX IF NOT EXISTS gateway_orders_awaiting ON gateway_orders (%1)"_s.arg(
         memberExpression(u"awaiting"_s))};
-    return {first, second, third, fourth};
+    // The way back of a return trip booked before it named its outbound
+    // leg: the outbound names it ("return_booking_id"), so it is named
+    // back. The index only serves this step, so that the step costs one
+    // look-up per way back, however many bookings the file holds.
+    const QString booking = u"json_extract(%1.body, '$.booking.booking_id')"_s;
+    const QString outboundOf = u"(SELECT json_extract(outbound.body, '$.booking.booking_id') FROM bookings AS outbound "
+                               "WHERE json_extract(outbound.body, '$.booking.return_booking_id') = %1 "
+                               "AND json_extract(outbound.body, '$.passenger') = json_extract(bookings.body, '$.passenger') "
+                               "LIMIT 1)"_s.arg(booking.arg(u"bookings"_s));
+    const QStringList fifth = {
+        u"CREATE INDEX bookings_return_booking_id ON bookings (json_extract(body, '$.booking.return_booking_id'))"_s,
+        u"UPDATE bookings SET body = json_set(body, '$.booking.outbound_booking_id', %1) "
+        "WHERE %2 LIKE '%-R' AND json_type(body, '$.booking.outbound_booking_id') IS NULL AND %1 IS NOT NULL"_s
+            .arg(outboundOf, booking.arg(u"bookings"_s)),
+        u"DROP INDEX bookings_return_booking_id"_s,
+    };
+    return {first, second, third, fourth, fifth};
 }
 
 QString nextConnectionName()

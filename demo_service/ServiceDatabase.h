@@ -28,7 +28,7 @@
 class ServiceDatabase
 {
 public:
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
     // How long a write waits for another connection's lock before it fails.
     static constexpr int busyTimeoutMs = 250;
 

@@ -7,6 +7,7 @@
 #include "MultipartForm.h"
 #include "SampleData.h"
 
+#include <QHash>
 #include <QUrlQuery>
 
 #include <map>
@@ -28,6 +29,12 @@ std::optional<QString> passengerOf(const EndpointCall &call)
 EndpointReply needsSession()
 {
     return EndpointReply::failure(401, u"Unauthenticated."_s);
+}
+
+QString bookingIdOf(const Json &booking)
+{
+    const Json id = booking.is_object() ? booking.value("booking_id", Json()) : Json();
+    return id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString();
 }
 
 BookingStore &store(const EndpointCall &call)
@@ -140,10 +147,22 @@ EndpointReply TicketEndpoints::ticketList(const EndpointCall &call)
     if (!passenger)
         return needsSession();
     const bool withPreview = queryOf(call).queryItemValue(u"include_cancellation_preview"_s) == u"1";
+    const QList<Json> bookings = store(call).forPassenger(*passenger);
+    // Each leg of a return trip is in the same list: found there, not asked for again.
+    QHash<QString, qsizetype> byId;
+    for (qsizetype i = 0; i < bookings.size(); ++i)
+        byId.insert(bookingIdOf(bookings.at(i)), i);
     Json tickets = Json::array();
-    for (Json booking : store(call).forPassenger(*passenger)) {
+    for (Json booking : bookings) {
         if (withPreview)
             booking["cancellation_preview"] = BookingStore::previewJson(store(call).preview(booking));
+        const QString otherId = BookingStore::otherLegId(booking);
+        if (const auto found = byId.constFind(otherId);
+            !otherId.isEmpty() && found != byId.constEnd() && otherId != bookingIdOf(booking)) {
+            Json other = bookings.at(*found);
+            inArabic(other, call);
+            booking["other_leg"] = BookingStore::legSummary(other);
+        }
         inArabic(booking, call);
         tickets.push_back(std::move(booking));
     }
@@ -207,6 +226,10 @@ EndpointReply TicketEndpoints::ticketDetails(const EndpointCall &call)
     auto booking = store(call).find(*passenger, call.id);
     if (!booking)
         return EndpointReply::failure(404, refusalText(call, {}));
+    if (auto other = store(call).otherLegOf(*passenger, *booking)) {
+        inArabic(*other, call);
+        (*booking)["other_leg"] = BookingStore::legSummary(*other);
+    }
     fillInOrigin(*booking, call.origin);
     inArabic(*booking, call);
     return EndpointReply::success(*booking, call.text(u"Ticket details"_s, u"تفاصيل التذكرة"_s));

@@ -78,6 +78,18 @@ BookingHistoryModel BookingHistoryModel::fromJson(const Json &json)
     booking.seatWithClass = seatsUnder(json, "seatwithClass");
     if (!booking.seatWithClass)
         booking.seatWithClass = seatsUnder(json, "seat_class");
+
+    booking.returnBookingId = text(json, {"return_booking_id"});
+    booking.outboundBookingId = text(json, {"outbound_booking_id"});
+    if (const Json &leg = JsonRead::firstNonNull(json, {"other_leg"}); !leg.is_null()) {
+        if (!leg.is_object())
+            JsonRead::fail("\"other_leg\" must be an object, not " + JsonRead::kindName(leg));
+        try {
+            booking.otherLeg = TicketLegLink::fromJson(leg);
+        } catch (const Json::type_error &e) {
+            JsonRead::fail("\"other_leg\": " + JsonRead::reason(e));
+        }
+    }
     return booking;
 }
 
@@ -125,7 +137,27 @@ BookingHistoryModel::Json BookingHistoryModel::toJson() const
     json["company_logo"] = write(company_logo);
     if (seatWithClass)
         json["seat_class"] = write(*seatWithClass);
+    if (returnBookingId)
+        json["return_booking_id"] = write(returnBookingId);
+    if (outboundBookingId)
+        json["outbound_booking_id"] = write(outboundBookingId);
+    if (otherLeg)
+        json["other_leg"] = otherLeg->toJson();
     return json;
+}
+
+QString BookingHistoryModel::otherLegBookingId() const
+{
+    const auto named = [](const std::optional<QString> &id) { return id.value_or(QString()).trimmed(); };
+    if (otherLeg && !named(otherLeg->bookingId).isEmpty())
+        return named(otherLeg->bookingId);
+    return named(returnBookingId).isEmpty() ? named(outboundBookingId) : named(returnBookingId);
+}
+
+bool BookingHistoryModel::isWayBack() const
+{
+    return returnBookingId.value_or(QString()).trimmed().isEmpty()
+        && !outboundBookingId.value_or(QString()).trimmed().isEmpty();
 }
 
 bool BookingHistoryModel::cancellationPreviewCanCancel() const

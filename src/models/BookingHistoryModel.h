@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/SeatDetailsModel.h"
+#include "models/TicketLegLink.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -66,15 +67,28 @@ struct BookingHistoryModel
     std::optional<Json> cancellationPreview;
     // "seatwithClass" when a list, else "seat_class" when a list, else none.
     std::optional<std::vector<SeatDetailsModel>> seatWithClass;
+    // The legs of a return trip name each other: the outbound ticket its way
+    // back's booking id, the way back its outbound's. A one-way booking, or
+    // one kept from before the legs were linked, has neither.
+    std::optional<QString> returnBookingId; // "return_booking_id"
+    std::optional<QString> outboundBookingId; // "outbound_booking_id"
+    // The other leg as it stands now; an object or null, anything else fails.
+    std::optional<TicketLegLink> otherLeg; // "other_leg"
 
     // Fails with nlohmann's type_error when a text key holds anything but a
     // text or null, "review_status" is not a whole number, or an entry of the
     // seat list taken is not an object.
     static BookingHistoryModel fromJson(const Json &json);
     // The keys the tickets road reads back. It leaves out "roundtrip_discount",
-    // "fullName", "mobile" and "cancellation_preview", and writes the seats
-    // under "seat_class" only when there is a seat list.
+    // "fullName", "mobile" and "cancellation_preview", writes the seats
+    // under "seat_class" only when there is a seat list, and the legs'
+    // links only when there are any.
     Json toJson() const;
+
+    // The booking id of the other leg of a return trip; empty for a one-way booking.
+    QString otherLegBookingId() const;
+    // This ticket is the way back of a return trip (the other leg is the outbound one).
+    bool isWayBack() const;
 
     // The list's preview says the ticket can be cancelled (the truth value,
     // never a text "true").

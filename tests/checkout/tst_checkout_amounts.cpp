@@ -342,9 +342,17 @@ private slots:
             QCOMPARE(details.dropStand(), droppingName);
             QCOMPARE(details.dropTime(), droppingTime);
             paidInAll += details.current().paidamount.value_or(QString()).toDouble();
+            // Each leg names the other, with what that leg was paid: the two are the charge.
+            const QString otherId = leg.id == outId ? backId : outId;
+            QCOMPARE(details.otherLegBookingId(), otherId);
+            QVERIFY(details.current().otherLeg.has_value());
+            QCOMPARE(details.current().paidamount.value_or(QString()).toDouble()
+                         + details.current().otherLeg->paidamount.value_or(QString()).toDouble(),
+                     charged);
             const QString pdf = pdfText(*details.preparedPdf());
             for (const QString &expected : {u"#"_s + leg.id, u"Stand: "_s + boardingName, u"Time: "_s + boardingTime,
-                                            u"Stand: "_s + droppingName, u"Time: "_s + droppingTime}) {
+                                            u"Stand: "_s + droppingName, u"Time: "_s + droppingTime,
+                                            u"#"_s + otherId, CtmStrings::keyPaidThisJourney()}) {
                 QVERIFY2(pdf.contains(expected), qPrintable(expected + u" missing from:\n"_s + pdf));
             }
             QVERIFY2(!pdf.contains(u"Time: \n"_s), qPrintable(pdf));

@@ -530,6 +530,14 @@ private slots:
         QCOMPARE(standShown("drop_stand_name", "drop_stand_time"), shownBack.value(u"droppingStandPoint"_s));
         QCOMPARE(QString::fromStdString(wayBack->value("pick_location_id", "")), u"2"_s);
         QCOMPARE(QString::fromStdString(wayBack->value("drop_location_id", "")), u"1"_s);
+        // The ticket the success page opened names the way back and what it
+        // was paid; the two legs are what was charged.
+        const auto &confirmed = booking->lastBooking();
+        QVERIFY(confirmed && confirmed->otherLeg);
+        QCOMPARE(confirmed->otherLegBookingId(), wayBackId);
+        QCOMPARE(confirmed->paidamount.value_or(QString()).toDouble()
+                     + confirmed->otherLeg->paidamount.value_or(QString()).toDouble(),
+                 charged);
         DBHelper::object.logout();
     }
 

@@ -2,7 +2,8 @@
 // service and its card gateway: the round-trip discount is shared between
 // the legs in proportion to their fares (whole pounds, the way back taking
 // the remainder), so each ticket reads what it was paid, none below 0, and
-// cancelling one leg gives back only that leg's money less its fee.
+// cancelling one leg gives back only that leg's money less its fee. Each
+// leg's ticket names the other and what it was paid, as it stands now.
 
 #include "BookingEndpoints.h"
 #include "DemoBookingService.h"
@@ -100,6 +101,27 @@ class TestReturnTripMoney : public QObject
         return nullptr;
     }
 
+    // The ticket details answer of that booking id.
+    Json details(const QString &bookingId)
+    {
+        const Answer answer = send(u"tickets/bookingid/"_s + bookingId, {}, passenger, "application/json", "GET");
+        return answer.status == 200 ? answer.body.value("data", Json()) : Json();
+    }
+
+    // The ticket names its other leg, `other`, with what that leg was paid
+    // and its cancel state: in the list and in the details alike.
+    static void namesItsOtherLeg(const Json &ticket, const QString &other, qint64 otherPaid, bool otherCancelled)
+    {
+        const Json &leg = ticket["other_leg"];
+        QVERIFY2(leg.is_object(), ticket.dump().c_str());
+        QCOMPARE(text(leg["booking_id"]), other);
+        QCOMPARE(text(leg["paidamount"]).toDouble(), double(otherPaid));
+        QCOMPARE(text(leg["cancel_status"]), otherCancelled ? u"1"_s : u"0"_s);
+        QCOMPARE(text(leg["refund"]) == u"1", otherCancelled);
+        QVERIFY(!text(leg["journeydata"]).isEmpty() && !text(leg["pick_location_name"]).isEmpty()
+                && !text(leg["drop_location_name"]).isEmpty());
+    }
+
     Answer cancel(const Json &ticket)
     {
         const QByteArray form = "--B\r\nContent-Disposition: form-data; name=\"booking_id\"\r\n\r\n"
@@ -182,6 +204,10 @@ private slots:
         QCOMPARE(service->gateway().charges().size(), 1);
         QCOMPARE(service->gateway().order(order)->amount, charge);
         const QString bookingId = text(confirmed.body["data"]["booking_id"]);
+        const QString backId = bookingId + u"-R"_s;
+        // The confirmation, which the success page's ticket is drawn from, names the way back.
+        QCOMPARE(text(confirmed.body["data"]["return_booking_id"]), backId);
+        namesItsOtherLeg(confirmed.body["data"], backId, backPaid, false);
 
         // Each ticket reads its own part; the parts are the charge.
         const Json out = ticket(bookingId);
@@ -191,6 +217,20 @@ private slots:
         QCOMPARE(text(back["paidamount"]).toDouble(), double(backPaid));
         QCOMPARE(outPaid + backPaid, charge);
         QVERIFY(outPaid > 0 && backPaid > 0);
+        // The legs name each other, in the list and in the details.
+        QCOMPARE(text(out["return_booking_id"]), backId);
+        QCOMPARE(text(back["outbound_booking_id"]), bookingId);
+        QVERIFY(!back.contains("return_booking_id"));
+        namesItsOtherLeg(out, backId, backPaid, false);
+        namesItsOtherLeg(back, bookingId, outPaid, false);
+        namesItsOtherLeg(details(bookingId), backId, backPaid, false);
+        namesItsOtherLeg(details(backId), bookingId, outPaid, false);
+        QCOMPARE(text(out["other_leg"]["pick_location_name"]), text(back["pick_location_name"]));
+        QCOMPARE(text(back["other_leg"]["journeydata"]), text(out["journeydata"]));
+        // A one-way booking names none.
+        QVERIFY(!ticket(u"BK-1001"_s).contains("other_leg"));
+        QVERIFY(!details(u"BK-1001"_s).contains("other_leg"));
+
         // Each leg's fare less its part of the discount is what it was paid.
         for (const Json &leg : {out, back}) {
             const double fare = text(leg["price"]).toDouble();
@@ -217,6 +257,14 @@ private slots:
             refundedInAll += refund;
             feesAndRefunds += fee + refund;
             QCOMPARE(refundedSoFar(order), std::round(refundedInAll * 100) / 100);
+            // The leg still standing names the cancelled one, and is itself untouched.
+            if (leg == back) {
+                const Json kept = ticket(bookingId);
+                QCOMPARE(text(kept["cancel_status"]), u"0"_s);
+                namesItsOtherLeg(kept, backId, backPaid, true);
+                namesItsOtherLeg(details(bookingId), backId, backPaid, true);
+                namesItsOtherLeg(ticket(backId), bookingId, outPaid, false);
+            }
         }
         QCOMPARE(feesAndRefunds, double(charge));
         QVERIFY(refundedSoFar(order) < double(charge));

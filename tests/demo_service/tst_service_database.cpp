@@ -162,6 +162,7 @@ private slots:
     void oneServicePerFile();
     void sampleDataIsSeededOnce();
     void aTicketBookedHereAndCancelledFreesItsSeatForGood();
+    void aWayBackKeptFromBeforeNamesItsOutbound();
     void expiredSessionsAndHoldsLeaveTheFile();
     void paidLaterAndNotificationsOutliveARestart();
     void aRefusedWriteChangesNothingAndTheRetryBooksOnce();
@@ -533,6 +534,53 @@ void TestServiceDatabase::aTicketBookedHereAndCancelledFreesItsSeatForGood()
     const QString other = service.accounts().issueToken(QString::fromLatin1(AccountStore::secondUserId));
     QCOMPARE(post(service, u"tickets/checkseats/client"_s, hold, other).status, 200);
     QCOMPARE(service.payments().holderOf(u"502"_s, m_day, u"8"_s), QString::fromLatin1(AccountStore::secondUserId));
+}
+
+// A file whose way back of a return trip was booked before the legs named
+// each other (schema version 4) names the outbound on it when it is opened,
+// so its details lead to the outbound leg; other bookings are untouched.
+void TestServiceDatabase::aWayBackKeptFromBeforeNamesItsOutbound()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"service.sqlite"_s);
+    const QString token = QString::fromLatin1(RequestRoadEndpoints::demoToken);
+    QString bookingId;
+    QString oneWayBefore;
+    QString oldOrigin;
+    {
+        DemoBookingService service(file);
+        QVERIFY(service.listen());
+        const QString session = openRoundTrip(service, token);
+        QVERIFY(!session.isEmpty());
+        const QString order = payByCard(service, session, 711);
+        QVERIFY(!order.isEmpty());
+        const Answer booked = confirm(service, token, session, order, 711);
+        QCOMPARE(booked.status, 200);
+        bookingId = text(booked.body["data"]["booking_id"]);
+        oneWayBefore = QString::fromStdString(get(service, u"tickets/bookingid/BK-1001"_s, token).body["data"].dump());
+        oldOrigin = service.origin();
+    }
+    const QString wayBack = bookingId + u"-R"_s;
+    {
+        SideConnection side(file);
+        QVERIFY(side.run({u"UPDATE bookings SET body = json_remove(body, '$.booking.outbound_booking_id')"_s,
+                          u"PRAGMA user_version = 4"_s}));
+        QCOMPARE(side.rows(u"bookings WHERE json_type(body, '$.booking.outbound_booking_id') IS NOT NULL"_s), 0);
+    }
+    DemoBookingService service(file);
+    QVERIFY2(service.databaseError().isEmpty(), qPrintable(service.databaseError()));
+    QVERIFY(service.listen());
+    const Answer details = get(service, u"tickets/bookingid/"_s + wayBack, token);
+    QCOMPARE(details.status, 200);
+    QCOMPARE(text(details.body["data"]["outbound_booking_id"]), bookingId);
+    QCOMPARE(text(details.body["data"]["other_leg"]["booking_id"]), bookingId);
+    QCOMPARE(text(get(service, u"tickets/bookingid/"_s + bookingId, token).body["data"]["other_leg"]["booking_id"]),
+             wayBack);
+    SideConnection side(file);
+    QCOMPARE(side.rows(u"bookings WHERE json_type(body, '$.booking.outbound_booking_id') IS NOT NULL"_s), 1);
+    QCOMPARE(side.rows(u"pragma_user_version WHERE user_version = %1"_s.arg(ServiceDatabase::schemaVersion)), 1);
+    QCOMPARE(QString::fromStdString(get(service, u"tickets/bookingid/BK-1001"_s, token).body["data"].dump()),
+             oneWayBefore.replace(oldOrigin, service.origin()));
 }
 
 // A sign-in lasts 30 days after its last use: one used on days 29 and 31

@@ -40,6 +40,8 @@ private slots:
     void seats_data();
     void seats();
     void writtenKeys();
+    void returnTripLegs_data();
+    void returnTripLegs();
     void capturedTicketList();
     void goldenBooking();
     void summaryDiffers_data();
@@ -133,6 +135,12 @@ void TestTicketRecords::failures_data()
                                          << u"\"seat_class\"[1]"_s;
     QTest::newRow("mobile as a truth value") << R"({"mobile": false})"_ba << u"\"mobile\""_s;
     QTest::newRow("booking that is a list") << R"([])"_ba << u"a booking must be an object"_s;
+    QTest::newRow("other leg as a text") << R"({"other_leg": "BK-3001-R"})"_ba << u"\"other_leg\" must be an object"_s;
+    QTest::newRow("other leg's paid amount as a number") << R"({"other_leg": {"paidamount": 161}})"_ba
+                                                         << u"\"other_leg\": "_s;
+    QTest::newRow("way back's id as a number") << R"({"return_booking_id": 3001})"_ba << u"\"return_booking_id\""_s;
+    QTest::newRow("outbound's id as a list") << R"({"outbound_booking_id": ["BK-3001"]})"_ba
+                                             << u"\"outbound_booking_id\""_s;
 }
 
 void TestTicketRecords::failures()
@@ -244,6 +252,61 @@ void TestTicketRecords::writtenKeys()
     const auto back = BookingHistoryModel::fromJson(json);
     QVERIFY(!back.roundtrip_discount && !back.fullName && !back.mobile && !back.cancellationPreview);
     QCOMPARE(back.review_status, 2);
+}
+
+// Each leg of a return trip names the other; a one-way booking, or one kept
+// from before the legs were linked, names none or only the id.
+void TestTicketRecords::returnTripLegs_data()
+{
+    QTest::addColumn<QByteArray>("booking");
+    QTest::addColumn<QString>("otherId");
+    QTest::addColumn<bool>("wayBack");
+    QTest::addColumn<bool>("summary");
+
+    QTest::newRow("one way") << R"({"booking_id": "BK-1001"})"_ba << QString() << false << false;
+    QTest::newRow("null links") << R"({"return_booking_id": null, "other_leg": null})"_ba << QString() << false
+                                << false;
+    QTest::newRow("outbound")
+        << R"({"booking_id": "BK-3001", "return_booking_id": "BK-3001-R", "other_leg": {"booking_id": "BK-3001-R",
+              "paidamount": "161", "cancel_status": 1, "refund_amount": 144.9}})"_ba
+        << u"BK-3001-R"_s << false << true;
+    QTest::newRow("way back") << R"({"booking_id": "BK-3001-R", "outbound_booking_id": "BK-3001",
+                                    "other_leg": {"booking_id": "BK-3001", "paidamount": "194"}})"_ba
+                              << u"BK-3001"_s << true << true;
+    QTest::newRow("way back kept from before, no summary") << R"({"outbound_booking_id": " BK-3001 "})"_ba
+                                                           << u"BK-3001"_s << true << false;
+}
+
+void TestTicketRecords::returnTripLegs()
+{
+    QFETCH(QByteArray, booking);
+    QFETCH(QString, otherId);
+    QFETCH(bool, wayBack);
+    QFETCH(bool, summary);
+
+    const auto decoded = BookingHistoryModel::fromJson(parse(booking));
+    QCOMPARE(decoded.otherLegBookingId(), otherId);
+    QCOMPARE(decoded.isWayBack(), wayBack);
+    QCOMPARE(decoded.otherLeg.has_value(), summary);
+    if (summary) {
+        QCOMPARE(decoded.otherLeg->bookingId, otherId);
+        QVERIFY(decoded.otherLeg->paidamount.has_value());
+        // The other leg read as a booking keeps what its status is read from.
+        const auto asBooking = decoded.otherLeg->asBooking();
+        QCOMPARE(asBooking.bookingId, otherId);
+        QCOMPARE(asBooking.paidamount, decoded.otherLeg->paidamount);
+        QCOMPARE(asBooking.cancel_status, decoded.otherLeg->cancel_status);
+    }
+    if (otherId == u"BK-3001-R") {
+        QCOMPARE(decoded.otherLeg->cancel_status, u"1"_s);
+        QCOMPARE(decoded.otherLeg->refund_amount, u"144.9"_s);
+    }
+    // The links are written back only when there are any, and read back the same.
+    const Json written = decoded.toJson();
+    QCOMPARE(written.contains("other_leg"), summary);
+    QCOMPARE(written.contains("return_booking_id") || written.contains("outbound_booking_id"), !otherId.isEmpty());
+    QVERIFY(BookingHistoryModel::fromJson(written).otherLeg == decoded.otherLeg);
+    QCOMPARE(BookingHistoryModel::fromJson(written).otherLegBookingId(), otherId);
 }
 
 void TestTicketRecords::capturedTicketList()

@@ -237,6 +237,24 @@ private slots:
         QTest::newRow("refunded whatever paid") << Json{{"refund", "1"}} << QStringList{u"REFUNDED"_s}
                                                 << QStringList{u"Status: PAID"_s};
         QTest::newRow("pending") << Json{{"payment_status", "pending"}} << QStringList{u"PENDING"_s} << QStringList();
+        // A return trip's ticket names the other leg and what it was paid.
+        QTest::newRow("one way names no other leg")
+            << Json::object() << QStringList{u"Paid Amount :"_s}
+            << QStringList{u"Return journey"_s, u"Outbound journey"_s, u"this journey"_s, u"both journeys"_s};
+        QTest::newRow("outbound with its way back, refunded")
+            << Json{{"return_booking_id", "BK-1001-R"},
+                    {"other_leg",
+                     {{"booking_id", "BK-1001-R"}, {"pick_location_name", "Alexandria"}, {"drop_location_name", "Cairo"},
+                      {"journeydata", "2025-03-12"}, {"pick_stand_time", "1:00 PM"}, {"startime", "12:30 PM"},
+                      {"paidamount", "160"}, {"payment_status", "paid"}, {"cancel_status", "1"}, {"refund", "1"}}}}
+            << QStringList{u"Return journey"_s, u"#BK-1001-R"_s, u"Alexandria to Cairo"_s, u"12-03-2025"_s,
+                           u"1:00 PM"_s, u"Paid: EGP 160.00"_s, u"Status: REFUNDED"_s,
+                           u"Paid for this journey:"_s, u"Paid for both journeys: EGP 400.00"_s}
+            << QStringList{u"Paid Amount :"_s, u"Outbound journey"_s, u"12:30 PM"_s};
+        QTest::newRow("way back kept from before the legs were linked")
+            << Json{{"booking_id", "BK-1001-R"}, {"outbound_booking_id", "BK-1001"}}
+            << QStringList{u"Outbound journey"_s, u"Paid for this journey:"_s}
+            << QStringList{u"Return journey"_s, u"both journeys"_s, u"Paid: "_s};
     }
     void optionalRows()
     {

@@ -50,6 +50,60 @@ AppPage {
         Label { text: parent.value; font.bold: true; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignRight; Layout.maximumWidth: page.width * 0.55 }
     }
 
+    Component {
+        id: otherLegComponent
+        Rectangle {
+            objectName: "otherLegCard"
+            radius: 8
+            color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.06)
+            border.color: Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.3)
+            implicitHeight: otherLegColumn.implicitHeight + 24
+            Accessible.role: Accessible.Grouping
+            Accessible.name: page.s.otherLegTitle
+            ColumnLayout {
+                id: otherLegColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+                spacing: 4
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "otherLegTitle"
+                        Layout.fillWidth: true
+                        text: page.s.otherLegTitle
+                        color: Material.primary
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    Label {
+                        objectName: "otherLegStatus"
+                        visible: text !== ""
+                        text: page.s.otherLegStatus
+                        font.bold: true
+                        font.pixelSize: 12
+                    }
+                }
+                Label { objectName: "otherLegBookingId"; text: Strings.keyBookingID + ": " + page.s.otherLegBookingId; font.pixelSize: 14 }
+                Label { objectName: "otherLegRoute"; visible: text !== ""; text: page.s.otherLegRoute; font.pixelSize: 14; font.weight: Font.Medium; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                Label { objectName: "otherLegWhen"; visible: text !== ""; text: page.s.otherLegWhen; color: "#757575"; font.pixelSize: 13 }
+                DetailRow {
+                    objectName: "otherLegPaid"
+                    visible: page.s.otherLegPaidText !== ""
+                    label: Strings.keyJourneyPaid
+                    value: page.s.otherLegPaidText
+                }
+                Button {
+                    Accessible.onPressAction: clicked()
+                    objectName: "openOtherLegButton"
+                    Layout.fillWidth: true
+                    flat: true
+                    text: Strings.keyOpenTicketNamed.arg(page.s.otherLegBookingId)
+                    Accessible.name: text
+                    onClicked: page.s.openOtherLeg()
+                }
+            }
+        }
+    }
+
     Flickable {
         anchors.fill: parent
         anchors.margins: 5
@@ -104,7 +158,7 @@ AppPage {
                         Layout.topMargin: 8
                         ColumnLayout {
                             Layout.fillWidth: true
-                            Label { text: Strings.bAmount; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }
+                            Label { objectName: "detailsPaidLabel"; text: page.s.paidLabel; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }
                             Label {
                                 objectName: "detailsPrice"
                                 visible: page.s.amountsDiffer
@@ -119,6 +173,13 @@ AppPage {
                                 color: "white"
                                 font.pixelSize: 20
                                 font.bold: true
+                            }
+                            Label {
+                                objectName: "detailsBothLegsPaid"
+                                visible: page.s.hasOtherLeg && page.s.bothLegsPaidText !== ""
+                                text: Strings.keyPaidBothJourneys + ": " + page.s.bothLegsPaidText
+                                color: Qt.rgba(1, 1, 1, 0.8)
+                                font.pixelSize: 12
                             }
                             Label {
                                 objectName: "detailsRefund"
@@ -179,6 +240,15 @@ AppPage {
                             Label { visible: text !== ""; text: page.s.dropStand; font.pixelSize: 15; font.weight: Font.Medium }
                             Label { visible: text !== ""; text: page.s.dropTime; color: "#757575"; font.pixelSize: 13 }
                         }
+                    }
+                    // The other leg of a return trip: what it is, what it was paid, and its own page.
+                    // Made only for a return trip.
+                    Loader {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 16
+                        active: page.s.hasOtherLeg
+                        visible: active
+                        sourceComponent: otherLegComponent
                     }
                     Rectangle { Layout.fillWidth: true; Layout.topMargin: 16; Layout.bottomMargin: 16; height: 1; color: "#EEEEEE" }
                     DetailRow { objectName: "detailsCompany"; label: Strings.keyCompanyName; value: page.s.companyName }

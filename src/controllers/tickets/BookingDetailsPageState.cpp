@@ -62,6 +62,12 @@ BookingDetailsPageState::BookingDetailsPageState(BookingHistoryModel opened, QOb
     m_companyInfo = registry.putIfAbsent<CompanyInfoController>([] { return std::make_shared<CompanyInfoController>(); });
     m_booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
     connect(m_booking.get(), &BookingController::updated, this, &BookingDetailsPageState::changed);
+    // The history is read again after a cancellation; a leg of a return trip
+    // reads itself again with it, so a cancelled other leg reads cancelled here.
+    connect(m_booking.get(), &BookingController::bookingHistoryListChanged, this, [this] {
+        if (hasOtherLeg())
+            fetchTicketDetails();
+    });
     fetchTicketDetails();
 }
 
@@ -170,6 +176,76 @@ void BookingDetailsPageState::sharePdf()
                                 });
 }
 
+void BookingDetailsPageState::openOtherLeg()
+{
+    const QString other = otherLegBookingId();
+    if (other.isEmpty())
+        return;
+    // Opened from the other leg's page: back to it, so that going from leg
+    // to leg does not pile pages up.
+    if (m_openedFrom && m_openedFrom->bookingId() == other) {
+        Navigator::instance().pop();
+        return;
+    }
+    BookingHistoryModel leg = current().otherLeg ? current().otherLeg->asBooking() : BookingHistoryModel();
+    leg.bookingId = other;
+    auto state = std::make_shared<BookingDetailsPageState>(leg);
+    state->m_openedFrom = this;
+    Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryDetailsPage.qml"_s),
+                                {{u"pageState"_s, QVariant::fromValue<QObject *>(state.get())}},
+                                {state}});
+}
+
+QString BookingDetailsPageState::paidLabel() const
+{
+    return hasOtherLeg() ? CtmStrings::keyPaidThisJourney() : CtmStrings::bAmount();
+}
+
+QString BookingDetailsPageState::otherLegTitle() const
+{
+    if (!hasOtherLeg())
+        return {};
+    return current().isWayBack() ? CtmStrings::keyOutboundJourney() : CtmStrings::keyReturnJourney();
+}
+
+QString BookingDetailsPageState::otherLegRoute() const
+{
+    const auto &leg = current().otherLeg;
+    if (!leg || !leg->pickLocationName || !leg->dropLocationName)
+        return {};
+    return CtmStrings::keyJourneyRoute().arg(*leg->pickLocationName, *leg->dropLocationName);
+}
+
+QString BookingDetailsPageState::otherLegWhen() const
+{
+    const auto &leg = current().otherLeg;
+    if (!leg || !leg->journeydata || leg->journeydata->trimmed().isEmpty())
+        return {};
+    const QString time = orText(leg->pickStandTime, leg->startime.value_or(QString())).trimmed();
+    const QString day = dateTextOf(leg->journeydata);
+    return time.isEmpty() ? day : day + u"  "_s + localizeTime(time);
+}
+
+QString BookingDetailsPageState::otherLegStatus() const
+{
+    const auto &leg = current().otherLeg;
+    return leg ? statusTextOf(leg->asBooking()) : QString();
+}
+
+QString BookingDetailsPageState::otherLegPaidText() const
+{
+    const auto &leg = current().otherLeg;
+    return leg && MoneyText::parse(leg->paidamount) ? MoneyText::shownText(leg->paidamount) : QString();
+}
+
+QString BookingDetailsPageState::bothLegsPaidText() const
+{
+    const auto &leg = current().otherLeg;
+    const auto other = leg ? MoneyText::parse(leg->paidamount) : std::nullopt;
+    const auto own = MoneyText::parse(current().paidamount);
+    return other && own ? MoneyText::shown(*own + *other) : QString();
+}
+
 void BookingDetailsPageState::openCancelTicket()
 {
     QPointer<BookingDetailsPageState> self(this);
@@ -185,7 +261,11 @@ void BookingDetailsPageState::openCancelTicket()
 
 QString BookingDetailsPageState::statusText() const
 {
-    const auto &b = current();
+    return statusTextOf(current());
+}
+
+QString BookingDetailsPageState::statusTextOf(const BookingHistoryModel &b)
+{
     if (b.refund == u"1"_s)
         return CtmStrings::keyRefunded();
     if (b.cancel_status == u"1"_s)
@@ -243,7 +323,11 @@ QString BookingDetailsPageState::refundText() const
 
 QString BookingDetailsPageState::journeyDateText() const
 {
-    const auto &journey = current().journeydata;
+    return dateTextOf(current().journeydata);
+}
+
+QString BookingDetailsPageState::dateTextOf(const std::optional<QString> &journey)
+{
     if (!journey || journey->trimmed().isEmpty())
         return u"N/A"_s;
     QString iso = journey->trimmed();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -47,6 +48,18 @@ class BookingDetailsPageState : public QObject
     // The amount as the service writes it, for the pay section to charge.
     Q_PROPERTY(QString paidAmount READ paidAmount NOTIFY changed)
     Q_PROPERTY(bool pdfReady READ pdfReady NOTIFY changed)
+    // "Paid for this journey" on a leg of a return trip, where the amount is
+    // that leg's alone; "Amount" on a one-way booking.
+    Q_PROPERTY(QString paidLabel READ paidLabel NOTIFY changed)
+    // The other leg of a return trip, as the service reads it now.
+    Q_PROPERTY(bool hasOtherLeg READ hasOtherLeg NOTIFY changed)
+    Q_PROPERTY(QString otherLegTitle READ otherLegTitle NOTIFY changed)
+    Q_PROPERTY(QString otherLegBookingId READ otherLegBookingId NOTIFY changed)
+    Q_PROPERTY(QString otherLegRoute READ otherLegRoute NOTIFY changed)
+    Q_PROPERTY(QString otherLegWhen READ otherLegWhen NOTIFY changed)
+    Q_PROPERTY(QString otherLegStatus READ otherLegStatus NOTIFY changed)
+    Q_PROPERTY(QString otherLegPaidText READ otherLegPaidText NOTIFY changed)
+    Q_PROPERTY(QString bothLegsPaidText READ bothLegsPaidText NOTIFY changed)
 
 public:
     explicit BookingDetailsPageState(BookingHistoryModel opened, QObject *parent = nullptr);
@@ -59,6 +72,9 @@ public:
     Q_INVOKABLE void viewPdf();
     Q_INVOKABLE void sharePdf();
     Q_INVOKABLE void openCancelTicket();
+    // The other leg's own details page, above this one (or back to it when
+    // this page was opened from it).
+    Q_INVOKABLE void openOtherLeg();
 
     bool loading() const { return m_loading; }
     QString bookingId() const { return current().bookingId.value_or(QString()); }
@@ -87,6 +103,23 @@ public:
     bool showPaySection() const { return current().payment_status == u"unpaid"; }
     QString paidAmount() const { return current().paidamount.value_or(QString()); }
     bool pdfReady() const { return m_pdf.has_value(); }
+    QString paidLabel() const;
+    bool hasOtherLeg() const { return !otherLegBookingId().isEmpty(); }
+    QString otherLegTitle() const;
+    QString otherLegBookingId() const { return current().otherLegBookingId(); }
+    // "Alexandria to Cairo"; "" while the service has not said.
+    QString otherLegRoute() const;
+    // Its date and boarding time in the UI language's digits; "" while unknown.
+    QString otherLegWhen() const;
+    QString otherLegStatus() const;
+    QString otherLegPaidText() const;
+    // What both legs were paid together (the charge); "" while either is unknown.
+    QString bothLegsPaidText() const;
+
+    // The status words of a booking: refunded, cancelled, paid, or its payment status.
+    static QString statusTextOf(const BookingHistoryModel &booking);
+    // A journey date as "dd/MM/yyyy" in the UI language's digits; "N/A" when missing.
+    static QString dateTextOf(const std::optional<QString> &journey);
 
     // Every "AM" and "PM", in any letter case, in the app's words for them.
     static QString localizeTime(const QString &time);
@@ -104,6 +137,8 @@ private:
     std::optional<QByteArray> m_pdf;
     bool m_loading = true;
     bool m_sharing = false;
+    // The other leg's page this one was opened from, if any.
+    QPointer<BookingDetailsPageState> m_openedFrom;
     std::shared_ptr<CompanyInfoController> m_companyInfo;
     std::shared_ptr<BookingController> m_booking;
 };

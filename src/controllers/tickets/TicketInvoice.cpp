@@ -474,8 +474,10 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         const QFont paidLabel = page.font(true, 12);
         const QFont paid = page.font(true, 14);
         const double h = std::max(page.lineHeight(paidLabel), page.lineHeight(paid));
-        page.text(QRectF(0, page.y(), w, h), CtmStrings::pdfPaidAmount(), paidLabel, Qt::black,
-                  Qt::AlignRight | Qt::AlignVCenter);
+        // A leg of a return trip was paid its own part of the charge: said so.
+        const QString paidText = b.otherLegBookingId().isEmpty() ? CtmStrings::pdfPaidAmount()
+                                                                 : CtmStrings::keyPaidThisJourney() + u":"_s;
+        page.text(QRectF(0, page.y(), w, h), paidText, paidLabel, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
         page.text(QRectF(0, page.y(), w, h), money(b.paidamount), paid, accent, Qt::AlignLeft | Qt::AlignVCenter);
         page.gap(h + 2);
         page.text(QRectF(0, page.y(), w, page.lineHeight(labelBold8)), CtmStrings::pdfInclusiveTaxes(), labelBold8,
@@ -495,6 +497,45 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
     page.gap(10);
     page.rule(lightRule);
     page.gap(4);
+
+    // The other leg of a return trip: which ticket it is, when, what it was
+    // paid and how it stands, and what both legs came to together.
+    if (const QString otherId = b.otherLegBookingId(); !otherId.isEmpty()) {
+        const QFont bold = page.font(true, 10);
+        const QFont plain = page.font(false, 10);
+        QList<Line> lines = {{b.isWayBack() ? CtmStrings::keyOutboundJourney() : CtmStrings::keyReturnJourney(), bold,
+                              accent},
+                             {u"#"_s + otherId, bold, Qt::black}};
+        if (const auto &leg = b.otherLeg) {
+            if (leg->pickLocationName && leg->dropLocationName)
+                lines.append({CtmStrings::keyJourneyRoute().arg(TicketInvoice::fixArabic(leg->pickLocationName),
+                                                                TicketInvoice::fixArabic(leg->dropLocationName)),
+                              plain, Qt::black});
+            if (leg->journeydata && !leg->journeydata->trimmed().isEmpty()) {
+                const auto time = leg->pickStandTime && !leg->pickStandTime->trimmed().isEmpty() ? leg->pickStandTime
+                                                                                                  : leg->startime;
+                const QString when = TicketInvoice::formatDate(leg->journeydata);
+                lines.append({time ? when + u"  "_s + standTime(time) : when, plain, Qt::black});
+            }
+            const auto otherPaid = MoneyText::parse(leg->paidamount);
+            if (otherPaid)
+                lines.append({CtmStrings::keyJourneyPaid() + u": "_s + money(leg->paidamount), bold, Qt::black});
+            const BookingHistoryModel asBooking = leg->asBooking();
+            lines.append({CtmStrings::pdfStatus() + TicketInvoice::statusText(asBooking), bold,
+                          TicketInvoice::statusColor(asBooking)});
+            if (const auto ownPaid = MoneyText::parse(b.paidamount); ownPaid && otherPaid) {
+                lines.append({CtmStrings::keyPaidBothJourneys() + u": "_s
+                                  + MoneyText::format(*ownPaid + *otherPaid, language(), AppGlobals::settingsCurrencyCode()),
+                              bold, Qt::black});
+            }
+        }
+        const double h = columnHeight(page, lines) + 4;
+        page.need(h);
+        drawColumn(page, 0, page.y(), W, lines, Qt::AlignRight);
+        page.gap(h);
+        page.rule(lightRule);
+        page.gap(4);
+    }
 
     // 28: note.
     {
