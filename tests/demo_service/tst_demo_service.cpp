@@ -172,6 +172,8 @@ private slots:
     void everyTripAgreesWithItsBus_data();
     void everyTripAgreesWithItsBus();
     void offersAndOperatorsHaveArabicNames();
+    void sampleBookingsAgreeWithTheirTrips_data();
+    void sampleBookingsAgreeWithTheirTrips();
     void badRequestsAreRefusedAndTheServiceGoesOn_data();
     void badRequestsAreRefusedAndTheServiceGoesOn();
 
@@ -734,6 +736,70 @@ void TestDemoService::offersAndOperatorsHaveArabicNames()
     QVERIFY(!operators.value("companyList", Json::array()).empty());
     for (const Json &company : operators["companyList"])
         QVERIFY2(hasArabic(text(company.value("name", Json()))), company.dump().c_str());
+}
+
+void TestDemoService::sampleBookingsAgreeWithTheirTrips_data()
+{
+    QTest::addColumn<QString>("bookingId");
+    QTest::newRow("Cairo to Hurghada") << u"BK-1002"_s;
+    QTest::newRow("Cairo to Sharm El Sheikh") << u"BK-1007"_s;
+}
+
+// A sample booking's places, stands, times and operator are those of its
+// trip: the Arabic UI names a place by its id, so an id of another place
+// leaves the English name on screen, and the details would name a bus that
+// never runs that road.
+void TestDemoService::sampleBookingsAgreeWithTheirTrips()
+{
+    QFETCH(QString, bookingId);
+    const Headers english = {{"Authorization", "Bearer "_ba + RequestRoadEndpoints::demoToken}};
+    Headers arabic = languageHeaders("ar");
+    arabic.append(english.first());
+    const auto bookingIn = [&bookingId](const Json &list) {
+        for (const Json &booking : list.value("data", Json::array())) {
+            if (text(booking.value("booking_id", Json())) == bookingId)
+                return booking;
+        }
+        return Json();
+    };
+    const Json booking = bookingIn(fetch(u"passangers/tickets"_s, english).json());
+    QVERIFY2(booking.is_object(), "the sample passenger has the booking");
+
+    const Json trip = BookingEndpoints::sampleTrip(text(booking["subtrip_id"]));
+    QVERIFY2(trip.is_object(), booking["subtrip_id"].dump().c_str());
+    QCOMPARE(text(booking["pick_location_id"]), text(trip["pick_location_id"]));
+    QCOMPARE(text(booking["drop_location_id"]), text(trip["drop_location_id"]));
+    QCOMPARE(text(booking["company_name"]), text(trip["company_name"]));
+    QCOMPARE(text(booking["startime"]), text(trip["start_time"]));
+    QCOMPARE(text(booking["endtime"]), text(trip["end_time"]));
+    const Json &places = SampleData::json(u"locations.json"_s);
+    const Json &stands = SampleData::json(u"stands.json"_s);
+    for (const char *end : {"pick", "drop"}) {
+        const std::string side(end);
+        const Json *place = findById(places, text(booking[side + "_location_id"]).toStdString().c_str());
+        QVERIFY2(place, end);
+        QCOMPARE(text(booking[side + "_location_name"]), text((*place)["name"]));
+        const QString standId = text(booking[side + "_stand_id"]);
+        const Json *stand = findById(stands, standId.toStdString().c_str());
+        QVERIFY2(stand, end);
+        QCOMPARE(text(booking[side + "_stand_name"]), text((*stand)["name"]));
+        const Json &points = SampleData::json(u"stand_points.json"_s)[text(booking["subtrip_id"]).toStdString()]
+                                                                     [side == "pick" ? "boardings" : "droppings"];
+        QString time;
+        for (const Json &point : points) {
+            if (text(point["stand_id"]) == standId)
+                time = text(point["time"]);
+        }
+        QVERIFY2(!time.isEmpty(), "the trip stops at the stand");
+        QCOMPARE(text(booking[side + "_stand_time"]), time);
+    }
+
+    // In Arabic every one of those names is the Arabic one.
+    const Json inArabic = bookingIn(fetch(u"passangers/tickets"_s, arabic).json());
+    QVERIFY(inArabic.is_object());
+    for (const char *key : {"pick_location_name", "drop_location_name", "pick_stand_name", "drop_stand_name",
+                            "company_name"})
+        QVERIFY2(hasArabic(text(inArabic[key])), (std::string(key) + ": " + inArabic[key].dump()).c_str());
 }
 
 // --- Bad requests --------------------------------------------------------------
