@@ -185,15 +185,8 @@ void BookingDetailsPageState::openCancelTicket()
 
 QString BookingDetailsPageState::statusText() const
 {
-    const auto &b = current();
-    if (b.refund == u"1"_s)
-        return CtmStrings::keyRefunded();
-    if (b.cancel_status == u"1"_s)
-        return CtmStrings::keyCancelled();
-    const QString payment = b.payment_status.value_or(QString()).toUpper();
-    if (payment == u"PAID")
-        return CtmStrings::keyPaid();
-    return b.payment_status ? payment : u"UNKNOWN"_s;
+    // One wording for the chip and the ticket.
+    return TicketInvoice::statusText(current());
 }
 
 QColor BookingDetailsPageState::statusColor() const
