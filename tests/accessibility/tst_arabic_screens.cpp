@@ -435,6 +435,12 @@ private slots:
         QTest::newRow("hold run out, on the results")
             << u"hold"_s << QStringList{u"snackBarTitle"_s, u"snackBarMessage"_s}
             << QStringList{u"انتهت المهلة"_s, u"انتهت صلاحية جلستك"_s};
+        // Read by a screen reader: the box's accessible name.
+        QTest::newRow("modify search: the date box") << u"modify"_s << QStringList{u"overlayDateBox"_s}
+                                                     << QStringList{u"التاريخ "_s};
+        QTest::newRow("sign-in: the welcome") << u"login"_s
+                                              << QStringList{u"snackBarTitle"_s, u"snackBarMessage"_s}
+                                              << QStringList{u"تسجيل الدخول"_s, u"تم تسجيل الدخول بنجاح!"_s};
         QTest::newRow("status chip: unpaid") << u"details"_s << QStringList{u"statusChip"_s}
                                              << QStringList{u"غير مدفوع"_s};
         // The stand names were first read in English: the list outlives the
@@ -457,6 +463,15 @@ private slots:
             Platform::setClock(std::move(manual));
         }
         useArabic();
+        if (screen == u"login"_s) {
+            Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+            waitFor(u"findTicketPage"_s);
+            Navigator::instance().pushNamed(u"/login"_s);
+            waitFor(u"identifierField"_s);
+            QVERIFY(app.type(u"identifierField"_s, u"passenger@example.com"_s));
+            QVERIFY(app.type(u"passwordField"_s, u"secret123"_s));
+            QVERIFY(app.click(u"signInButton"_s));
+        }
         if (screen == u"stands"_s) {
             AppGlobals::setCurrentLanguageCode(u"en"_s);
             auto booking = registry.findOrPut<BookingController>();
@@ -464,14 +479,27 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!booking->standLocations().empty(), 20000);
             AppGlobals::setCurrentLanguageCode(u"ar"_s);
         }
-        TestSession::signIn(env.service());
-        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
-        waitFor(u"findTicketPage"_s);
+        if (screen != u"login"_s) {
+            TestSession::signIn(env.service());
+            Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+            waitFor(u"findTicketPage"_s);
+        }
         std::shared_ptr<TripResultsPageState> results;
-        if (screen == u"results"_s) {
+        if (screen == u"results"_s || screen == u"modify"_s) {
             results = openResults();
             QVERIFY(results);
             waitFor(u"routeHeader"_s);
+        }
+        if (screen == u"modify"_s) {
+            QVERIFY(app.click(u"modifySearchButton"_s));
+            QTRY_VERIFY(item(u"modifySearchPanel"_s)
+                        && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
+            waitFor(u"overlayDateBox"_s);
+            AccessibilityWalk::activate();
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(item(u"overlayDateBox"_s));
+            QVERIFY(box);
+            QVERIFY2(box->text(QAccessible::Name).startsWith(texts.first()), qPrintable(box->text(QAccessible::Name)));
+            return;
         } else if (screen == u"hold"_s || screen == u"stands"_s) {
             openCheckOutOfFirstTrip(results);
             if (QTest::currentTestFailed())

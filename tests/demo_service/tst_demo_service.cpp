@@ -154,6 +154,7 @@ private slots:
     void appSettings_data();
     void appSettings();
     void bothSettingsSpellingsServeOneRecord();
+    void settingsNamesAreInTheRequestLanguage();
     void settingsLogoIsServed();
     void defaultOperatorLogoIsServed();
     void textTable_data();
@@ -321,6 +322,22 @@ void TestDemoService::appSettings()
         QVERIFY2(hexColour.match(text(data[key])).hasMatch(), key);
     for (const char *key : {"favicon", "headerlogo", "footerlogo"})
         QVERIFY2(text(data[key]).startsWith(m_service.origin()), key);
+}
+
+// The name, title and copyright are shown as they come: an Arabic request
+// gets them in Arabic, with the record's keys as an English one has them.
+void TestDemoService::settingsNamesAreInTheRequestLanguage()
+{
+    const Json arabic = fetch(u"website/settings"_s, languageHeaders("ar")).json()["data"];
+    const Json english = fetch(u"website/settings"_s, languageHeaders("en")).json()["data"];
+    QCOMPARE(keysOf(arabic), settingsKeys);
+    QCOMPARE(text(arabic["logotext"]), u"باص "_s);
+    QCOMPARE(text(english["logotext"]), u"Bus "_s);
+    for (const char *key : {"apptitle", "copyright"}) {
+        QVERIFY2(hasArabic(text(arabic[key])), key);
+        QVERIFY2(!hasArabic(text(english[key])), key);
+    }
+    QCOMPARE(text(arabic["currency_code"]), text(english["currency_code"]));
 }
 
 void TestDemoService::bothSettingsSpellingsServeOneRecord()

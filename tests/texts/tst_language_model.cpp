@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(390));
-        QCOMPARE(names.size(), 390);
-        QCOMPARE(keys.size(), 388);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(392));
+        QCOMPARE(names.size(), 392);
+        QCOMPARE(keys.size(), 390);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));
