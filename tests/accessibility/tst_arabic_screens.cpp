@@ -441,6 +441,14 @@ private slots:
         QTest::newRow("sign-in: the welcome") << u"login"_s
                                               << QStringList{u"snackBarTitle"_s, u"snackBarMessage"_s}
                                               << QStringList{u"تسجيل الدخول"_s, u"تم تسجيل الدخول بنجاح!"_s};
+        // Figures: Arabic-Indic digits and no Western one.
+        const QString digits = u"<digits>"_s;
+        QTest::newRow("date picker: the month's year") << u"datepicker"_s << QStringList{u"datePickerTitle"_s}
+                                                       << QStringList{digits};
+        QTest::newRow("home: the notification count") << u"home"_s << QStringList{u"notificationBadgeText"_s}
+                                                      << QStringList{digits};
+        QTest::newRow("reviews: the rating") << u"reviews"_s << QStringList{u"tripReviewCard0Rating"_s}
+                                             << QStringList{digits};
         QTest::newRow("status chip: unpaid") << u"details"_s << QStringList{u"statusChip"_s}
                                              << QStringList{u"غير مدفوع"_s};
         // The stand names were first read in English: the list outlives the
@@ -490,6 +498,18 @@ private slots:
             QVERIFY(results);
             waitFor(u"routeHeader"_s);
         }
+        if (screen == u"datepicker"_s) {
+            QVERIFY(app.click(u"departDateBoxButton"_s));
+            waitFor(u"datePickerGrid"_s);
+        } else if (screen == u"reviews"_s) {
+            results = openResults();
+            QVERIFY(results);
+            waitFor(u"tripCard0"_s);
+            results->openTrip(0);
+            waitFor(u"infoTile_3"_s);
+            QVERIFY(app.click(u"infoTile_3"_s));
+            waitFor(u"tripReviewCard0Rating"_s);
+        }
         if (screen == u"modify"_s) {
             QVERIFY(app.click(u"modifySearchButton"_s));
             QTRY_VERIFY(item(u"modifySearchPanel"_s)
@@ -521,6 +541,18 @@ private slots:
                 const QString picker = names[i].section(u'_', 0, 0);
                 QVERIFY(app.click(picker));
                 waitFor(names[i]);
+            }
+            if (texts[i] == u"<digits>"_s) {
+                // A key and value row shows its figure in its value.
+                const auto shown = [&] {
+                    QQuickItem *row = item(names[i]);
+                    QQuickItem *value = row ? findShownItem(row, u"valueText"_s) : nullptr;
+                    return (value ? value : row) ? (value ? value : row)->property("text").toString() : QString();
+                };
+                QTRY_VERIFY2_WITH_TIMEOUT(shown().contains(QRegularExpression(u"[\u0660-\u0669]"_s))
+                                              && !shown().contains(QRegularExpression(u"[0-9]"_s)),
+                                          qPrintable(names[i] + u": "_s + shown()), 20000);
+                continue;
             }
             QTRY_VERIFY2_WITH_TIMEOUT(app.text(names[i]).startsWith(texts[i]),
                                       qPrintable(names[i] + u": "_s + app.text(names[i])), 20000);

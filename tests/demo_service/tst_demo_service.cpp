@@ -811,11 +811,12 @@ void TestDemoService::sampleBookingsAgreeWithTheirTrips()
         QCOMPARE(text(booking[side + "_stand_time"]), time);
     }
 
-    // In Arabic every one of those names is the Arabic one.
+    // In Arabic every one of those names is the Arabic one, and so are the
+    // bus's facilities.
     const Json inArabic = bookingIn(fetch(u"passangers/tickets"_s, arabic).json());
     QVERIFY(inArabic.is_object());
     for (const char *key : {"pick_location_name", "drop_location_name", "pick_stand_name", "drop_stand_name",
-                            "company_name"})
+                            "company_name", "facility"})
         QVERIFY2(hasArabic(text(inArabic[key])), (std::string(key) + ": " + inArabic[key].dump()).c_str());
 }
 

@@ -3,6 +3,7 @@
 #include "ServiceHtml.h"
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "controllers/company_info/CompanyInfoController.h"
 #include "platform/ControllerRegistry.h"
 
@@ -179,7 +180,7 @@ QVariantMap CompanyInfoPageState::reviewCard(const QVariantMap &entry)
         date = DateHelper::displayDate(when->date(), AppGlobals::currentLanguageCode());
     return {{u"name"_s, entryText(entry, u"name"_s)},
             {u"date"_s, date},
-            {u"rating"_s, entryText(entry, u"rating"_s)},
+            {u"rating"_s, AppLocale::shownDigits(entryText(entry, u"rating"_s), AppGlobals::currentLanguageCode())},
             {u"comment"_s, entryText(entry, u"comment"_s)}};
 }
 
