@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <functional>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -174,6 +175,8 @@ private slots:
     void everyTripAgreesWithItsBus();
     void offersAndOperatorsHaveArabicNames();
     void sampleBookingsAgreeWithTheirTrips_data();
+    void arabicSampleTextsWriteArabicDigits_data();
+    void arabicSampleTextsWriteArabicDigits();
     void sampleBookingsAgreeWithTheirTrips();
     void badRequestsAreRefusedAndTheServiceGoesOn_data();
     void badRequestsAreRefusedAndTheServiceGoesOn();
@@ -753,6 +756,38 @@ void TestDemoService::offersAndOperatorsHaveArabicNames()
     QVERIFY(!operators.value("companyList", Json::array()).empty());
     for (const Json &company : operators["companyList"])
         QVERIFY2(hasArabic(text(company.value("name", Json()))), company.dump().c_str());
+}
+
+void TestDemoService::arabicSampleTextsWriteArabicDigits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("notifications") << u"notifications.json"_s;
+    QTest::newRow("company pages") << u"company_info.json"_s;
+    QTest::newRow("offers") << u"offers.json"_s;
+}
+
+// The Arabic UI writes its figures in Arabic-Indic digits; an Arabic text
+// of the sample data shown as it stands must too. Codes and ids ("BK-1001",
+// "SUMMER10") and markup keep theirs.
+void TestDemoService::arabicSampleTextsWriteArabicDigits()
+{
+    QFETCH(QString, file);
+    const QRegularExpression latinToken(u"[A-Za-z#][A-Za-z0-9_-]*|<[^>]*>"_s);
+    QStringList western;
+    std::function<void(const Json &)> walk = [&](const Json &value) {
+        if (value.is_structured()) {
+            for (const Json &member : value)
+                walk(member);
+            return;
+        }
+        const QString shown = text(value);
+        if (!hasArabic(shown))
+            return;
+        if (QString(shown).remove(latinToken).contains(QRegularExpression(u"[0-9]"_s)))
+            western << shown;
+    };
+    walk(SampleData::json(file));
+    QVERIFY2(western.isEmpty(), qPrintable(western.join(u'\n')));
 }
 
 void TestDemoService::sampleBookingsAgreeWithTheirTrips_data()
