@@ -51,6 +51,10 @@ Json localisedList(const Json &list, const std::string &key, const QString &lang
 EndpointReply SettingsEndpoints::appSettings(const EndpointCall &call)
 {
     Json settings = SampleData::json(u"settings.json"_s);
+    // The name and the titles are shown as they come, so they come in the
+    // passenger's language; the app asks again when the language changes.
+    for (const char *key : {"logotext", "apptitle", "copyright"})
+        settings = localised(settings, key, call.language());
     fillInOrigin(settings, call.origin);
     return EndpointReply::success(std::move(settings),
                                   call.text(u"Settings retrieved successfully"_s,

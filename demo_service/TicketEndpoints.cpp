@@ -8,6 +8,7 @@
 #include "SampleData.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QUrlQuery>
 
 #include <map>
@@ -103,6 +104,19 @@ void inArabic(Json &booking, const EndpointCall &call)
     for (const char *key : {"seatwithClass", "seat_class"}) {
         if (booking.contains(key) && booking[key].is_array())
             nameSeatClassesIn(booking[key], arabicNames);
+    }
+    // The bus's facilities, as the sample trips list them.
+    static const std::map<std::string, std::string> facilities = {
+        {"AC", "تكييف"},   {"WiFi", "واي فاي"}, {"USB charging", "شحن USB"},
+        {"Toilet", "دورة مياه"}, {"Snacks", "وجبات خفيفة"}, {"Blankets", "بطانيات"},
+    };
+    if (booking.contains("facility") && booking["facility"].is_string()) {
+        QStringList named;
+        for (const QString &part : QString::fromStdString(booking["facility"].get<std::string>()).split(u',')) {
+            const auto it = facilities.find(part.trimmed().toStdString());
+            named << (it == facilities.end() ? part.trimmed() : QString::fromStdString(it->second));
+        }
+        booking["facility"] = named.join(u"، "_s).toStdString();
     }
     const Json &places = SampleData::json(u"locations.json"_s);
     nameInArabic(booking, "pick_location_name", "pick_location_id", places);

@@ -100,7 +100,8 @@ QString DateHelper::monthTitle(int year, int month, const QString &languageCode)
     const QDate first(year, month, 1);
     if (!first.isValid())
         return {};
-    return AppLocale::localeFor(languageCode).toString(first, u"MMMM yyyy"_s);
+    // The locale's pattern writes the year in Western digits even in Arabic.
+    return AppLocale::shownDigits(AppLocale::localeFor(languageCode).toString(first, u"MMMM yyyy"_s), languageCode);
 }
 
 QString DateHelper::dayNumber(int day, const QString &languageCode) const

@@ -15,14 +15,17 @@
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/RecentSearches.h"
+#include "controllers/booking/SeatHoldTimer.h"
 #include "controllers/booking/SeatRowsModel.h"
 #include "controllers/booking/TripResultsPageState.h"
+#include "controllers/languages/LanguageController.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "controllers/online_payment_intregration/CheckOutScreenState.h"
 #include "controllers/payment_method/PaymentMethodSelectionState.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "local_store/DBHelper.h"
+#include "platform/Clock.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
@@ -102,6 +105,54 @@ class TestArabicScreens : public QObject
     }
 
     std::shared_ptr<TripResultsPageState> openResults() { return openSampleResults(); }
+
+    // The results of the sample route, its first trip's seat page with a
+    // free seat chosen, and on to the check-out.
+    void openCheckOutOfFirstTrip(std::shared_ptr<TripResultsPageState> &results)
+    {
+        results = openResults();
+        QVERIFY(results);
+        waitFor(u"tripCard0"_s);
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        QVERIFY(booking);
+        results->openTrip(0);
+        waitFor(u"seatMap"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!booking->seatPlanLoading(), 30000);
+        QString seat;
+        for (const auto &row : booking->seatRowsModelPtr()->rows()) {
+            for (const auto &position : row) {
+                if (!seat.isEmpty() || !position || !position->is_object())
+                    continue;
+                const QVariantMap d = SeatRowsModel::describe(position);
+                if (d[u"kind"_s] == u"seat"_s && !d[u"unavailable"_s].toBool() && !d[u"reserved"_s].toBool())
+                    seat = d[u"label"_s].toString();
+            }
+        }
+        QVERIFY(!seat.isEmpty());
+        QVERIFY(app.click(u"seat_"_s + seat));
+        QTRY_COMPARE(booking->selectedSeats(), QStringList{seat});
+        QTRY_VERIFY(item(u"bookingBar"_s) && item(u"bookingBar"_s)->height() > 0
+                    && item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
+        QVERIFY(app.click(u"processToBookButton"_s));
+        waitFor(u"checkOutScreen"_s);
+    }
+
+    // The language screen, as the menu opens it, with `index` confirmed.
+    void switchLanguageTo(int index, const QString &code)
+    {
+        // Registered at start, as the app's bootstrap does.
+        ControllerRegistry::instance().lazyPut<LanguageController>();
+        QVERIFY(app.click(u"drawerButton"_s));
+        waitFor(u"drawerRow_language"_s);
+        QVERIFY(app.click(u"drawerRow_language"_s));
+        const QString option = u"languageOption"_s + QString::number(index);
+        waitFor(option);
+        QVERIFY(app.click(option));
+        waitFor(u"ctmDialogButton1"_s);
+        QVERIFY(app.click(u"ctmDialogButton1"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(AppGlobals::currentLanguageCode(), code, 20000);
+        waitFor(u"findTicketPage"_s);
+    }
 
 private slots:
     void initTestCase()
@@ -336,6 +387,181 @@ private slots:
         QVERIFY(app.click(u"offerTile0"_s));
         waitFor(u"offerDetailsScreen"_s);
         expectShown(u"offer details"_s, language);
+    }
+
+    // The app's name and title come from the service in the passenger's
+    // language and follow a switch on the language screen at once, both
+    // ways: the home page's title bar, the menu's header and its version
+    // line, the window's title.
+    void appNameFollowsTheLanguage()
+    {
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(u"en"_s));
+        QVERIFY(app.openHome());
+        QTRY_COMPARE_WITH_TIMEOUT(app.text(u"appTitle"_s).trimmed(), u"Bus"_s, 20000);
+        struct Step
+        {
+            int index;
+            QString code, name, title, version;
+        };
+        const QList<Step> steps = {
+            {1, u"ar"_s, u"باص"_s, u"تذاكر الحافلات في مصر"_s,
+             u"باص الإصدار "_s + AppLocale::shownDigits(QStringLiteral(BUS_APP_VERSION), u"ar"_s)},
+            {0, u"en"_s, u"Bus"_s, u"Egypt Bus Tickets"_s, u"Bus v"_s + QStringLiteral(BUS_APP_VERSION)},
+        };
+        for (const Step &step : steps) {
+            switchLanguageTo(step.index, step.code);
+            QTRY_COMPARE_WITH_TIMEOUT(app.text(u"appTitle"_s).trimmed(), step.name, 20000);
+            QTRY_COMPARE(window->title(), step.title);
+            QVERIFY(app.click(u"drawerButton"_s));
+            waitFor(u"drawerDisplayName"_s);
+            QCOMPARE(app.text(u"drawerDisplayName"_s).trimmed(), step.name);
+            QCOMPARE(app.text(u"drawerVersion"_s), step.version);
+            for (QObject *drawer : window->findChildren<QObject *>(u"customDrawer"_s))
+                QMetaObject::invokeMethod(drawer, "close");
+            QTRY_VERIFY(!item(u"drawerRows"_s));
+        }
+    }
+
+    // Texts that stayed English in the Arabic UI, read where the passenger
+    // meets them: the start of each named control's text.
+    void mendedTexts_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("results header: to") << u"results"_s << QStringList{u"headerToWord"_s}
+                                            << QStringList{u"إلى"_s};
+        QTest::newRow("hold run out, on the results")
+            << u"hold"_s << QStringList{u"snackBarTitle"_s, u"snackBarMessage"_s}
+            << QStringList{u"انتهت المهلة"_s, u"انتهت صلاحية جلستك"_s};
+        // Read by a screen reader: the box's accessible name.
+        QTest::newRow("modify search: the date box") << u"modify"_s << QStringList{u"overlayDateBox"_s}
+                                                     << QStringList{u"التاريخ "_s};
+        QTest::newRow("sign-in: the welcome") << u"login"_s
+                                              << QStringList{u"snackBarTitle"_s, u"snackBarMessage"_s}
+                                              << QStringList{u"تسجيل الدخول"_s, u"تم تسجيل الدخول بنجاح!"_s};
+        // Figures: Arabic-Indic digits and no Western one.
+        const QString digits = u"<digits>"_s;
+        QTest::newRow("date picker: the month's year") << u"datepicker"_s << QStringList{u"datePickerTitle"_s}
+                                                       << QStringList{digits};
+        QTest::newRow("home: the notification count") << u"home"_s << QStringList{u"notificationBadgeText"_s}
+                                                      << QStringList{digits};
+        QTest::newRow("reviews: the rating") << u"reviews"_s << QStringList{u"tripReviewCard0Rating"_s}
+                                             << QStringList{digits};
+        QTest::newRow("status chip: unpaid") << u"details"_s << QStringList{u"statusChip"_s}
+                                             << QStringList{u"غير مدفوع"_s};
+        // The stand names were first read in English: the list outlives the
+        // switch, and the check-out must not show it.
+        QTest::newRow("check-out stands after a switch")
+            << u"stands"_s << QStringList{u"boardingStandPoint_0"_s, u"droppingStandPoint_0"_s}
+            << QStringList{u"موقف القاهرة جيتواي"_s, u"سان ستيفانو"_s};
+    }
+    void mendedTexts()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, texts);
+        ServiceTestEnvironment env;
+        auto &registry = ControllerRegistry::instance();
+        ManualClock *clock = nullptr;
+        if (screen == u"hold"_s) {
+            auto manual = std::make_unique<ManualClock>(QDateTime::currentDateTime());
+            clock = manual.get();
+            Platform::setClock(std::move(manual));
+        }
+        useArabic();
+        if (screen == u"login"_s) {
+            Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+            waitFor(u"findTicketPage"_s);
+            Navigator::instance().pushNamed(u"/login"_s);
+            waitFor(u"identifierField"_s);
+            QVERIFY(app.type(u"identifierField"_s, u"passenger@example.com"_s));
+            QVERIFY(app.type(u"passwordField"_s, u"secret123"_s));
+            QVERIFY(app.click(u"signInButton"_s));
+        }
+        if (screen == u"stands"_s) {
+            AppGlobals::setCurrentLanguageCode(u"en"_s);
+            auto booking = registry.findOrPut<BookingController>();
+            booking->standLocationCTR();
+            QTRY_VERIFY_WITH_TIMEOUT(!booking->standLocations().empty(), 20000);
+            AppGlobals::setCurrentLanguageCode(u"ar"_s);
+        }
+        if (screen != u"login"_s) {
+            TestSession::signIn(env.service());
+            Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+            waitFor(u"findTicketPage"_s);
+        }
+        std::shared_ptr<TripResultsPageState> results;
+        if (screen == u"results"_s || screen == u"modify"_s) {
+            results = openResults();
+            QVERIFY(results);
+            waitFor(u"routeHeader"_s);
+        }
+        if (screen == u"datepicker"_s) {
+            QVERIFY(app.click(u"departDateBoxButton"_s));
+            waitFor(u"datePickerGrid"_s);
+        } else if (screen == u"reviews"_s) {
+            results = openResults();
+            QVERIFY(results);
+            waitFor(u"tripCard0"_s);
+            results->openTrip(0);
+            waitFor(u"infoTile_3"_s);
+            QVERIFY(app.click(u"infoTile_3"_s));
+            waitFor(u"tripReviewCard0Rating"_s);
+        }
+        if (screen == u"modify"_s) {
+            QVERIFY(app.click(u"modifySearchButton"_s));
+            QTRY_VERIFY(item(u"modifySearchPanel"_s)
+                        && item(u"modifySearchPanel"_s)->property("slide").toReal() == 0.0);
+            waitFor(u"overlayDateBox"_s);
+            AccessibilityWalk::activate();
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(item(u"overlayDateBox"_s));
+            QVERIFY(box);
+            QVERIFY2(box->text(QAccessible::Name).startsWith(texts.first()), qPrintable(box->text(QAccessible::Name)));
+            return;
+        } else if (screen == u"hold"_s || screen == u"stands"_s) {
+            openCheckOutOfFirstTrip(results);
+            if (QTest::currentTestFailed())
+                return Platform::setClock(std::make_unique<SystemClock>());
+        } else if (screen == u"details"_s) {
+            Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+            waitFor(u"ticketCard_BK-1003"_s);
+            QVERIFY(app.click(u"ticketCardOpen_BK-1003"_s));
+            waitFor(u"statusChip"_s);
+        }
+        if (screen == u"hold"_s) {
+            clock->advanceSecs(601);
+            registry.find<BookingController>()->seatHold()->updateTimerSeconds();
+            QTRY_VERIFY_WITH_TIMEOUT(!item(u"checkOutScreen"_s) && item(u"tripResultsPage"_s), 30000);
+            Platform::setClock(std::make_unique<SystemClock>());
+        }
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (screen == u"stands"_s) {
+                const QString picker = names[i].section(u'_', 0, 0);
+                QVERIFY(app.click(picker));
+                waitFor(names[i]);
+            }
+            if (texts[i] == u"<digits>"_s) {
+                // A key and value row shows its figure in its value.
+                const auto shown = [&] {
+                    QQuickItem *row = item(names[i]);
+                    QQuickItem *value = row ? findShownItem(row, u"valueText"_s) : nullptr;
+                    return (value ? value : row) ? (value ? value : row)->property("text").toString() : QString();
+                };
+                QTRY_VERIFY2_WITH_TIMEOUT(shown().contains(QRegularExpression(u"[\u0660-\u0669]"_s))
+                                              && !shown().contains(QRegularExpression(u"[0-9]"_s)),
+                                          qPrintable(names[i] + u": "_s + shown()), 20000);
+                continue;
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(app.text(names[i]).startsWith(texts[i]),
+                                      qPrintable(names[i] + u": "_s + app.text(names[i])), 20000);
+            if (screen == u"stands"_s) {
+                QMetaObject::invokeMethod(item(names[i].section(u'_', 0, 0))->property("popup").value<QObject *>(),
+                                          "close");
+                QTRY_VERIFY(!item(names[i]));
+            }
+        }
     }
 
     // The pages the menu opens for a signed-in passenger.

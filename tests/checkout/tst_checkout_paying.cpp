@@ -639,7 +639,7 @@ private slots:
             QVERIFY(f.booking->hasLastBooking());
             for (const QString &failure : {u"Payment Cancelled"_s, u"Payment Failed"_s, u"Booking Failed"_s,
                                            u"Booking Error"_s, u"Payment Status Unknown"_s,
-                                           QString::fromLatin1(CheckOutController::timeoutTitle),
+                                           CtmStrings::keyTimeoutTitle(),
                                            CtmStrings::keyPaymentBeingCheckedTitle()})
                 QVERIFY2(!snackShown(failure), qPrintable(failure));
             // Every confirmation sent was this order's, under its own session.

@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(item(u"reviewCard1Rating"_s)->property("keyText").toString(), CtmStrings::keyReviewRating());
         QCOMPARE(item(u"reviewCard1Comment"_s)->property("keyText").toString(), CtmStrings::keyReviewComments());
         QCOMPARE(CtmStrings::keyReviewDate(), language == u"ar"_s ? u"التاريخ"_s : u"Date"_s);
-        QCOMPARE(cardValue(u"reviewCard2Rating"_s), u"4.5"_s);
+        QCOMPARE(cardValue(u"reviewCard2Rating"_s), language == u"ar"_s ? u"٤٫٥"_s : u"4.5"_s);
         QCOMPARE(cardValue(u"reviewCard2Comment"_s), u"Kind."_s);
         QVERIFY(!item(u"reviewCard3"_s));
         shoot(u"reviews"_s, language);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <functional>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -154,6 +155,7 @@ private slots:
     void appSettings_data();
     void appSettings();
     void bothSettingsSpellingsServeOneRecord();
+    void settingsNamesAreInTheRequestLanguage();
     void settingsLogoIsServed();
     void defaultOperatorLogoIsServed();
     void textTable_data();
@@ -172,6 +174,10 @@ private slots:
     void everyTripAgreesWithItsBus_data();
     void everyTripAgreesWithItsBus();
     void offersAndOperatorsHaveArabicNames();
+    void sampleBookingsAgreeWithTheirTrips_data();
+    void arabicSampleTextsWriteArabicDigits_data();
+    void arabicSampleTextsWriteArabicDigits();
+    void sampleBookingsAgreeWithTheirTrips();
     void badRequestsAreRefusedAndTheServiceGoesOn_data();
     void badRequestsAreRefusedAndTheServiceGoesOn();
 
@@ -319,6 +325,22 @@ void TestDemoService::appSettings()
         QVERIFY2(hexColour.match(text(data[key])).hasMatch(), key);
     for (const char *key : {"favicon", "headerlogo", "footerlogo"})
         QVERIFY2(text(data[key]).startsWith(m_service.origin()), key);
+}
+
+// The name, title and copyright are shown as they come: an Arabic request
+// gets them in Arabic, with the record's keys as an English one has them.
+void TestDemoService::settingsNamesAreInTheRequestLanguage()
+{
+    const Json arabic = fetch(u"website/settings"_s, languageHeaders("ar")).json()["data"];
+    const Json english = fetch(u"website/settings"_s, languageHeaders("en")).json()["data"];
+    QCOMPARE(keysOf(arabic), settingsKeys);
+    QCOMPARE(text(arabic["logotext"]), u"باص "_s);
+    QCOMPARE(text(english["logotext"]), u"Bus "_s);
+    for (const char *key : {"apptitle", "copyright"}) {
+        QVERIFY2(hasArabic(text(arabic[key])), key);
+        QVERIFY2(!hasArabic(text(english[key])), key);
+    }
+    QCOMPARE(text(arabic["currency_code"]), text(english["currency_code"]));
 }
 
 void TestDemoService::bothSettingsSpellingsServeOneRecord()
@@ -734,6 +756,103 @@ void TestDemoService::offersAndOperatorsHaveArabicNames()
     QVERIFY(!operators.value("companyList", Json::array()).empty());
     for (const Json &company : operators["companyList"])
         QVERIFY2(hasArabic(text(company.value("name", Json()))), company.dump().c_str());
+}
+
+void TestDemoService::arabicSampleTextsWriteArabicDigits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("notifications") << u"notifications.json"_s;
+    QTest::newRow("company pages") << u"company_info.json"_s;
+    QTest::newRow("offers") << u"offers.json"_s;
+}
+
+// The Arabic UI writes its figures in Arabic-Indic digits; an Arabic text
+// of the sample data shown as it stands must too. Codes and ids ("BK-1001",
+// "SUMMER10") and markup keep theirs.
+void TestDemoService::arabicSampleTextsWriteArabicDigits()
+{
+    QFETCH(QString, file);
+    const QRegularExpression latinToken(u"[A-Za-z#][A-Za-z0-9_-]*|<[^>]*>"_s);
+    QStringList western;
+    std::function<void(const Json &)> walk = [&](const Json &value) {
+        if (value.is_structured()) {
+            for (const Json &member : value)
+                walk(member);
+            return;
+        }
+        const QString shown = text(value);
+        if (!hasArabic(shown))
+            return;
+        if (QString(shown).remove(latinToken).contains(QRegularExpression(u"[0-9]"_s)))
+            western << shown;
+    };
+    walk(SampleData::json(file));
+    QVERIFY2(western.isEmpty(), qPrintable(western.join(u'\n')));
+}
+
+void TestDemoService::sampleBookingsAgreeWithTheirTrips_data()
+{
+    QTest::addColumn<QString>("bookingId");
+    QTest::newRow("Cairo to Hurghada") << u"BK-1002"_s;
+    QTest::newRow("Cairo to Sharm El Sheikh") << u"BK-1007"_s;
+}
+
+// A sample booking's places, stands, times and operator are those of its
+// trip: the Arabic UI names a place by its id, so an id of another place
+// leaves the English name on screen, and the details would name a bus that
+// never runs that road.
+void TestDemoService::sampleBookingsAgreeWithTheirTrips()
+{
+    QFETCH(QString, bookingId);
+    const Headers english = {{"Authorization", "Bearer "_ba + RequestRoadEndpoints::demoToken}};
+    Headers arabic = languageHeaders("ar");
+    arabic.append(english.first());
+    const auto bookingIn = [&bookingId](const Json &list) {
+        for (const Json &booking : list.value("data", Json::array())) {
+            if (text(booking.value("booking_id", Json())) == bookingId)
+                return booking;
+        }
+        return Json();
+    };
+    const Json booking = bookingIn(fetch(u"passangers/tickets"_s, english).json());
+    QVERIFY2(booking.is_object(), "the sample passenger has the booking");
+
+    const Json trip = BookingEndpoints::sampleTrip(text(booking["subtrip_id"]));
+    QVERIFY2(trip.is_object(), booking["subtrip_id"].dump().c_str());
+    QCOMPARE(text(booking["pick_location_id"]), text(trip["pick_location_id"]));
+    QCOMPARE(text(booking["drop_location_id"]), text(trip["drop_location_id"]));
+    QCOMPARE(text(booking["company_name"]), text(trip["company_name"]));
+    QCOMPARE(text(booking["startime"]), text(trip["start_time"]));
+    QCOMPARE(text(booking["endtime"]), text(trip["end_time"]));
+    const Json &places = SampleData::json(u"locations.json"_s);
+    const Json &stands = SampleData::json(u"stands.json"_s);
+    for (const char *end : {"pick", "drop"}) {
+        const std::string side(end);
+        const Json *place = findById(places, text(booking[side + "_location_id"]).toStdString().c_str());
+        QVERIFY2(place, end);
+        QCOMPARE(text(booking[side + "_location_name"]), text((*place)["name"]));
+        const QString standId = text(booking[side + "_stand_id"]);
+        const Json *stand = findById(stands, standId.toStdString().c_str());
+        QVERIFY2(stand, end);
+        QCOMPARE(text(booking[side + "_stand_name"]), text((*stand)["name"]));
+        const Json &points = SampleData::json(u"stand_points.json"_s)[text(booking["subtrip_id"]).toStdString()]
+                                                                     [side == "pick" ? "boardings" : "droppings"];
+        QString time;
+        for (const Json &point : points) {
+            if (text(point["stand_id"]) == standId)
+                time = text(point["time"]);
+        }
+        QVERIFY2(!time.isEmpty(), "the trip stops at the stand");
+        QCOMPARE(text(booking[side + "_stand_time"]), time);
+    }
+
+    // In Arabic every one of those names is the Arabic one, and so are the
+    // bus's facilities.
+    const Json inArabic = bookingIn(fetch(u"passangers/tickets"_s, arabic).json());
+    QVERIFY(inArabic.is_object());
+    for (const char *key : {"pick_location_name", "drop_location_name", "pick_stand_name", "drop_stand_name",
+                            "company_name", "facility"})
+        QVERIFY2(hasArabic(text(inArabic[key])), (std::string(key) + ": " + inArabic[key].dump()).c_str());
 }
 
 // --- Bad requests --------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "TestSession.h"
 
 #include "Utils/DateHelper.h"
+#include "common/CtmStrings.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "controllers/booking/FilterController.h"
@@ -352,8 +353,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"checkOutScreen"_s) && !item(u"pickupAndDropPage"_s)
                                      && item(u"tripResultsPage"_s), 30000);
         QVERIFY(app.still());
-        QTRY_COMPARE(app.text(u"snackBarMessage"_s), QString::fromLatin1(CheckOutController::timeoutMessage));
-        QCOMPARE(app.text(u"snackBarTitle"_s), QString::fromLatin1(CheckOutController::timeoutTitle));
+        QTRY_COMPARE(app.text(u"snackBarMessage"_s), CtmStrings::keySessionExpired());
+        QCOMPARE(app.text(u"snackBarTitle"_s), CtmStrings::keyTimeoutTitle());
         QQuickItem *bar = item(u"snackBar"_s);
         QVERIFY(bar && bar->isVisible() && bar->opacity() > 0);
         QVERIFY(app.shoot(shot(u"hold-run-out"_s, language)));

@@ -78,9 +78,7 @@ void collectNames(QAccessibleInterface *iface, const QStringList &allowed, QStri
 
 QStringList allowedNames()
 {
-    return {// The deployment's own name, from its settings.
-            QStringLiteral("Egypt Bus Tickets"),
-            // Operators.
+    return {// Operators.
             QStringLiteral("Nile Express"), QStringLiteral("Delta Lines"), QStringLiteral("Red Sea Coaches"),
             QStringLiteral("Pharaoh Travel"), QStringLiteral("Sinai Star"),
             // Places as a booking record keeps them.

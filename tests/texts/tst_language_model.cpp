@@ -42,8 +42,8 @@ private slots:
             keys.insert(QLatin1StringView(field.key));
         }
         QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(392));
-        QCOMPARE(names.size(), 392);
-        QCOMPARE(keys.size(), 390);
+        QCOMPARE(names.size(), 399);
+        QCOMPARE(keys.size(), 397);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));

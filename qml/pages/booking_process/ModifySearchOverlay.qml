@@ -198,7 +198,7 @@ Popup {
                         Layout.fillWidth: true
                         Layout.topMargin: 12
                         padding: 12
-                        Accessible.name: "DATE " + overlay.header.dateDisplay
+                        Accessible.name: Strings.inLanguage("DATE", "التاريخ") + " " + overlay.header.dateDisplay
                         onClicked: overlay.header.openDatePicker()
                         background: Rectangle {
                             radius: 12

@@ -66,7 +66,8 @@ Item {
                         anchors.left: fromName.right
                         anchors.leftMargin: route.gap
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "to"
+                        objectName: "headerToWord"
+                        text: Strings.keyRouteTo
                         color: "#9E9E9E"
                         font.pixelSize: 14
                     }

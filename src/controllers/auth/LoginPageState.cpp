@@ -251,7 +251,7 @@ void LoginPageState::enrollBiometricAndFinish(const QString &identifier, const Q
 
 void LoginPageState::finishLogin()
 {
-    CtmAlertDialog::successAlertDialog(u"Login"_s, u"Successful!"_s);
+    CtmAlertDialog::successAlertDialog(CtmStrings::loginMenuItem(), CtmStrings::keyLoginSuccessful());
     m_biometric->completePostLogin(true);
 }
 

@@ -6,6 +6,7 @@
 #include "TripListModel.h"
 
 #include "common/ApiResponseException.h"
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/RestApiStatus.h"
 #include "models/JsonRead.h"
@@ -477,12 +478,17 @@ void BookingController::standDroppingCTR()
 void BookingController::requestStandList(StandList list)
 {
     const quint64 call = ++m_standSeq[int(list)];
-    auto done = [this, list, call](HttpResult result) {
+    const QString language = AppGlobals::currentLanguageCode();
+    auto done = [this, list, call, language](HttpResult result) {
         if (call != m_standSeq[int(list)]) {
             debugPrint(u"[API] Stand reply dropped: a newer request of its kind is running"_s);
             return;
         }
+        const bool answered = result.ok();
         applyStandList(list, result);
+        // Names asked for in a language since left are asked for again.
+        if (list == StandList::Stands && answered)
+            m_standLocationsLanguage = language;
         emit standRequestFinished();
     };
     switch (list) {
@@ -584,10 +590,19 @@ void BookingController::openSignIn()
 
 void BookingController::setStandLocations(std::vector<StandLocationModel> stands)
 {
+    // A list extended by the trip's own points keeps the language of the
+    // names it had; one set with none yet takes the language in force.
+    if (m_standLocationsLanguage.isEmpty())
+        m_standLocationsLanguage = AppGlobals::currentLanguageCode();
     if (stands == m_standLocations)
         return;
     m_standLocations = std::move(stands);
     emit standLocationsChanged();
+}
+
+bool BookingController::standLocationsOutdated() const
+{
+    return m_standLocations.empty() || m_standLocationsLanguage != AppGlobals::currentLanguageCode();
 }
 
 void BookingController::setBoardingPoints(std::vector<StandDroppingBoardModel> points)

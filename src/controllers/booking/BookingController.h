@@ -178,7 +178,13 @@ public:
     Q_INVOKABLE void standDroppingCTR();
 
     const std::vector<StandLocationModel> &standLocations() const { return m_standLocations; }
+    // The list keeps the language its names were asked in (the one in
+    // force for a list set by hand).
     void setStandLocations(std::vector<StandLocationModel> stands);
+    // No stand names yet, or names of another language than the one in
+    // force: the service names stands in the request's language, and the
+    // list outlives a language change.
+    bool standLocationsOutdated() const;
     const std::vector<StandDroppingBoardModel> &boardingPoints() const { return m_boardingPoints; }
     void setBoardingPoints(std::vector<StandDroppingBoardModel> points);
     const std::vector<StandDroppingBoardModel> &droppingPoints() const { return m_droppingPoints; }
@@ -351,6 +357,7 @@ private:
     double m_totalPrice = 0.0;
 
     std::vector<StandLocationModel> m_standLocations;
+    QString m_standLocationsLanguage;
     std::vector<StandDroppingBoardModel> m_boardingPoints;
     std::vector<StandDroppingBoardModel> m_droppingPoints;
     QString m_standSubtripId;

@@ -3,6 +3,8 @@
 #include "RouteGenerator.h"
 #include "common/ApiResponseException.h"
 #include "common/ApiURL.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/RestApiStatus.h"
 #include "common/UserPreferences.h"
 #include "local_store/DBHelper.h"
@@ -30,7 +32,7 @@ QString HomeBadgeController::badgeTextFor(int count)
 {
     if (count <= 0)
         return {};
-    return count < 100 ? QString::number(count) : u"99+"_s;
+    return AppLocale::shownDigits(count < 100 ? QString::number(count) : u"99+"_s, AppGlobals::currentLanguageCode());
 }
 
 void HomeBadgeController::attach()

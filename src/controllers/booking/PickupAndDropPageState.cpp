@@ -206,7 +206,7 @@ void PickupAndDropPageState::attach(int entryId)
             booking.standBoardingCTR();
         if (booking.droppingPoints().empty())
             booking.standDroppingCTR();
-        if (booking.standLocations().empty())
+        if (booking.standLocationsOutdated())
             booking.standLocationCTR();
         FirstLegStore::load([self](std::optional<Json> firstLeg) {
             if (!self)

@@ -3,6 +3,7 @@
 #include "ServiceHtml.h"
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "controllers/company_info/CompanyInfoController.h"
 #include "platform/ControllerRegistry.h"
 
@@ -168,6 +169,18 @@ void CompanyInfoPageState::setExpanded(int index, bool open)
     emit changed();
 }
 
+namespace {
+// A rating in the UI language's figures: "٤٫٥" in Arabic, as amounts are.
+QString shownRating(const QString &rating)
+{
+    const QString language = AppGlobals::currentLanguageCode();
+    QString shown = AppLocale::shownDigits(rating, language);
+    if (language == u"ar"_s)
+        shown.replace(u'.', QChar(0x066B));
+    return shown;
+}
+} // namespace
+
 QVariantMap CompanyInfoPageState::reviewCard(const QVariantMap &entry)
 {
     QString date = entryText(entry, u"created_at"_s);
@@ -179,7 +192,7 @@ QVariantMap CompanyInfoPageState::reviewCard(const QVariantMap &entry)
         date = DateHelper::displayDate(when->date(), AppGlobals::currentLanguageCode());
     return {{u"name"_s, entryText(entry, u"name"_s)},
             {u"date"_s, date},
-            {u"rating"_s, entryText(entry, u"rating"_s)},
+            {u"rating"_s, shownRating(entryText(entry, u"rating"_s))},
             {u"comment"_s, entryText(entry, u"comment"_s)}};
 }
 

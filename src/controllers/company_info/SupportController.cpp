@@ -199,7 +199,7 @@ bool SupportController::sendMessageToSupport(const QString &mobile, const QStrin
         const QString text = CtmStrings::keyInquireCreatedSuccessfullyMessage();
         const auto response = reply.find("response");
         if (response != reply.end() && response->is_number() && *response == 200)
-            titledSnackBar(u"Success"_s, text);
+            titledSnackBar(CtmStrings::keySuccess(), text);
         finish(InquiryOutcome::Accepted, text);
     });
     return true;

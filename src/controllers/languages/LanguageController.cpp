@@ -88,6 +88,9 @@ void LanguageController::finishLocally(const QString &code, const QString &servi
             // The place names come in the request's language: without a new
             // list the sheet would search names of the old one.
             settings->countryWiseAreaLocationCTR();
+            // So do the app's name and title: the title bar, the menu and the
+            // ticket would keep the old language's until the next start.
+            settings->appSettingsCTR();
         }
         // So are the offers' titles and routes: the home page's strip would
         // keep the old language's until the app restarted.

@@ -270,8 +270,8 @@ void CheckOutController::onHoldRanOut()
     }
     MessageHost::SnackBar snack;
     snack.kind = MessageHost::SnackBar::Kind::Titled;
-    snack.title = QString::fromLatin1(timeoutTitle);
-    snack.message = QString::fromLatin1(timeoutMessage);
+    snack.title = CtmStrings::keyTimeoutTitle();
+    snack.message = CtmStrings::keySessionExpired();
     MessageHost::instance().showSnackBar(std::move(snack));
     emit holdTimedOut();
 }

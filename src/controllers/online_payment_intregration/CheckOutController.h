@@ -31,7 +31,8 @@ class ProfileController;
 // page that opened it is shown until the booking ends (paid, paid later, its
 // seats released) or that page leaves the stack. Then, at 0, the held seats
 // are released, the road's pages go (back to the page below the seat page)
-// and "Timeout" / "Your session has expired" shows; anywhere else the count
+// and "Timeout" / "Your session has expired" (in the passenger's language)
+// shows; anywhere else the count
 // reaching 0 does nothing here.
 class CheckOutController : public Controller
 {
@@ -72,8 +73,6 @@ public:
 
     static constexpr double vatFactor = 0.0;
     static constexpr double generalDiscount = 0.0;
-    static constexpr auto timeoutTitle = "Timeout";
-    static constexpr auto timeoutMessage = "Your session has expired";
 
     explicit CheckOutController(QObject *parent = nullptr);
     ~CheckOutController() override;

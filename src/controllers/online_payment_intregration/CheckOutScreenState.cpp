@@ -139,7 +139,7 @@ void CheckOutScreenState::boardingPoints()
         m_booking->standBoardingCTR();
     if (m_booking->droppingPoints().empty())
         m_booking->standDroppingCTR();
-    if (m_booking->standLocations().empty())
+    if (m_booking->standLocationsOutdated())
         m_booking->standLocationCTR();
 }
 

@@ -1,6 +1,7 @@
 #include "ProfileController.h"
 
 #include "common/ApiResponseException.h"
+#include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "controllers/booking/SeatRowsModel.h"
 #include "models/JsonRead.h"
@@ -161,7 +162,7 @@ void ProfileController::changePassword(const QString &oldPassword, const QString
         const QString text = message.is_string() && !message.get<std::string>().empty()
                                  ? QString::fromStdString(message.get<std::string>())
                                  : fallback;
-        profileTitledSnackBar(changed ? u"Success"_s : u"Error"_s, text);
+        profileTitledSnackBar(changed ? CtmStrings::keySuccess() : CtmStrings::keyError(), text);
     });
 }
 

@@ -38,6 +38,17 @@ QString cacheKeyText()
     return QString::fromLatin1(SettingController::cacheKey);
 }
 
+// A store that cannot be read counts as none saved: the record's language
+// then holds until the read below reports the failure.
+bool savedLanguagePresent()
+{
+    try {
+        return Platform::preferences().getString(QLatin1StringView(UserPreferences::languageCodeKey)).has_value();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 SettingController::SettingController(QObject *parent) : Controller(parent) {}
@@ -104,7 +115,10 @@ void SettingController::setupStaticValues(const SettingModel &record, Done done)
 {
     if (record.buttoncolor)
         AppGlobals::setSettingsButtonColor(*record.buttoncolor);
-    if (record.language)
+    // The saved language wins below; taking the record's first would show
+    // a frame of the service's default language (a settings read after a
+    // language change flipped the whole UI back for a moment).
+    if (record.language && !savedLanguagePresent())
         AppGlobals::setCurrentLanguageCode(*record.language);
     if (const auto max = parseInteger(record.maxTicket.value_or(QString())); max && *max > 0)
         AppGlobals::setSettingsMaxTicket(QString::number(*max));

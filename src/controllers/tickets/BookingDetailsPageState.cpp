@@ -266,14 +266,8 @@ QString BookingDetailsPageState::statusText() const
 
 QString BookingDetailsPageState::statusTextOf(const BookingHistoryModel &b)
 {
-    if (b.refund == u"1"_s)
-        return CtmStrings::keyRefunded();
-    if (b.cancel_status == u"1"_s)
-        return CtmStrings::keyCancelled();
-    const QString payment = b.payment_status.value_or(QString()).toUpper();
-    if (payment == u"PAID")
-        return CtmStrings::keyPaid();
-    return b.payment_status ? payment : u"UNKNOWN"_s;
+    // One wording for the chip, the other leg's card and the ticket.
+    return TicketInvoice::statusText(b);
 }
 
 QColor BookingDetailsPageState::statusColor() const

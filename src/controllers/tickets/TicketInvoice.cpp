@@ -666,6 +666,9 @@ QString TicketInvoice::statusText(const BookingHistoryModel &booking)
     const QString payment = booking.payment_status.value_or(QString()).toUpper();
     if (payment == u"PAID")
         return CtmStrings::keyPaid();
+    if (payment == u"UNPAID")
+        return CtmStrings::keyUnpaid();
+    // A state this app has no words for is shown as the service names it.
     return booking.payment_status ? payment : CtmStrings::pdfUnknown();
 }
 

@@ -1,6 +1,7 @@
 #include "CustomDrawerWidget.h"
 
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "controllers/auth/SignInSession.h"
@@ -59,6 +60,9 @@ constexpr RowDefinition rowTable[] = {
 
 CustomDrawerWidget::CustomDrawerWidget(QObject *parent) : QObject(parent)
 {
+    // The name follows the language: a settings read after a switch renames
+    // the menu even while it is open.
+    connect(&AppGlobals::instance(), &AppGlobals::appDisplayNameChanged, this, &CustomDrawerWidget::refresh);
     refresh();
 }
 
@@ -99,7 +103,9 @@ void CustomDrawerWidget::refresh()
 {
     m_signedIn = tokenStored();
     m_displayName = AppGlobals::appDisplayName();
-    m_version = m_displayName.trimmed() + u" v"_s + QStringLiteral(BUS_APP_VERSION);
+    m_version = CtmStrings::keyAppVersion().arg(
+        m_displayName.trimmed(),
+        AppLocale::shownDigits(QStringLiteral(BUS_APP_VERSION), AppGlobals::currentLanguageCode()));
     m_rights = u"\u00A9 "_s + CtmStrings::keyAllRightReserved();
     emit refreshed();
 }
