@@ -4,6 +4,8 @@
 #include "ServiceTestEnvironment.h"
 
 #include "common/CtmStrings.h"
+#include "controllers/tickets/TicketInvoiceState.h"
+#include "models/BookingHistoryModel.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
@@ -15,10 +17,39 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+// A paid booking as the service lists it, with two seats of a class.
+BookingHistoryModel paidBooking()
+{
+    return BookingHistoryModel::fromJson({{"id", "1001"},
+                                          {"booking_id", "BK-1001"},
+                                          {"pick_location_name", "Cairo"},
+                                          {"drop_location_name", "Alexandria"},
+                                          {"pick_stand_name", "Ramses"},
+                                          {"pick_stand_time", "8:30 AM"},
+                                          {"drop_stand_name", "Sidi Gaber"},
+                                          {"drop_stand_time", "11:30 AM"},
+                                          {"price", "250.00"},
+                                          {"discount", "10"},
+                                          {"paidamount", "240.00"},
+                                          {"seatnumber", "A1, A2"},
+                                          {"totalseat", "2"},
+                                          {"journeydata", "2025-03-10"},
+                                          {"payment_status", "paid"},
+                                          {"booking_date", "2025-03-09 14:05:00"},
+                                          {"company_name", "Nile Express"},
+                                          {"fullName", "Mona Adel"},
+                                          {"mobile", "01001234567"},
+                                          {"seatwithClass", Json::array({{{"seatnumber", "A1"}, {"seatclass", "VIP"}},
+                                                                         {{"seatnumber", "A2"}, {"seatclass", "VIP"}}})}});
+}
+} // namespace
 
 // What a screen reader and a keyboard user meet that Qt Quick does not give
 // by itself, in English and Arabic: FAQ headings that say whether they are
-// open.
+// open, and the ticket viewer's words beside its picture.
 class TestReaderNamesAndFocus : public QObject
 {
     Q_OBJECT
@@ -109,6 +140,64 @@ private slots:
 
         const QStringList problems = AccessibilityWalk::check(app.window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_s)));
+    }
+
+    // The ticket viewer's picture has its words beside it: the element over
+    // the pages is the next Tab stop after the bar, and reads the booking's
+    // id, route, stands and times, date, seats, passenger and amount paid in
+    // the language shown; the picture itself is not read.
+    void ticketViewerReadsTheTicket_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("English") << u"en"_s
+                                 << QStringList{u"e-TICKET BK-1001"_s,
+                                                u"TICKET ID: BK-1001"_s,
+                                                u"Boarding Details: Cairo, Stand: Ramses, Time: 8:30 AM"_s,
+                                                u"Dropping Details: Alexandria, Stand: Sidi Gaber, Time: 11:30 AM"_s,
+                                                u"DEPARTURE DATE: 10-03-2025"_s,
+                                                u"COMPANY: Nile Express"_s,
+                                                u"SEATS: 2"_s,
+                                                u"SEAT NUMBERS: A1 (VIP), A2 (VIP)"_s,
+                                                u"Passenger Details: Name: Mona Adel, Mobile: 01001234567"_s,
+                                                u"Paid Amount: EGP 240.00"_s,
+                                                u"Status: PAID"_s};
+        QTest::newRow("Arabic") << u"ar"_s
+                                << QStringList{u"تذكرة إلكترونية BK-1001"_s,
+                                               u"رقم التذكرة: BK-1001"_s,
+                                               u"تفاصيل الركوب: Cairo، المحطة: Ramses، الوقت: ٨:٣٠ ص"_s,
+                                               u"تفاصيل النزول: Alexandria، المحطة: Sidi Gaber، الوقت: ١١:٣٠ ص"_s,
+                                               u"تاريخ المغادرة: ١٠-٠٣-٢٠٢٥"_s,
+                                               u"الشركة: Nile Express"_s,
+                                               u"المقاعد: ٢"_s,
+                                               u"أرقام المقاعد: A1 (VIP), A2 (VIP)"_s,
+                                               u"بيانات الراكب: الاسم: Mona Adel، الجوال: 01001234567"_s,
+                                               u"المبلغ المدفوع: ٢٤٠٫٠٠ ج.م"_s,
+                                               u"الحالة: مدفوع"_s};
+    }
+    void ticketViewerReadsTheTicket()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, lines);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        QVERIFY(app.openHome());
+        TicketInvoiceState::open(paidBooking());
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"ticketReaderText"_s), 15000);
+        QVERIFY(app.settled());
+        QAccessibleInterface *words = reader(item(u"ticketReaderText"_s));
+        QVERIFY(words);
+        QCOMPARE(words->role(), QAccessible::StaticText);
+        const QStringList read = words->text(QAccessible::Name).split(u'\n');
+        QCOMPARE(read, lines);
+        QVERIFY(!words->state().invisible);
+        QVERIFY(words->state().focusable);
+        QAccessibleInterface *picture = reader(item(u"ticketPagesView"_s));
+        QVERIFY(!picture || picture->role() != QAccessible::Graphic);
+
+        QVERIFY(app.focus(u"shareTicketPdfButton"_s));
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"ticketReaderText"_s);
     }
 };
 
