@@ -1,20 +1,33 @@
 #include "AccessibilityWalk.h"
 #include "AppScreenHarness.h"
 #include "QuickItems.h"
+#include "RequestRoadEndpoints.h"
 #include "ServiceTestEnvironment.h"
+#include "../results/ResultsTestSupport.h"
 
+#include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "controllers/booking/TripResultsPageState.h"
+#include "controllers/languages/LanguageController.h"
+#include "controllers/online_payment_intregration/PhoneInputDialogState.h"
+#include "controllers/profile/EditProfileScreenState.h"
+#include "platform/PaymentSheetSession.h"
 #include "controllers/tickets/TicketInvoiceState.h"
 #include "models/BookingHistoryModel.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
+#include "platform/TabOrder.h"
 
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QQmlEngine>
+#include <QRegularExpression>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -49,7 +62,8 @@ BookingHistoryModel paidBooking()
 
 // What a screen reader and a keyboard user meet that Qt Quick does not give
 // by itself, in English and Arabic: FAQ headings that say whether they are
-// open, and the ticket viewer's words beside its picture.
+// open, the ticket viewer's words beside its picture, and every sheet and
+// dialog reported as a dialog named by its title.
 class TestReaderNamesAndFocus : public QObject
 {
     Q_OBJECT
@@ -62,6 +76,38 @@ class TestReaderNamesAndFocus : public QObject
         QQuickItem *focus = app.window->activeFocusItem();
         return focus ? focus->objectName() : QString();
     }
+
+    // The popup of that name, open, as the item a screen reader meets.
+    QQuickItem *openPopup(const QString &name) const
+    {
+        for (QObject *object : app.window->findChildren<QObject *>(name)) {
+            if (!object->inherits("QQuickPopup") || !object->property("opened").toBool())
+                continue;
+            auto *content = object->property("contentItem").value<QQuickItem *>();
+            return content ? content->parentItem() : nullptr;
+        }
+        return nullptr;
+    }
+
+    static QObject *popupOf(QQuickItem *shown) { return shown ? shown->parent() : nullptr; }
+
+    // The first shown control whose object name starts so.
+    QString firstShown(const QString &prefix) const
+    {
+        QString found;
+        std::function<void(QQuickItem *)> look = [&](QQuickItem *at) {
+            if (!at->isVisible() || !found.isEmpty())
+                return;
+            if (at->objectName().startsWith(prefix))
+                found = at->objectName();
+            for (QQuickItem *child : at->childItems())
+                look(child);
+        };
+        look(app.window->contentItem());
+        return found;
+    }
+
+    std::shared_ptr<QObject> kept;
 
     static QAccessibleInterface *reader(QQuickItem *target)
     {
@@ -85,6 +131,7 @@ private slots:
         Navigator::instance().clear();
         ControllerRegistry::instance().clear();
         DBHelper::object.logout();
+        kept.reset();
     }
 
     void cleanupTestCase() { app.stop(); }
@@ -198,6 +245,136 @@ private slots:
         QVERIFY(app.focus(u"shareTicketPdfButton"_s));
         QTest::keyClick(app.window, Qt::Key_Tab);
         QTRY_COMPARE(focused(), u"ticketReaderText"_s);
+    }
+
+    // Each sheet and dialog the screens open is reported as a dialog, named
+    // by its title in the language shown.
+    void sheetsAndDialogsAreNamedByTheirTitles_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("what");
+        const QStringList all{u"filters"_s, u"modify search"_s, u"location"_s, u"date"_s, u"cancel ticket"_s,
+                              u"card sheet"_s, u"wallet phone"_s, u"language"_s, u"seat information"_s,
+                              u"photo"_s};
+        for (const auto &[row, language] : {std::pair{"English", u"en"_s}, std::pair{"Arabic", u"ar"_s}}) {
+            for (const QString &what : all)
+                QTest::addRow("%s, %s", qPrintable(what), row) << language << what;
+        }
+    }
+    void sheetsAndDialogsAreNamedByTheirTitles()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, what);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        QVERIFY(app.openHome());
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"fromField"_s), 15000);
+        QVERIFY(app.settled());
+
+        std::shared_ptr<TripResultsPageState> results;
+        const auto showResults = [&] {
+            results = ResultsTestSupport::openSampleResults();
+            return results && QTest::qWaitFor([this] { return item(u"tripCard0"_s) != nullptr; }, 15000)
+                   && app.settled();
+        };
+        QString popup;
+        // What the name must be; a function, as some are read from what opened.
+        std::function<QString(QObject *)> expected;
+        // A proper name (the merchant's) is not translated.
+        bool translated = true;
+        if (what == u"filters"_s) {
+            QVERIFY(showResults());
+            QVERIFY(app.click(u"filterBar"_s));
+            popup = u"filterSheet"_s;
+            expected = [](QObject *) { return CtmStrings::keyFilters(); };
+        } else if (what == u"modify search"_s) {
+            QVERIFY(showResults());
+            QVERIFY(app.click(u"modifySearchButton"_s));
+            popup = u"modifySearchOverlay"_s;
+            expected = [](QObject *) { return CtmStrings::keyModifySearch(); };
+        } else if (what == u"location"_s) {
+            QVERIFY(app.click(u"fromField"_s));
+            popup = u"searchLocationSheet"_s;
+            expected = [](QObject *shown) {
+                const auto *sheet = shown->property("sheet").value<QObject *>();
+                return sheet ? sheet->property("title").toString() : QString();
+            };
+        } else if (what == u"date"_s) {
+            QVERIFY(app.click(u"departDateBoxButton"_s));
+            popup = u"datePicker"_s;
+            expected = [](QObject *) { return CtmStrings::keyJourneyDate(); };
+        } else if (what == u"cancel ticket"_s) {
+            Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+            QTRY_VERIFY_WITH_TIMEOUT(!firstShown(u"ticketCancel_"_s).isEmpty(), 15000);
+            QVERIFY(app.click(firstShown(u"ticketCancel_"_s)));
+            popup = u"ticketCancellationSheet"_s;
+            expected = [](QObject *) { return CtmStrings::ticketsCancelTitle(); };
+        } else if (what == u"card sheet"_s) {
+            auto session = std::make_shared<PaymentSheetSession>(u"http://127.0.0.1:9/v1/payment_intents"_s, u"pk"_s,
+                                                                 u"pi_1_secret_2"_s, u"Nile Express"_s, false);
+            QQmlEngine::setObjectOwnership(session.get(), QQmlEngine::CppOwnership);
+            kept = session;
+            MessageHost::instance().showBottomSheet({QUrl(u"qrc:/qml/platform/PaymentSheetView.qml"_s),
+                                                     {{u"session"_s, QVariant::fromValue<QObject *>(session.get())}}});
+            popup = u"paymentSheet"_s;
+            expected = [](QObject *) { return u"Nile Express"_s; };
+            translated = false;
+        } else if (what == u"wallet phone"_s) {
+            auto state = std::make_shared<PhoneInputDialogState>();
+            state->setArabic(language == u"ar"_s);
+            CtmAlertDialog::Button cancel;
+            cancel.label = state->cancelText();
+            cancel.style = CtmAlertDialog::Button::Style::Outlined;
+            CtmAlertDialog::Button proceed;
+            proceed.label = state->continueText();
+            CtmAlertDialog::showCustomDialog({cancel, proceed},
+                                             QUrl(u"qrc:/qml/pages/check_out/PhoneInputDialog.qml"_s),
+                                             {{u"dialogState"_s, QVariant::fromValue<QObject *>(state.get())}},
+                                             state->title());
+            Navigator::instance().retainForTop(state);
+            popup = u"messageDialog"_s;
+            expected = [state](QObject *) { return state->title(); };
+        } else if (what == u"language"_s) {
+            // As the app registers it at start: the language screen finds it by name.
+            ControllerRegistry::instance().lazyPut<LanguageController>();
+            QVERIFY(app.click(u"drawerButton"_s));
+            QVERIFY(app.click(u"drawerRow_language"_s));
+            QVERIFY(app.click(u"languageOption1"_s));
+            popup = u"messageDialog"_s;
+            expected = [](QObject *) { return CtmStrings::keyUpdateLanguage(); };
+        } else if (what == u"seat information"_s) {
+            QVERIFY(showResults());
+            results->openTrip(0);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"seatInfoButton"_s), 15000);
+            QVERIFY(app.click(u"seatInfoButton"_s));
+            popup = u"seatInfoSheet"_s;
+            expected = [](QObject *shown) { return shown->property("title").toString(); };
+        } else if (what == u"photo"_s) {
+            auto state = std::make_shared<EditProfileScreenState>();
+            kept = state;
+            state->showImagePickerOptions();
+            popup = u"imagePickerSheet"_s;
+            expected = [](QObject *) { return CtmStrings::keyProfilePhoto(); };
+        }
+        QQuickItem *shown = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = openPopup(popup)) != nullptr, 15000);
+        QVERIFY(app.still());
+        QAccessibleInterface *dialog = reader(shown);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        const QString name = dialog->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(what));
+        QCOMPARE(name, expected(popupOf(shown)));
+        static const QRegularExpression arabicLetter(u"\\p{Arabic}"_s);
+        if (translated)
+            QVERIFY2(name.contains(arabicLetter) == (language == u"ar"_s), qPrintable(name));
+        // The sheet's controls hang under it, as a reader walks them.
+        QAccessibleInterface *inside = reader(TabOrder::firstTabStop(shown));
+        QAccessibleInterface *up = inside ? inside->parent() : nullptr;
+        while (up && up->object() != shown)
+            up = up->parent();
+        QVERIFY2(up, qPrintable(what + u": its first control is not inside the dialog"_s));
     }
 };
 

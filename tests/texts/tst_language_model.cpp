@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(385));
-        QCOMPARE(names.size(), 385);
-        QCOMPARE(keys.size(), 383);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(387));
+        QCOMPARE(names.size(), 387);
+        QCOMPARE(keys.size(), 385);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));
