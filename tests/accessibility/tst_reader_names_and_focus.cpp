@@ -7,6 +7,7 @@
 
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
+#include "controllers/auth/PasswordRecoveryState.h"
 #include "controllers/booking/TripResultsPageState.h"
 #include "controllers/languages/LanguageController.h"
 #include "controllers/online_payment_intregration/PhoneInputDialogState.h"
@@ -62,8 +63,9 @@ BookingHistoryModel paidBooking()
 
 // What a screen reader and a keyboard user meet that Qt Quick does not give
 // by itself, in English and Arabic: FAQ headings that say whether they are
-// open, the ticket viewer's words beside its picture, and every sheet and
-// dialog reported as a dialog named by its title.
+// open, the ticket viewer's words beside its picture, every sheet and
+// dialog reported as a dialog named by its title, and every page that takes
+// the keyboard as it is shown.
 class TestReaderNamesAndFocus : public QObject
 {
     Q_OBJECT
@@ -108,6 +110,14 @@ class TestReaderNamesAndFocus : public QObject
     }
 
     std::shared_ptr<QObject> kept;
+
+    // The page on top of the navigator's stack, once loaded.
+    QQuickItem *topPage() const
+    {
+        QQuickItem *stack = item(u"navigatorHost"_s);
+        auto *frame = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        return frame ? frame->property("page").value<QQuickItem *>() : nullptr;
+    }
 
     static QAccessibleInterface *reader(QQuickItem *target)
     {
@@ -375,6 +385,86 @@ private slots:
         while (up && up->object() != shown)
             up = up->parent();
         QVERIFY2(up, qPrintable(what + u": its first control is not inside the dialog"_s));
+    }
+
+    // Every page puts the keyboard on one of its controls as it is shown,
+    // so Tab, Enter and Space work without a click first: pushed over the
+    // home page as a passenger reaches it, signed in.
+    void everyPageTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        // Routes by name; "qml:" a screen file pushed as the app pushes it;
+        // the rest opened through their own state.
+        const QStringList pages{u"/login"_s, u"/register"_s, u"/forget_password"_s, u"/profile"_s,
+                                u"/change_password"_s, u"/review"_s, u"/about_us"_s, u"/policy"_s, u"/cookies"_s,
+                                u"/delete-account"_s, u"/terms_and_condition"_s, u"/company_faq"_s,
+                                u"/company_question"_s, u"/success_ful"_s, u"/support"_s,
+                                u"/notification_list"_s, u"/offer"_s,
+                                u"qml:booking_process/BookingHistoryPage.qml"_s,
+                                u"qml:languages/LanguageSelectionScreen.qml"_s,
+                                u"qml:authentication/ForgotPasswordRecoveryPage.qml"_s,
+                                u"recovery code"_s, u"home"_s, u"results"_s, u"seat map"_s, u"ticket"_s};
+        for (const auto &[row, language] : {std::pair{"English", u"en"_s}, std::pair{"Arabic", u"ar"_s}}) {
+            for (const QString &page : pages)
+                QTest::addRow("%s, %s", qPrintable(page), row) << language << page;
+        }
+    }
+    void everyPageTakesTheKeyboard()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        QVERIFY(app.openHome());
+        QVERIFY(app.settled());
+        QQuickItem *home = topPage();
+        std::shared_ptr<TripResultsPageState> results;
+        if (page.startsWith(u'/')) {
+            Navigator::instance().pushNamed(page);
+        } else if (page.startsWith(u"qml:"_s)) {
+            Navigator::instance().push({QUrl(u"qrc:/qml/pages/"_s + page.mid(4)), {{u"slug"_s, u"slug-1"_s}}});
+        } else if (page == u"recovery code"_s) {
+            Navigator::instance().push({QUrl(QString::fromLatin1(PasswordRecoveryState::verificationPage)),
+                                        {{u"slug"_s, u"slug-1"_s}}});
+        } else if (page == u"results"_s || page == u"seat map"_s) {
+            results = ResultsTestSupport::openSampleResults();
+            QVERIFY(results);
+            if (page == u"seat map"_s) {
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"tripCard0"_s), 15000);
+                results->openTrip(0);
+                QTRY_VERIFY_WITH_TIMEOUT(item(u"seatMap"_s), 15000);
+            }
+        } else if (page == u"ticket"_s) {
+            TicketInvoiceState::open(paidBooking());
+        }
+        QQuickItem *shown = nullptr;
+        if (page == u"home"_s)
+            shown = home;
+        else
+            QTRY_VERIFY_WITH_TIMEOUT((shown = topPage()) != nullptr && shown != home, 15000);
+        QVERIFY(app.settled());
+        const auto holdsFocus = [&] {
+            QQuickItem *focus = app.window->activeFocusItem();
+            if (!focus || focus == shown || focus == shown->property("contentItem").value<QQuickItem *>())
+                return false;
+            for (QQuickItem *up = focus; up; up = up->parentItem()) {
+                if (up == shown)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsFocus(), qPrintable(shown->objectName() + u" leaves the keyboard on "_s
+                                                           + (app.window->activeFocusItem()
+                                                                  ? app.window->activeFocusItem()->objectName()
+                                                                        + u' '
+                                                                        + QString::fromLatin1(app.window->activeFocusItem()->metaObject()->className())
+                                                                  : u"nothing"_s)),
+                                  10000);
+        // Tab goes on from there and stays on the page.
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QTRY_VERIFY(holdsFocus());
     }
 };
 
