@@ -46,14 +46,11 @@ Page {
     // it once it comes, as from an empty focus.
     property Item placeholderFocus: null
 
-    // The keyboard is on what holds the page (its frame, the stack): the
-    // page shown has nothing focused.
+    // The keyboard is on the frame the stack holds the page in (or its
+    // loader): the page shown has nothing focused.
     function holdsPage(item) {
-        for (let up = appPage.parent; up; up = up.parent) {
-            if (up === item)
-                return true
-        }
-        return false
+        const loader = appPage.parent
+        return item !== null && loader !== null && (item === loader || item === loader.parent)
     }
 
     function placeInitialFocus() {
