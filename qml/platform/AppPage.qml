@@ -39,23 +39,52 @@ Page {
     // card that a list rebuilds hands it on to the new one). A control the
     // passenger has moved to keeps it.
     property Item initialFocusItem: null
-    onPageActiveChanged: placeInitialFocus()
+    onPageActiveChanged: Qt.callLater(placeInitialFocus)
     onInitialFocusItemChanged: Qt.callLater(placeInitialFocus)
+    // What the page put the keyboard on by itself while it had nothing
+    // better (its first control); the content it waits for takes over from
+    // it once it comes, as from an empty focus.
+    property Item placeholderFocus: null
+
+    // The keyboard is on the frame the stack holds the page in (or its
+    // loader): the page shown has nothing focused.
+    function holdsPage(item) {
+        const loader = appPage.parent
+        return item !== null && loader !== null && (item === loader || item === loader.parent)
+    }
 
     function placeInitialFocus() {
-        if (!appPage.pageActive || !appPage.initialFocusItem || !appPage.initialFocusItem.visible)
+        if (!appPage.pageActive || !appPage.visible)
             return
         const focused = appPage.Window.activeFocusItem
-        if (focused && focused !== appPage && focused !== appPage.contentItem)
+        const free = !focused || focused === appPage || focused === appPage.contentItem
+                     || (focused === appPage.placeholderFocus && focused.activeFocus) || holdsPage(focused)
+        if (!free)
             return
-        if (typeof appPage.initialFocusItem.focusCard === "function")
-            appPage.initialFocusItem.focusCard(Qt.OtherFocusReason)
-        else
-            appPage.initialFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+        const wanted = appPage.initialFocusItem
+        if (wanted && wanted.visible) {
+            appPage.placeholderFocus = null
+            if (typeof wanted.focusCard === "function")
+                wanted.focusCard(Qt.OtherFocusReason)
+            else
+                wanted.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        if (focused && focused === appPage.placeholderFocus)
+            return
+        // Nothing of its own yet: the first control of its content, else
+        // of its bars, so that Tab, Enter and Space work without a click.
+        const first = TabOrder.firstControl(appPage.contentItem)
+                      || (appPage.header ? TabOrder.firstControl(appPage.header) : null)
+                      || (appPage.footer ? TabOrder.firstControl(appPage.footer) : null)
+        if (!first)
+            return
+        appPage.placeholderFocus = first
+        first.forceActiveFocus(Qt.OtherFocusReason)
     }
     Connections {
         target: appPage.Window.window
-        enabled: appPage.pageActive && appPage.initialFocusItem !== null
+        enabled: appPage.pageActive
         function onActiveFocusItemChanged() { Qt.callLater(appPage.placeInitialFocus) }
     }
 

@@ -9,6 +9,8 @@ import BusApp.Platform
 Popup {
     id: sheet
     property int entryId: -1
+    // What a screen reader names the sheet: its title in the language shown.
+    property string readerTitle: ""
     // How far the passenger has pulled the sheet down.
     property real dragOffset: 0
     // Pulled further than this, the sheet closes.
@@ -29,6 +31,20 @@ Popup {
     // itself.
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+
+    // A screen reader meets it as a dialog named by its title. Qt Quick
+    // reports a popup through the item that holds its content, which the
+    // Accessible attached type cannot reach from the popup (no item).
+    Binding {
+        target: sheet.contentItem ? sheet.contentItem.parent : null
+        property: "Accessible.role"
+        value: Accessible.Dialog
+    }
+    Binding {
+        target: sheet.contentItem ? sheet.contentItem.parent : null
+        property: "Accessible.name"
+        value: sheet.readerTitle
+    }
 
     function dismiss(result) {
         Navigator.closeFromQml(entryId, result)

@@ -11,12 +11,12 @@ OverlayPopup {
     readonly property var content: MessageHost.dialog(dialogKey)
 
     title: content.title || ""
+    // The app's alerts draw their title in their frame.
+    readerTitle: title !== "" ? title
+                              : (content.contentProperties && content.contentProperties.title) || ""
 
     contentItem: ColumnLayout {
         spacing: 12
-        // A popup is no item: the dialog's name sits on its content.
-        Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.title
         Label {
             objectName: "messageDialogText"
             Layout.fillWidth: true

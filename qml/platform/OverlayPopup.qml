@@ -5,7 +5,10 @@ import BusApp.Platform
 // Base of dialogs opened through the navigator: modal, and never closed by
 // a tap outside; back and the dialog's own buttons close it.
 Dialog {
+    id: dialog
     property int entryId: -1
+    // What a screen reader names the dialog: its title in the language shown.
+    property string readerTitle: title
     modal: true
     closePolicy: Popup.NoAutoClose
     // Centred on whole pixels: the shadow layer drawn at half a pixel
@@ -21,6 +24,20 @@ Dialog {
     // itself.
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+
+    // A screen reader meets it as a dialog named by its title. Qt Quick
+    // reports a popup through the item that holds its content, which the
+    // Accessible attached type cannot reach from the popup (no item).
+    Binding {
+        target: dialog.contentItem ? dialog.contentItem.parent : null
+        property: "Accessible.role"
+        value: Accessible.Dialog
+    }
+    Binding {
+        target: dialog.contentItem ? dialog.contentItem.parent : null
+        property: "Accessible.name"
+        value: dialog.readerTitle
+    }
 
     function dismiss(result) {
         Navigator.closeFromQml(entryId, result)

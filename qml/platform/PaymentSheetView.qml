@@ -8,6 +8,7 @@ import QtQuick.Layouts
 BottomSheet {
     id: root
     objectName: "paymentSheet"
+    readerTitle: root.session.merchantName !== "" ? root.session.merchantName : root.session.payLabel
     required property QtObject session
     height: parent ? Math.min(parent.height * 0.85, 460) : 460
     background: Item {}

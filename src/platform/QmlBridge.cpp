@@ -1,5 +1,7 @@
 #include "QmlBridge.h"
 #include "SecretFieldAccessible.h"
+#include "ExpandableAccessible.h"
+#include "ReaderEvents.h"
 
 #include "AppLifecycle.h"
 #include "ControllerRegistry.h"
@@ -17,6 +19,7 @@ void QmlBridge::registerPlatformTypes()
         return;
     done = true;
     SecretFieldAccessible::install();
+    ExpandableAccessible::install();
     constexpr auto uri = "BusApp.Platform";
     qmlRegisterSingletonInstance(uri, 1, 0, "Navigator", &Navigator::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "MessageHost", &MessageHost::instance());
@@ -24,4 +27,5 @@ void QmlBridge::registerPlatformTypes()
     qmlRegisterSingletonInstance(uri, 1, 0, "Lifecycle", &AppLifecycle::instance());
     qmlRegisterType<KeyActivation>(uri, 1, 0, "KeyActivation");
     qmlRegisterSingletonInstance(uri, 1, 0, "TabOrder", &TabOrder::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "ReaderEvents", &ReaderEvents::instance());
 }

@@ -24,4 +24,5 @@ public:
     Q_INVOKABLE void takeKeyboard(QQuickItem *scope);
     // The first control inside `scope` that Tab reaches, or none.
     static QQuickItem *firstTabStop(QQuickItem *scope);
+    Q_INVOKABLE QQuickItem *firstControl(QQuickItem *scope) const { return firstTabStop(scope); }
 };

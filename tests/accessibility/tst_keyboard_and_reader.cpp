@@ -217,8 +217,15 @@ private slots:
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"findTicketsButton"_s), 15000);
         QVERIFY(app.settled());
-        window->contentItem()->forceActiveFocus();
-        QStringList order;
+        // The page opens on its content's first control; the bar above comes
+        // first in the Tab order: Shift+Tab from it goes round to the foot.
+        QTRY_COMPARE(focused(), u"fromField"_s);
+        item(u"drawerButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY2(focused().startsWith(u"bottomTab_"_s), qPrintable(focused()));
+        key(Qt::Key_Tab);
+        QTRY_COMPARE(focused(), u"drawerButton"_s);
+        QStringList order{focused()};
         for (int step = 0; step < 40 && !focused().startsWith(u"bottomTab_"_s); ++step) {
             key(Qt::Key_Tab);
             QTRY_VERIFY(!focused().isEmpty());

@@ -11,6 +11,7 @@ import "../../platform"
 BottomSheet {
     id: sheet
     objectName: "filterSheet"
+    readerTitle: Strings.keyFilters
     required property QtObject filter
     // The company names known when the sheet opened.
     property var companyOptions: []

@@ -14,6 +14,7 @@ Popup {
     objectName: "modifySearchOverlay"
     property int entryId: -1
     required property QtObject header
+    readonly property string readerTitle: Strings.keyModifySearch
 
     readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
     // The status bar of a phone; none on a desktop window.
@@ -31,6 +32,18 @@ Popup {
     // Holds the keyboard while open, as every sheet does (BottomSheet).
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+
+    // Named for a screen reader as every sheet is (BottomSheet).
+    Binding {
+        target: overlay.contentItem ? overlay.contentItem.parent : null
+        property: "Accessible.role"
+        value: Accessible.Dialog
+    }
+    Binding {
+        target: overlay.contentItem ? overlay.contentItem.parent : null
+        property: "Accessible.name"
+        value: overlay.readerTitle
+    }
 
     background: Item {}
     Overlay.modal: Rectangle {

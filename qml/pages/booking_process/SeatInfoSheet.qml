@@ -9,6 +9,7 @@ import "../../platform"
 BottomSheet {
     id: sheet
     objectName: "seatInfoSheet"
+    readerTitle: title
     // {title, image} in the legend's order.
     property var entries: []
     property string title

@@ -11,6 +11,7 @@ import "../../platform"
 BottomSheet {
     id: root
     objectName: "ticketCancellationSheet"
+    readerTitle: Strings.ticketsCancelTitle
     required property QtObject sheet
     // A tap outside does not close it; only its buttons and back do.
     closePolicy: Popup.NoAutoClose

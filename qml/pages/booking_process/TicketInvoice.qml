@@ -114,8 +114,20 @@ AppPage {
             width: parent.width - 32
             height: implicitHeight
             source: page.pageState.pdfUrl
-            Accessible.role: Accessible.Graphic
-            Accessible.name: Strings.ticketBookingPdfFile
+            // A picture: the reader gets its words from the item over it.
+            Accessible.ignored: true
+        }
+
+        // The ticket's words where its picture is, for a screen reader; the
+        // keyboard reaches it first, so a reader lands on it as the page opens.
+        Item {
+            id: ticketWords
+            objectName: "ticketReaderText"
+            anchors.fill: ticketPages
+            activeFocusOnTab: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: page.pageState.readerText
+            Accessible.focusable: true
         }
     }
 }

@@ -41,7 +41,7 @@ AppPage {
             id: tile
             required property int index
             required property var modelData
-            readonly property bool open: modelData.open === true
+            readonly property bool open: info.expandedIndex === index
             objectName: "questionTile" + index
             width: ListView.view.width
             height: tileColumn.implicitHeight + 24
@@ -54,16 +54,13 @@ AppPage {
                 y: 12
                 width: parent.width - 24
                 spacing: 8
-                ItemDelegate {
+                ExpandableHeading {
                     objectName: "questionHeading" + tile.index
                     width: parent.width
                     padding: 4
-                    focusPolicy: Qt.StrongFocus
+                    expanded: tile.open
                     Accessible.name: tile.modelData.question
-                    Accessible.onPressAction: clicked()
-                    onClicked: info.setExpanded(tile.index, !tile.open)
-                    Keys.onSpacePressed: info.setExpanded(tile.index, !tile.open)
-                    Keys.onReturnPressed: info.setExpanded(tile.index, !tile.open)
+                    onToggleRequested: info.setExpanded(tile.index, !tile.open)
                     contentItem: RowLayout {
                         Label {
                             Layout.fillWidth: true

@@ -10,6 +10,7 @@ import "../../platform"
 BottomSheet {
     id: sheet
     objectName: "imagePickerSheet"
+    readerTitle: Strings.keyProfilePhoto
     required property QtObject pageState
 
     height: parent ? Math.min(parent.height, column.implicitHeight + 32) : 240

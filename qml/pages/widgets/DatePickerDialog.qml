@@ -18,6 +18,8 @@ OverlayPopup {
     property string languageCode: "en"
     property string okText: "OK"
     property string cancelText: "Cancel"
+    // Which date is picked ("Journey Date", "Return Date"), for a screen reader.
+    readerTitle: ""
 
     readonly property bool rightToLeft: languageCode === "ar"
     readonly property var pickerLocale: Qt.locale(languageCode)

@@ -8,6 +8,7 @@ import "../../platform"
 BottomSheet {
     id: root
     objectName: "searchLocationSheet"
+    readerTitle: root.sheet.title
     required property QtObject sheet
 
     onOpened: searchField.forceActiveFocus()

@@ -148,6 +148,7 @@ int FindTicketPageState::openPicker(const QDate &first, const QDate &initial, bo
         {u"languageCode"_s, AppGlobals::currentLanguageCode()},
         {u"okText"_s, CtmStrings::keyOk()},
         {u"cancelText"_s, CtmStrings::keyCancel()},
+        {u"readerTitle"_s, forReturn ? CtmStrings::keyReturnDate() : CtmStrings::keyJourneyDate()},
     };
     QPointer<FindTicketPageState> self(this);
     return Navigator::instance().showDialog({QUrl(QString::fromLatin1(datePickerDialog)), properties},

@@ -171,6 +171,7 @@ int RouteHeaderState::openDatePicker()
         {u"languageCode"_s, AppGlobals::currentLanguageCode()},
         {u"okText"_s, CtmStrings::keyOk()},
         {u"cancelText"_s, CtmStrings::keyCancel()},
+        {u"readerTitle"_s, CtmStrings::keyJourneyDate()},
     };
     const QPointer<RouteHeaderState> self(this);
     // A cancelled picker closes without a result and changes nothing.

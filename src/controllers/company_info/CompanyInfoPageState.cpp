@@ -146,8 +146,7 @@ QVariantList CompanyInfoPageState::questions() const
     const auto &all = m_controller->questions();
     for (std::size_t i = 0; i < all.size(); ++i) {
         list.append(QVariantMap{{u"question"_s, textOf(all[i].question)},
-                                {u"html"_s, ServiceHtml::unstyled(textOf(all[i].description))},
-                                {u"open"_s, m_expandedIndex == int(i)}});
+                                {u"html"_s, ServiceHtml::unstyled(textOf(all[i].description))}});
     }
     return list;
 }
@@ -166,7 +165,7 @@ void CompanyInfoPageState::setExpanded(int index, bool open)
     if (next == m_expandedIndex)
         return;
     m_expandedIndex = next;
-    emit changed();
+    emit expandedChanged();
 }
 
 namespace {

@@ -30,11 +30,12 @@ class CompanyInfoPageState : public QObject
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subTitle READ subTitle NOTIFY changed)
     Q_PROPERTY(bool hasSubTitle READ hasSubTitle NOTIFY changed)
-    // [{question, html, open}] in the service's order.
+    // [{question, html}] in the service's order.
     Q_PROPERTY(QVariantList questions READ questions NOTIFY changed)
     Q_PROPERTY(int questionCount READ questionCount NOTIFY changed)
-    // -1 when every question is closed.
-    Q_PROPERTY(int expandedIndex READ expandedIndex NOTIFY changed)
+    // -1 when every question is closed. Apart from the list, so that opening
+    // one keeps the cards (and the keyboard's place on them).
+    Q_PROPERTY(int expandedIndex READ expandedIndex NOTIFY expandedChanged)
     // [{name, date, rating, comment}], each as the entry gives it ("" when absent).
     Q_PROPERTY(QVariantList reviews READ reviews NOTIFY changed)
     Q_PROPERTY(int reviewCount READ reviewCount NOTIFY changed)
@@ -80,6 +81,7 @@ signals:
     void pageChanged();
     void companyIdChanged();
     void changed();
+    void expandedChanged();
 
 private:
     std::shared_ptr<CompanyInfoController> m_controller;

@@ -618,6 +618,49 @@ Result<QByteArray> TicketInvoice::generatePdf(const BookingHistoryModel &booking
     return Result<QByteArray>::success(bytes);
 }
 
+namespace {
+
+// "Label: value" as a reader says it, whatever colon the printed label ends with.
+QString labelled(QString label, const QString &value)
+{
+    while (!label.isEmpty() && (label.back().isSpace() || label.back() == u':'))
+        label.chop(1);
+    return label + u": "_s + value;
+}
+
+QString listSeparator()
+{
+    return language() == u"ar" ? u"، "_s : u", "_s;
+}
+
+} // namespace
+
+QStringList TicketInvoice::readableLines(const BookingHistoryModel &b)
+{
+    const QString missing = CtmStrings::pdfNotAvailable();
+    const QString comma = listSeparator();
+    const auto place = [&](const QString &heading, const std::optional<QString> &name,
+                           const std::optional<QString> &stand, const std::optional<QString> &time) {
+        return labelled(heading, invoiceOrText(fixArabic(name), missing)) + comma + CtmStrings::pdfStand()
+               + invoiceOrText(fixArabic(stand), missing) + comma + CtmStrings::pdfTime() + standTime(time);
+    };
+    const QString passenger = CtmStrings::pdfName() + invoiceOrText(b.fullName, CtmStrings::pdfGuest()) + comma
+                              + CtmStrings::pdfMobile() + invoiceOrText(b.mobile, missing);
+    return {
+        CtmStrings::pdfETicket() + u' ' + b.bookingId.value_or(QString()),
+        labelled(CtmStrings::pdfTicketId(), b.bookingId.value_or(missing)),
+        place(CtmStrings::pdfBoardingDetails(), b.pickLocationName, b.pickStandName, b.pickStandTime),
+        place(CtmStrings::pdfDroppingDetails(), b.dropLocationName, b.dropStandName, b.dropStandTime),
+        labelled(CtmStrings::pdfDepartureDate(), formatDate(b.journeydata)),
+        labelled(CtmStrings::pdfCompany(), invoiceOrText(fixArabic(b.companyName), missing)),
+        labelled(CtmStrings::pdfSeats(), digits(invoiceOrText(b.totalseat, u"0"_s))),
+        labelled(CtmStrings::pdfSeatNumbers(), seatsText(b)),
+        labelled(CtmStrings::pdfPassengerDetails(), passenger),
+        labelled(CtmStrings::pdfPaidAmount(), money(b.paidamount)),
+        labelled(CtmStrings::pdfStatus(), statusText(b)),
+    };
+}
+
 QString TicketInvoice::documentTitle(const BookingHistoryModel &booking)
 {
     return u"e-Ticket "_s + booking.bookingId.value_or(QString());

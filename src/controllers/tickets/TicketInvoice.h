@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The passenger's e-ticket of one booking: an A4 PDF drawn with QPdfWriter
@@ -57,6 +58,12 @@ public:
     static QColor statusColor(const BookingHistoryModel &booking);
     // "A1 (VIP), A2 (VIP)", else the booking's seat numbers, else "N/A".
     static QString seatsText(const BookingHistoryModel &booking);
+
+    // The ticket's words for a screen reader, in the order it reads them:
+    // the page's own labels in the app's language, each with the value the
+    // page prints for it (the same formatting), from the booking the page
+    // is drawn from. The first line names the ticket.
+    static QStringList readableLines(const BookingHistoryModel &booking);
 
     // The app name printed at the top of the ticket.
     static QString appDisplayName();

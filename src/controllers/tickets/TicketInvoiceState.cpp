@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 TicketInvoiceState::TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent)
     : QObject(parent)
     , m_booking(std::move(booking))
+    , m_readable(TicketInvoice::readableLines(m_booking))
 {
     if (ready) {
         keep(std::move(*ready));

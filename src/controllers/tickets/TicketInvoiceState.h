@@ -24,6 +24,10 @@ class TicketInvoiceState : public QObject
     Q_PROPERTY(QString retryText READ retryText CONSTANT)
     Q_PROPERTY(QString printText READ printText CONSTANT)
     Q_PROPERTY(QString shareText READ shareText CONSTANT)
+    // What the pages say, for a screen reader that cannot read the picture:
+    // the ticket's name, then its lines (TicketInvoice::readableLines).
+    Q_PROPERTY(QString readerTitle READ readerTitle CONSTANT)
+    Q_PROPERTY(QString readerText READ readerText CONSTANT)
 
 public:
     TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent = nullptr);
@@ -49,6 +53,8 @@ public:
     QString retryText() const;
     QString printText() const;
     QString shareText() const;
+    QString readerTitle() const { return m_readable.value(0); }
+    QString readerText() const { return m_readable.join(u'\n'); }
     // The error shown for a ticket that could not be built or written.
     static QString notPrepared(const QString &reason);
     QUrl pdfUrl() const { return m_file.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_file); }
@@ -65,6 +71,8 @@ private:
     void keep(QByteArray bytes);
 
     BookingHistoryModel m_booking;
+    // In the language of the pages, drawn when the screen opened.
+    QStringList m_readable;
     std::optional<QByteArray> m_bytes;
     QString m_file;
     QString m_error;
