@@ -1315,7 +1315,7 @@ private slots:
             << u"Order not paid"_s << false;
         QTest::newRow("another list") << u"en"_s << ScriptedReply::json(200, Json::array({1})) << u"Booking Error"_s
                                       << u"Received unexpected response from server: [1]"_s << false;
-            // The app's own texts of these failures in the Arabic UI.
+        // The app's own texts of these failures in the Arabic UI.
         QTest::newRow("success with status 201, in Arabic") << u"ar"_s
             << ScriptedReply::json(201, {{"status", "success"}, {"data", {{"booking_id", "BK-1"}}}})
             << u"فشل الحجز"_s << u"تعذر تأكيد الحجز مع الخادم."_s << false;
