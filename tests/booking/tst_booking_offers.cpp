@@ -213,7 +213,7 @@ private slots:
             << u"Offers are paused"_s << u"Offers are paused"_s;
         QTest::newRow("offers not a list, in Arabic") << u"ar"_s
             << ScriptedReply::json(200, {{"success", "true"}, {"data", {{"offers", {{"id", 1}}}}}}) << u"خطأ"_s
-            << u"تم استلام بيانات بتنسيق غير صالح من الخادم"_s << u"لم يتم العثور على بيانات!"_s;
+            << u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s << u"لم يتم العثور على بيانات!"_s;
         QTest::newRow("connection dropped, in Arabic") << u"ar"_s << ScriptedReply::dropped() << u"خطأ"_s << u"الخادم"_s
                                                 << u"لم يتم العثور على بيانات!"_s;
     }

@@ -167,7 +167,7 @@ private slots:
             << u"لا توجد رحلات متاحة في التاريخ المحدد"_s << 0;
         QTest::newRow("data not a list, in Arabic") << u"ar"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", {{"id", "1"}}}})
-            << u"تم استلام بيانات بتنسيق غير صالح من الخادم"_s << 0;
+            << u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s << 0;
         QTest::newRow("connection dropped, in Arabic") << u"ar"_s << ScriptedReply::dropped()
                                                        << u"تعذر جلب الرحلات. يرجى المحاولة مرة أخرى."_s << 0;
     }

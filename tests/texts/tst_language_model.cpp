@@ -41,7 +41,7 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(392));
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(399));
         QCOMPARE(names.size(), 399);
         QCOMPARE(keys.size(), 397);
         QSet<QString> dropped;

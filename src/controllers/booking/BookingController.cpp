@@ -50,7 +50,7 @@ QString bookingServerText()
 
 QString invalidDataText()
 {
-    return bookingText(BookingController::invalidDataMessage, u"تم استلام بيانات بتنسيق غير صالح من الخادم"_s);
+    return bookingText(BookingController::invalidDataMessage, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s);
 }
 
 QString noTripsText()
