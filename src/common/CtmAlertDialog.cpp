@@ -78,6 +78,11 @@ QString CtmAlertDialog::serverErrorTitle()
     return CtmStrings::_getStr(std::nullopt, u"Server Error :"_s, u"خطأ في الخادم:"_s);
 }
 
+QString CtmAlertDialog::biometricAuthenticationTitle()
+{
+    return CtmStrings::_getStr(std::nullopt, u"Biometric Authentication"_s, u"المصادقة البيومترية"_s);
+}
+
 void CtmAlertDialog::apiServerErrorAlertDialog(const QString &title, const QString &message)
 {
     QTimer::singleShot(0, &instance(), [title, message] {
@@ -172,7 +177,7 @@ int CtmAlertDialog::showInfoDialog(const QString &title, const QString &message,
                                    Action onConfirm, Action finished)
 {
     const QList<Button> buttons = {
-        filledButton(buttonText.isEmpty() ? u"OK"_s : buttonText, CtmColors::primaryColor(), std::move(onConfirm)),
+        filledButton(buttonText.isEmpty() ? CtmStrings::_getStr(std::nullopt, u"OK"_s, u"حسناً"_s) : buttonText, CtmColors::primaryColor(), std::move(onConfirm)),
     };
     auto dialog = buildDialogBase(buttons, message, title, {}, {}, u"info_outline"_s, CtmColors::primaryColor());
     dialog.kind = u"information"_s;
@@ -190,11 +195,14 @@ int CtmAlertDialog::showCustomDialog(QList<Button> actions, const QUrl &content,
 int CtmAlertDialog::bioMetricDialog(Action onCancel, Action onConfirm)
 {
     ConfirmationOptions options;
-    options.cancelText = u"Cancel"_s;
+    options.cancelText = CtmStrings::_getStr(std::nullopt, u"Cancel"_s, u"إلغاء"_s);
     options.onCancel = std::move(onCancel);
-    return showConfirmationDialog(u"Biometric Authentication"_s,
-                                  u"Do you want add Fingerprint or Face Authentication?\nIt will be used in future login"_s,
-                                  u"Add"_s, std::move(onConfirm), std::move(options));
+    return showConfirmationDialog(
+        biometricAuthenticationTitle(),
+        CtmStrings::_getStr(std::nullopt,
+                            u"Do you want add Fingerprint or Face Authentication?\nIt will be used in future login"_s,
+                            u"هل تريد إضافة البصمة أو التعرف على الوجه؟\nسيُستخدم ذلك عند تسجيل الدخول لاحقاً"_s),
+        CtmStrings::_getStr(std::nullopt, u"Add"_s, u"إضافة"_s), std::move(onConfirm), std::move(options));
 }
 
 std::optional<int> CtmAlertDialog::tokenOf(int entryId) const

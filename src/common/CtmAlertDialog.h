@@ -58,6 +58,8 @@ public:
 
     // The title of a server's refusal, "Server Error :", in the app language.
     static QString serverErrorTitle();
+    // The title of the biometric sign-in offers, in the app language.
+    static QString biometricAuthenticationTitle();
 
     // After the connectivity check: online (or unknown), a red snack bar with
     // these texts and an error sign; offline, the no-internet texts of the

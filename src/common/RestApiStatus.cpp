@@ -58,18 +58,26 @@ QString RestApiStatus::headerValue(const HeaderList &headers, const QString &nam
 nlohmann::ordered_json RestApiStatus::decodeBody(const HttpResponse &response, const QString &label)
 {
     const QString text = response.text().trimmed();
-    if (text.isEmpty())
-        throw ApiResponseException(u"Empty response from server ("_s + label + u")."_s);
+    // These reach the passenger as they stand, so they follow the app language.
+    if (text.isEmpty()) {
+        throw ApiResponseException(CtmStrings::_getStr(std::nullopt, u"Empty response from server ("_s + label + u")."_s,
+                                                       u"رد فارغ من الخادم ("_s + label + u")."_s));
+    }
     const QString status = QString::number(response.statusCode);
     const QString lower = text.left(16).toLower();
     if (lower.startsWith(u"<!doctype"_s) || lower.startsWith(u"<html"_s)) {
-        throw ApiResponseException(u"Server returned an unexpected page (HTTP "_s + status
-                                   + u"). Please check your connection and try again."_s);
+        throw ApiResponseException(CtmStrings::_getStr(
+            std::nullopt,
+            u"Server returned an unexpected page (HTTP "_s + status
+                + u"). Please check your connection and try again."_s,
+            u"أعاد الخادم صفحة غير متوقعة (HTTP "_s + status + u"). يرجى التحقق من اتصالك والمحاولة مرة أخرى."_s));
     }
     try {
         return JsonRead::parse(text.toStdString());
     } catch (const nlohmann::ordered_json::parse_error &) {
-        throw ApiResponseException(u"Could not read server response (HTTP "_s + status + u"). Please try again."_s);
+        throw ApiResponseException(CtmStrings::_getStr(
+            std::nullopt, u"Could not read server response (HTTP "_s + status + u"). Please try again."_s,
+            u"تعذرت قراءة رد الخادم (HTTP "_s + status + u"). يرجى المحاولة مرة أخرى."_s));
     }
 }
 

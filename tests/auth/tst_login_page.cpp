@@ -198,9 +198,11 @@ private slots:
         QCOMPARE(QString::fromStdString(sent.value("type", std::string())), u"email"_s);
 
         // The biometric offer, its buttons in reading order.
-        QTRY_COMPARE(textOf(u"ctmDialogTitle"_s), u"Biometric Authentication"_s);
-        QCOMPARE(accessibleName(item(u"ctmDialogButton0"_s)), u"Cancel"_s);
-        QCOMPARE(accessibleName(item(u"ctmDialogButton1"_s)), u"Add"_s);
+        const bool arabic = language == u"ar";
+        QTRY_COMPARE(textOf(u"ctmDialogTitle"_s), arabic ? u"المصادقة البيومترية"_s : u"Biometric Authentication"_s);
+        QCOMPARE(accessibleName(item(u"ctmDialogButton0"_s)), arabic ? u"إلغاء"_s : u"Cancel"_s);
+        QCOMPARE(accessibleName(item(u"ctmDialogButton1"_s)), arabic ? u"إضافة"_s : u"Add"_s);
+        QVERIFY(textOf(u"ctmDialogMessage"_s).startsWith(arabic ? u"هل تريد إضافة البصمة"_s : u"Do you want add"_s));
         const qreal cancelX = item(u"ctmDialogButton0"_s)->mapToScene({0, 0}).x();
         const qreal addX = item(u"ctmDialogButton1"_s)->mapToScene({0, 0}).x();
         QCOMPARE(addX > cancelX, language == u"en");
@@ -252,8 +254,10 @@ private slots:
                 << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}}) << false << false
                 << serverError << QString();
             QTest::newRow(tag + "not JSON") << language << demoEmail << demoPassword << ScriptedReply::html(200)
-                                            << false << false << u"Alert"_s
-                                            << QString::fromLatin1(LoginPageState::connectionFailedText);
+                                            << false << false << (language == u"ar" ? u"تنبيه"_s : u"Alert"_s)
+                                            << (language == u"ar"
+                                                    ? u"تعذر تسجيل الدخول. يرجى التحقق من اتصالك والمحاولة مرة أخرى."_s
+                                                    : QString::fromLatin1(LoginPageState::connectionFailedText));
         }
     }
     void badInput()
@@ -313,9 +317,12 @@ private slots:
         openIn(language);
         item(u"faceButton"_s)->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(textOf(u"ctmDialogMessage"_s), QString::fromLatin1(LoginPageState::notOptedInText));
+        QTRY_COMPARE(textOf(u"ctmDialogMessage"_s),
+                     language == u"ar" ? u"يرجى تسجيل الدخول مرة واحدة وتفعيل الدخول بالبصمة أو الوجه عند طلب ذلك."_s
+                                       : QString::fromLatin1(LoginPageState::notOptedInText));
         QCOMPARE(textOf(u"ctmDialogTitle"_s), CtmStrings::biometricLogin());
         QCOMPARE(CtmStrings::biometricLogin() == u"Biometric Login"_s, language == u"en");
+        QCOMPARE(accessibleName(item(u"ctmDialogButton0"_s)), language == u"ar" ? u"حسناً"_s : u"OK"_s);
         click(u"ctmDialogButton0"_s);
         QTRY_VERIFY(!item(u"ctmDialogFrame"_s));
         QCOMPARE(Navigator::instance().currentRoute(), u"/login"_s);

@@ -6,6 +6,7 @@
 #include "ServiceTestEnvironment.h"
 
 #include "RouteGenerator.h"
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "controllers/auth/PasswordRecoveryState.h"
@@ -369,18 +370,27 @@ private slots:
 
     void recoveryFailuresAreSaid_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("title");
-        QTest::newRow("dropped") << ScriptedReply::dropped() << u"Server Error :"_s;
-        QTest::newRow("HTML page") << ScriptedReply::html(502) << u"Server Error :"_s;
-        QTest::newRow("fail without a message") << ScriptedReply::json(200, {{"status", "fail"}}) << u"Server Error :"_s;
-        QTest::newRow("refused with 200") << ScriptedReply::json(200, {{"status", "error"}}) << u"Alert Status:"_s;
+        QTest::newRow("dropped") << u"en"_s << ScriptedReply::dropped() << u"Server Error :"_s;
+        QTest::newRow("HTML page") << u"en"_s << ScriptedReply::html(502) << u"Server Error :"_s;
+        QTest::newRow("fail without a message") << u"en"_s << ScriptedReply::json(200, {{"status", "fail"}})
+                                                << u"Server Error :"_s;
+        QTest::newRow("refused with 200") << u"en"_s << ScriptedReply::json(200, {{"status", "error"}})
+                                          << u"Alert Status:"_s;
+        QTest::newRow("HTML page, in Arabic") << u"ar"_s << ScriptedReply::html(502) << u"خطأ في الخادم:"_s;
+        QTest::newRow("refused with 200, in Arabic") << u"ar"_s << ScriptedReply::json(200, {{"status", "error"}})
+                                                     << u"حالة التنبيه:"_s;
     }
     void recoveryFailuresAreSaid()
     {
+        QFETCH(QString, language);
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, title);
         ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         env.service().script(u"POST"_s, u"website/emails/check/email/pass"_s, reply);
         PasswordRecoveryState ask;
         QVERIFY(!sendCode(ask, u"passenger@example.com"_s));

@@ -185,36 +185,49 @@ private slots:
 
     void aFailedLoadShowsItsMessageAndStaysOnScreen_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("controllerMessage");
 
-        QTest::newRow("refused with a message")
+        QTest::newRow("refused with a message") << u"en"_s
             << ScriptedReply::json(200, {{"success", false}, {"message", "Offers are paused"}}) << u"Alert"_s
             << u"Offers are paused"_s << u"Offers are paused"_s;
-        QTest::newRow("refused without a message") << ScriptedReply::json(500, {{"success", "false"}}) << u"Alert"_s
+        QTest::newRow("refused without a message") << u"en"_s << ScriptedReply::json(500, {{"success", "false"}}) << u"Alert"_s
                                                    << QString() << QString();
-        QTest::newRow("HTML page") << ScriptedReply::html(503) << u"Error"_s
+        QTest::newRow("HTML page") << u"en"_s << ScriptedReply::html(503) << u"Error"_s
                                    << u"Server returned an unexpected page (HTTP 503). Please check your connection and try again."_s
                                    << u"no data found!"_s;
-        QTest::newRow("offers not a list")
+        QTest::newRow("offers not a list") << u"en"_s
             << ScriptedReply::json(200, {{"success", "true"}, {"data", {{"offers", {{"id", 1}}}}}}) << u"Error"_s
             << u"Invalid data format received from server"_s << u"no data found!"_s;
-        QTest::newRow("connection dropped") << ScriptedReply::dropped() << u"Error"_s << u"Server"_s
+        QTest::newRow("connection dropped") << u"en"_s << ScriptedReply::dropped() << u"Error"_s << u"Server"_s
                                             << u"no data found!"_s;
-        QTest::newRow("no offer readable")
+        QTest::newRow("no offer readable") << u"en"_s
             << offersReply({{{"id", "2"}, {"code", 5}}, "not an offer"}) << u"Error"_s << u"Server"_s
             << u"no data found!"_s;
+        // The same failures in the Arabic UI.
+        QTest::newRow("refused with a message, in Arabic") << u"ar"_s
+            << ScriptedReply::json(200, {{"success", false}, {"message", "Offers are paused"}}) << u"تنبيه"_s
+            << u"Offers are paused"_s << u"Offers are paused"_s;
+        QTest::newRow("offers not a list, in Arabic") << u"ar"_s
+            << ScriptedReply::json(200, {{"success", "true"}, {"data", {{"offers", {{"id", 1}}}}}}) << u"خطأ"_s
+            << u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s << u"لم يتم العثور على بيانات!"_s;
+        QTest::newRow("connection dropped, in Arabic") << u"ar"_s << ScriptedReply::dropped() << u"خطأ"_s << u"الخادم"_s
+                                                << u"لم يتم العثور على بيانات!"_s;
     }
 
     void aFailedLoadShowsItsMessageAndStaysOnScreen()
     {
+        QFETCH(QString, language);
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, title);
         QFETCH(QString, message);
         QFETCH(QString, controllerMessage);
         ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         BookingController controller;
         QVERIFY(loadOffers(controller));
         QCOMPARE(controller.offerCount(), 4);

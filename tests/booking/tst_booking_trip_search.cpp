@@ -118,46 +118,68 @@ private slots:
 
     void failedSearchShowsItsFailureInsteadOfOldTrips_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("timeoutMs");
 
-        QTest::newRow("HTML page") << ScriptedReply::html(502)
+        QTest::newRow("HTML page") << u"en"_s << ScriptedReply::html(502)
                                    << u"Server returned an unexpected page (HTTP 502). Please check your connection and try again."_s
                                    << 0;
-        QTest::newRow("empty body") << ScriptedReply::empty(200) << u"Empty response from server (triplist)."_s << 0;
-        QTest::newRow("truncated JSON")
+        QTest::newRow("empty body") << u"en"_s << ScriptedReply::empty(200) << u"Empty response from server (triplist)."_s << 0;
+        QTest::newRow("truncated JSON") << u"en"_s
             << ScriptedReply::truncated(200, {{"status", "success"}, {"response", 200}, {"data", Json::array()}})
             << u"Could not read server response (HTTP 200). Please try again."_s << 0;
-        QTest::newRow("500 with a JSON message")
+        QTest::newRow("500 with a JSON message") << u"en"_s
             << ScriptedReply::json(500, {{"status", "error"}, {"response", 500}, {"message", "Database unavailable"}})
             << u"Database unavailable"_s << 0;
-        QTest::newRow("error without a message")
+        QTest::newRow("error without a message") << u"en"_s
             << ScriptedReply::json(200, {{"status", "error"}, {"response", 404}})
             << u"No trips available for the selected date"_s << 0;
-        QTest::newRow("response 200 as text")
+        QTest::newRow("response 200 as text") << u"en"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", "200"}, {"data", Json::array()}})
             << u"No trips available for the selected date"_s << 0;
-        QTest::newRow("success without data")
+        QTest::newRow("success without data") << u"en"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}})
             << u"No trips available for the selected date"_s << 0;
-        QTest::newRow("data not a list")
+        QTest::newRow("data not a list") << u"en"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", {{"id", "1"}}}})
             << u"Invalid data format received from server"_s << 0;
-        QTest::newRow("a list instead of the envelope")
+        QTest::newRow("a list instead of the envelope") << u"en"_s
             << ScriptedReply::json(200, Json::array({1, 2})) << u"Invalid data format received from server"_s << 0;
-        QTest::newRow("connection dropped") << ScriptedReply::dropped()
+        QTest::newRow("connection dropped") << u"en"_s << ScriptedReply::dropped()
                                             << u"Unable to fetch trips. Please try again."_s << 0;
-        QTest::newRow("no answer at all") << ScriptedReply::silent() << u"Unable to fetch trips. Please try again."_s
+        QTest::newRow("no answer at all") << u"en"_s << ScriptedReply::silent() << u"Unable to fetch trips. Please try again."_s
                                           << 300;
+        // The app's own failure texts in the Arabic UI; the service's message stays its own.
+        QTest::newRow("HTML page, in Arabic") << u"ar"_s << ScriptedReply::html(502)
+            << u"أعاد الخادم صفحة غير متوقعة (HTTP 502). يرجى التحقق من اتصالك والمحاولة مرة أخرى."_s << 0;
+        QTest::newRow("empty body, in Arabic") << u"ar"_s << ScriptedReply::empty(200)
+                                               << u"رد فارغ من الخادم (triplist)."_s << 0;
+        QTest::newRow("truncated JSON, in Arabic") << u"ar"_s
+            << ScriptedReply::truncated(200, {{"status", "success"}, {"response", 200}, {"data", Json::array()}})
+            << u"تعذرت قراءة رد الخادم (HTTP 200). يرجى المحاولة مرة أخرى."_s << 0;
+        QTest::newRow("500 with a JSON message, in Arabic") << u"ar"_s
+            << ScriptedReply::json(500, {{"status", "error"}, {"response", 500}, {"message", "Database unavailable"}})
+            << u"Database unavailable"_s << 0;
+        QTest::newRow("error without a message, in Arabic") << u"ar"_s
+            << ScriptedReply::json(200, {{"status", "error"}, {"response", 404}})
+            << u"لا توجد رحلات متاحة في التاريخ المحدد"_s << 0;
+        QTest::newRow("data not a list, in Arabic") << u"ar"_s
+            << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", {{"id", "1"}}}})
+            << u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s << 0;
+        QTest::newRow("connection dropped, in Arabic") << u"ar"_s << ScriptedReply::dropped()
+                                                       << u"تعذر جلب الرحلات. يرجى المحاولة مرة أخرى."_s << 0;
     }
-
     void failedSearchShowsItsFailureInsteadOfOldTrips()
     {
+        QFETCH(QString, language);
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, message);
         QFETCH(int, timeoutMs);
         ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         BookingController controller;
         QVERIFY(runSearch(controller, search("1", "2")));
         QCOMPARE(controller.tripCount(), 8);

@@ -14,6 +14,7 @@
 #include "ScriptedCardGatewayClient.h"
 #include "ServiceEnvelope.h"
 #include "ServiceTestEnvironment.h"
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "controllers/fcm/FCMService.h"
 #include "controllers/notifications/NotificationListState.h"
@@ -1290,37 +1291,47 @@ private slots:
     // The service's answers to a confirmation.
     void confirmationAnswers_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("title"); // null: the booking ended
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("ticket");
-        QTest::newRow("confirmed with its booking")
+        QTest::newRow("confirmed with its booking") << u"en"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", {{"booking_id", "BK-1"}}}})
             << QString() << QString() << true;
-        QTest::newRow("confirmed, booking not a record")
+        QTest::newRow("confirmed, booking not a record") << u"en"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", "BK-1"}}) << QString()
             << QString() << false;
-        QTest::newRow("confirmed, booking record unreadable")
+        QTest::newRow("confirmed, booking record unreadable") << u"en"_s
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200},
                                          {"data", {{"booking_id", Json::array({1})}}}})
             << QString() << QString() << false;
-        QTest::newRow("empty list") << ScriptedReply::json(200, Json::array()) << QString() << QString() << false;
-        QTest::newRow("success with status 201")
+        QTest::newRow("empty list") << u"en"_s << ScriptedReply::json(200, Json::array()) << QString() << QString() << false;
+        QTest::newRow("success with status 201") << u"en"_s
             << ScriptedReply::json(201, {{"status", "success"}, {"data", {{"booking_id", "BK-1"}}}})
             << u"Booking Failed"_s << u"Failed to confirm booking with server."_s << false;
-        QTest::newRow("refused with a message")
+        QTest::newRow("refused with a message") << u"en"_s
             << ScriptedReply::json(200, {{"status", "error"}, {"message", "Order not paid"}}) << u"Booking Failed"_s
             << u"Order not paid"_s << false;
-        QTest::newRow("another list") << ScriptedReply::json(200, Json::array({1})) << u"Booking Error"_s
+        QTest::newRow("another list") << u"en"_s << ScriptedReply::json(200, Json::array({1})) << u"Booking Error"_s
                                       << u"Received unexpected response from server: [1]"_s << false;
+        // The app's own texts of these failures in the Arabic UI.
+        QTest::newRow("success with status 201, in Arabic") << u"ar"_s
+            << ScriptedReply::json(201, {{"status", "success"}, {"data", {{"booking_id", "BK-1"}}}})
+            << u"فشل الحجز"_s << u"تعذر تأكيد الحجز مع الخادم."_s << false;
+        QTest::newRow("another list, in Arabic") << u"ar"_s << ScriptedReply::json(200, Json::array({1}))
+                                                 << u"خطأ في الحجز"_s << u"وصل رد غير متوقع من الخادم: [1]"_s << false;
     }
     void confirmationAnswers()
     {
+        QFETCH(QString, language);
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, title);
         QFETCH(QString, message);
         QFETCH(bool, ticket);
         Fixture f;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         auto client = f.scripted();
         client->script.push_back(CardGatewayOutcome::of(paidReply()));
         f.confirmWith(reply);

@@ -13,6 +13,7 @@
 #include "RequestRoadEndpoints.h"
 #include "RouteGenerator.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/UserPreferences.h"
@@ -433,22 +434,28 @@ private slots:
     // update and keeps the screen as it was.
     void uploadNotAccepted_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused with a reason")
+        QTest::newRow("refused with a reason") << u"en"_s
             << ScriptedReply::json(422, {{"status", "error"}, {"response", 422}, {"message", "Too large"}})
             << u"Too large"_s;
-        QTest::newRow("refused without one") << ScriptedReply::json(200, {{"status", "fail"}})
+        QTest::newRow("refused without one") << u"en"_s << ScriptedReply::json(200, {{"status", "fail"}})
                                              << QString::fromLatin1(EditProfileScreenState::uploadRefusedText);
-        QTest::newRow("HTML page") << ScriptedReply::html(502)
+        QTest::newRow("HTML page") << u"en"_s << ScriptedReply::html(502)
                                    << u"Server returned an unexpected page (HTTP 502). Please check your connection and try again."_s;
-        QTest::newRow("dropped") << ScriptedReply::dropped() << noInternet();
+        QTest::newRow("dropped") << u"en"_s << ScriptedReply::dropped() << noInternet();
+        QTest::newRow("refused without one, in Arabic") << u"ar"_s << ScriptedReply::json(200, {{"status", "fail"}})
+                                                        << u"تعذر رفع الصورة."_s;
     }
     void uploadNotAccepted()
     {
+        QFETCH(QString, language);
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, message);
         ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         TestSession::signIn(env.service());
         env.service().script(u"POST"_s, u"passangers/picupload"_s, reply);
         installPicker()->file = photoFile(u"me.png"_s);
@@ -460,7 +467,7 @@ private slots:
         QVERIFY(saveAndWait(*setup.screen, validInput(), setup.entry, &saved));
         QVERIFY(!saved);
         QVERIFY(env.service().requestsTo(u"passangers/profileinfo"_s).isEmpty());
-        QCOMPARE(lastSnackBar()->title, u"Error"_s);
+        QCOMPARE(lastSnackBar()->title, language == u"ar" ? u"خطأ"_s : u"Error"_s);
         QCOMPARE(lastSnackBar()->message, message);
         QCOMPARE(Navigator::instance().topEntryId(), setup.entry);
         QVERIFY(!setup.screen->busy());

@@ -1,5 +1,6 @@
 #include "ServiceTestEnvironment.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/FilterController.h"
 #include "models/FindTicketListModel.h"
@@ -241,31 +242,40 @@ private slots:
 
     void companyReplies_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("snackMessage"); // empty: no snack bar
         QTest::addColumn<QStringList>("names");
         const Json two = {{"status", "success"},
                           {"companyList", Json::array({{{"name", "Go"}}, {{"name", 7}}, {{"id", "9"}}})}};
-        QTest::newRow("names in reply order") << 200 << QByteArray::fromStdString(two.dump()) << QString()
+        QTest::newRow("names in reply order") << u"en"_s << 200 << QByteArray::fromStdString(two.dump()) << QString()
                                               << QStringList{u"Go"_s, u"7"_s};
-        QTest::newRow("status 201") << 201 << QByteArray::fromStdString(two.dump())
+        QTest::newRow("status 201") << u"en"_s << 201 << QByteArray::fromStdString(two.dump())
                                     << u"Exception: Failed to load companies"_s << QStringList{};
-        QTest::newRow("not a success") << 200 << QByteArray(R"({"status":"failed","message":"no"})") << QString()
+        QTest::newRow("not a success") << u"en"_s << 200 << QByteArray(R"({"status":"failed","message":"no"})") << QString()
                                        << QStringList{};
-        QTest::newRow("no list") << 200 << QByteArray(R"({"status":"success"})") << QString() << QStringList{};
-        QTest::newRow("list of texts") << 200 << QByteArray(R"({"status":"success","companyList":["Go"]})")
+        QTest::newRow("no list") << u"en"_s << 200 << QByteArray(R"({"status":"success"})") << QString() << QStringList{};
+        QTest::newRow("list of texts") << u"en"_s << 200 << QByteArray(R"({"status":"success","companyList":["Go"]})")
                                        << QString() << QStringList{};
-        QTest::newRow("HTML page") << 200 << QByteArray("<html><body>Bad gateway</body></html>") << u"*"_s
+        QTest::newRow("HTML page") << u"en"_s << 200 << QByteArray("<html><body>Bad gateway</body></html>") << u"*"_s
                                    << QStringList{};
+        QTest::newRow("status 201, in Arabic") << u"ar"_s << 201 << QByteArray::fromStdString(two.dump())
+                                               << u"تعذر تحميل الشركات"_s << QStringList{};
+        QTest::newRow("HTML page, in Arabic") << u"ar"_s << 200 << QByteArray("<html><body>Bad gateway</body></html>")
+                                              << u"أعاد الخادم صفحة غير متوقعة (HTTP 200). يرجى التحقق من اتصالك والمحاولة مرة أخرى."_s
+                                              << QStringList{};
     }
     void companyReplies()
     {
+        QFETCH(QString, language);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, snackMessage);
         QFETCH(QStringList, names);
         ServiceTestEnvironment env;
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
         const QByteArray type = body.startsWith('<') ? "text/html" : "application/json";
         env.service().script(u"GET"_s, u"company"_s, ScriptedReply::raw(status, body, type));
         auto filter = registeredFilter();
@@ -278,7 +288,7 @@ private slots:
             return;
         }
         QCOMPARE(snacks.size(), 1);
-        QCOMPARE(snacks.first().title, u"Error"_s);
+        QCOMPARE(snacks.first().title, language == u"ar" ? u"خطأ"_s : u"Error"_s);
         if (snackMessage != u"*"_s)
             QCOMPARE(snacks.first().message, snackMessage);
         else

@@ -59,7 +59,7 @@ AppPage {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
             objectName: "seatGridScrollBar"
-            Accessible.name: qsTr("Seats")
+            Accessible.name: Strings.inLanguage("Seats", "المقاعد")
         }
 
         // A bus is drawn as seen from above, driver at the top left, in

@@ -20,6 +20,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The page's own fixed texts, in the language the passenger reads.
+QString loginPageText(const char *english, const QString &arabic)
+{
+    return CtmStrings::_getStr(std::nullopt, QString::fromLatin1(english), arabic);
+}
+} // namespace
+
 LoginPageState::LoginPageState(QObject *parent) : QObject(parent)
 {
     auto &registry = ControllerRegistry::instance();
@@ -141,7 +149,9 @@ void LoginPageState::submitLogin()
         switch (reply.kind) {
         case Kind::Unreadable:
             debugPrint(u"Login error: "_s + reply.message);
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, QString::fromLatin1(connectionFailedText));
+            CtmAlertDialog::apiServerErrorAlertDialog(
+                CtmStrings::_getStr(std::nullopt, u"Alert"_s, u"تنبيه"_s),
+                loginPageText(connectionFailedText, u"تعذر تسجيل الدخول. يرجى التحقق من اتصالك والمحاولة مرة أخرى."_s));
             return end(false);
         case Kind::Refused:
             CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), reply.message);
@@ -240,7 +250,8 @@ void LoginPageState::enrollBiometricAndFinish(const QString &identifier, const Q
                 });
                 return;
             }
-            CtmAlertDialog::showInfoDialog(u"Biometric Authentication"_s, QString::fromLatin1(offerAgainText), {},
+            CtmAlertDialog::showInfoDialog(CtmAlertDialog::biometricAuthenticationTitle(),
+                                           loginPageText(offerAgainText, u"لم يتم التحقق من البصمة أو الوجه. اضغط إضافة للمحاولة مرة أخرى، أو إلغاء للمتابعة دون البصمة."_s), {},
                                            {}, [self, identifier, password] {
                                                if (self)
                                                    self->offerBiometrics(identifier, password);
@@ -264,11 +275,11 @@ void LoginPageState::biometricLogin()
         if (!self || self->m_busy)
             return;
         if (optIn != u"true"_s) {
-            CtmAlertDialog::showInfoDialog(CtmStrings::biometricLogin(), QString::fromLatin1(notOptedInText));
+            CtmAlertDialog::showInfoDialog(CtmStrings::biometricLogin(), loginPageText(notOptedInText, u"يرجى تسجيل الدخول مرة واحدة وتفعيل الدخول بالبصمة أو الوجه عند طلب ذلك."_s));
             return;
         }
         if (self->m_savedIdentifier.value_or(QString()).isEmpty() || self->m_savedPassword.value_or(QString()).isEmpty()) {
-            CtmAlertDialog::showInfoDialog(CtmStrings::biometricLogin(), QString::fromLatin1(noCredentialsText));
+            CtmAlertDialog::showInfoDialog(CtmStrings::biometricLogin(), loginPageText(noCredentialsText, u"يرجى تسجيل الدخول يدوياً مرة واحدة ببياناتك لتفعيل الدخول بالبصمة."_s));
             return;
         }
         self->setBusy(true);

@@ -181,10 +181,10 @@ void PasswordRecoveryState::requestCode(const QString &email, CodeDone done)
         case Outcome::SucceededOtherwise:
             break;
         case Outcome::Refused:
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert Status:"_s, shown);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Alert Status:"_s, u"حالة التنبيه:"_s), shown);
             break;
         case Outcome::RefusedOtherCode:
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert Status :"_s, shown);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Alert Status :"_s, u"حالة التنبيه:"_s), shown);
             break;
         case Outcome::Unreadable:
             debugPrint(u"[API] Recovery code request: "_s + reading.description);
@@ -245,7 +245,7 @@ bool PasswordRecoveryState::resetPassword(const QString &code, const QString &pa
     if (m_busy || password.isEmpty() || repassword.isEmpty())
         return false;
     if (password != repassword) {
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Alert  "_s,
+        CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Alert  "_s, u"تنبيه"_s),
                                                   CtmStrings::_getStr(std::nullopt, u"Password and re-password are not match \n Please try to again "_s, u"كلمة المرور وتأكيدها غير متطابقتين\nيرجى المحاولة مرة أخرى"_s));
         return false;
     }
@@ -267,10 +267,10 @@ bool PasswordRecoveryState::resetPassword(const QString &code, const QString &pa
         case Outcome::SucceededOtherwise:
             break;
         case Outcome::Refused:
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert Status:"_s, shown);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Alert Status:"_s, u"حالة التنبيه:"_s), shown);
             break;
         case Outcome::RefusedOtherCode:
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert Status :"_s, shown);
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Alert Status :"_s, u"حالة التنبيه:"_s), shown);
             break;
         case Outcome::Unreadable:
             debugPrint(u"[API] Password reset: "_s + reading.description);

@@ -27,6 +27,42 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The controller's own fixed texts, in the language the passenger reads.
+QString bookingText(const char *english, const QString &arabic)
+{
+    return CtmStrings::_getStr(std::nullopt, QString::fromLatin1(english), arabic);
+}
+
+QString bookingErrorTitle()
+{
+    return CtmStrings::_getStr(std::nullopt, u"Error"_s, u"خطأ"_s);
+}
+
+QString bookingAlertTitle()
+{
+    return CtmStrings::_getStr(std::nullopt, u"Alert"_s, u"تنبيه"_s);
+}
+
+QString bookingServerText()
+{
+    return CtmStrings::_getStr(std::nullopt, u"Server"_s, u"الخادم"_s);
+}
+
+QString invalidDataText()
+{
+    return bookingText(BookingController::invalidDataMessage, u"وصلت من الخادم بيانات بصيغة غير صحيحة"_s);
+}
+
+QString noTripsText()
+{
+    return bookingText(BookingController::noTripsMessage, u"لا توجد رحلات متاحة في التاريخ المحدد"_s);
+}
+
+QString initialText()
+{
+    return bookingText(BookingController::initialMessage, u"لم يتم العثور على بيانات!"_s);
+}
+
 
 using Json = nlohmann::ordered_json;
 
@@ -109,7 +145,7 @@ BookingController::BookingController(QObject *parent)
     : Controller(parent)
     , m_trips(new TripListModel(this))
     , m_seatRows(new SeatRowsModel(this))
-    , m_message(QString::fromLatin1(initialMessage))
+    , m_message(initialText())
     , m_journeyDate(QString::fromLatin1(emptyDateText))
 {
     installSeatHold();
@@ -137,7 +173,7 @@ void BookingController::findTicketsTripCTR(const Json &request, SearchDone done)
 {
     const quint64 search = ++m_searchSeq;
     setTripsLoaded(false);
-    setMessage(QString::fromLatin1(initialMessage));
+    setMessage(initialText());
     Repository::bookingFindTicketsTripRep(request, this, [this, search, done](HttpResult result) {
         const bool applied = search == m_searchSeq;
         if (applied) {
@@ -170,7 +206,7 @@ void BookingController::applyTripSearch(const HttpResult &result)
     if (!result) {
         debugPrint(u"[API] Trip search failed: "_s + result.errorDescription());
         setTripList({});
-        setMessage(QString::fromLatin1(fetchFailedMessage));
+        setMessage(bookingText(fetchFailedMessage, u"تعذر جلب الرحلات. يرجى المحاولة مرة أخرى."_s));
         return;
     }
 
@@ -185,24 +221,24 @@ void BookingController::applyTripSearch(const HttpResult &result)
     }
     if (!reply.is_object()) {
         setTripList({});
-        setMessage(QString::fromLatin1(invalidDataMessage));
+        setMessage(invalidDataText());
         return;
     }
 
     if (JsonRead::textForm(member(reply, "status")) != u"success") {
         setTripList({});
-        setMessage(replyMessage(reply, QString::fromLatin1(noTripsMessage)));
+        setMessage(replyMessage(reply, noTripsText()));
         return;
     }
     const Json &data = member(reply, "data");
     if (!isNumber200(member(reply, "response")) || data.is_null()) {
         setTripList({});
-        setMessage(QString::fromLatin1(noTripsMessage));
+        setMessage(noTripsText());
         return;
     }
     if (!data.is_array()) {
         setTripList({});
-        setMessage(QString::fromLatin1(invalidDataMessage));
+        setMessage(invalidDataText());
         return;
     }
 
@@ -716,7 +752,7 @@ void BookingController::applyOffers(const HttpResult &result)
     if (!result) {
         debugPrint(u"[API] Offers failed: "_s + result.errorDescription());
         // Offline, the dialog itself gives the no-internet texts instead.
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, u"Server"_s);
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingErrorTitle(), bookingServerText());
         emit offersFinished(false);
         return;
     }
@@ -724,12 +760,12 @@ void BookingController::applyOffers(const HttpResult &result)
     try {
         reply = RestApiStatus::decodeBody(*result, u"offers"_s);
     } catch (const ApiResponseException &e) {
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, e.message());
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingErrorTitle(), e.message());
         emit offersFinished(false);
         return;
     }
     if (!reply.is_object()) {
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, QString::fromLatin1(invalidDataMessage));
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingErrorTitle(), invalidDataText());
         emit offersFinished(false);
         return;
     }
@@ -737,7 +773,7 @@ void BookingController::applyOffers(const HttpResult &result)
     if (JsonRead::textForm(member(reply, "success")) != u"true") {
         const QString message = replyMessage(reply, QString());
         setMessage(message);
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, message);
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingAlertTitle(), message);
         emit offersFinished(false);
         return;
     }
@@ -749,7 +785,7 @@ void BookingController::applyOffers(const HttpResult &result)
     const Json &items = member(data, "offers");
     if (!items.is_array()) {
         debugPrint(u"[API] Offers: \"data\".\"offers\" is not a list"_s);
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, QString::fromLatin1(invalidDataMessage));
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingErrorTitle(), invalidDataText());
         emit offersFinished(false);
         return;
     }
@@ -766,7 +802,7 @@ void BookingController::applyOffers(const HttpResult &result)
     // Offers listed, none readable: a failure of the load, not an empty
     // list; what was shown before stays.
     if (offers.empty() && !items.empty()) {
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Error"_s, u"Server"_s);
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingErrorTitle(), bookingServerText());
         emit offersFinished(false);
         return;
     }
@@ -954,7 +990,7 @@ bool BookingController::applyPayLater(const HttpResult &result)
     }
     const Json &status = member(reply, "status");
     if (!status.is_string()) {
-        CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
+        CtmAlertDialog::apiServerErrorAlertDialog(title, invalidDataText());
         emit payLaterFinished(false);
         return false;
     }
@@ -970,7 +1006,7 @@ bool BookingController::applyPayLater(const HttpResult &result)
         return false;
     }
     if (!data.is_object()) {
-        CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
+        CtmAlertDialog::apiServerErrorAlertDialog(title, invalidDataText());
         emit payLaterFinished(false);
         return false;
     }
@@ -979,7 +1015,7 @@ bool BookingController::applyPayLater(const HttpResult &result)
         booking = BookingHistoryModel::fromJson(data);
     } catch (const Json::exception &e) {
         debugPrint(u"[API] Pay later: unreadable booking: "_s + QString::fromStdString(JsonRead::reason(e)));
-        CtmAlertDialog::apiServerErrorAlertDialog(title, QString::fromLatin1(invalidDataMessage));
+        CtmAlertDialog::apiServerErrorAlertDialog(title, invalidDataText());
         emit payLaterFinished(false);
         return false;
     }
@@ -1018,7 +1054,7 @@ void BookingController::reset()
 
     setSelectedOffer(std::nullopt);
     setTripList({});
-    setMessage(QString::fromLatin1(initialMessage));
+    setMessage(initialText());
     setBookingHistoryList({});
     clearSelectedSeats();
     setStandSubtripId(QString());
@@ -1062,11 +1098,11 @@ void BookingController::bookingHistoryCTR(std::function<void(bool)> done)
                 Navigator::instance().pushNamed(u"/login"_s);
                 return finish(false);
             }
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, refusal->message());
+            CtmAlertDialog::apiServerErrorAlertDialog(bookingAlertTitle(), refusal->message());
             return finish(false);
         }
         debugPrint(u"[API] Ticket list failed: "_s + r.errorDescription());
-        CtmAlertDialog::apiServerErrorAlertDialog(u"Alert"_s, RestApiStatus::friendlyError(r.error()));
+        CtmAlertDialog::apiServerErrorAlertDialog(bookingAlertTitle(), RestApiStatus::friendlyError(r.error()));
         finish(false);
     });
 }

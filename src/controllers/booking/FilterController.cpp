@@ -227,7 +227,8 @@ void FilterController::applyCompanies(const HttpResult &result)
         return;
     }
     if (result->statusCode != 200) {
-        showError(u"Exception: "_s + QLatin1StringView(companiesFailed));
+        showError(CtmStrings::_getStr(std::nullopt, u"Exception: "_s + QLatin1StringView(companiesFailed),
+                                      u"تعذر تحميل الشركات"_s));
         emit companiesHandled(false);
         return;
     }
@@ -248,7 +249,7 @@ void FilterController::showError(const QString &message)
 {
     MessageHost::SnackBar bar;
     bar.kind = MessageHost::SnackBar::Kind::Titled;
-    bar.title = u"Error"_s;
+    bar.title = CtmStrings::_getStr(std::nullopt, u"Error"_s, u"خطأ"_s);
     bar.message = message;
     MessageHost::instance().showSnackBar(bar);
 }

@@ -67,7 +67,7 @@ std::optional<Json> decoded(const HttpResult &result, const QString &label, QStr
     } catch (...) {
         failure = RestApiStatus::friendlyError(std::current_exception());
         if (failure.isEmpty())
-            failure = u"Unknown error"_s;
+            failure = CtmStrings::_getStr(std::nullopt, u"Unknown error"_s, u"خطأ غير معروف"_s);
         return std::nullopt;
     }
 }
@@ -793,10 +793,13 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
             return finishBooking(std::move(booking));
         }
         const QString message = textAt(*reply, "message");
-        errorSnack(u"Booking Failed"_s, message.isEmpty() ? u"Failed to confirm booking with server."_s : message);
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Booking Failed"_s, u"فشل الحجز"_s),
+                   message.isEmpty() ? CtmStrings::_getStr(std::nullopt, u"Failed to confirm booking with server."_s,
+                                                           u"تعذر تأكيد الحجز مع الخادم."_s)
+                                     : message);
         return afterGatewayCall();
     }
-    errorSnack(u"Booking Error"_s,
+    errorSnack(CtmStrings::_getStr(std::nullopt, u"Booking Error"_s, u"خطأ في الحجز"_s),
                CtmStrings::_getStr(std::nullopt, u"Received unexpected response from server: "_s, u"وصل رد غير متوقع من الخادم: "_s) + QString::fromUtf8(result->body));
     afterGatewayCall();
 }

@@ -284,7 +284,7 @@ void PaySectionState::createPaypalPayment(const PayLaterModel &payment, const QS
     m_rePayments->initPaypal(payment.paidamount(), currency, [rePayments, payment, loading](bool created) {
         loading.hide();
         if (!rePayments->errorMessage().isEmpty()) {
-            CtmAlertDialog::apiServerErrorAlertDialog(u"Payment Issue"_s, rePayments->errorMessage());
+            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::_getStr(std::nullopt, u"Payment Issue"_s, u"مشكلة في الدفع"_s), rePayments->errorMessage());
             return;
         }
         // A payment that could not be created has already been explained;

@@ -4,6 +4,7 @@
 
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
 #include "common/PaymentsUnderWay.h"
 #include "common/RestApiStatus.h"
 #include "platform/DebugLog.h"
@@ -152,8 +153,9 @@ void StripePayLater::confirmPayLaterPayment(const QString &clientSecret, Done do
             // Closing the sheet or a declined card ends the road quietly: the
             // passenger is still on the booking and can try again.
             if (sheetPaid)
-                CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(),
-                                                          QString::fromLatin1(failedMessage));
+                CtmAlertDialog::apiServerErrorAlertDialog(
+                    CtmAlertDialog::serverErrorTitle(),
+                    CtmStrings::_getStr(std::nullopt, QString::fromLatin1(failedMessage), u"فشلت عملية الدفع"_s));
             done(std::nullopt);
         });
     });

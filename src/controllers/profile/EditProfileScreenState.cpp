@@ -33,6 +33,17 @@ QString messageOf(const nlohmann::ordered_json &reply)
     const auto found = reply.find("message");
     return found != reply.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
 }
+
+// A refusal without its own message reads the screen's fixed text, in the app language.
+QString fallbackText(const char *english)
+{
+    const QString text = QString::fromLatin1(english);
+    if (text == QLatin1StringView(EditProfileScreenState::uploadRefusedText))
+        return CtmStrings::_getStr(std::nullopt, text, u"تعذر رفع الصورة."_s);
+    if (text == QLatin1StringView(EditProfileScreenState::updateRefusedText))
+        return CtmStrings::_getStr(std::nullopt, text, u"تعذر تحديث الملف الشخصي."_s);
+    return text;
+}
 } // namespace
 
 EditProfileScreenState::EditProfileScreenState(QObject *parent) : QObject(parent)
@@ -140,7 +151,7 @@ void EditProfileScreenState::pickImage(int source)
             MessageHost::instance().showSnackBar(bar);
             return;
         }
-        profileSnackBar(u"Error"_s, result.error);
+        profileSnackBar(CtmStrings::_getStr(std::nullopt, u"Error"_s, u"خطأ"_s), result.error);
     });
 }
 
@@ -162,7 +173,7 @@ std::optional<QString> EditProfileScreenState::refusalOf(const HttpResult &resul
         if (RestApiStatus::isSuccessEnvelope(reply))
             return std::nullopt;
         const QString message = messageOf(reply);
-        return message.isEmpty() ? QString::fromLatin1(fallback) : message;
+        return message.isEmpty() ? fallbackText(fallback) : message;
     } catch (const std::exception &e) {
         return RestApiStatus::friendlyError(e);
     }
@@ -171,7 +182,7 @@ std::optional<QString> EditProfileScreenState::refusalOf(const HttpResult &resul
 void EditProfileScreenState::fail(const QString &message)
 {
     MessageHost::instance().hideLoading();
-    profileSnackBar(u"Error"_s, message);
+    profileSnackBar(CtmStrings::_getStr(std::nullopt, u"Error"_s, u"خطأ"_s), message);
     setBusy(false);
     emit saveFinished(false, message);
 }

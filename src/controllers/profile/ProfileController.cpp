@@ -145,14 +145,14 @@ void ProfileController::changePassword(const QString &oldPassword, const QString
         });
         if (!result) {
             debugPrint(u"[API] Password change failed: "_s + result.errorDescription());
-            profileTitledSnackBar(u"Error"_s, RestApiStatus::friendlyError(result.error()));
+            profileTitledSnackBar(CtmStrings::_getStr(std::nullopt, u"Error"_s, u"خطأ"_s), RestApiStatus::friendlyError(result.error()));
             return;
         }
         Json reply;
         try {
             reply = RestApiStatus::decodeBody(*result, u"passangers/password"_s);
         } catch (const ApiResponseException &e) {
-            profileTitledSnackBar(u"Error"_s, e.message());
+            profileTitledSnackBar(CtmStrings::_getStr(std::nullopt, u"Error"_s, u"خطأ"_s), e.message());
             return;
         }
         const Json &status = profileMember(reply, "status");
