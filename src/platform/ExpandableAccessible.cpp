@@ -12,22 +12,13 @@ namespace {
 // of every object declared from it.
 constexpr QByteArrayView expandableTypePrefix = "ExpandableHeading_QMLTYPE_";
 
-QObject *accessibleAttached(const QObject *item)
-{
-    for (QObject *child : item->children()) {
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    }
-    return nullptr;
-}
-
 // Asked for every object Qt makes accessible, before Qt Quick's own factory
 // answers; the type is known from the moment the heading is made.
 QAccessibleInterface *expandableFactory(const QString &, QObject *object)
 {
     if (!ExpandableAccessible::isExpandableType(object))
         return nullptr;
-    const QObject *attached = accessibleAttached(object);
+    const QObject *attached = QuickLeafAccessible::attachedOf(object);
     if (attached && attached->property("ignored").toBool())
         return nullptr;
     return new ExpandableAccessible(static_cast<QQuickItem *>(object));
@@ -56,47 +47,9 @@ bool ExpandableAccessible::isExpandableType(const QObject *object)
 }
 
 ExpandableAccessible::ExpandableAccessible(QQuickItem *heading)
-    : QAccessibleObject(heading)
+    : QuickLeafAccessible(heading)
 {
 }
-
-QQuickItem *ExpandableAccessible::heading() const
-{
-    return static_cast<QQuickItem *>(object());
-}
-
-QObject *ExpandableAccessible::attached() const
-{
-    return object() ? accessibleAttached(object()) : nullptr;
-}
-
-QWindow *ExpandableAccessible::window() const
-{
-    return heading() ? heading()->window() : nullptr;
-}
-
-// As Qt Quick places an item: under its nearest accessible ancestor, or
-// under the window when there is none below the window's content item.
-QAccessibleInterface *ExpandableAccessible::parent() const
-{
-    if (!heading())
-        return nullptr;
-    QQuickWindow *shownIn = heading()->window();
-    QQuickItem *content = shownIn ? shownIn->contentItem() : nullptr;
-    for (QQuickItem *up = heading()->parentItem(); up; up = up->parentItem()) {
-        if (up == content)
-            break;
-        if (QAccessibleInterface *ancestor = QAccessible::queryAccessibleInterface(up))
-            return ancestor;
-    }
-    return shownIn ? QAccessible::queryAccessibleInterface(shownIn) : nullptr;
-}
-
-// Its words are its name: the labels drawn inside are not read again.
-QAccessibleInterface *ExpandableAccessible::child(int) const { return nullptr; }
-int ExpandableAccessible::childCount() const { return 0; }
-int ExpandableAccessible::indexOfChild(const QAccessibleInterface *) const { return -1; }
-QAccessibleInterface *ExpandableAccessible::childAt(int, int) const { return nullptr; }
 
 QString ExpandableAccessible::text(QAccessible::Text kind) const
 {
@@ -117,15 +70,6 @@ QString ExpandableAccessible::text(QAccessible::Text kind) const
 
 void ExpandableAccessible::setText(QAccessible::Text, const QString &) {}
 
-QRect ExpandableAccessible::rect() const
-{
-    QQuickItem *item = heading();
-    if (!item || !item->window() || !item->isVisible())
-        return {};
-    const QPointF corner = item->mapToScene(QPointF(0, 0));
-    return QRect(item->window()->mapToGlobal(corner.toPoint()), item->size().toSize());
-}
-
 // What Qt Quick reports for the delegate it is made from, unless the
 // heading says otherwise.
 QAccessible::Role ExpandableAccessible::role() const
@@ -138,18 +82,18 @@ QAccessible::Role ExpandableAccessible::role() const
 QAccessible::State ExpandableAccessible::state() const
 {
     QAccessible::State state;
-    QQuickItem *item = heading();
-    if (!item)
+    QQuickItem *const shown = item();
+    if (!shown)
         return state;
-    const QQuickWindow *shownIn = item->window();
-    state.invisible = !shownIn || !shownIn->isVisible() || !item->isVisible();
+    const QQuickWindow *shownIn = shown->window();
+    state.invisible = !shownIn || !shownIn->isVisible() || !shown->isVisible();
     const QRect view = shownIn ? QRect(shownIn->mapToGlobal(QPoint(0, 0)), shownIn->size()) : QRect();
     state.offscreen = !view.intersects(rect());
-    state.disabled = !item->isEnabled();
-    state.focusable = item->isEnabled() && item->activeFocusOnTab();
-    state.focused = item->hasActiveFocus();
-    state.pressed = item->property("down").toBool();
-    const bool open = item->property("expanded").toBool();
+    state.disabled = !shown->isEnabled();
+    state.focusable = shown->isEnabled() && shown->activeFocusOnTab();
+    state.focused = shown->hasActiveFocus();
+    state.pressed = shown->property("down").toBool();
+    const bool open = shown->property("expanded").toBool();
     state.expandable = true;
     state.expanded = open;
     state.collapsed = !open;
@@ -165,20 +109,20 @@ void *ExpandableAccessible::interface_cast(QAccessible::InterfaceType kind)
 
 QStringList ExpandableAccessible::actionNames() const
 {
-    if (!heading() || !heading()->isEnabled())
+    if (!item() || !item()->isEnabled())
         return {};
     return {pressAction(), toggleAction(), setFocusAction()};
 }
 
 void ExpandableAccessible::doAction(const QString &actionName)
 {
-    QQuickItem *item = heading();
-    if (!item || !item->isEnabled())
+    QQuickItem *const shown = item();
+    if (!shown || !shown->isEnabled())
         return;
     if (actionName == pressAction() || actionName == toggleAction())
-        QMetaObject::invokeMethod(item, "toggleRequested");
+        QMetaObject::invokeMethod(shown, "toggleRequested");
     else if (actionName == setFocusAction())
-        item->forceActiveFocus(Qt::OtherFocusReason);
+        shown->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 QStringList ExpandableAccessible::keyBindingsForAction(const QString &actionName) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuickLeafAccessible.h"
+
 #include <QAccessibleObject>
 
 class QQuickItem;
@@ -13,7 +15,7 @@ class QQuickItem;
 // A heading is one when it is an `ExpandableHeading` (qml/platform); its
 // `expanded` property says whether it is open, and ReaderEvents tells the
 // reader when that changes.
-class ExpandableAccessible : public QAccessibleObject, public QAccessibleActionInterface
+class ExpandableAccessible : public QuickLeafAccessible, public QAccessibleActionInterface
 {
 public:
     // Installs the interface factory; once per process.
@@ -24,15 +26,8 @@ public:
     explicit ExpandableAccessible(QQuickItem *heading);
 
     // QAccessibleInterface
-    QWindow *window() const override;
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int index) const override;
-    int childCount() const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
     QString text(QAccessible::Text kind) const override;
     void setText(QAccessible::Text kind, const QString &text) override;
-    QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType kind) override;
@@ -41,8 +36,4 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
-
-private:
-    QQuickItem *heading() const;
-    QObject *attached() const;
 };

@@ -15,20 +15,11 @@ constexpr QByteArrayView secretTypePrefix = "SecretTextField_QMLTYPE_";
 // Qt Quick makes an item accessible by giving it the Accessible attached
 // object (a child of the item); an item without one, or ignored, is left out
 // of the tree.
-QObject *accessibleAttached(const QObject *item)
-{
-    for (QObject *child : item->children()) {
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    }
-    return nullptr;
-}
-
 QAccessibleInterface *secretFieldFactory(const QString &, QObject *object)
 {
     if (!SecretFieldAccessible::isSecretFieldType(object))
         return nullptr;
-    QObject *attached = accessibleAttached(object);
+    QObject *attached = QuickLeafAccessible::attachedOf(object);
     if (!attached || attached->property("ignored").toBool())
         return nullptr;
     return new SecretFieldAccessible(static_cast<QQuickItem *>(object));
@@ -95,13 +86,8 @@ bool SecretFieldAccessible::holdsSecret(const QObject *object)
 }
 
 SecretFieldAccessible::SecretFieldAccessible(QQuickItem *field)
-    : QAccessibleObject(field)
+    : QuickLeafAccessible(field)
 {
-}
-
-QQuickItem *SecretFieldAccessible::field() const
-{
-    return static_cast<QQuickItem *>(object());
 }
 
 bool SecretFieldAccessible::secretNow() const
@@ -109,43 +95,10 @@ bool SecretFieldAccessible::secretNow() const
     return object() && object()->property("secret").toBool();
 }
 
-QObject *SecretFieldAccessible::attached() const
-{
-    return object() ? accessibleAttached(object()) : nullptr;
-}
-
 QString SecretFieldAccessible::typed() const
 {
     return secretNow() || !object() ? QString() : object()->property("text").toString();
 }
-
-QWindow *SecretFieldAccessible::window() const
-{
-    return field() ? field()->window() : nullptr;
-}
-
-// As Qt Quick places an item: under its nearest accessible ancestor, or
-// under the window when there is none below the window's content item.
-QAccessibleInterface *SecretFieldAccessible::parent() const
-{
-    if (!field())
-        return nullptr;
-    QQuickWindow *shownIn = field()->window();
-    QQuickItem *content = shownIn ? shownIn->contentItem() : nullptr;
-    for (QQuickItem *up = field()->parentItem(); up; up = up->parentItem()) {
-        if (up == content)
-            break;
-        if (QAccessibleInterface *ancestor = QAccessible::queryAccessibleInterface(up))
-            return ancestor;
-    }
-    return shownIn ? QAccessible::queryAccessibleInterface(shownIn) : nullptr;
-}
-
-// A text field is a leaf, as Qt Quick makes it.
-QAccessibleInterface *SecretFieldAccessible::child(int) const { return nullptr; }
-int SecretFieldAccessible::childCount() const { return 0; }
-int SecretFieldAccessible::indexOfChild(const QAccessibleInterface *) const { return -1; }
-QAccessibleInterface *SecretFieldAccessible::childAt(int, int) const { return nullptr; }
 
 QString SecretFieldAccessible::text(QAccessible::Text kind) const
 {
@@ -170,17 +123,8 @@ QString SecretFieldAccessible::text(QAccessible::Text kind) const
 
 void SecretFieldAccessible::setText(QAccessible::Text kind, const QString &text)
 {
-    if (kind == QAccessible::Value && object() && !field()->property("readOnly").toBool())
+    if (kind == QAccessible::Value && object() && !item()->property("readOnly").toBool())
         object()->setProperty("text", text);
-}
-
-QRect SecretFieldAccessible::rect() const
-{
-    QQuickItem *item = field();
-    if (!item || !item->window() || !item->isVisible())
-        return {};
-    const QPointF corner = item->mapToScene(QPointF(0, 0));
-    return QRect(item->window()->mapToGlobal(corner.toPoint()), item->size().toSize());
 }
 
 QAccessible::Role SecretFieldAccessible::role() const
@@ -191,19 +135,19 @@ QAccessible::Role SecretFieldAccessible::role() const
 QAccessible::State SecretFieldAccessible::state() const
 {
     QAccessible::State state;
-    QQuickItem *item = field();
-    if (!item)
+    QQuickItem *const shown = item();
+    if (!shown)
         return state;
     // Not by its opacity: a code field drawn as digit boxes is see-through.
-    const QQuickWindow *shownIn = item->window();
-    state.invisible = !shownIn || !shownIn->isVisible() || !item->isVisible();
+    const QQuickWindow *shownIn = shown->window();
+    state.invisible = !shownIn || !shownIn->isVisible() || !shown->isVisible();
     const QRect view = shownIn ? QRect(shownIn->mapToGlobal(QPoint(0, 0)), shownIn->size()) : QRect();
     state.offscreen = !view.intersects(rect());
-    const bool enabled = item->isEnabled();
-    const bool readOnly = item->property("readOnly").toBool();
+    const bool enabled = shown->isEnabled();
+    const bool readOnly = shown->property("readOnly").toBool();
     state.disabled = !enabled;
     state.focusable = enabled;
-    state.focused = item->hasActiveFocus();
+    state.focused = shown->hasActiveFocus();
     state.readOnly = readOnly || !enabled;
     state.editable = enabled && !readOnly;
     state.passwordEdit = secretNow();
@@ -279,21 +223,21 @@ int SecretFieldAccessible::characterCount() const
 
 QRect SecretFieldAccessible::characterRect(int offset) const
 {
-    if (secretNow() || !field() || !field()->window())
+    if (secretNow() || !item() || !item()->window())
         return {};
     QRectF at;
-    QMetaObject::invokeMethod(field(), "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, offset));
-    const QPointF corner = field()->mapToScene(at.topLeft());
-    return QRect(field()->window()->mapToGlobal(corner.toPoint()), at.size().toSize());
+    QMetaObject::invokeMethod(item(), "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, offset));
+    const QPointF corner = item()->mapToScene(at.topLeft());
+    return QRect(item()->window()->mapToGlobal(corner.toPoint()), at.size().toSize());
 }
 
 int SecretFieldAccessible::offsetAtPoint(const QPoint &point) const
 {
-    if (secretNow() || !field() || !field()->window())
+    if (secretNow() || !item() || !item()->window())
         return -1;
-    const QPointF local = field()->mapFromScene(field()->window()->mapFromGlobal(point));
+    const QPointF local = item()->mapFromScene(item()->window()->mapFromGlobal(point));
     int offset = -1;
-    QMetaObject::invokeMethod(field(), "positionAt", Q_RETURN_ARG(int, offset), Q_ARG(qreal, local.x()),
+    QMetaObject::invokeMethod(item(), "positionAt", Q_RETURN_ARG(int, offset), Q_ARG(qreal, local.x()),
                               Q_ARG(qreal, local.y()));
     return offset;
 }
@@ -309,13 +253,13 @@ QString SecretFieldAccessible::attributes(int offset, int *startOffset, int *end
 
 QStringList SecretFieldAccessible::actionNames() const
 {
-    return field() && field()->isEnabled() ? QStringList{setFocusAction()} : QStringList{};
+    return item() && item()->isEnabled() ? QStringList{setFocusAction()} : QStringList{};
 }
 
 void SecretFieldAccessible::doAction(const QString &actionName)
 {
-    if (actionName == setFocusAction() && field() && field()->isEnabled())
-        field()->forceActiveFocus(Qt::OtherFocusReason);
+    if (actionName == setFocusAction() && item() && item()->isEnabled())
+        item()->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 QStringList SecretFieldAccessible::keyBindingsForAction(const QString &) const

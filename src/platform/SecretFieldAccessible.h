@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuickLeafAccessible.h"
+
 #include <QAccessibleObject>
 #include <QPointer>
 
@@ -17,7 +19,7 @@ class QQuickItem;
 // A field is a secret field when it is a `SecretTextField` (qml/platform)
 // whose `secret` property is true; the type is known from the moment the
 // field is made, before Qt first asks for its interface.
-class SecretFieldAccessible : public QAccessibleObject,
+class SecretFieldAccessible : public QuickLeafAccessible,
                               public QAccessibleTextInterface,
                               public QAccessibleActionInterface
 {
@@ -32,15 +34,8 @@ public:
     explicit SecretFieldAccessible(QQuickItem *field);
 
     // QAccessibleInterface
-    QWindow *window() const override;
-    QAccessibleInterface *parent() const override;
-    QAccessibleInterface *child(int index) const override;
-    int childCount() const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
     QString text(QAccessible::Text kind) const override;
     void setText(QAccessible::Text kind, const QString &text) override;
-    QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
     void *interface_cast(QAccessible::InterfaceType kind) override;
@@ -66,8 +61,6 @@ public:
     QStringList keyBindingsForAction(const QString &actionName) const override;
 
 private:
-    QQuickItem *field() const;
     bool secretNow() const;
-    QObject *attached() const;
     QString typed() const;
 };
