@@ -350,6 +350,9 @@ private slots:
             ControllerRegistry::instance().lazyPut<LanguageController>();
             QVERIFY(app.click(u"drawerButton"_s));
             QVERIFY(app.click(u"drawerRow_language"_s));
+            // A click while the page still slides in is not taken.
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"languageOption1"_s), 15000);
+            QVERIFY(app.settled());
             QVERIFY(app.click(u"languageOption1"_s));
             popup = u"messageDialog"_s;
             expected = [](QObject *) { return CtmStrings::keyUpdateLanguage(); };
