@@ -265,7 +265,7 @@ private slots:
         QTest::addColumn<QString>("what");
         const QStringList all{u"filters"_s, u"modify search"_s, u"location"_s, u"date"_s, u"cancel ticket"_s,
                               u"card sheet"_s, u"wallet phone"_s, u"language"_s, u"seat information"_s,
-                              u"photo"_s};
+                              u"photo"_s, u"side menu"_s};
         for (const auto &[row, language] : {std::pair{"English", u"en"_s}, std::pair{"Arabic", u"ar"_s}}) {
             for (const QString &what : all)
                 QTest::addRow("%s, %s", qPrintable(what), row) << language << what;
@@ -347,13 +347,12 @@ private slots:
             expected = [state](QObject *) { return state->title(); };
         } else if (what == u"language"_s) {
             // As the app registers it at start: the language screen finds it by name.
+            // The dialog the language screen asks with; what is checked is its
+            // name, so it is asked for directly rather than through the menu.
             ControllerRegistry::instance().lazyPut<LanguageController>();
-            QVERIFY(app.click(u"drawerButton"_s));
-            QVERIFY(app.click(u"drawerRow_language"_s));
-            // A click while the page still slides in is not taken.
-            QTRY_VERIFY_WITH_TIMEOUT(item(u"languageOption1"_s), 15000);
-            QVERIFY(app.settled());
-            QVERIFY(app.click(u"languageOption1"_s));
+            const auto languages = ControllerRegistry::instance().find<LanguageController>();
+            QVERIFY(languages);
+            languages->confirmLanguage(1);
             popup = u"messageDialog"_s;
             expected = [](QObject *) { return CtmStrings::keyUpdateLanguage(); };
         } else if (what == u"seat information"_s) {
@@ -363,6 +362,10 @@ private slots:
             QVERIFY(app.click(u"seatInfoButton"_s));
             popup = u"seatInfoSheet"_s;
             expected = [](QObject *shown) { return shown->property("title").toString(); };
+        } else if (what == u"side menu"_s) {
+            QVERIFY(app.click(u"drawerButton"_s));
+            popup = u"customDrawer"_s;
+            expected = [](QObject *) { return CtmStrings::keyMenu(); };
         } else if (what == u"photo"_s) {
             auto state = std::make_shared<EditProfileScreenState>();
             kept = state;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Screens
+import BusApp.Texts
 
 // The side menu of the home, results, profile and support screens. Its
 // rows and texts are read again each time it opens. It stays open under a
@@ -26,6 +27,20 @@ Drawer {
     // step, which then does nothing else.
     closePolicy: Popup.CloseOnPressOutside
     onClosed: if (ApplicationWindow.window && ApplicationWindow.window.openDrawer === drawer) ApplicationWindow.window.openDrawer = null
+
+    // A screen reader meets the open menu as a dialog named for what it is
+    // (set on the item holding the content: a popup's own Accessible does
+    // not reach the tree).
+    Binding {
+        target: drawer.contentItem ? drawer.contentItem.parent : null
+        property: "Accessible.role"
+        value: Accessible.Dialog
+    }
+    Binding {
+        target: drawer.contentItem ? drawer.contentItem.parent : null
+        property: "Accessible.name"
+        value: Strings.keyMenu
+    }
 
     edge: rightToLeft ? Qt.RightEdge : Qt.LeftEdge
     width: Math.min(host.width * 0.8, 304)
