@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 namespace ResultsTestSupport {
@@ -38,10 +39,15 @@ inline Json searchBody(const char *from = "1", const char *to = "2", const QDate
 // Runs one search and waits for its reply to be handled.
 inline bool search(BookingController &booking, const Json &body = searchBody())
 {
-    QSignalSpy finished(&booking, &BookingController::tripSearchFinished);
-    booking.findTicketsTripCTR(body);
+    // This search's own answer, applied: another search's answer (one the
+    // screens started a moment before) also ends with tripSearchFinished,
+    // and would leave the trips still loading.
+    auto answer = std::make_shared<std::optional<bool>>();
+    booking.findTicketsTripCTR(body, [answer](bool applied) { *answer = applied; });
     // A sanitizer build on a busy machine can take tens of seconds to answer.
-    return finished.wait(60000);
+    if (!QTest::qWaitFor([&answer] { return answer->has_value(); }, 60000))
+        return false;
+    return answer->value_or(false);
 }
 
 // The home search from Cairo to Alexandria on the travel day, as the form
