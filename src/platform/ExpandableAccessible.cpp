@@ -37,13 +37,7 @@ void ExpandableAccessible::install()
 
 bool ExpandableAccessible::isExpandableType(const QObject *object)
 {
-    if (!object || !object->inherits("QQuickItem"))
-        return false;
-    for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
-        if (QByteArrayView(type->className()).startsWith(expandableTypePrefix))
-            return true;
-    }
-    return false;
+    return object && object->inherits("QQuickItem") && isOfQmlType(object, expandableTypePrefix);
 }
 
 ExpandableAccessible::ExpandableAccessible(QQuickItem *heading)

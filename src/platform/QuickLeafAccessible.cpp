@@ -12,6 +12,15 @@ QObject *QuickLeafAccessible::attachedOf(const QObject *item)
     return nullptr;
 }
 
+bool QuickLeafAccessible::isOfQmlType(const QObject *object, QByteArrayView typePrefix)
+{
+    for (const QMetaObject *type = object ? object->metaObject() : nullptr; type; type = type->superClass()) {
+        if (QByteArrayView(type->className()).startsWith(typePrefix))
+            return true;
+    }
+    return false;
+}
+
 QuickLeafAccessible::QuickLeafAccessible(QQuickItem *item)
     : QAccessibleObject(item)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessibleObject>
+#include <QByteArrayView>
 
 class QQuickItem;
 
@@ -13,6 +14,9 @@ class QuickLeafAccessible : public QAccessibleObject
 public:
     // The `Accessible` attached object Qt Quick made for an item, or none.
     static QObject *attachedOf(const QObject *item);
+    // Whether an object is of the QML type whose class names Qt starts with
+    // `typePrefix` ("Name_QMLTYPE_"), or declared from it.
+    static bool isOfQmlType(const QObject *object, QByteArrayView typePrefix);
 
     explicit QuickLeafAccessible(QQuickItem *item);
 

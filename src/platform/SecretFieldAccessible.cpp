@@ -71,13 +71,7 @@ void SecretFieldAccessible::install()
 
 bool SecretFieldAccessible::isSecretFieldType(const QObject *object)
 {
-    if (!object || !object->inherits("QQuickTextInput"))
-        return false;
-    for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
-        if (QByteArrayView(type->className()).startsWith(secretTypePrefix))
-            return true;
-    }
-    return false;
+    return object && object->inherits("QQuickTextInput") && isOfQmlType(object, secretTypePrefix);
 }
 
 bool SecretFieldAccessible::holdsSecret(const QObject *object)
