@@ -26,6 +26,7 @@
 #include "repository/Repository.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QtTest>
 #include <memory>
@@ -199,12 +200,17 @@ private slots:
 
     // Searched from the home page for today, then modified to tomorrow: each
     // card shows the trip of its row, and a tap opens that very trip's seat
-    // map (its operator, its fare, its seat plan asked for).
+    // map (its operator, its fare, its seat plan asked for). The app's day
+    // is the service's next one, so every trip of both days is still to
+    // leave whatever the hour the test runs at.
     void everyCardOpensItsOwnTrip_data() { AppScreenHarness::languageRows(); }
     void everyCardOpensItsOwnTrip()
     {
         QFETCH(QString, language);
         ServiceTestEnvironment env;
+        const QDate today = QDate::currentDate().addDays(1);
+        Platform::setClock(std::make_unique<ManualClock>(QDateTime(today, QTime(9, 0))));
+        const auto systemClock = qScopeGuard([] { Platform::setClock(std::make_unique<SystemClock>()); });
         QVERIFY(app.useLanguage(language));
         QVERIFY(!TestSession::signIn(env.service()).isEmpty());
         QVERIFY(app.openHome());
@@ -222,7 +228,7 @@ private slots:
         QVERIFY(app.click(u"todayChip"_s));
         QVERIFY(app.click(u"findTicketsButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"tripResultsPage"_s) && item(u"tripCard0"_s), 30000);
-        compareCards(serviceTrips(searchOn(QDate::currentDate())), language);
+        compareCards(serviceTrips(searchOn(today)), language);
         if (QTest::currentTestFailed())
             return;
         // The passenger scrolls to the end and back before modifying.
@@ -234,7 +240,7 @@ private slots:
         QVERIFY(app.click(u"modifySearchSubmit"_s));
         QTRY_VERIFY(!item(u"modifySearchPanel"_s));
         QTRY_VERIFY_WITH_TIMEOUT(booking->tripsLoaded() && item(u"tripCard0"_s), 30000);
-        const auto tomorrow = serviceTrips(searchOn(QDate::currentDate().addDays(1)));
+        const auto tomorrow = serviceTrips(searchOn(today.addDays(1)));
         QVERIFY(tomorrow.size() >= 4);
         compareCards(tomorrow, language);
         if (QTest::currentTestFailed())
@@ -255,7 +261,7 @@ private slots:
             QVERIFY2(digitsOf(app.text(u"tripAdultFare"_s)).contains(digitsOf(fare).section(u'.', 0, 0)),
                      qPrintable(at + app.text(u"tripAdultFare"_s) + u" for "_s + fare));
             const QString plan = u"tickets/seatnew/"_s + subtrip + u"/"_s
-                + QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s);
+                + today.addDays(1).toString(u"yyyy-MM-dd"_s);
             QTRY_VERIFY2_WITH_TIMEOUT(!env.service().requestsTo(plan).isEmpty(), qPrintable(at + plan), 10000);
             QVERIFY(app.click(u"pickupAndDropBackButton"_s));
             QTRY_VERIFY_WITH_TIMEOUT(!item(u"pickupAndDropPage"_s) && item(u"tripResultsPage"_s), 30000);

@@ -358,6 +358,48 @@ private slots:
         QCOMPARE(form()->departDate(), today.startOfDay());
     }
 
+    // The page left open across midnight: the departure chosen as "Today"
+    // moves to the new day with its chip, and a search never goes out for a
+    // day that has passed, even before the form has looked at the clock.
+    void todayFollowsTheClock()
+    {
+        form()->setFromLocation(u"1"_s, u"Cairo"_s);
+        form()->setToLocation(u"2"_s, u"Alexandria"_s);
+        clock->set(QDateTime(today, QTime(23, 59, 50)));
+        QVERIFY(click(u"todayChip"_s));
+        form()->setReturnDate(today.startOfDay());
+        QTRY_VERIFY(item(u"todayChip"_s)->property("selected").toBool());
+        const QString english = u"dd MMM, yyyy"_s;
+
+        const QDate next = today.addDays(1);
+        clock->set(QDateTime(next, QTime(0, 0, 5)));
+        QTRY_COMPARE_WITH_TIMEOUT(form()->departDate().date(), next, 3 * FindTicketController::dayWatchIntervalMs);
+        QTRY_VERIFY(item(u"todayChip"_s)->property("selected").toBool());
+        QVERIFY(!item(u"tomorrowChip"_s)->property("selected").toBool());
+        QCOMPARE(textOf(u"departDateBoxText"_s), QLocale(QLocale::English).toString(next, english));
+        // The same-day return moved along with it.
+        QCOMPARE(form()->returnDate().date(), next);
+        QVERIFY(form()->isDateOrderValid());
+        form()->clearReturnDate();
+
+        // A day later at once, and the search straight away.
+        const QDate after = today.addDays(2);
+        clock->set(QDateTime(after, QTime(0, 0, 1)));
+        QSignalSpy opened(pageState(), &FindTicketPageState::resultsOpened);
+        pageState()->search();
+        QTRY_COMPARE(opened.size(), 1);
+        const auto searches = env->service().requestsTo(u"triplist"_s, u"POST"_s);
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(QString::fromStdString(searches.first().json().value("journeydate", std::string())),
+                 after.toString(u"yyyy-MM-dd"_s));
+        QCOMPARE(form()->departDate().date(), after);
+        goBack();
+        QTRY_VERIFY(settled());
+        QTRY_VERIFY(!booking()->isSearching());
+        clock->set(QDateTime(today, QTime(9, 0)));
+        form()->clearAll();
+    }
+
     // The bar reports every tap; the home tab clears the form.
     void bottomBar()
     {

@@ -7,6 +7,7 @@
 #include "controllers/booking/BookingController.h"
 #include "local_store/DBHelper.h"
 #include "models/Offer.h"
+#include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
@@ -33,8 +34,37 @@ bool signedIn()
 } // namespace
 
 FindTicketController::FindTicketController(QObject *parent)
-    : Controller(parent), m_departDate(Platform::clock().now())
+    : Controller(parent), m_departDate(Platform::clock().now()), m_today(m_departDate.date())
 {
+    // A wall-clock day has no timer of its own that survives a suspend or a
+    // clock change; a look every few seconds finds the new day wherever the
+    // clock jumped.
+    m_dayWatch = new QTimer(this);
+    m_dayWatch->setInterval(dayWatchIntervalMs);
+    connect(m_dayWatch, &QTimer::timeout, this, &FindTicketController::catchUpWithToday);
+    m_dayWatch->start();
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &FindTicketController::catchUpWithToday);
+}
+
+bool FindTicketController::catchUpWithToday()
+{
+    const QDate today = Platform::clock().now().date();
+    const bool dayTurned = today != m_today;
+    m_today = today;
+    bool moved = false;
+    if (m_departDate.date() < today) {
+        // A return the passenger put in order stays in order; one already
+        // before its departure is still refused at the search.
+        const bool returnInOrder = m_returnDate.isValid() && m_returnDate.date() >= m_departDate.date();
+        setDepart(DateHelper::startOfDay(today));
+        if (returnInOrder && m_returnDate.date() < today)
+            setReturn(m_departDate);
+        recomputeDateOrder();
+        moved = true;
+    }
+    if (dayTurned)
+        emit dayChanged();
+    return moved;
 }
 
 void FindTicketController::onInit()

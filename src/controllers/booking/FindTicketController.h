@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -77,6 +78,12 @@ public:
     // clearAll, then no applied offer when a booking controller is registered.
     Q_INVOKABLE void clearAfterBooking();
 
+    // A departure (or return) on a day that has passed moves to today, so the
+    // form never offers or searches a day gone by; true when a date moved.
+    // Runs on its own as the days turn (and when the app comes back to the
+    // foreground), and before every search.
+    Q_INVOKABLE bool catchUpWithToday();
+
     SearchProblem searchProblem() const;
     // The trip-search request: "pick_location_id", "drop_location_id",
     // "journeydate" ("yyyy-MM-dd", Western digits) and, only with an offer
@@ -91,6 +98,8 @@ public:
 
     // "android": the only device type the service knows.
     static constexpr auto deviceType = "android";
+    // How often the form looks whether the calendar day has turned.
+    static constexpr int dayWatchIntervalMs = 5000;
 
 signals:
     void fromChanged();
@@ -100,6 +109,9 @@ signals:
     void isDateOrderValidChanged();
     // Any field above changed.
     void formChanged();
+    // The calendar day turned while the form was alive: what reads "today"
+    // or "tomorrow" must be read again, even where no date moved.
+    void dayChanged();
 
 protected:
     void onInit() override;
@@ -118,4 +130,7 @@ private:
     QDateTime m_returnDate;
     bool m_dateOrderValid = true;
     bool m_initialClearPending = false;
+    // The day the form last looked at the clock.
+    QDate m_today;
+    QTimer *m_dayWatch = nullptr;
 };

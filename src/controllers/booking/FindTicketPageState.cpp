@@ -52,6 +52,7 @@ FindTicketPageState::FindTicketPageState(QObject *parent) : QObject(parent)
     connect(m_booking.get(), &BookingController::isSearchingChanged, this, &FindTicketPageState::isSearchingChanged);
     connect(m_form.get(), &FindTicketController::departDateChanged, this, &FindTicketPageState::datesChanged);
     connect(m_form.get(), &FindTicketController::returnDateChanged, this, &FindTicketPageState::datesChanged);
+    connect(m_form.get(), &FindTicketController::dayChanged, this, &FindTicketPageState::datesChanged);
     connect(&AppGlobals::instance(), &AppGlobals::currentLanguageCodeChanged, this, [this] {
         emit datesChanged();
         // A page rebuilt for another language starts without a search.
@@ -233,6 +234,8 @@ void FindTicketPageState::executeFindTicketsSearch(bool saveToRecent)
     // No saved first leg of a return trip outlives a home search.
     FirstLegStore::clear([self, booking, form, finish, saveToRecent](const QString &) {
         try {
+            // The page may have been open since a day that has passed.
+            form->catchUpWithToday();
             switch (form->searchProblem()) {
             case FindTicketController::SearchProblem::MissingLocation:
                 CtmAlertDialog::fieldAlertDialog(CtmStrings::fieldAlert(), CtmStrings::plzSelectLocation());

@@ -191,6 +191,11 @@ void RouteHeaderState::datePicked(const QString &isoDate)
 void RouteHeaderState::modifySearch()
 {
     closeOverlay();
+    // A date the overlay kept past midnight is searched as today, never as a
+    // day that has passed.
+    const auto date = Repository::travelDateOf(m_jrDate.trimmed());
+    if (date && *date < pickerFirstDay())
+        setDate(pickerFirstDay());
     if (m_onModify)
         m_onModify(m_from, m_to, m_fromId, m_toId, m_jrDate);
 }
