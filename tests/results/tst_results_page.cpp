@@ -21,6 +21,7 @@
 #include "platform/PreferencesStore.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -157,12 +158,18 @@ private slots:
         time->set(QDateTime(QDate(2025, 7, 1), QTime(8, 0)));
         QCOMPARE(state->pickerInitialDay(), QDate(2025, 7, 1));
         QCOMPARE(state->pickerFirstDay(), QDate(2025, 7, 1));
+        // Past midnight the day the overlay kept is gone: searched as today.
+        state->modifySearch();
+        QCOMPARE(seen.calls, 2);
+        QCOMPARE(seen.values.last(), u"2025-07-01"_s);
         Platform::setClock(std::make_unique<SystemClock>());
     }
 
     void unchangedModifyPassesTheArguments()
     {
         ServiceTestEnvironment env;
+        Platform::setClock(std::make_unique<ManualClock>(QDateTime(QDate(2025, 5, 5), QTime(8, 0))));
+        const auto systemClock = qScopeGuard([] { Platform::setClock(std::make_unique<SystemClock>()); });
         Modified seen;
         auto state = header(seen);
         state->modifySearch();
