@@ -27,6 +27,7 @@ constexpr auto objectEvents = "org.a11y.atspi.Event.Object";
 constexpr auto accessibleInterface = "org.a11y.atspi.Accessible";
 // AT-SPI's numbers for what a reader is told of a control.
 constexpr uint stateChecked = 4;
+constexpr uint roleCheckBox = 7;
 constexpr uint rolePushButton = 43;
 constexpr uint roleToggleButton = 62;
 
@@ -342,7 +343,9 @@ private slots:
         const QDBusMessage role = ask(path, QString::fromLatin1(accessibleInterface), u"GetRole"_s);
         QVERIFY(role.type() == QDBusMessage::ReplyMessage);
         const uint roleNumber = role.arguments().value(0).toUInt();
-        QVERIFY2(roleNumber == rolePushButton || roleNumber == roleToggleButton, qPrintable(QString::number(roleNumber)));
+        // A button that stays down while the password shows.
+        QVERIFY2(roleNumber == roleCheckBox || roleNumber == rolePushButton || roleNumber == roleToggleButton,
+                 qPrintable(QString::number(roleNumber)));
         QVERIFY(!has(states(path), stateChecked));
 
         // Pressed as a reader presses it: the password shows, and the
@@ -393,11 +396,13 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // Always as a reader meets the app: started again inside the project's
-    // reader session when it is not in one.
-    if (!qEnvironmentVariableIsSet("BUS_READER_SESSION")) {
+    // Always as a reader meets the app, on an accessibility bus of its own
+    // (where no other app's events are heard, however many tests run at
+    // once): started again inside the project's reader session.
+    if (!qEnvironmentVariableIsSet("BUS_READER_OWN_SESSION")) {
         static const QByteArray script = QByteArrayLiteral(BUS_SOURCE_DIR) + "/scripts/with-reader.sh";
-        std::vector<char *> again{const_cast<char *>(script.constData()), const_cast<char *>("--")};
+        std::vector<char *> again{const_cast<char *>(script.constData()), const_cast<char *>("--"),
+                                  const_cast<char *>("/usr/bin/env"), const_cast<char *>("BUS_READER_OWN_SESSION=1")};
         for (int i = 0; i < argc; ++i)
             again.push_back(argv[i]);
         again.push_back(nullptr);

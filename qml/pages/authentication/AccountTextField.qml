@@ -19,7 +19,8 @@ ColumnLayout {
     // The text a "repeatPassword" rule compares with.
     property string other
     property bool password: false
-    property bool shown: false
+    // The eye button's own state: a screen reader is told it as the button's.
+    property alias shown: eye.checked
     property bool locked: false
     property bool submitted: false
     property bool touched: false
@@ -84,12 +85,10 @@ ColumnLayout {
             font.pixelSize: 22
             // Reachable by Tab, so the text can be shown without a pointer.
             focusPolicy: Qt.TabFocus
+            checkable: true
             Accessible.name: Strings.keyShowPassword
-            Accessible.checkable: true
-            Accessible.checked: entry.shown
-            Accessible.onPressAction: clicked()
-            Accessible.onToggleAction: clicked()
-            onClicked: entry.shown = !entry.shown
+            Accessible.onPressAction: toggle()
+            Accessible.onToggleAction: toggle()
             onActiveFocusChanged: if (!activeFocus && !input.activeFocus) entry.shown = false
         }
     }
