@@ -16,6 +16,7 @@ packages=(
   fonts-noto-core fonts-roboto-unhinted fonts-material-design-icons-iconfont
   libqt6sql6-sqlite qt6-translations-l10n
   xvfb xauth dbus gnome-keyring openssl lld llvm libzbar-dev faketime
+  at-spi2-core python3-pyatspi
 )
 
 # The list itself, for the dependency guard (scripts/check-deps.sh).

@@ -17,6 +17,11 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs="$(nproc)"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+# The tests run as a screen reader's user meets the app: the accessibility
+# bus up, Qt's bridge on and a listener registered (scripts/with-reader.sh),
+# so the names, states, Tab order and teardown a reader meets are what the
+# screen tests check.
+reader=(./scripts/with-reader.sh --)
 export QT_QUICK_CONTROLS_STYLE=Material
 
 # Debug builds (assertions on, no optimisation) with line tables only: the
@@ -27,7 +32,7 @@ if [ "${BUS_SKIP_SANITIZERS:-0}" = "1" ]; then
   cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
   ./scripts/check-deps.sh build-tests
   cmake --build build-tests -j "$jobs"
-  "${xvfb[@]}" ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
+  "${reader[@]}" "${xvfb[@]}" ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
   late=$(printf %+d $(( $(date -d "today 23:35" +%s) - $(date +%s) )))
   FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 "${xvfb[@]}" faketime -f "$late" \
     ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600 -L clock
@@ -64,7 +69,7 @@ echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
-  "${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+  "${reader[@]}" "${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
 
   # The screens that search trips once more with the clock at 23:35, when
   # every sample trip of the day has left: a test that passes only earlier

@@ -9,4 +9,9 @@ import QtQuick.Controls
 TextField {
     property bool secret: true
     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+    // With a screen reader on, Qt Quick marks a field in password echo mode
+    // on its Accessible object, and that object then answers its name as
+    // empty, so the reader would hear the placeholder. This field's own
+    // interface says it is a password field; the name stays the label's.
+    Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Accessible.passwordEdit = false
 }

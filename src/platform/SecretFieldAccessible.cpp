@@ -25,7 +25,10 @@ QAccessibleInterface *secretFieldFactory(const QString &, QObject *object)
     return new SecretFieldAccessible(static_cast<QQuickItem *>(object));
 }
 
-// The events in which Qt Quick carries a field's text, or part of it.
+// The events in which Qt Quick carries a field's text or part of it, or
+// that it sends once per character typed or removed: the caret moves with
+// every key, so a reader counting its moves would learn a secret's length
+// whatever place the event names.
 bool carriesText(QAccessible::Event type)
 {
     switch (type) {
@@ -34,6 +37,9 @@ bool carriesText(QAccessible::Event type)
     case QAccessible::TextUpdated:
     case QAccessible::ValueChanged:
     case QAccessible::TextSelectionChanged:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextAttributeChanged:
+    case QAccessible::TextColumnChanged:
         return true;
     default:
         return false;
@@ -43,8 +49,25 @@ bool carriesText(QAccessible::Event type)
 // The handler installed before this filter, if any (a test's recorder).
 QAccessible::UpdateHandler earlierHandler = nullptr;
 
+// An item that is in no window is in no tree a reader can walk, so an event
+// about it tells a reader nothing; and one such item is a control Qt Quick
+// is destroying: QQuickItem's destructor takes the item out of its parent
+// and reports it hidden once the control's own classes are already gone.
+// With a listener registered, the platform's bridge then asks the item for
+// its role, which Qt Quick answers through a virtual function of the
+// control: called on what is left of the object, it runs whatever the
+// plain item's table holds in that place and overwrites the item, and the
+// destructor crashes when it goes on.
+bool aboutItemOutsideAnyWindow(const QAccessibleEvent *event)
+{
+    const auto *item = qobject_cast<const QQuickItem *>(event->object());
+    return item && !item->window();
+}
+
 void filterUpdate(QAccessibleEvent *event)
 {
+    if (aboutItemOutsideAnyWindow(event))
+        return;
     if (carriesText(event->type()) && SecretFieldAccessible::holdsSecret(event->object()))
         return;
     if (earlierHandler) {

@@ -59,6 +59,16 @@ class TestKeyboardAndReader : public QObject
         QTest::keyClick(window, which, modifiers);
     }
 
+    // A key that moves the focus, once the focus has moved: with a screen
+    // reader listening, Qt's bridge offers each key to the reader first and
+    // hands it to the window only when the reader's answer comes.
+    bool keyMovingFocus(Qt::Key which, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPointer<QQuickItem> before = window->activeFocusItem();
+        key(which, modifiers);
+        return QTest::qWaitFor([&] { return window->activeFocusItem() && window->activeFocusItem() != before; });
+    }
+
     static QString nameOf(QQuickItem *target)
     {
         AccessibilityWalk::activate();
@@ -227,8 +237,7 @@ private slots:
         QTRY_COMPARE(focused(), u"drawerButton"_s);
         QStringList order{focused()};
         for (int step = 0; step < 40 && !focused().startsWith(u"bottomTab_"_s); ++step) {
-            key(Qt::Key_Tab);
-            QTRY_VERIFY(!focused().isEmpty());
+            QVERIFY2(keyMovingFocus(Qt::Key_Tab), qPrintable(focused()));
             order << focused();
         }
         const QString read = order.join(u", "_s);
@@ -264,7 +273,7 @@ private slots:
         }
         QStringList opened;
         for (int step = 0; step < 2 * cards && opened.size() < cards; ++step) {
-            key(Qt::Key_Tab);
+            QVERIFY2(keyMovingFocus(Qt::Key_Tab), qPrintable(focused()));
             QTRY_VERIFY(focused().startsWith(u"ticketCardOpen_"_s) || focused().startsWith(u"ticketCancel_"_s));
             QTRY_VERIFY2(inView(window->activeFocusItem(), list), qPrintable(focused()));
             if (focused().startsWith(u"ticketCardOpen_"_s)) {

@@ -19,7 +19,8 @@ ColumnLayout {
     // The text a "repeatPassword" rule compares with.
     property string other
     property bool password: false
-    property bool shown: false
+    // The eye button's own state: a screen reader is told it as the button's.
+    property alias shown: eye.checked
     property bool locked: false
     property bool submitted: false
     property bool touched: false
@@ -40,30 +41,40 @@ ColumnLayout {
         font.pixelSize: 13
         Accessible.ignored: true
     }
-    SecretTextField {
-        id: input
-        objectName: entry.inputName
-        secret: entry.password
+    // The eye button lies beside the field, not inside it: a screen reader
+    // meets the field as a leaf, so a button inside it would be out of the
+    // tree, and keys typed on the button would go on to the field.
+    Item {
         Layout.fillWidth: true
-        placeholderText: entry.hint
-        enabled: !entry.locked
-        echoMode: entry.password && !entry.shown ? TextInput.Password : TextInput.Normal
-        inputMethodHints: entry.hints
-        rightPadding: entry.password && !mirrored ? 48 : 12
-        leftPadding: entry.password && mirrored ? 48 : 12
-        Accessible.name: entry.label
-        onTextEdited: entry.touched = true
-        onAccepted: entry.accepted()
-        // A password shown is hidden again once the field loses focus.
-        onActiveFocusChanged: if (!activeFocus) entry.shown = false
-        background: Rectangle {
-            implicitHeight: 50
-            radius: 12
-            color: entry.locked ? "#EEEEEE" : "white"
-            border.width: input.activeFocus ? 2 : 1
-            border.color: entry.showsError ? "#D32F2F" : (input.activeFocus ? entry.Material.primary : "#E0E0E0")
+        implicitWidth: input.implicitWidth
+        implicitHeight: input.implicitHeight
+        SecretTextField {
+            id: input
+            objectName: entry.inputName
+            secret: entry.password
+            anchors.fill: parent
+            placeholderText: entry.hint
+            enabled: !entry.locked
+            echoMode: entry.password && !entry.shown ? TextInput.Password : TextInput.Normal
+            inputMethodHints: entry.hints
+            rightPadding: entry.password && !mirrored ? 48 : 12
+            leftPadding: entry.password && mirrored ? 48 : 12
+            Accessible.name: entry.label
+            onTextEdited: entry.touched = true
+            onAccepted: entry.accepted()
+            // A password shown is hidden again once the field and its eye
+            // button both lose focus.
+            onActiveFocusChanged: if (!activeFocus && !eye.activeFocus) entry.shown = false
+            background: Rectangle {
+                implicitHeight: 50
+                radius: 12
+                color: entry.locked ? "#EEEEEE" : "white"
+                border.width: input.activeFocus ? 2 : 1
+                border.color: entry.showsError ? "#D32F2F" : (input.activeFocus ? entry.Material.primary : "#E0E0E0")
+            }
         }
         ToolButton {
+            id: eye
             objectName: entry.inputName + "Eye"
             visible: entry.password
             anchors.right: parent.right
@@ -74,11 +85,11 @@ ColumnLayout {
             font.pixelSize: 22
             // Reachable by Tab, so the text can be shown without a pointer.
             focusPolicy: Qt.TabFocus
+            checkable: true
             Accessible.name: Strings.keyShowPassword
-            Accessible.checkable: true
-            Accessible.checked: entry.shown
-            Accessible.onPressAction: clicked()
-            onClicked: entry.shown = !entry.shown
+            Accessible.onPressAction: toggle()
+            Accessible.onToggleAction: toggle()
+            onActiveFocusChanged: if (!activeFocus && !input.activeFocus) entry.shown = false
         }
     }
     Label {
