@@ -456,8 +456,14 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
         return *refusal;
     // A new choice of seats replaces this passenger's earlier holds on the
     // trip, but not those a payment of theirs under way is paying for.
+    auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    bool holdsOthers = false;
+    for (auto it = holds.cbegin(); it != holds.cend() && !holdsOthers; ++it)
+        holdsOthers = it->passenger == passenger && !leg.seats.contains(it.key());
+    // Only a passenger holding other seats of the trip has sessions to look
+    // at: a seat check costs the same however many sessions are open.
     QStringList paying;
-    for (const Session &session : std::as_const(m_sessions)) {
+    for (const Session &session : holdsOthers ? std::as_const(m_sessions) : QList<Session>()) {
         if (session.passenger != passenger || session.status != Session::Status::Open)
             continue;
         const bool sameTrip = std::any_of(session.legs.cbegin(), session.legs.cend(), [&leg](const Leg &held) {
@@ -471,7 +477,6 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
                 paying += held.seats;
         }
     }
-    auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
     m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     for (auto it = holds.begin(); it != holds.end();) {
         if (it->passenger == passenger && !leg.seats.contains(it.key()) && !paying.contains(it.key()))
@@ -881,12 +886,15 @@ int PaymentEndpoints::endAbandoned()
         const QDateTime ends = endOf(session);
         if (ends.isValid() && ends > now)
             continue;
+        // Only a session whose gateway session opened has an order there.
+        const bool reachedGateway = session.gatewayEnds.isValid();
         // Paid and not yet confirmed: its notice or the sweep books it.
-        if (m_gateway.paidOrderByReference(referenceOf(session.id)))
+        if (reachedGateway && m_gateway.paidOrderByReference(referenceOf(session.id)))
             continue;
         session.status = Session::Status::Expired;
         m_changes.row(u"payment_sessions"_s, session.id);
-        m_gateway.cancelPending(referenceOf(session.id), u"expired"_s);
+        if (reachedGateway)
+            m_gateway.cancelPending(referenceOf(session.id), u"expired"_s);
         for (const Leg &leg : session.legs) {
             const QString key = holdKey(leg.subtripId, leg.date);
             const auto trip = m_holds.find(key);
