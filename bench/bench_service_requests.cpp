@@ -20,6 +20,7 @@
 //
 // Run: build/bench/bench_service_requests [--quick (1,000 bookings, fewer
 // rounds)] [--bookings N] [--clients N] [--refill (no kept file)]
+// [--sessions-only (the abandoned payment sessions' rows alone)]
 
 #include "BookingEndpoints.h"
 #include "DemoBookingService.h"
@@ -445,6 +446,8 @@ QString copyOf(const QString &file, const QString &folder, const QString &name)
 
 } // namespace
 
+bool measureAbandonedSessions(const QString &folder, bool quick);
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -461,6 +464,8 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (!folder.isValid())
         return 2;
+    if (args.contains(u"--sessions-only"_s))
+        return measureAbandonedSessions(folder.path(), quick) ? 0 : 1;
 
     std::printf("filling the services through their HTTP road...\n");
     std::fflush(stdout);
@@ -555,8 +560,136 @@ int main(int argc, char *argv[])
     std::printf("  (resident memory after that restart: %lld KiB)\n", (long long)restartedMemory);
     large.stop();
     allMet &= measureMemory(folder.path(), quick);
+    allMet &= measureAbandonedSessions(folder.path(), quick);
 
     if (!allAnswered)
         std::printf("note: some measured requests were refused\n");
     return allAnswered ? (allMet ? 0 : 1) : 3;
+}
+
+// Payment sessions left unpaid, as a passenger who leaves the gateway's page
+// open leaves them: 3,000 of them, on a service of its own whose clock the
+// bench moves. A seat check with them still in their time and after they
+// ended (goal: within 1.2x of one with none), the binary's restart on that
+// file once they ended (goal: under 0.5 s), and the binary's memory over 40
+// sessions that each carry a 3 MB field it need not keep, after ten such
+// (goal: within 1.1x).
+bool measureAbandonedSessions(const QString &folder, bool quick)
+{
+    constexpr int abandoned = 3000;
+    const int checks = quick ? 100 : 300;
+    const QString file = folder + u"/abandoned.sqlite"_s;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString checkDay = QDate::currentDate().addDays(2).toString(u"yyyy-MM-dd"_s);
+    const QByteArray seatCheck = QByteArray::fromStdString(
+        Json{{"subtrip_id", "502"}, {"seat_names", "7"}, {"journey_date", checkDay.toStdString()}}.dump());
+    const auto medianSeatCheck = [&](HttpClient &client) {
+        QList<double> times;
+        // Unmeasured first: the file's log settles after a large write.
+        for (int i = 0; i < checks / 2; ++i)
+            client.send("POST", u"tickets/checkseats/client"_s, seatCheck);
+        for (int i = 0; i < checks; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (client.send("POST", u"tickets/checkseats/client"_s, seatCheck).status != 200)
+                return -1.0;
+            times.append(clock.nsecsElapsed() / 1e6);
+        }
+        return median(times);
+    };
+    const auto costRow = [](const char *row, double none, double with) {
+        const double ratio = none > 0 && with > 0 ? with / none : 0.0;
+        return verdict(row, u"%1 / %2 ms = %3x"_s.arg(none, 0, 'f', 3).arg(with, 0, 'f', 3).arg(ratio, 0, 'f', 2),
+                       "<= 1.20x", ratio > 0 && ratio <= 1.2);
+    };
+    const auto restartRow = [&file](const char *row) {
+        ServiceProcess binary(file);
+        QList<double> restarts;
+        for (int i = 0; i < 3; ++i) {
+            restarts.append(binary.start());
+            binary.stop();
+        }
+        const double restart = median(restarts);
+        return verdict(row, u"%1 s (median of 3)"_s.arg(restart / 1000.0, 0, 'f', 3), "< 0.5 s",
+                       restart >= 0 && restart < 500);
+    };
+
+    std::printf("\n%d payment sessions left unpaid\n", abandoned);
+    bool met = true;
+    double none = 0;
+    double open = 0;
+    int opened = 0;
+    {
+        DemoBookingService service(file);
+        service.setClock([&now] { return now; });
+        if (!service.listen())
+            return verdict("abandoned sessions", u"the service did not start"_s, "-", false);
+        HttpClient client(service.origin());
+        none = medianSeatCheck(client);
+        SeatSupply seats(30);
+        while (opened < abandoned) {
+            const auto seat = seats.next();
+            if (!seat)
+                break;
+            const Json body = {{"trip_id", seat->tripId.toStdString()}, {"subtrip_id", seat->subtrip.toStdString()},
+                               {"seatnumbers", seat->seat.toStdString()}, {"totalseat", 1},
+                               {"journeyDate", seat->day.toStdString()}, {"discount", "0"},
+                               {"grandtotal", seat->amount}};
+            opened += client.post(u"tickets/payment-process"_s, body).status == 200 ? 1 : 0;
+        }
+        open = medianSeatCheck(client);
+    }
+    met &= costRow("seat check, sessions still in their time", none, open);
+    {
+        // Not a goal: a service stopped while they were open holds them again until they end.
+        ServiceProcess binary(file);
+        std::printf("  (restart with them still open: %.3f s)\n", binary.start() / 1000.0);
+    }
+    {
+        // Past every hold and gateway session: the service ends them as it starts.
+        now = now.addSecs(FakeCardGateway::sessionSeconds + 60);
+        DemoBookingService service(file);
+        service.setClock([&now] { return now; });
+        QElapsedTimer ending;
+        ending.start();
+        if (!service.listen())
+            return verdict("abandoned sessions", u"the service did not start"_s, "-", false);
+        std::printf("  (%d sessions ended as the service started, in %.3f s)\n", opened, ending.elapsed() / 1000.0);
+        HttpClient client(service.origin());
+        met &= costRow("seat check, once they have ended", none, medianSeatCheck(client));
+    }
+    met &= restartRow("restart once they have ended");
+
+    // What a session keeps of its request: 40 sessions with a 3 MB field each.
+    ServiceProcess binary(folder + u"/large-fields.sqlite"_s);
+    if (binary.start() < 0)
+        return verdict("sessions with a 3 MB field", u"the service did not start"_s, "-", false) && met;
+    HttpClient client(binary.origin());
+    SeatSupply seats(60);
+    const std::string field(3 * 1024 * 1024, 'x');
+    int kept = 0;
+    qint64 before = 0;
+    // The first ten set the heap's high-water mark of reading such a body;
+    // the next forty show what each session keeps.
+    for (int i = 0; i < 50;) {
+        if (i == 10 && before == 0)
+            before = binary.resident();
+        const auto seat = seats.next();
+        if (!seat)
+            break;
+        const Json body = {{"trip_id", seat->tripId.toStdString()}, {"subtrip_id", seat->subtrip.toStdString()},
+                           {"seatnumbers", seat->seat.toStdString()}, {"totalseat", 1},
+                           {"journeyDate", seat->day.toStdString()}, {"discount", "0"},
+                           {"grandtotal", seat->amount}, {"first_name", field}};
+        if (client.post(u"tickets/payment-process"_s, body).status == 200) {
+            ++kept;
+            ++i;
+        }
+    }
+    const qint64 after = binary.resident();
+    const double ratio = before > 0 ? double(after) / double(before) : 0.0;
+    met &= verdict(qPrintable(u"memory over %1 more sessions with a 3 MB field"_s.arg(kept - 10)),
+                   u"%1 -> %2 KiB = %3x"_s.arg(before).arg(after).arg(ratio, 0, 'f', 2), "<= 1.10x",
+                   kept == 50 && ratio > 0 && ratio <= 1.1);
+    return met;
 }

@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "PaymentEndpoints.h"
 #include "SampleData.h"
+#include "SettingsEndpoints.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -23,9 +24,9 @@ QString textOf(const Json &value)
 }
 
 // Addresses in the sample data are written relative to "{origin}", and dates
-// relative to today as "{date+N}" / "{date-N}", which only the running
-// service knows.
-void fillIn(Json &value, const QString &origin)
+// relative to today (the service's today) as "{date+N}" / "{date-N}", which
+// only the running service knows.
+void fillIn(Json &value, const QString &origin, const QDate &today)
 {
     if (value.is_string()) {
         QString text = QString::fromStdString(value.get<std::string>());
@@ -35,7 +36,7 @@ void fillIn(Json &value, const QString &origin)
         static const QRegularExpression relativeDate(u"\\{date([+-]\\d+)\\}"_s);
         QRegularExpressionMatch match;
         while ((match = relativeDate.match(text)).hasMatch()) {
-            const QDate day = QDate::currentDate().addDays(match.captured(1).toInt());
+            const QDate day = today.addDays(match.captured(1).toInt());
             text.replace(match.capturedStart(), match.capturedLength(), day.toString(u"yyyy-MM-dd"_s));
         }
         value = text.toStdString();
@@ -44,7 +45,7 @@ void fillIn(Json &value, const QString &origin)
     if (!value.is_structured())
         return;
     for (auto &member : value)
-        fillIn(member, origin);
+        fillIn(member, origin, today);
 }
 
 // The sample keeps the Arabic form of a text under `key`_ar beside `key`;
@@ -76,7 +77,7 @@ void localise(Json &value, bool arabic)
 Json prepared(Json value, const EndpointCall &call)
 {
     localise(value, call.language() == u"ar");
-    fillIn(value, call.origin);
+    fillIn(value, call.origin, SettingsEndpoints::serviceDay(BookingEndpoints::now(call)));
     return value;
 }
 
@@ -208,14 +209,26 @@ QDateTime BookingEndpoints::departureOn(const Json &trip, const QDate &date)
     for (const QString &format : {u"h:mm AP"_s, u"HH:mm:ss"_s, u"HH:mm"_s}) {
         const QTime t = QLocale::c().toTime(time, format);
         if (t.isValid())
-            return QDateTime(date, t);
+            return QDateTime(date, t, SettingsEndpoints::timeZone());
     }
-    return QDateTime(date, QTime(0, 0));
+    return QDateTime(date, QTime(0, 0), SettingsEndpoints::timeZone());
+}
+
+bool BookingEndpoints::hasLeft(const Json &trip, const QDate &date, const QDateTime &now)
+{
+    return date < SettingsEndpoints::serviceDay(now) || departureOn(trip, date) <= now;
 }
 
 QDateTime BookingEndpoints::now(const EndpointCall &call)
 {
-    return call.payments ? call.payments->now() : QDateTime::currentDateTime();
+    return call.payments ? call.payments->now() : QDateTime::currentDateTimeUtc();
+}
+
+Json BookingEndpoints::offersOn(const QDate &today)
+{
+    Json offers = SampleData::json(u"offers.json"_s);
+    fillIn(offers, QString(), today);
+    return offers;
 }
 
 QString BookingEndpoints::seatPlanSample(const QString &layout)
@@ -243,7 +256,7 @@ EndpointReply BookingEndpoints::tripList(const EndpointCall &call)
 
     Json trips = Json::array();
     const QDateTime now = BookingEndpoints::now(call);
-    if (date >= now.toLocalTime().date()) {
+    if (date >= SettingsEndpoints::serviceDay(now)) {
         const std::string day = date.toString(u"yyyy-MM-dd"_s).toStdString();
         for (Json trip : SampleData::json(u"trips.json"_s)) {
             if (textOf(trip.value("pick_location_id", Json())) != from
@@ -285,9 +298,21 @@ EndpointReply BookingEndpoints::seatPlan(const EndpointCall &call)
         return EndpointReply::failure(404, call.text(u"The trip does not run on that date"_s,
                                                      u"لا تعمل الرحلة في هذا التاريخ"_s));
 
-    const Json plan = seatPlanOn(trip, date.toString(u"yyyy-MM-dd"_s), call);
+    Json plan = seatPlanOn(trip, date.toString(u"yyyy-MM-dd"_s), call);
     if (!plan.is_object())
         return EndpointReply::failure(500, u"Seat plan unavailable"_s);
+    // A bus that has left sells no seat: the plan says so, and every cell is blocked.
+    if (hasLeft(trip, date, now(call))) {
+        for (Json &row : plan["seatlayout"]) {
+            if (!row.is_array())
+                continue;
+            for (Json &cell : row) {
+                if (cell.is_object())
+                    cell["isBlocked"] = 1;
+            }
+        }
+        plan["departed"] = true;
+    }
     return {200, plan};
 }
 

@@ -23,7 +23,8 @@ public:
     static EndpointReply tripList(const EndpointCall &call);
     // GET "tickets/seatnew/<subtrip id>/<yyyy-MM-dd>": the seat plan of the
     // trip's bus layout that day, with the seats booked through the service
-    // and those other passengers hold marked taken.
+    // and those other passengers hold marked taken; for a bus that has left,
+    // "departed" true and every seat blocked.
     static EndpointReply seatPlan(const EndpointCall &call);
     static EndpointReply stands(const EndpointCall &call);
     // GET "triplist/boardings/<subtrip id>", "triplist/droppings/<subtrip id>".
@@ -58,6 +59,11 @@ public:
     // When the trip leaves on that day, in the service's own time zone (its
     // "start_time", "7:00 AM"); the day's start when it gives none it reads.
     static QDateTime departureOn(const nlohmann::ordered_json &trip, const QDate &date);
+    // Whether the trip of that day has left at `now`: a day before the
+    // service's today, or today's once its departure time has passed.
+    static bool hasLeft(const nlohmann::ordered_json &trip, const QDate &date, const QDateTime &now);
     // The time departures are measured against: the service's paying clock when it has one.
     static QDateTime now(const EndpointCall &call);
+    // The sample offers with their dates around `today` (the service's day).
+    static nlohmann::ordered_json offersOn(const QDate &today);
 };

@@ -2,6 +2,7 @@
 
 #include "SampleData.h"
 #include "ServiceDatabase.h"
+#include "SettingsEndpoints.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -39,7 +40,7 @@ void fillInDates(Json &value)
         QRegularExpressionMatch match;
         bool changed = false;
         while ((match = relativeDate.match(text)).hasMatch()) {
-            const QDate day = QDate::currentDate().addDays(match.captured(1).toInt());
+            const QDate day = SettingsEndpoints::serviceDay(QDateTime::currentDateTimeUtc()).addDays(match.captured(1).toInt());
             text.replace(match.capturedStart(), match.capturedLength(), day.toString(u"yyyy-MM-dd"_s));
             changed = true;
         }
@@ -105,7 +106,8 @@ Json BookingStore::add(const QString &passengerId, Json booking)
     if (!booking.contains("cancel_status") || booking["cancel_status"].is_null())
         booking["cancel_status"] = "0";
     if (field(booking, "booking_date").isEmpty())
-        booking["booking_date"] = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
+        booking["booking_date"] =
+            m_now().toTimeZone(SettingsEndpoints::timeZone()).toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString();
     oweInFull(booking);
     put(m_nextRow++, {passengerId, booking});
     m_changes.row(QString::fromLatin1(StoredCounters::table), u"bookings.next"_s);
@@ -199,9 +201,9 @@ std::optional<QDateTime> BookingStore::departure(const Json &booking)
     for (const QString &format : {u"h:mm AP"_s, u"HH:mm:ss"_s, u"HH:mm"_s}) {
         const QTime t = QLocale::c().toTime(time, format);
         if (t.isValid())
-            return QDateTime(day, t);
+            return QDateTime(day, t, SettingsEndpoints::timeZone());
     }
-    return QDateTime(day, QTime(0, 0));
+    return QDateTime(day, QTime(0, 0), SettingsEndpoints::timeZone());
 }
 
 QString BookingStore::amountText(double amount)
@@ -235,8 +237,9 @@ std::optional<Json> BookingStore::markPaid(const QString &passengerId, const QSt
     return first;
 }
 
-BookingStore::Preview BookingStore::preview(const Json &booking, const QDateTime &now) const
+BookingStore::Preview BookingStore::preview(const Json &booking, const QDateTime &given) const
 {
+    const QDateTime now = given.isValid() ? given : m_now();
     Preview p;
     const bool paid = field(booking, "payment_status").toLower() == u"paid";
     p.ticketAmount = paid ? field(booking, "paidamount").toDouble() : 0.0;

@@ -70,15 +70,20 @@ public:
     std::optional<Json> find(const QString &passengerId, const QString &bookingId,
                              const QString &ticketId = {}) const;
 
-    Preview preview(const Json &booking, const QDateTime &now = QDateTime::currentDateTime()) const;
+    // `now` the store's clock unless given.
+    Preview preview(const Json &booking, const QDateTime &now = {}) const;
     static Json previewJson(const Preview &preview);
     // Cancels it when the preview allows: sets "cancel_status" "1" and, for
     // a paid booking, "refund" "1" with "refund_amount" and "refund_status";
     // the preview it was cancelled under, or the refusal, comes back.
     Preview cancel(const QString &passengerId, const QString &bookingId, const QString &ticketId,
-                   const QString &note, const QDateTime &now = QDateTime::currentDateTime());
+                   const QString &note, const QDateTime &now = {});
+    // The time departures are measured against; the wall clock by default.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    QDateTime now() const { return m_now(); }
 
-    // When the journey starts: "journeydata" with "startime".
+    // When the journey starts: "journeydata" with "startime", in the
+    // service's own time zone.
     static std::optional<QDateTime> departure(const Json &booking);
     // Two decimals, as the service writes amounts ("25.00").
     static QString amountText(double amount);
@@ -142,5 +147,6 @@ private:
     qint64 m_nextRow = 0;
     int m_next = 3001;
     Cancelled m_onCancelled;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     mutable StoredChanges m_changes;
 };

@@ -87,6 +87,12 @@ DemoBookingService::DemoBookingService(const QString &databaseFile, QObject *par
     openDatabase(databaseFile);
 }
 
+void DemoBookingService::setClock(const std::function<QDateTime()> &now)
+{
+    m_payments->setClock(now);
+    m_bookings->setClock(now);
+}
+
 bool DemoBookingService::ticketCancelled(const nlohmann::ordered_json &booking, double refund)
 {
     const auto field = [&booking](const char *key) {
@@ -600,8 +606,12 @@ ScriptedReply DemoBookingService::safeBuiltInReply(const RecordedRequest &reques
         qWarning().noquote() << "The booking demo service could not read" << request.method
                              << request.path.section(u'?', 0, 0) << "-" << error.what();
     }
-    // What the handler changed before it gave up stays, in memory and in the file alike.
-    keepRequestChanges();
+    // Nothing the handler changed before it gave up is kept: the stores are
+    // read back as the file has them, as after a write the file refused.
+    if (m_database && m_databaseError.isEmpty())
+        restore(m_database->read(heldTables()).value_or(StoredTables()));
+    else
+        forgetChanges();
     return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
 }
 
@@ -677,6 +687,14 @@ ScriptedReply DemoBookingService::handlerReply(const RecordedRequest &request)
         if (paying->status == 200 && data != paying->body.end() && data->is_object()
             && data->value("passanger_id", nlohmann::ordered_json()).is_string()) {
             const QString passenger = QString::fromStdString((*data)["passanger_id"].get<std::string>());
+            // Confirmed again later: the booking as it stands now (cancelled, refunded), not as first answered.
+            const auto kept = data->value("booking_id", nlohmann::ordered_json()).is_string()
+                ? m_bookings->find(passenger, QString::fromStdString((*data)["booking_id"].get<std::string>()))
+                : std::nullopt;
+            for (const char *key : {"cancel_status", "refund", "refund_amount", "refund_status", "cancel_detail"}) {
+                if (kept && kept->contains(key))
+                    (*data)[key] = (*kept)[key];
+            }
             if (const auto other = m_bookings->otherLegOf(passenger, *data))
                 (*data)["other_leg"] = BookingStore::legSummary(*other);
         }

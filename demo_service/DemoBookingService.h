@@ -135,6 +135,9 @@ public:
     PaymentEndpoints &payments() const { return *m_payments; }
     // The bookings this service keeps (the sample ones and those made through it).
     BookingStore &bookings() { return *m_bookings; }
+    // The time every departure, hold, gateway session and cancellation is
+    // judged against from now on (the wall clock by default).
+    void setClock(const std::function<QDateTime()> &now);
     // Sends a passenger a notification: it joins the passenger's list, and
     // notificationSent tells whoever plays the push service.
     void sendNotification(const QString &userId, const QString &subject, const QString &message);

@@ -96,6 +96,9 @@ std::optional<EndpointReply> PayLaterEndpoints::answer(const RecordedRequest &re
         return EndpointReply::failure(409, u"This booking has already been paid."_s);
     if (status != u"unpaid" || textOf(*booking, "cancel_status") == u"1")
         return EndpointReply::failure(422, u"This booking cannot be paid."_s);
+    // A bus that has left (in the service's own zone) is paid for no more.
+    if (const auto starts = BookingStore::departure(*booking); starts && *starts <= m_bookings.now())
+        return EndpointReply::failure(422, u"This trip has already left."_s);
 
     const double owed = BookingStore::amountOwed(*booking);
     const QString owedText = BookingStore::amountText(owed);

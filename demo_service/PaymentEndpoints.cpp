@@ -5,8 +5,10 @@
 #include "BookingRecord.h"
 #include "EndpointCall.h"
 #include "FakeCardGateway.h"
+#include "OfferTerms.h"
 #include "SampleData.h"
 #include "ServiceDatabase.h"
+#include "SettingsEndpoints.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -142,6 +144,51 @@ QString sessionIdOf(const QString &reference)
         return {};
     const QString id = u"sess_"_s + reference.mid(6);
     return referenceOf(id) == reference ? id : QString();
+}
+
+// What a session keeps of its booking request: the stands, places and
+// passengers its booking records name, each text at most a line long and no
+// more passengers than seats, and the offer it was priced with. The rest of
+// the request (its amounts, tokens, whatever else a client sends) is not
+// kept: the session's own figures price it.
+Json keptRequest(const Json &body, const QString &offerCode, bool roundTrip)
+{
+    constexpr qsizetype longest = 200;
+    constexpr std::size_t mostPassengers = 50;
+    const auto text = [](const Json &value) -> Json {
+        if (value.is_string())
+            return QString::fromStdString(value.get<std::string>()).left(longest).toStdString();
+        if (value.is_number())
+            return value;
+        return nullptr;
+    };
+    Json kept = Json::object();
+    std::vector<std::string> keys = {"pick_location_id", "drop_location_id", "pickstand", "dropstand",
+                                     "first_name", "last_name", "mobile"};
+    if (roundTrip) {
+        for (const char *key : {"return_pick_location_id", "return_drop_location_id", "return_pickstand",
+                                "return_dropstand"})
+            keys.emplace_back(key);
+    }
+    for (const std::string &key : keys) {
+        if (body.contains(key))
+            kept[key] = text(body[key]);
+    }
+    for (const char *key : {"first_name_new", "login_mobile_new"}) {
+        if (!body.contains(key))
+            continue;
+        const Json &given = body[key];
+        if (!given.is_array()) {
+            kept[key] = text(given);
+            continue;
+        }
+        Json list = Json::array();
+        for (std::size_t i = 0; i < std::min(given.size(), mostPassengers); ++i)
+            list.push_back(text(given[i]));
+        kept[key] = std::move(list);
+    }
+    kept["offerer"] = offerCode.toStdString();
+    return kept;
 }
 
 EndpointReply refused(int status, const QString &message)
@@ -332,6 +379,9 @@ std::optional<EndpointReply> PaymentEndpoints::answer(const RecordedRequest &req
         return std::nullopt;
 
     m_arabic = EndpointCall{request, {}, {}, nullptr, nullptr, nullptr}.language() == u"ar";
+    // Sessions are opened all the time, so that is when the abandoned ones end (at most once a minute).
+    if (!m_lastEnded.isValid() || m_lastEnded.secsTo(m_now()) >= 60)
+        endAbandoned();
     const QString passenger = passengerOf(request);
     if (passenger.isEmpty())
         return refused(401, said(u"Unauthenticated."_s, u"لم يتم تسجيل الدخول."_s));
@@ -356,7 +406,7 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
     if (trip.is_null())
         return refused(404, said(u"Trip not found"_s, u"الرحلة غير موجودة"_s));
     const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
-    if (!day.isValid() || day < m_now().toLocalTime().date() || !BookingEndpoints::runsOn(trip, day))
+    if (!day.isValid() || day < SettingsEndpoints::serviceDay(m_now()) || !BookingEndpoints::runsOn(trip, day))
         return refused(422, said(u"The trip does not run on %1"_s, u"لا تسير الرحلة في %1"_s).arg(leg.date));
     // Today's bus that has left is neither held nor paid for.
     if (BookingEndpoints::departureOn(trip, day) <= m_now())
@@ -406,16 +456,27 @@ EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json 
         return *refusal;
     // A new choice of seats replaces this passenger's earlier holds on the
     // trip, but not those a payment of theirs under way is paying for.
+    auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
+    bool holdsOthers = false;
+    for (auto it = holds.cbegin(); it != holds.cend() && !holdsOthers; ++it)
+        holdsOthers = it->passenger == passenger && !leg.seats.contains(it.key());
+    // Only a passenger holding other seats of the trip has sessions to look
+    // at: a seat check costs the same however many sessions are open.
     QStringList paying;
-    for (const Session &session : std::as_const(m_sessions)) {
-        if (session.passenger != passenger || session.status != Session::Status::Open || !isPaying(session))
+    for (const Session &session : holdsOthers ? std::as_const(m_sessions) : QList<Session>()) {
+        if (session.passenger != passenger || session.status != Session::Status::Open)
+            continue;
+        const bool sameTrip = std::any_of(session.legs.cbegin(), session.legs.cend(), [&leg](const Leg &held) {
+            return held.subtripId == leg.subtripId && held.date == leg.date;
+        });
+        // The gateway is asked only about the sessions of this trip and day.
+        if (!sameTrip || !isPaying(session))
             continue;
         for (const Leg &held : session.legs) {
             if (held.subtripId == leg.subtripId && held.date == leg.date)
                 paying += held.seats;
         }
     }
-    auto &holds = m_holds[holdKey(leg.subtripId, leg.date)];
     m_changes.row(u"seat_holds"_s, holdKey(leg.subtripId, leg.date));
     for (auto it = holds.begin(); it != holds.end();) {
         if (it->passenger == passenger && !leg.seats.contains(it.key()) && !paying.contains(it.key()))
@@ -475,6 +536,7 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
     session.roundTrip = roundTrip;
     session.legs = std::move(legs);
     session.request = request;
+    session.opened = m_now();
     m_sessions.append(session);
     m_changes.row(u"payment_sessions"_s, session.id);
     m_changes.row(QString::fromLatin1(StoredCounters::table), u"payments.next_session"_s);
@@ -501,25 +563,34 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     if (!fare)
         return refused(422, why);
 
-    // An applied offer takes its own discount off the whole fares, once,
-    // never below 0: the discount must be one an offer gives.
-    const qint64 discount = wholeOf(body, "discount").value_or(0);
-    if (discount < 0)
+    // The discount is the service's: the offer the booking names by its
+    // code, checked against the trip, its day and its seats. A request that
+    // asks for one without an offer that applies is refused, whatever
+    // figure it sends.
+    const auto asked = wholeOf(body, "discount");
+    if (body.contains("discount") && !asked && !textOf(body, "discount").isEmpty())
         return refused(422, said(u"The discount is not valid."_s, u"الخصم غير صالح."_s));
-    if (discount > 0) {
-        bool offered = false;
-        for (const Json &offer : SampleData::json(u"offers.json"_s)["data"].value("offers", Json::array()))
-            offered = offered || wholeOf(offer, "discount") == discount;
-        if (!offered)
-            return refused(422, said(u"No offer gives this discount."_s, u"لا يوجد عرض يمنح هذا الخصم."_s));
+    if (asked.value_or(0) < 0)
+        return refused(422, said(u"The discount is not valid."_s, u"الخصم غير صالح."_s));
+    const qint64 wholeFare = qint64(std::trunc(*fare));
+    qint64 discount = 0;
+    QString offerCode;
+    if (asked.value_or(0) > 0) {
+        const OfferTerms::Verdict offer =
+            OfferTerms::check(textOf(body, "offerer"), BookingEndpoints::sampleTrip(leg.subtripId),
+                              QDate::fromString(leg.date, u"yyyy-MM-dd"_s), leg.seats, wholeFare, m_now());
+        if (offer.fault != OfferTerms::Fault::None)
+            return refused(422, OfferTerms::refusal(offer, m_arabic));
+        discount = offer.discount;
+        offerCode = offer.code;
     }
-    const qint64 amount = std::max<qint64>(0, qint64(std::trunc(*fare)) - discount);
+    const qint64 amount = std::max<qint64>(0, wholeFare - discount);
     if (wholeOf(body, "grandtotal") != amount)
         return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     leg.fare = *fare;
     leg.discount = std::trunc(*fare) - double(amount);
     leg.paid = double(amount);
-    return openSession(passenger, amount, false, {leg}, body);
+    return openSession(passenger, amount, false, {leg}, keptRequest(body, offerCode, false));
 }
 
 EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &body)
@@ -565,7 +636,8 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
     back.fare = secondFare;
     back.discount = double(backShare);
     back.paid = secondFare - double(backShare);
-    return openSession(passenger, amount, true, {out, back}, body);
+    // A return trip takes no offer: its discount is the operator's own.
+    return openSession(passenger, amount, true, {out, back}, keptRequest(body, QString(), true));
 }
 
 std::pair<qint64, qint64> PaymentEndpoints::shareOfDiscount(qint64 outFare, qint64 backFare, qint64 discount)
@@ -601,7 +673,8 @@ QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &
                         {"payment_detail", session.orderId.toStdString()},
                         {"cancel_status", "0"},
                         {"refund", "0"},
-                        {"booking_date", m_now().toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString()}};
+                        {"booking_date", m_now().toTimeZone(SettingsEndpoints::timeZone())
+                                             .toString(u"yyyy-MM-dd HH:mm:ss"_s).toStdString()}};
         booking.update(record);
         records.append(booking);
     }
@@ -618,30 +691,57 @@ QList<Json> PaymentEndpoints::bookingsOf(const Session &session, const QString &
     return records;
 }
 
-EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString &orderId, const QString &why)
+EndpointReply PaymentEndpoints::refundAndRefuse(Session &session, const QString &orderId, const Why &why)
 {
     session.status = Session::Status::Refunded;
     session.orderId = orderId;
-    session.refusal = refundOrder(orderId, why);
+    const QString answer = refundOrder(orderId, why, &session.refusal, &session.refusalArabic);
     m_changes.row(u"payment_sessions"_s, session.id);
-    return refused(409, session.refusal);
+    return refused(409, answer);
 }
 
-QString PaymentEndpoints::refundOrder(const QString &orderId, const QString &why)
+std::pair<QString, QString> PaymentEndpoints::inBothLanguages(const Why &why)
+{
+    const bool asked = m_arabic;
+    m_arabic = false;
+    QString english = why();
+    m_arabic = true;
+    QString arabic = why();
+    m_arabic = asked;
+    return {english, arabic};
+}
+
+QString PaymentEndpoints::refundOrder(const QString &orderId, const Why &why, QString *english, QString *arabic)
 {
     const auto order = m_gateway.order(orderId);
-    m_gateway.refund(orderId, why);
-    return why + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order ? order->amount : 0);
+    const qint64 amount = order ? order->amount : 0;
+    // Kept in both languages, so whoever asks again is answered in theirs,
+    // whatever language the notice or the request that refunded it spoke.
+    const auto [reason, reasonArabic] = inBothLanguages(why);
+    m_gateway.refund(orderId, reason);
+    const QString inEnglish = reason + u" Your payment of %1 EGP was refunded."_s.arg(amount);
+    const QString inArabic = reasonArabic + u" تم رد مبلغ %1 جنيه الذي دفعته."_s.arg(amount);
+    if (english)
+        *english = inEnglish;
+    if (arabic)
+        *arabic = inArabic;
+    return m_arabic ? inArabic : inEnglish;
 }
 
-QString PaymentEndpoints::refundedBefore(const FakeCardGateway::Order &order) const
+QString PaymentEndpoints::refusalOf(const Session &session) const
 {
-    // Said again as it was said when the money went back.
+    return m_arabic && !session.refusalArabic.isEmpty() ? session.refusalArabic : session.refusal;
+}
+
+QString PaymentEndpoints::refundedBefore(const FakeCardGateway::Order &order, const Session &session) const
+{
+    // Said again as it was said when the money went back, in the language asked now.
+    if (session.orderId == order.orderId && !session.refusal.isEmpty())
+        return refusalOf(session);
     const QList<FakeCardGateway::Refund> refunds = m_gateway.refunds();
-    for (auto refund = refunds.crbegin(); refund != refunds.crend(); ++refund) {
+    for (auto refund = refunds.crbegin(); !m_arabic && refund != refunds.crend(); ++refund) {
         if (refund->orderId == order.orderId && !refund->reason.isEmpty())
-            return refund->reason
-                + said(u" Your payment of %1 EGP was refunded."_s, u" تم رد مبلغ %1 جنيه الذي دفعته."_s).arg(order.amount);
+            return refund->reason + u" Your payment of %1 EGP was refunded."_s.arg(order.amount);
     }
     return said(u"This payment was refunded."_s, u"تم رد هذه الدفعة."_s);
 }
@@ -735,10 +835,10 @@ EndpointReply PaymentEndpoints::settleOrder(const FakeCardGateway::Order &order)
         return settle(*session, order.orderId, std::nullopt);
     if (order.merchant != m_gateway.serviceMerchant())
         return refused(422, said(u"This payment was not made to this service."_s, u"لم تُدفع هذه الدفعة لهذه الخدمة."_s));
-    const QString why = said(u"No booking waits for this payment."_s, u"لا يوجد حجز ينتظر هذه الدفعة."_s);
+    const Why why = [this] { return said(u"No booking waits for this payment."_s, u"لا يوجد حجز ينتظر هذه الدفعة."_s); };
     // Paid to this service for nothing it sold: the money goes back.
     if (order.status != FakeCardGateway::Status::Paid)
-        return refused(404, why);
+        return refused(404, why());
     return refused(409, refundOrder(order.orderId, why));
 }
 
@@ -751,7 +851,10 @@ int PaymentEndpoints::sweep()
     }
     int done = 0;
     for (const FakeCardGateway::Order &order : m_gateway.paidOrders(settled)) {
-        if (order.merchant != m_gateway.serviceMerchant())
+        // Another merchant's order is this service's to settle only under one
+        // of its sessions' references (paid under the pair it ran with
+        // before): it books nothing here and is given back.
+        if (order.merchant != m_gateway.serviceMerchant() && !sessionOfReference(order.merchantReference))
             continue;
         m_arabic = order.language == u"ar";
         const EndpointReply answer = settleOrder(order);
@@ -759,7 +862,56 @@ int PaymentEndpoints::sweep()
         if (answer.status == 200 || (now && now->status == FakeCardGateway::Status::Refunded))
             ++done;
     }
+    endAbandoned();
     return done;
+}
+
+QDateTime PaymentEndpoints::endOf(const Session &session)
+{
+    // A session of a file from before sessions kept their opening ends at once.
+    QDateTime ends = session.opened.isValid() ? session.opened.addSecs(holdSeconds) : QDateTime();
+    if (session.gatewayEnds.isValid() && (!ends.isValid() || session.gatewayEnds > ends))
+        ends = session.gatewayEnds;
+    return ends;
+}
+
+int PaymentEndpoints::endAbandoned()
+{
+    const QDateTime now = m_now();
+    m_lastEnded = now;
+    int ended = 0;
+    for (Session &session : m_sessions) {
+        if (session.status != Session::Status::Open)
+            continue;
+        const QDateTime ends = endOf(session);
+        if (ends.isValid() && ends > now)
+            continue;
+        // Only a session whose gateway session opened has an order there.
+        const bool reachedGateway = session.gatewayEnds.isValid();
+        // Paid and not yet confirmed: its notice or the sweep books it.
+        if (reachedGateway && m_gateway.paidOrderByReference(referenceOf(session.id)))
+            continue;
+        session.status = Session::Status::Expired;
+        m_changes.row(u"payment_sessions"_s, session.id);
+        if (reachedGateway)
+            m_gateway.cancelPending(referenceOf(session.id), u"expired"_s);
+        for (const Leg &leg : session.legs) {
+            const QString key = holdKey(leg.subtripId, leg.date);
+            const auto trip = m_holds.find(key);
+            if (trip == m_holds.end())
+                continue;
+            for (const QString &seat : leg.seats) {
+                const auto hold = trip->constFind(seat);
+                if (hold != trip->constEnd() && hold->passenger == session.passenger)
+                    trip->remove(seat);
+            }
+            if (trip->isEmpty())
+                m_holds.erase(trip);
+            m_changes.row(u"seat_holds"_s, key);
+        }
+        ++ended;
+    }
+    return ended;
 }
 
 EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId, std::optional<double> reported)
@@ -771,8 +923,9 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
     }
     // Asked again after its refund: the same answer.
     if (session.status == Session::Status::Refunded && session.orderId == orderId)
-        return refused(409, session.refusal);
-    const QString alreadyPaid = said(u"This booking is already paid."_s, u"تم دفع هذا الحجز بالفعل."_s);
+        return refused(409, refusalOf(session));
+    const Why paidBefore = [this] { return said(u"This booking is already paid."_s, u"تم دفع هذا الحجز بالفعل."_s); };
+    const QString alreadyPaid = paidBefore();
     if (!order)
         return session.status == Session::Status::Confirmed
             ? refused(409, alreadyPaid)
@@ -781,13 +934,15 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
     // made to another under this session's reference is given back rather
     // than left paid for nothing.
     if (order->merchant != m_gateway.serviceMerchant()) {
-        const QString why = said(u"This payment was not made to this service."_s, u"لم تُدفع هذه الدفعة لهذه الخدمة."_s);
+        const Why why = [this] {
+            return said(u"This payment was not made to this service."_s, u"لم تُدفع هذه الدفعة لهذه الخدمة."_s);
+        };
         if (order->merchantReference != referenceOf(session.id))
-            return refused(422, why);
+            return refused(422, why());
         if (order->status == FakeCardGateway::Status::Refunded)
-            return refused(409, refundedBefore(*order));
+            return refused(409, refundedBefore(*order, session));
         if (order->status != FakeCardGateway::Status::Paid)
-            return refused(422, why);
+            return refused(422, why());
         return refused(409, refundOrder(orderId, why));
     }
     for (const Session &other : m_sessions) {
@@ -806,7 +961,7 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
             ? refused(409, alreadyPaid)
             : refused(422, said(u"This payment belongs to another booking."_s, u"هذه الدفعة تخص حجزًا آخر."_s));
     if (order->status == FakeCardGateway::Status::Refunded)
-        return refused(409, refundedBefore(*order));
+        return refused(409, refundedBefore(*order, session));
     if (order->status != FakeCardGateway::Status::Paid)
         return session.status == Session::Status::Confirmed
             ? refused(409, alreadyPaid)
@@ -814,32 +969,36 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
     // From here the order is this session's own payment to this service:
     // whatever keeps it from booking gives the money back.
     if (session.status == Session::Status::Confirmed)
-        return refused(409, refundOrder(orderId, alreadyPaid));
+        return refused(409, refundOrder(orderId, paidBefore));
     // Another amount pays for nothing: it goes back, and the session may still be paid as it asks.
     if (order->amount != session.amount || order->currency != u"EGP")
-        return refused(409, refundOrder(orderId, said(u"The payment does not match the booking's amount."_s,
-                                                      u"الدفعة لا تطابق مبلغ الحجز."_s)));
+        return refused(409, refundOrder(orderId, [this] {
+                           return said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s);
+                       }));
     // The app's word on what it paid is checked, not trusted; the gateway's
     // own record books the order (its notice, or the sweep) whatever the app said.
     if (reported && (!std::isfinite(*reported) || *reported != double(session.amount)))
         return refused(422, said(u"The payment does not match the booking's amount."_s, u"الدفعة لا تطابق مبلغ الحجز."_s));
     if (session.status != Session::Status::Open)
-        return refundAndRefuse(session, orderId, said(u"This payment session has ended."_s, u"انتهت جلسة الدفع هذه."_s));
+        return refundAndRefuse(session, orderId,
+                               [this] { return said(u"This payment session has ended."_s, u"انتهت جلسة الدفع هذه."_s); });
     // A payment settled late (swept after a restart) books no bus that has left.
     for (const Leg &leg : session.legs) {
         const QDate day = QDate::fromString(leg.date, u"yyyy-MM-dd"_s);
-        if (BookingEndpoints::departureOn(BookingEndpoints::sampleTrip(leg.subtripId), day) <= m_now())
-            return refundAndRefuse(session, orderId,
-                                   said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
-                                       .arg(leg.date, textOf(BookingEndpoints::sampleTrip(leg.subtripId), "start_time")));
+        const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
+        if (BookingEndpoints::departureOn(trip, day) <= m_now())
+            return refundAndRefuse(session, orderId, [this, &leg, &trip] {
+                return said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
+                    .arg(leg.date, textOf(trip, "start_time"));
+            });
     }
     for (const Leg &leg : session.legs) {
         for (const QString &seat : leg.seats) {
             const QString holder = holderOf(leg.subtripId, leg.date, seat);
             if (!holder.isEmpty() && holder != session.passenger)
-                return refundAndRefuse(session, orderId,
-                                       said(u"Seat %1 was taken by another passenger."_s,
-                                            u"حجز راكب آخر المقعد %1."_s).arg(seat));
+                return refundAndRefuse(session, orderId, [this, &seat] {
+                    return said(u"Seat %1 was taken by another passenger."_s, u"حجز راكب آخر المقعد %1."_s).arg(seat);
+                });
         }
     }
 
@@ -917,6 +1076,7 @@ const QList<std::pair<PaymentEndpoints::Session::Status, const char *>> sessionS
     {PaymentEndpoints::Session::Status::Released, "released"},
     {PaymentEndpoints::Session::Status::Replaced, "replaced"},
     {PaymentEndpoints::Session::Status::Refunded, "refunded"},
+    {PaymentEndpoints::Session::Status::Expired, "expired"},
 };
 
 Json timeJson(const QDateTime &time)
@@ -977,7 +1137,9 @@ Json sessionJson(const PaymentEndpoints::Session &session)
             {"order_id", session.orderId.toStdString()},
             {"booking_id", session.bookingId.toStdString()},
             {"refusal", session.refusal.toStdString()},
+            {"refusal_ar", session.refusalArabic.toStdString()},
             {"gateway_ends", timeJson(session.gatewayEnds)},
+            {"opened", timeJson(session.opened)},
             {"request", session.request}};
 }
 
@@ -1005,7 +1167,9 @@ std::optional<PaymentEndpoints::Session> sessionOf(const Json &record)
     session.orderId = textOf(record, "order_id");
     session.bookingId = textOf(record, "booking_id");
     session.refusal = textOf(record, "refusal");
+    session.refusalArabic = textOf(record, "refusal_ar");
     session.gatewayEnds = timeOf(record, "gateway_ends");
+    session.opened = timeOf(record, "opened");
     session.request = record.value("request", Json());
     return session;
 }

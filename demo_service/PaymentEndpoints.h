@@ -34,6 +34,9 @@ class ServiceDatabase;
 // - Every order is bound to one session, and so to its passenger, by the
 //   merchant reference the gateway carries; an order of no reference or of
 //   another session's pays nothing here.
+// - A session never paid ends (endAbandoned()) once its hold and its
+//   gateway session are over; it keeps only what its booking records name
+//   of the request, not the request as sent.
 // - Opening a session (re)holds its seats for ten minutes, and each step its
 //   gateway takes holds them again, at least until the gateway's session
 //   ends, so they are never released under the gateway's page; a release
@@ -73,7 +76,7 @@ public:
 
     struct Session
     {
-        enum class Status { Open, Confirmed, Released, Replaced, Refunded };
+        enum class Status { Open, Confirmed, Released, Replaced, Refunded, Expired };
         QString id;
         QString passenger;
         qint64 amount = 0;
@@ -83,9 +86,11 @@ public:
         QString orderId;   // the order that paid it (or was refunded)
         QString bookingId; // the booking it became
         QString refusal;   // why its paid order was refunded
+        QString refusalArabic;
         QDateTime gatewayEnds; // the end of its gateway session, once one opened
-        // The booking request as sent: the stands, passengers and offer the
-        // booking records keep. Once the session has ended and is written,
+        QDateTime opened;
+        // What the booking records keep of the request: the stands,
+        // passengers and offer. Once the session has ended and is written,
         // it is left in the file (requestInFile) rather than held.
         nlohmann::ordered_json request;
         bool requestInFile = false;
@@ -126,6 +131,13 @@ public:
     void hold(const QString &passenger, const Leg &leg);
     // Drops every hold that has run out; how many seats it gave back.
     int pruneHolds();
+    // Ends every open session left unpaid past its time: the hold of its
+    // opening, or its gateway session's end when one opened later. Its
+    // pending gateway order is cancelled and its seats let go; one whose
+    // order is paid is left to its notice or the sweep. How many it ended.
+    int endAbandoned();
+    // When an open session ends unless paid.
+    static QDateTime endOf(const Session &session);
     // The seats held now or once, expired or not, over every trip and day.
     qsizetype holdCount() const;
     // Gives booked seats back (their ticket was cancelled): anyone may hold them again.
@@ -208,11 +220,19 @@ private:
     // its seats anew.
     void gatewayStep(const QString &reference, const QDateTime &sessionEnds);
     // Gives the paid order back through the gateway and ends the session.
-    EndpointReply refundAndRefuse(Session &session, const QString &orderId, const QString &why);
-    // What a refunded order's refusal said when it was refunded.
-    QString refundedBefore(const FakeCardGateway::Order &order) const;
-    // Gives the paid order back; the refusal that says so.
-    QString refundOrder(const QString &orderId, const QString &why);
+    // A reason, said in the language of the request being answered.
+    using Why = std::function<QString()>;
+    EndpointReply refundAndRefuse(Session &session, const QString &orderId, const Why &why);
+    // What a refunded order's refusal said when it was refunded, in the language asked now.
+    QString refundedBefore(const FakeCardGateway::Order &order, const Session &session) const;
+    // Gives the paid order back; the refusal that says so, in the language
+    // of the request, and in each language when asked.
+    QString refundOrder(const QString &orderId, const Why &why, QString *english = nullptr,
+                        QString *arabic = nullptr);
+    // The reason in English and in Arabic.
+    std::pair<QString, QString> inBothLanguages(const Why &why);
+    // A refunded session's refusal in the language asked now.
+    QString refusalOf(const Session &session) const;
     // A gateway order told paid (by notice or sweep): its session settles
     // it, and one of no session is refunded.
     EndpointReply settleOrder(const FakeCardGateway::Order &order);
@@ -242,5 +262,6 @@ private:
     int m_next = 0;
     bool m_arabic = false; // the request being answered asks for Arabic
     QDateTime m_lastPruned;
+    QDateTime m_lastEnded;
     mutable StoredChanges m_changes;
 };

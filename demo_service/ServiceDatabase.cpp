@@ -180,9 +180,10 @@ bool ServiceDatabase::open()
             return fail(u"Refusing the database"_s, u"it has tables but no schema version: it is not this service's"_s);
         m_new = true;
     }
-    // Quick writes: a write-ahead log, synced at checkpoints rather than at
-    // every commit (a crash may lose the last changes, never corrupt the file).
-    if (!query.exec(u"PRAGMA journal_mode=WAL"_s) || !query.exec(u"PRAGMA synchronous=NORMAL"_s))
+    // A write-ahead log synced at every commit: a request's changes are on
+    // the disk before it is answered, so a booking or a payment answered 200
+    // survives a power cut, not only a crash of the service.
+    if (!query.exec(u"PRAGMA journal_mode=WAL"_s) || !query.exec(u"PRAGMA synchronous=FULL"_s))
         return fail(u"Cannot set up the database"_s, errorOf(query));
     query.finish();
     if (version != schemaVersion && !migrate(version))

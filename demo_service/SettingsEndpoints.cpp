@@ -48,6 +48,23 @@ Json localisedList(const Json &list, const std::string &key, const QString &lang
 
 } // namespace
 
+QTimeZone SettingsEndpoints::timeZone()
+{
+    static const QTimeZone zone = [] {
+        const Json &settings = SampleData::json(u"settings.json"_s);
+        const Json name = settings.is_object() ? settings.value("timezone", Json()) : Json();
+        QTimeZone named(name.is_string() ? QByteArray::fromStdString(name.get<std::string>()) : QByteArray());
+        // Without the zone's rules on the machine the trips' times are read as Cairo's standard time.
+        return named.isValid() ? named : QTimeZone(2 * 3600);
+    }();
+    return zone;
+}
+
+QDate SettingsEndpoints::serviceDay(const QDateTime &now)
+{
+    return now.toTimeZone(timeZone()).date();
+}
+
 EndpointReply SettingsEndpoints::appSettings(const EndpointCall &call)
 {
     Json settings = SampleData::json(u"settings.json"_s);

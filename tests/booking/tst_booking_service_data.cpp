@@ -201,19 +201,22 @@ private slots:
     // comes off the booking once, whatever its seats, so each class's
     // "FinalFare" is the seat's fare. The card, the fare summary (seats'
     // fares less the discount) and the charge agree: two seats with the
-    // offer cost twice the card's price less the discount, once.
+    // offer cost twice the card's price less the discount, once. An offer
+    // of other trips takes nothing off this one's.
     void anOfferIsTakenOffTheBookingNotEachSeat_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("discount");
-        QTest::newRow("ALEX50, of the trips' own operators") << u"ALEX50"_s << 50;
-        QTest::newRow("SINAI40, of another operator") << u"SINAI40"_s << 40;
-        QTest::newRow("NILE10, once a percentage") << u"NILE10"_s << 10;
+        QTest::addColumn<bool>("applies"); // to trip 502
+        QTest::newRow("ALEX50, of the trips' own operators") << u"ALEX50"_s << 50 << true;
+        QTest::newRow("SINAI40, of another operator") << u"SINAI40"_s << 40 << false;
+        QTest::newRow("NILE10, of another route") << u"NILE10"_s << 10 << false;
     }
     void anOfferIsTakenOffTheBookingNotEachSeat()
     {
         QFETCH(QString, code);
         QFETCH(int, discount);
+        QFETCH(bool, applies);
         ServiceTestEnvironment env;
         BookingController controller;
         const QDate day = travelDay(3);
@@ -244,14 +247,14 @@ private slots:
             request.setRawHeader("Authorization", QByteArray("Bearer ") + RequestRoadEndpoints::demoToken);
             const Json session = {{"trip_id", "2"}, {"subtrip_id", "502"}, {"seatnumbers", "9,11"}, {"totalseat", 2},
                                   {"journeyDate", isoDate(day).toStdString()}, {"discount", discount},
-                                  {"grandtotal", grandtotal}};
+                                  {"offerer", code.toStdString()}, {"grandtotal", grandtotal}};
             std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(session.dump())));
             if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 15000))
                 return 0;
             return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         };
         QCOMPARE(open(2 * (economy - discount)), 422);
-        QCOMPARE(open(2 * economy - discount), 200);
+        QCOMPARE(open(2 * economy - discount), applies ? 200 : 422);
     }
 
     void theOperatorsAreTheTripsOperators()

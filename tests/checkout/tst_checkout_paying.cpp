@@ -13,6 +13,7 @@
 #include "RequestRoadEndpoints.h"
 #include "ScriptedCardGatewayClient.h"
 #include "ServiceEnvelope.h"
+#include "SettingsEndpoints.h"
 #include "ServiceTestEnvironment.h"
 #include "common/AppGlobals.h"
 #include "common/CtmAlertDialog.h"
@@ -122,8 +123,10 @@ struct Fixture
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
         DeploymentSettings::instance().set(u"public_ip_url"_s, env.service().origin() + u"ip"_s);
         Json sample = BookingEndpoints::sampleTrip(subtrip);
+        // Counted from the service's own today, as its offers' dates are.
+        const QDate today = SettingsEndpoints::serviceDay(QDateTime::currentDateTimeUtc());
         for (int d = 1; d <= 14 && day.isEmpty(); ++d) {
-            const QDate date = QDate::currentDate().addDays(d);
+            const QDate date = today.addDays(d);
             if (BookingEndpoints::runsOn(sample, date))
                 day = date.toString(u"yyyy-MM-dd"_s);
         }
@@ -1481,13 +1484,12 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("offerId"); // the sample offer applied; empty for none
         QTest::addColumn<double>("discount");
-        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds, offer 3
-        // 10: an offer's discount is pounds, whatever its "discount_type".
+        // Trip 501 (operator 1) at 200 a seat; offer 1 takes 50 pounds off it
+        // (an offer of other trips is refused: offerOfOtherTripsIsRefused()).
         QTest::newRow("no offer") << u"none"_s << QString() << 0.0;
-        QTest::newRow("a discount of 10") << u"home"_s << u"3"_s << 10.0;
         QTest::newRow("a fixed amount") << u"home"_s << u"1"_s << 50.0;
         QTest::newRow("an offer from the offers page") << u"offers page"_s << u"1"_s << 50.0;
-        QTest::newRow("an offer chosen by its code") << u"code"_s << u"3"_s << 10.0;
+        QTest::newRow("an offer chosen by its code") << u"code"_s << u"1"_s << 50.0;
     }
     void moneyShownIsMoneyCharged()
     {
@@ -1579,6 +1581,45 @@ private slots:
         // The booking record names the offer's discount as the service took it.
         const Json sent = f.env.service().lastRequest(u"tickets/payment-process"_s)->json();
         QCOMPARE(JsonRead::textForm(sent["discount"]).toDouble(), discount);
+    }
+
+    // An offer the trip is not in (another route, its seat's class) is
+    // refused by the service, which prices the booking: the passenger reads
+    // its reason, in the app's language, and no gateway page opens.
+    void offerOfOtherTripsIsRefused_data()
+    {
+        QTest::addColumn<QString>("offerId");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a Hurghada offer") << u"2"_s << u"en"_s << u"The offer REDSEA30 does not apply to this trip."_s;
+        QTest::newRow("a Hurghada offer, in Arabic") << u"2"_s << u"ar"_s << u"لا ينطبق العرض REDSEA30 على هذه الرحلة."_s;
+        QTest::newRow("a sleeper offer") << u"3"_s << u"en"_s << u"The offer NILE10 does not apply to this trip."_s;
+    }
+    void offerOfOtherTripsIsRefused()
+    {
+        QFETCH(QString, offerId);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        Fixture f(u"7"_s, u"501"_s);
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
+        auto client = f.scripted();
+        f.booking->getOfferListAPI();
+        QTRY_VERIFY(!f.booking->offersLoading() && !f.booking->offerList().empty());
+        QVERIFY(f.booking->selectOfferById(offerId));
+        f.checkout->totalAmountWithVatTex();
+        QVERIFY(f.checkout->finalTotalAmount() < f.fare);
+
+        f.checkout->bookingProcess(f.handOff(), f.trip);
+        QTRY_VERIFY(!f.checkout->isBooking());
+        QTRY_VERIFY2(snackShown(CtmAlertDialog::serverErrorTitle(), message),
+                     qPrintable(MessageHost::instance().snackBarHistory().isEmpty()
+                                    ? QString()
+                                    : MessageHost::instance().snackBarHistory().constLast().message));
+        QCOMPARE(f.count("tickets/payment-process"), 1);
+        QVERIFY(f.env.service().payments().sessions().isEmpty());
+        QVERIFY(f.checkout->sessionId().isEmpty());
+        QVERIFY(client->cardCalls.isEmpty());
     }
 
     void holdSeatsForTrip_data()

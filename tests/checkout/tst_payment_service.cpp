@@ -10,6 +10,7 @@
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
 #include "RequestRoadEndpoints.h"
+#include "SettingsEndpoints.h"
 
 #include "repository/HttpClient.h"
 
@@ -35,8 +36,10 @@ const QByteArray merchant = "Basic " + (QByteArray(FakeCardGateway::samplePublic
 QString runningDay(const QString &subtrip)
 {
     const Json trip = BookingEndpoints::sampleTrip(subtrip);
+    // Counted from the service's own today, as its offers' dates are.
+    const QDate today = SettingsEndpoints::serviceDay(QDateTime::currentDateTimeUtc());
     for (int day = 1; day <= 14; ++day) {
-        const QDate date = QDate::currentDate().addDays(day);
+        const QDate date = today.addDays(day);
         if (BookingEndpoints::runsOn(trip, date))
             return date.toString(u"yyyy-MM-dd"_s);
     }
@@ -86,9 +89,10 @@ class TestPaymentService : public QObject
                 {"journey_date", day.toStdString()}};
     }
 
-    Json oneWay(const QString &seats, qint64 grandtotal, Json discount = "0")
+    Json oneWay(const QString &seats, qint64 grandtotal, Json discount = "0", const QString &offer = {})
     {
         return {{"user_id", 999}, // the token says who pays, not this
+                {"offerer", offer.toStdString()},
                 {"amount", grandtotal},
                 {"trip_id", "2"},
                 {"subtrip_id", "502"},
@@ -339,28 +343,33 @@ private slots:
         QTest::addColumn<QString>("seats");
         QTest::addColumn<qint64>("grandtotal");
         QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("offer");
         QTest::addColumn<int>("status");
 
         // Seat 5 is Business (215), seat 9 Economy (180).
-        QTest::newRow("fares of both classes") << u"5,9"_s << qint64(395) << u"\"0\""_s << 200;
-        QTest::newRow("one pound more") << u"5,9"_s << qint64(396) << u"\"0\""_s << 422;
-        QTest::newRow("the offer's discount off") << u"5,9"_s << qint64(345) << u"50"_s << 200;
+        QTest::newRow("fares of both classes") << u"5,9"_s << qint64(395) << u"\"0\""_s << QString() << 200;
+        QTest::newRow("one pound more") << u"5,9"_s << qint64(396) << u"\"0\""_s << QString() << 422;
+        QTest::newRow("the offer's discount off") << u"5,9"_s << qint64(345) << u"50"_s << u"ALEX50"_s << 200;
+        QTest::newRow("the offer's code in another case") << u"5,9"_s << qint64(345) << u"50"_s << u"alex50"_s << 200;
         QTest::newRow("discount of the offer without the discount taken")
-            << u"5,9"_s << qint64(395) << u"50"_s << 422;
-        // An applied offer takes its discount whatever operators it lists.
-        QTest::newRow("an offer of another operator") << u"5,9"_s << qint64(365) << u"30"_s << 200;
-        QTest::newRow("a discount no offer gives") << u"5,9"_s << qint64(394) << u"1"_s << 422;
-        QTest::newRow("a negative discount") << u"5,9"_s << qint64(405) << u"-10"_s << 422;
-        QTest::newRow("a booked seat") << u"3,9"_s << qint64(395) << u"\"0\""_s << 409;
+            << u"5,9"_s << qint64(395) << u"50"_s << u"ALEX50"_s << 422;
+        // The discount is the offer's, not the request's figure.
+        QTest::newRow("a smaller figure than the offer's") << u"5,9"_s << qint64(365) << u"30"_s << u"ALEX50"_s << 422;
+        QTest::newRow("an offer's discount without its code") << u"5,9"_s << qint64(345) << u"50"_s << QString() << 422;
+        QTest::newRow("an offer of another operator") << u"5,9"_s << qint64(365) << u"30"_s << u"REDSEA30"_s << 422;
+        QTest::newRow("a code no offer has") << u"5,9"_s << qint64(345) << u"50"_s << u"FREE50"_s << 422;
+        QTest::newRow("a negative discount") << u"5,9"_s << qint64(405) << u"-10"_s << QString() << 422;
+        QTest::newRow("a booked seat") << u"3,9"_s << qint64(395) << u"\"0\""_s << QString() << 409;
     }
     void oneWayAmount()
     {
         QFETCH(QString, seats);
         QFETCH(qint64, grandtotal);
         QFETCH(QString, discount);
+        QFETCH(QString, offer);
         QFETCH(int, status);
         const Reply reply = send(u"tickets/payment-process"_s,
-                                 oneWay(seats, grandtotal, Json::parse(discount.toStdString())));
+                                 oneWay(seats, grandtotal, Json::parse(discount.toStdString()), offer));
         QCOMPARE(reply.status, status);
         QCOMPARE(service->payments().sessions().size(), status == 200 ? 1 : 0);
         if (status != 200)

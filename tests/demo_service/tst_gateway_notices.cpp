@@ -550,22 +550,24 @@ private slots:
     }
 
     // A notice answers no passenger's request: its refusal is in the
-    // language the order was paid in, whatever the last request asked for.
+    // language the order was paid in, whatever the last request asked for;
+    // the app's confirmation afterwards is answered wholly in its own.
     void aNoticeSpeaksTheOrdersLanguage_data()
     {
         QTest::addColumn<QString>("paidIn");
         QTest::addColumn<QByteArray>("lastAsked");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("paid in English after an Arabic request")
-            << u"en"_s << QByteArray("ar") << u"Seat 5 was taken by another passenger. Your payment of %1 EGP was refunded."_s;
-        QTest::newRow("paid in Arabic after an English request")
-            << u"ar"_s << QByteArray("en") << u"حجز راكب آخر المقعد 5. تم رد مبلغ %1 جنيه الذي دفعته."_s;
+        QTest::newRow("paid in English after an Arabic request") << u"en"_s << QByteArray("ar");
+        QTest::newRow("paid in Arabic after an English request") << u"ar"_s << QByteArray("en");
     }
     void aNoticeSpeaksTheOrdersLanguage()
     {
         QFETCH(QString, paidIn);
         QFETCH(QByteArray, lastAsked);
-        QFETCH(QString, message);
+        const auto inLanguage = [this](const QString &language) {
+            return (language == u"ar" ? u"حجز راكب آخر المقعد 5. تم رد مبلغ %1 جنيه الذي دفعته."_s
+                                      : u"Seat 5 was taken by another passenger. Your payment of %1 EGP was refunded."_s)
+                .arg(fare);
+        };
         const QString session = openSession();
         QVERIFY(!session.isEmpty());
         const Reply created = send(u"/gateway/checkout/session"_s,
@@ -585,7 +587,18 @@ private slots:
         QCOMPARE(authenticate(gatewaySession), 200);
         const auto refunded = service->payments().session(session);
         QCOMPARE(refunded->status, PaymentEndpoints::Session::Status::Refunded);
-        QCOMPARE(refunded->refusal, message.arg(fare));
+        QCOMPARE(refunded->refusal, inLanguage(u"en"_s));
+        QCOMPARE(refunded->refusalArabic, inLanguage(u"ar"_s));
+
+        const QString orderId = service->gateway().ordersByReference(referenceOf(session)).constLast().orderId;
+        const QString asked = QString::fromLatin1(lastAsked);
+        const Reply confirmed = send(u"tickets/payment-sucess-static"_s,
+                                     {{"session_id", session.toStdString()}, {"order_id", orderId.toStdString()},
+                                      {"amount", fare}},
+                                     token, "POST", {{u"Language"_s, asked}});
+        QCOMPARE(confirmed.status, 409);
+        QCOMPARE(QString::fromStdString(confirmed.body.value("message", std::string())), inLanguage(asked));
+        QCOMPARE(service->gateway().refunds().constLast().reason, u"Seat 5 was taken by another passenger."_s);
     }
 
     // The notice's endpoint is reachable by anyone local: only what the
