@@ -175,12 +175,37 @@ AccountStore &AccountStore::shared()
     return store;
 }
 
+QString AccountStore::normalisedEmail(const QString &email)
+{
+    return email.trimmed().toLower();
+}
+
+QString AccountStore::normalisedMobile(const QString &mobile)
+{
+    QString digits;
+    for (const QChar c : mobile) {
+        if (c.isDigit())
+            digits += QChar(u'0' + c.digitValue());
+        else if (c == u'+' && digits.isEmpty())
+            digits += c;
+        else if (!c.isSpace() && c != u'-' && c != u'(' && c != u')' && c != u'.')
+            return mobile.trimmed(); // not a phone number's spelling
+    }
+    for (const QString &country : {u"+20"_s, u"0020"_s, u"20"_s}) {
+        if (digits.startsWith(country) && digits.size() == country.size() + 10 && digits.at(country.size()) == u'1')
+            return u'0' + digits.mid(country.size());
+    }
+    return digits.isEmpty() ? mobile.trimmed() : digits;
+}
+
 const DemoAccount *AccountStore::findByIdentifier(const QString &identifier) const
 {
-    if (identifier.isEmpty())
+    if (identifier.trimmed().isEmpty())
         return nullptr;
+    const QString email = normalisedEmail(identifier);
+    const QString mobile = normalisedMobile(identifier);
     for (const auto &account : m_accounts) {
-        if (account.email.compare(identifier, Qt::CaseInsensitive) == 0 || account.mobile == identifier)
+        if (normalisedEmail(account.email) == email || normalisedMobile(account.mobile) == mobile)
             return &account;
     }
     return nullptr;
@@ -206,6 +231,8 @@ DemoAccount *AccountStore::findById(const QString &userId)
 
 std::optional<QString> AccountStore::add(DemoAccount account)
 {
+    account.email = normalisedEmail(account.email);
+    account.mobile = normalisedMobile(account.mobile);
     if ((!account.email.isEmpty() && findByIdentifier(account.email))
         || (!account.mobile.isEmpty() && findByIdentifier(account.mobile)))
         return std::nullopt;
@@ -228,11 +255,12 @@ std::optional<QString> AccountStore::add(DemoAccount account)
 
 const DemoAccount *AccountStore::named(const QString &identifier, const QString &type) const
 {
-    if (identifier.isEmpty())
+    if (identifier.trimmed().isEmpty())
         return nullptr;
+    const QString wanted = type == u"email" ? normalisedEmail(identifier) : normalisedMobile(identifier);
     for (const auto &account : m_accounts) {
-        const bool named = type == u"email" ? account.email.compare(identifier, Qt::CaseInsensitive) == 0
-                                            : account.mobile == identifier;
+        const bool named = type == u"email" ? normalisedEmail(account.email) == wanted
+                                            : normalisedMobile(account.mobile) == wanted;
         if (named)
             return &account;
     }
@@ -258,23 +286,47 @@ int AccountStore::signInDelaySeconds(int failures)
     return std::min(delay, signInMaxDelaySeconds);
 }
 
-int AccountStore::waitOf(const QString &key) const
+int AccountStore::accountDelaySeconds(int failures)
+{
+    if (failures <= accountFreeFailures)
+        return 0;
+    int delay = accountFirstDelaySeconds;
+    for (int n = accountFreeFailures + 1; n < failures && delay < accountMaxDelaySeconds; ++n)
+        delay *= 2;
+    return std::min(delay, accountMaxDelaySeconds);
+}
+
+int AccountStore::waitOf(const QString &key, int (*delay)(int)) const
 {
     const auto found = m_signInFailures.constFind(key);
     if (found == m_signInFailures.constEnd() || !found->last.isValid()
         || found->last.secsTo(m_now()) >= signInForgetSeconds)
         return 0;
-    const qint64 ms = m_now().msecsTo(found->last.addSecs(signInDelaySeconds(found->count)));
+    const qint64 ms = m_now().msecsTo(found->last.addSecs(delay(found->count)));
     return ms > 0 ? int((ms + 999) / 1000) : 0;
 }
 
 void AccountStore::failed(const QString &key)
 {
+    forgetOldFailures();
     SignInFailures &failures = m_signInFailures[key];
     if (failures.last.isValid() && failures.last.secsTo(m_now()) >= signInForgetSeconds)
         failures.count = 0;
     ++failures.count;
     failures.last = m_now();
+}
+
+// A guesser from ever new addresses leaves a count for each: those
+// forgotten anyway are dropped before they pile up.
+void AccountStore::forgetOldFailures()
+{
+    constexpr qsizetype sweepPast = 4096;
+    if (m_signInFailures.size() < sweepPast)
+        return;
+    const QDateTime now = m_now();
+    m_signInFailures.removeIf([&now](const auto &entry) {
+        return !entry.value().last.isValid() || entry.value().last.secsTo(now) >= signInForgetSeconds;
+    });
 }
 
 namespace {
@@ -284,19 +336,49 @@ QString pairKey(const QString &userId, const QString &address)
     return userId + u'|' + address;
 }
 
+QString accountKey(const QString &userId)
+{
+    return u"account|"_s + userId;
+}
+
+QString deviceHash(const QString &deviceId)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(deviceId.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString deviceKey(const QString &userId, const QString &deviceId)
+{
+    return u"device|"_s + userId + u'|' + deviceHash(deviceId);
+}
+
 } // namespace
 
-int AccountStore::signInWait(const QString &identifier, const QString &type, const QString &address) const
+bool AccountStore::isKnownDevice(const QString &userId, const QString &deviceId) const
+{
+    // Too short to be the app's own random id: a guess, not a device.
+    constexpr qsizetype shortestDeviceId = 16;
+    if (deviceId.size() < shortestDeviceId)
+        return false;
+    return m_knownDevices.value(userId).contains(deviceHash(deviceId));
+}
+
+int AccountStore::signInWait(const QString &identifier, const QString &type, const QString &address,
+                             const QString &deviceId) const
 {
     const DemoAccount *account = named(identifier, type);
-    const int own = waitOf(address);
-    return account ? std::max(own, waitOf(pairKey(account->userId, address))) : own;
+    if (account && isKnownDevice(account->userId, deviceId))
+        return waitOf(deviceKey(account->userId, deviceId), &signInDelaySeconds);
+    const int own = waitOf(address, &signInDelaySeconds);
+    if (!account)
+        return own;
+    return std::max({own, waitOf(pairKey(account->userId, address), &signInDelaySeconds),
+                     waitOf(accountKey(account->userId), &accountDelaySeconds)});
 }
 
 const DemoAccount *AccountStore::signIn(const QString &identifier, const QString &type, const QString &password,
-                                        const QString &address)
+                                        const QString &address, const QString &deviceId)
 {
-    if (password.isEmpty() || signInWait(identifier, type, address) > 0)
+    if (password.isEmpty() || signInWait(identifier, type, address, deviceId) > 0)
         return nullptr;
     const DemoAccount *account = named(identifier, type);
     if (!account) {
@@ -305,13 +387,49 @@ const DemoAccount *AccountStore::signIn(const QString &identifier, const QString
         return nullptr;
     }
     ++m_passwordChecks;
+    const QString userId = account->userId;
+    const bool known = isKnownDevice(userId, deviceId);
     if (account->hasPassword(password)) {
-        m_signInFailures.remove(pairKey(account->userId, address));
+        m_signInFailures.remove(pairKey(userId, address));
+        // The owner signing in on their phone does not hand a guesser elsewhere a fresh budget.
+        if (!known)
+            m_signInFailures.remove(accountKey(userId));
+        if (!deviceId.isEmpty()) {
+            m_signInFailures.remove(deviceKey(userId, deviceId));
+            QStringList &devices = m_knownDevices[userId];
+            devices.removeAll(deviceHash(deviceId));
+            devices.append(deviceHash(deviceId));
+            while (devices.size() > knownDevicesPerAccount)
+                devices.removeFirst();
+        }
         return account;
     }
+    if (known) {
+        failed(deviceKey(userId, deviceId));
+        return nullptr;
+    }
     failed(address);
-    failed(pairKey(account->userId, address));
+    failed(pairKey(userId, address));
+    failed(accountKey(userId));
     return nullptr;
+}
+
+int AccountStore::signUpWait(const QString &address)
+{
+    auto &times = m_signUps[address];
+    const QDateTime now = m_now();
+    times.removeIf([&](const QDateTime &time) { return !time.isValid() || time.secsTo(now) >= signUpWindowSeconds; });
+    if (times.size() < signUpsPerAddress) {
+        if (times.isEmpty())
+            m_signUps.remove(address);
+        return 0;
+    }
+    return int(std::max<qint64>(1, now.secsTo(times.at(times.size() - signUpsPerAddress).addSecs(signUpWindowSeconds))));
+}
+
+void AccountStore::signedUp(const QString &address)
+{
+    m_signUps[address].append(m_now());
 }
 
 QString AccountStore::issueToken(const QString &userId)
@@ -438,7 +556,8 @@ AccountStore::ProfileUpdate AccountStore::updateProfile(const QString &userId, c
     };
     apply(account->firstName, changes.firstName);
     apply(account->lastName, changes.lastName);
-    apply(account->mobile, changes.mobile);
+    if (changes.mobile)
+        account->mobile = normalisedMobile(*changes.mobile);
     apply(account->address, changes.address);
     apply(account->city, changes.city);
     apply(account->zipCode, changes.zipCode);
@@ -651,6 +770,7 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
     revokeAll(userId);
     const QString ofAccount = userId + u'|';
     m_signInFailures.removeIf([&ofAccount](const auto &entry) { return entry.key().startsWith(ofAccount); });
+    m_signInFailures.remove(accountKey(userId));
 }
 
 QString AccountStore::tokenHash(const QString &token)

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -428,6 +429,9 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
     server->setIdleTimeoutMs(m_idleTimeoutMs);
     server->setMaxBodyBytes(maxBodyBytes);
     server->setHeadTimeoutMs(m_headTimeoutMs);
+    server->setBodyTimeoutMs(m_bodyTimeoutMs);
+    server->setStalledMs(m_stalledMs);
+    server->setMaxConnections(m_maxConnections);
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -458,6 +462,11 @@ int DemoBookingService::sweepPaidOrders()
     if (settled > 0)
         qInfo().noquote() << "The booking demo service settled" << settled << "paid order(s) no notice had settled";
     return settled;
+}
+
+int DemoBookingService::openConnections() const
+{
+    return m_server ? m_server->openConnections() : 0;
 }
 
 bool DemoBookingService::isListening() const
@@ -498,20 +507,34 @@ QString DemoBookingService::loggedPath(const QString &path)
     if (mark < 0)
         return path;
     // Split by hand rather than through QUrlQuery, so that what is shown is
-    // the query as sent, only its secret values replaced.
-    QStringList pairs = path.mid(mark + 1).split(u'&');
-    for (QString &pair : pairs) {
+    // the query as sent, only its secret values replaced. Pairs are parted
+    // by "&" or ";", as servers commonly read both.
+    static const QRegularExpression separator(u"[&;]"_s);
+    const QString query = path.mid(mark + 1);
+    QString shown;
+    qsizetype from = 0;
+    while (from <= query.size()) {
+        const QRegularExpressionMatch next = separator.match(query, from);
+        const qsizetype end = next.hasMatch() ? next.capturedStart() : query.size();
+        QString pair = query.mid(from, end - from);
         const qsizetype equals = pair.indexOf(u'=');
         const QString name = QUrl::fromPercentEncoding(pair.left(equals < 0 ? pair.size() : equals).toUtf8())
                                  .toLower()
                                  .remove(u'_')
-                                 .remove(u'-');
+                                 .remove(u'-')
+                                 .remove(u' ');
         const bool secret = name.contains(u"secret") || name.contains(u"token") || name.contains(u"password")
-            || name == u"payerid";
+            || name == u"payerid" || name == u"otp" || name.endsWith(u"otp") || name == u"cvc" || name == u"cvv"
+            || name.contains(u"cardnumber") || name.contains(u"recoverycode");
         if (secret && equals >= 0)
             pair = pair.left(equals + 1) + u"<hidden>"_s;
+        shown += pair;
+        if (!next.hasMatch())
+            break;
+        shown += next.captured();
+        from = end + 1;
     }
-    return path.left(mark + 1) + pairs.join(u'&');
+    return path.left(mark + 1) + shown;
 }
 
 void DemoBookingService::script(const QString &method, const QString &path, const ScriptedReply &reply)
