@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QDir>
@@ -166,32 +167,37 @@ bool DemoBookingService::useServiceSecret(const QString &databasePath)
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QByteArray secret;
     if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly))
-            secret = QByteArray::fromHex(file.readAll().trimmed());
-        if (secret.size() < 32) {
+        if (!file.open(QIODevice::ReadOnly)) {
             m_databaseError = u"Cannot read the service's secret %1: %2"_s.arg(
-                QDir::toNativeSeparators(file.fileName()),
-                file.error() != QFileDevice::NoError ? file.errorString() : u"it holds no key"_s);
+                QDir::toNativeSeparators(file.fileName()), file.errorString());
             qWarning().noquote() << m_databaseError;
             return false;
         }
+        secret = QByteArray::fromHex(file.readAll().trimmed());
         file.close();
         // Whoever copies the folder's files should not find it readable.
         const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        if (file.permissions() & others)
+        if (secret.size() >= 32 && (file.permissions() & others))
             file.setPermissions(ownerOnly);
-    } else {
+    }
+    if (secret.size() < 32) {
+        // A key cut short (or never whole) keys nothing: a new one voids only
+        // the recovery codes pending, which their passengers ask for again.
+        if (file.exists())
+            qWarning().noquote() << "The service's secret" << QDir::toNativeSeparators(file.fileName())
+                                 << "holds no whole key; a new one replaces it (pending recovery codes are void)";
         secret.resize(32);
         QRandomGenerator::system()->generate(secret.begin(), secret.end());
-        // Owner-only before a byte of it is written.
-        const bool made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.setPermissions(ownerOnly)
-            && file.write(secret.toHex() + '\n') > 0 && file.flush();
+        // Written beside it and renamed over it: a crash leaves the old file
+        // or the new one, never a part; owner-only before a byte is written.
+        QSaveFile saved(file.fileName());
+        const bool made = saved.open(QIODevice::WriteOnly) && saved.setPermissions(ownerOnly)
+            && saved.write(secret.toHex() + '\n') > 0 && saved.commit();
         if (!made) {
             m_databaseError = u"Cannot write the service's secret %1: %2"_s.arg(
-                QDir::toNativeSeparators(file.fileName()), file.errorString());
+                QDir::toNativeSeparators(file.fileName()), saved.errorString());
             qWarning().noquote() << m_databaseError;
-            file.remove();
             return false;
         }
     }
