@@ -1,11 +1,13 @@
 #include "AccountStore.h"
 
 #include "RequestRoadEndpoints.h"
+#include "ServiceDatabase.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -584,8 +586,9 @@ QString AccountStore::storePhoto(const QString &userId, const QByteArray &bytes,
     const QString path = u"uploads/passengers/%1/%2.%3"_s.arg(userId)
                              .arg(m_nextPhoto++)
                              .arg(type == "image/png" ? u"png"_s : u"jpg"_s);
-    dropPhotos(userId);
+    dropPhotos(userId, QUrl(account->image).path().mid(1));
     m_photos.insert(path, {userId, bytes, type});
+    m_droppedPhotos.remove(path);
     m_changes.row(u"uploads"_s, path);
     m_changes.row(QString::fromLatin1(StoredCounters::table), u"accounts.next_photo"_s);
     account->image = origin + path;
@@ -593,10 +596,17 @@ QString AccountStore::storePhoto(const QString &userId, const QByteArray &bytes,
     return path;
 }
 
-const DemoPhoto *AccountStore::photo(const QString &path) const
+std::optional<DemoPhoto> AccountStore::photo(const QString &path) const
 {
-    const auto found = m_photos.constFind(path);
-    return found == m_photos.constEnd() ? nullptr : &*found;
+    if (const auto found = m_photos.constFind(path); found != m_photos.constEnd())
+        return *found;
+    if (!m_database || m_droppedPhotos.contains(path) || !path.startsWith(u"uploads/"))
+        return std::nullopt;
+    const auto row = m_database->row(u"uploads"_s, path);
+    if (!row)
+        return std::nullopt;
+    const json record = row->json();
+    return DemoPhoto{textOf(record, "user_id"), row->bytes, textOf(record, "content_type").toLatin1()};
 }
 
 void AccountStore::servePhotosFrom(const QString &origin)
@@ -605,7 +615,9 @@ void AccountStore::servePhotosFrom(const QString &origin)
         if (account.image.isEmpty() || account.image.startsWith(origin))
             continue;
         const QString path = QUrl(account.image).path().mid(1);
-        if (m_photos.contains(path)) {
+        // With a database the photos stay in it: an account's own photo is
+        // the one its image names.
+        if (m_photos.contains(path) || (m_database && path.startsWith(u"uploads/passengers/"))) {
             account.image = origin + path;
             accountChanged(account.userId);
         }
@@ -620,6 +632,7 @@ bool AccountStore::remove(const QString &userId, int reasonId)
         return false;
     m_deleted.append({userId, found->email, reasonId});
     m_changes.row(u"deleted_accounts"_s, QString::number(m_deleted.size() - 1));
+    const QString photoPath = QUrl(found->image).path().mid(1);
     m_accounts.erase(found);
     accountChanged(userId);
     revokeAll(userId);
@@ -628,7 +641,7 @@ bool AccountStore::remove(const QString &userId, int reasonId)
             m_changes.row(u"devices"_s, device.deviceToken);
     }
     m_devices.removeIf([&userId](const DeviceRegistration &device) { return device.userId == userId; });
-    dropPhotos(userId);
+    dropPhotos(userId, photoPath);
     dropRecoveries(userId);
     return true;
 }
@@ -773,6 +786,20 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
     m_signInFailures.remove(accountKey(userId));
 }
 
+void AccountStore::readFrom(const ServiceDatabase *database)
+{
+    m_database = database;
+    written();
+}
+
+void AccountStore::written()
+{
+    if (!m_database)
+        return;
+    m_photos.clear();
+    m_droppedPhotos.clear();
+}
+
 QString AccountStore::tokenHash(const QString &token)
 {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -783,8 +810,12 @@ void AccountStore::accountChanged(const QString &userId) const
     m_changes.row(u"accounts"_s, userId);
 }
 
-void AccountStore::dropPhotos(const QString &userId)
+void AccountStore::dropPhotos(const QString &userId, const QString &kept)
 {
+    if (m_database && kept.startsWith(u"uploads/")) {
+        m_droppedPhotos.insert(kept);
+        m_changes.row(u"uploads"_s, kept);
+    }
     for (auto it = m_photos.begin(); it != m_photos.end();) {
         if (it->userId == userId) {
             m_changes.row(u"uploads"_s, it.key());
@@ -851,8 +882,11 @@ std::optional<StoredRecord> AccountStore::stored(const QString &table, const QSt
     }
     if (table == u"uploads") {
         const auto it = m_photos.constFind(id);
-        if (it == m_photos.constEnd())
-            return std::nullopt;
+        if (it == m_photos.constEnd()) {
+            if (!m_database || m_droppedPhotos.contains(id))
+                return std::nullopt;
+            return m_database->row(table, id);
+        }
         return StoredRecord::of(id, {{"user_id", it->userId.toStdString()},
                                      {"content_type", it->contentType.toStdString()}},
                                 it->bytes);
@@ -882,8 +916,24 @@ void AccountStore::save(StoredTables &tables) const
         put(u"recoveries"_s, it.key());
     for (qsizetype i = 0; i < m_deleted.size(); ++i)
         put(u"deleted_accounts"_s, QString::number(i));
-    for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it)
-        put(u"uploads"_s, it.key());
+    if (m_database) {
+        // The photos in the file, as this store now has them.
+        QSet<QString> listed;
+        for (StoredRecord &record : m_database->lastRows(u"uploads"_s)) {
+            listed.insert(record.id);
+            if (m_photos.contains(record.id))
+                put(u"uploads"_s, record.id);
+            else if (!m_droppedPhotos.contains(record.id))
+                tables[u"uploads"_s].append(std::move(record));
+        }
+        for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it) {
+            if (!listed.contains(it.key()))
+                put(u"uploads"_s, it.key());
+        }
+    } else {
+        for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it)
+            put(u"uploads"_s, it.key());
+    }
     StoredCounters::put(tables, u"accounts.next_user_id"_s, m_nextUserId);
     StoredCounters::put(tables, u"accounts.next_photo"_s, m_nextPhoto);
 }
@@ -936,7 +986,9 @@ void AccountStore::load(const StoredTables &tables)
                           reason != gone.end() && reason->is_number_integer() ? reason->get<int>() : 0});
     }
     m_photos.clear();
-    for (const StoredRecord &record : tables.value(u"uploads"_s)) {
+    m_droppedPhotos.clear();
+    // With a database the photos are read when asked for, never at start.
+    for (const StoredRecord &record : m_database ? QList<StoredRecord>() : tables.value(u"uploads"_s)) {
         const json photo = record.json();
         m_photos.insert(record.id, {textOf(photo, "user_id"), record.bytes, textOf(photo, "content_type").toLatin1()});
     }

@@ -8,12 +8,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
+
+class ServiceDatabase;
 
 // A passenger account of the local booking service.
 struct DemoAccount
@@ -225,8 +228,9 @@ public:
     // Keeps the photo as the account's own and points its "image" at
     // `origin` + the returned path ("uploads/passengers/<id>/<n>.jpg").
     QString storePhoto(const QString &userId, const QByteArray &bytes, const QString &origin);
-    // The photo kept under that path (relative to the origin), or null.
-    const DemoPhoto *photo(const QString &path) const;
+    // The photo kept under that path (relative to the origin), or none;
+    // with a database its bytes are read from the file now.
+    std::optional<DemoPhoto> photo(const QString &path) const;
     // Points the accounts' photos, kept under an earlier origin (the port of
     // an earlier run), at this one.
     void servePhotosFrom(const QString &origin);
@@ -296,6 +300,11 @@ public:
     // The rows changed since the service last wrote them, and one row's record as it is now.
     StoredChanges &changes() const { return m_changes; }
     std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
+    // From now on the photos are those of the database's "uploads" table,
+    // their bytes read when one is asked for: only the ones changed since
+    // the last write are held, until written(). load() then reads no photo.
+    void readFrom(const ServiceDatabase *database);
+    void written();
 
 private:
     struct Session
@@ -306,14 +315,18 @@ private:
     bool expired(const QString &hash, const Session &session, const QDateTime &now) const;
     void revokeWhere(const std::function<bool(const QString &hash, const Session &session)> &which);
     void accountChanged(const QString &userId) const;
-    void dropPhotos(const QString &userId);
+    // The account's photos, `kept` the one its image names (the one in the file).
+    void dropPhotos(const QString &userId, const QString &kept);
     void dropRecoveries(const QString &userId);
     QList<DemoAccount> m_accounts;
     mutable QHash<QString, Session> m_tokens; // token hash -> its session
     QDateTime m_lastPruned;
     mutable StoredChanges m_changes;
     QList<DeviceRegistration> m_devices;
-    QHash<QString, DemoPhoto> m_photos; // by path
+    // By path: every photo without a database; with one, those not yet written.
+    QHash<QString, DemoPhoto> m_photos;
+    QSet<QString> m_droppedPhotos; // in the file still, gone from the store
+    const ServiceDatabase *m_database = nullptr;
     struct PendingRecovery
     {
         QString userId;

@@ -136,10 +136,12 @@ void DemoBookingService::openDatabase(const QString &file)
     if (m_database->isOpen() && m_database->isNew()) {
         // The sample data the stores start with is the new file's first state.
         m_database->write(records());
+        m_accounts->readFrom(m_database.get());
         m_bookings->readFrom(m_database.get());
         m_payments->readFrom(m_database.get());
         m_gateway->readFrom(m_database.get());
     } else if (m_database->isOpen()) {
+        m_accounts->readFrom(m_database.get());
         m_bookings->readFrom(m_database.get());
         m_payments->readFrom(m_database.get());
         m_gateway->readFrom(m_database.get());
@@ -243,7 +245,7 @@ QStringList DemoBookingService::heldTables()
 {
     QStringList tables = ServiceDatabase::tableNames();
     for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s, u"gateway_orders"_s,
-                                    u"gateway_charges"_s})
+                                    u"gateway_charges"_s, u"uploads"_s})
         tables.removeAll(onDemand);
     return tables;
 }
@@ -332,6 +334,7 @@ void DemoBookingService::forgetChanges()
 {
     m_bookings->changes().clear();
     m_bookings->written();
+    m_accounts->written();
     m_payments->written();
     m_gateway->written();
     m_payments->changes().clear();
@@ -738,7 +741,7 @@ std::optional<ScriptedReply> DemoBookingService::staticFile(const RecordedReques
     if (request.method != u"GET")
         return std::nullopt;
     const QString path = request.path.section(u'?', 0, 0);
-    if (const DemoPhoto *photo = m_accounts->photo(path.mid(1)))
+    if (const auto photo = m_accounts->photo(path.mid(1)))
         return ScriptedReply::raw(200, photo->bytes, photo->contentType);
     QString name;
     if (path.startsWith(uploadsPath))
