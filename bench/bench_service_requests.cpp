@@ -15,7 +15,13 @@
 // each within 1.2x). Then the services' resident memory (goal: the filled
 // one within 1.5x of the other), the filled one's restart to its first
 // answer (goal: under 0.5 s), and a fresh service's memory over 20,000
-// requests, 60 of them with a 5 MiB body (goal: within 10 %). Each row
+// requests, 60 of them with a 5 MiB body (goal: within 10 %). Then clients
+// that hold connections: 5,000 pipelined searches and 100 pipelined 2 MiB
+// photos on one connection that never reads (goal: the service's memory
+// grows 48 MiB at most, a fresh client is answered within 1 s), 200 bodies
+// trickled past a 128-descriptor limit (goal: a fresh client answered within
+// 1 s), and 1,000 sign-ups with photos (goal: memory within 1.5x of a fresh
+// service, also after a restart, and the restart under 0.5 s). Each row
 // prints its goal and "met" or "NOT met".
 //
 // Run: build/bench/bench_service_requests [--quick (1,000 bookings, fewer
@@ -40,7 +46,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -260,8 +269,9 @@ qint64 residentKiB(qint64 pid)
 class ServiceProcess
 {
 public:
-    explicit ServiceProcess(QString database)
+    explicit ServiceProcess(QString database, int openFiles = 0)
         : m_database(std::move(database))
+        , m_openFiles(openFiles)
     {
     }
     ~ServiceProcess() { stop(); }
@@ -276,6 +286,13 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setStandardOutputFile(console);
         m_process->setStandardErrorFile(QProcess::nullDevice());
+        if (m_openFiles > 0) {
+            const rlim_t limit = rlim_t(m_openFiles);
+            m_process->setChildProcessModifier([limit] {
+                struct rlimit files = {limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &files);
+            });
+        }
         m_process->start(QString::fromUtf8(BUS_SERVICE_BINARY), {u"--port"_s, u"0"_s, u"--database"_s, m_database});
         if (!m_process->waitForStarted(5000))
             return -1;
@@ -310,10 +327,12 @@ public:
         m_origin.clear();
     }
     QString origin() const { return m_origin; }
+    quint16 port() const { return quint16(QUrl(m_origin).port()); }
     qint64 resident() const { return m_process ? residentKiB(m_process->processId()) : -1; }
 
 private:
     QString m_database;
+    int m_openFiles = 0;
     QString m_origin;
     std::unique_ptr<QProcess> m_process;
 };
@@ -403,6 +422,191 @@ bool measureMemory(const QString &folder, bool quick)
                    std::abs(change) <= 10.0);
 }
 
+// One request sent by hand on a connection of its own (from `from`, a
+// loopback address), and its answer: status and body; status 0 for none.
+std::pair<int, QByteArray> exchange(quint16 port, const QByteArray &request, const QHostAddress &from = {},
+                                    int timeoutMs = 30000)
+{
+    QTcpSocket socket;
+    if (!from.isNull() && !socket.bind(from))
+        return {0, {}};
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {0, {}};
+    socket.write(request);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < timeoutMs) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    if (!answer.startsWith("HTTP/1.1 "))
+        return {0, {}};
+    return {answer.mid(9, 3).toInt(), answer.mid(answer.indexOf("\r\n\r\n") + 4)};
+}
+
+QByteArray requestOf(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                     const QByteArray &headers = "Content-Type: application/json\r\n")
+{
+    const QByteArray target = path.startsWith(u'/') ? path.toLatin1()
+                                                    : (DemoBookingService::apiBasePath() + path).toLatin1();
+    return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray jpegOf(qsizetype size)
+{
+    return QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(size - 6, 'j') + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray photoUpload(const QByteArray &bearer, const QByteArray &jpeg)
+{
+    const QByteArray body = "--b0undary\r\nContent-Disposition: form-data; name=\"image\"; filename=\"me.jpg\"\r\n"
+                            "Content-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n--b0undary--\r\n";
+    return requestOf("POST", u"passangers/picupload"_s, body,
+                     "Content-Type: multipart/form-data; boundary=b0undary\r\nAuthorization: " + bearer + "\r\n");
+}
+
+// The time a fresh client waits for a read, in ms (negative: no answer).
+double freshReadMs(quint16 port)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto [status, body] = exchange(port, requestOf("GET", u"website/settings"_s), {}, 10000);
+    return status == 200 ? clock.nsecsElapsed() / 1e6 : -1.0;
+}
+
+// A client sends `count` requests back to back on one connection and never
+// reads: the service's memory after it settles, and a fresh client's read.
+bool measurePipelined(const QString &folder, const char *row, const QByteArray &one, int count, bool photo)
+{
+    ServiceProcess service(folder + (photo ? u"/pipelined-photos.sqlite"_s : u"/pipelined.sqlite"_s));
+    if (service.start() < 0)
+        return verdict(row, u"the service did not start"_s, "+<= 48 MiB, < 1 s", false);
+    QByteArray request = one;
+    if (photo) {
+        const auto [status, body] = exchange(service.port(), photoUpload(demoBearer, jpegOf(2 * 1024 * 1024 - 64)));
+        const Json reply = Json::parse(body.toStdString(), nullptr, false);
+        const QString path = status == 200 && reply.is_object() && reply.contains("data") && reply["data"].is_object()
+                                 ? QUrl(QString::fromStdString(reply["data"].value("profile_picture", std::string()))).path()
+                                 : QString();
+        if (path.isEmpty())
+            return verdict(row, u"the photo was not taken"_s, "+<= 48 MiB, < 1 s", false);
+        request = "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    }
+    const qint64 before = service.resident();
+    QTcpSocket greedy;
+    greedy.setReadBufferSize(4096);
+    greedy.connectToHost(QHostAddress::LocalHost, service.port());
+    if (!greedy.waitForConnected(5000))
+        return verdict(row, u"no connection"_s, "+<= 48 MiB, < 1 s", false);
+    for (int i = 0; i < count; ++i)
+        greedy.write(request);
+    // Settled: its memory no longer grows for a second.
+    qint64 last = -1;
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 1000) {
+            greedy.waitForBytesWritten(50);
+            QCoreApplication::processEvents();
+        }
+        const qint64 now = service.resident();
+        if (now == last)
+            break;
+        last = now;
+    }
+    const qint64 grown = service.resident() - before;
+    const double read = freshReadMs(service.port());
+    return verdict(row, u"+%1 KiB, a fresh read %2 ms"_s.arg(grown).arg(read, 0, 'f', 1), "+<= 48 MiB, < 1 s",
+                   grown <= 48 * 1024 && read >= 0 && read < 1000);
+}
+
+// More clients than the service has descriptors (its limit 128 here), each
+// sending a body a byte now and then: a fresh client's read.
+bool measureTrickled(const QString &folder)
+{
+    constexpr int openFiles = 128;
+    constexpr int trickling = 200;
+    const char *row = "200 trickled bodies past 128 descriptors";
+    ServiceProcess service(folder + u"/trickled.sqlite"_s, openFiles);
+    if (service.start() < 0)
+        return verdict(row, u"the service did not start"_s, "< 1 s", false);
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    const QByteArray head = "POST " + DemoBookingService::apiBasePath().toLatin1()
+        + "triplist HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{";
+    for (int i = 0; i < trickling; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, service.port());
+        if (!socket->waitForConnected(5000))
+            break;
+        socket->write(head);
+        socket->waitForBytesWritten(100);
+        slow.push_back(std::move(socket));
+    }
+    double worst = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (auto &socket : slow) {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(" ");
+                socket->waitForBytesWritten(10);
+            }
+        }
+        const double read = freshReadMs(service.port());
+        worst = read < 0 ? 1e9 : std::max(worst, read);
+    }
+    return verdict(row, u"a fresh read %1 ms at worst of 5"_s.arg(worst, 0, 'f', 1), "< 1 s", worst < 1000);
+}
+
+// Accounts signed up from addresses of their own, each with a photo: the
+// service's memory against a fresh one's, and its restart.
+bool measureSignUps(const QString &folder, int accounts)
+{
+    const QString row = u"%1 sign-ups with 256 KiB photos"_s.arg(accounts);
+    ServiceProcess fresh(folder + u"/fresh.sqlite"_s);
+    ServiceProcess service(folder + u"/signups.sqlite"_s);
+    if (fresh.start() < 0 || service.start() < 0)
+        return verdict(qPrintable(row), u"the service did not start"_s, "<= 1.50x, < 0.5 s", false);
+    const QByteArray jpeg = jpegOf(256 * 1024);
+    int made = 0;
+    for (int i = 0; i < accounts; ++i) {
+        // A few from each address: sign-ups are limited per address.
+        const QHostAddress from(u"127.1.%1.%2"_s.arg(1 + i / 2000).arg(1 + (i / 8) % 250));
+        const QString email = u"bench%1@example.com"_s.arg(i);
+        const Json signup = {{"login_email", email.toStdString()},
+                             {"login_mobile", u"0128%1"_s.arg(i, 7, 10, QChar(u'0')).toStdString()},
+                             {"password", "bench pass"}, {"repassword", "bench pass"}, {"first_name", "Bench"}};
+        if (exchange(service.port(), requestOf("POST", u"passangers/signup"_s, QByteArray::fromStdString(signup.dump())), from).first != 200)
+            continue;
+        const Json login = {{"userid", email.toStdString()}, {"type", "email"}, {"password", "bench pass"}};
+        const auto [status, body] = exchange(service.port(), requestOf("POST", u"passangers/login"_s, QByteArray::fromStdString(login.dump())), from);
+        const Json reply = Json::parse(body.toStdString(), nullptr, false);
+        if (status != 200 || !reply.is_object() || !reply.value("data", Json()).is_string())
+            continue;
+        const QByteArray bearer = "Bearer " + QByteArray::fromStdString(reply["data"].get<std::string>());
+        made += exchange(service.port(), photoUpload(bearer, jpeg), from).first == 200 ? 1 : 0;
+    }
+    const qint64 freshMemory = fresh.resident();
+    const qint64 memory = service.resident();
+    const double ratio = freshMemory > 0 ? double(memory) / double(freshMemory) : 0.0;
+    service.stop();
+    QList<double> restarts;
+    for (int i = 0; i < 3; ++i) {
+        restarts.append(service.start());
+        if (i < 2)
+            service.stop();
+    }
+    const double restart = median(restarts);
+    const double restartedRatio = freshMemory > 0 ? double(service.resident()) / double(freshMemory) : 0.0;
+    return verdict(qPrintable(row + u" (%1 made)"_s.arg(made)),
+                   u"%1x, %2x restarted, restart %3 s"_s.arg(ratio, 0, 'f', 2).arg(restartedRatio, 0, 'f', 2)
+                       .arg(restart / 1000.0, 0, 'f', 3),
+                   "<= 1.50x, < 0.5 s",
+                   made == accounts && ratio > 0 && ratio <= 1.5 && restartedRatio <= 1.5 && restart >= 0 && restart < 500);
+}
+
 // The file of a service holding `bookings` paid bookings: kept under the
 // build folder for the day, made when missing.
 QString filledFile(int bookings, int clients, bool refill, SeatSupply &seats)
@@ -467,6 +671,12 @@ int main(int argc, char *argv[])
     if (args.contains(u"--sessions-only"_s))
         return measureAbandonedSessions(folder.path(), quick) ? 0 : 1;
 
+    bool allMet = true;
+    // --connections: only the rows of clients that hold connections and of sign-ups.
+    const bool connectionsOnly = args.contains(u"--connections"_s);
+    if (connectionsOnly)
+        goto connections;
+    {
     std::printf("filling the services through their HTTP road...\n");
     std::fflush(stdout);
     SeatSupply seats(1);
@@ -532,7 +742,6 @@ int main(int argc, char *argv[])
 
     std::printf("\nmedian ms per request at 10 and at %d stored bookings, %d runs (paid booking: %d, seven requests each)\n",
                 bookings, rounds, bookingRounds);
-    bool allMet = true;
     const auto costRow = [&](const char *name, QList<double> Figures::*list) {
         const double at10 = median(figures[0].*list);
         const double atN = median(figures[1].*list);
@@ -564,7 +773,23 @@ int main(int argc, char *argv[])
 
     if (!allAnswered)
         std::printf("note: some measured requests were refused\n");
-    return allAnswered ? (allMet ? 0 : 1) : 3;
+    if (!allAnswered)
+        return 3;
+    }
+
+connections:
+    std::printf("\nclients that hold connections, and accounts with photos\n");
+    const QString day = QDate::currentDate().addDays(7).toString(u"yyyy-MM-dd"_s);
+    const QByteArray search = QByteArray::fromStdString(
+        Json{{"pick_location_id", "1"}, {"drop_location_id", "2"}, {"journeydate", day.toStdString()}}.dump());
+    const QByteArray oneSearch = "POST " + DemoBookingService::apiBasePath().toLatin1()
+        + "triplist HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(search.size()) + "\r\n\r\n" + search;
+    allMet &= measurePipelined(folder.path(), "5,000 pipelined searches, never read", oneSearch, 5000, false);
+    allMet &= measurePipelined(folder.path(), "100 pipelined 2 MiB photos, never read", {}, 100, true);
+    allMet &= measureTrickled(folder.path());
+    allMet &= measureSignUps(folder.path(), quick ? 100 : 1000);
+    return allMet ? 0 : 1;
 }
 
 // Payment sessions left unpaid, as a passenger who leaves the gateway's page

@@ -41,15 +41,17 @@ EndpointReply login(const EndpointCall &call)
         return EndpointReply::failure(422, u"The type must be email or mobile."_s);
     AccountStore &store = call.accountStore();
     const QString address = call.request.peer;
+    // The app's own id for the phone it runs on: the owner's way in while someone guesses.
+    const QString deviceId = textOf(body, "device_id");
     // Refused before the password's slow digest: guessing costs the service nothing.
-    if (const int wait = store.signInWait(identifier, type, address); wait > 0) {
+    if (const int wait = store.signInWait(identifier, type, address, deviceId); wait > 0) {
         return {429, ServiceEnvelope::failure(
                          429,
                          call.text(u"Too many wrong passwords. Please try again in %1 seconds."_s.arg(wait),
                                    u"محاولات كثيرة بكلمة مرور خاطئة. حاول مرة أخرى بعد %1 ثانية."_s.arg(wait)),
                          {{"retry_after", wait}})};
     }
-    const DemoAccount *account = store.signIn(identifier, type, password, address);
+    const DemoAccount *account = store.signIn(identifier, type, password, address, deviceId);
     if (!account)
         return EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s));
     const QString userId = account->userId;

@@ -1,11 +1,13 @@
 #include "AccountStore.h"
 
 #include "RequestRoadEndpoints.h"
+#include "ServiceDatabase.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -175,12 +177,37 @@ AccountStore &AccountStore::shared()
     return store;
 }
 
+QString AccountStore::normalisedEmail(const QString &email)
+{
+    return email.trimmed().toLower();
+}
+
+QString AccountStore::normalisedMobile(const QString &mobile)
+{
+    QString digits;
+    for (const QChar c : mobile) {
+        if (c.isDigit())
+            digits += QChar(u'0' + c.digitValue());
+        else if (c == u'+' && digits.isEmpty())
+            digits += c;
+        else if (!c.isSpace() && c != u'-' && c != u'(' && c != u')' && c != u'.')
+            return mobile.trimmed(); // not a phone number's spelling
+    }
+    for (const QString &country : {u"+20"_s, u"0020"_s, u"20"_s}) {
+        if (digits.startsWith(country) && digits.size() == country.size() + 10 && digits.at(country.size()) == u'1')
+            return u'0' + digits.mid(country.size());
+    }
+    return digits.isEmpty() ? mobile.trimmed() : digits;
+}
+
 const DemoAccount *AccountStore::findByIdentifier(const QString &identifier) const
 {
-    if (identifier.isEmpty())
+    if (identifier.trimmed().isEmpty())
         return nullptr;
+    const QString email = normalisedEmail(identifier);
+    const QString mobile = normalisedMobile(identifier);
     for (const auto &account : m_accounts) {
-        if (account.email.compare(identifier, Qt::CaseInsensitive) == 0 || account.mobile == identifier)
+        if (normalisedEmail(account.email) == email || normalisedMobile(account.mobile) == mobile)
             return &account;
     }
     return nullptr;
@@ -206,6 +233,8 @@ DemoAccount *AccountStore::findById(const QString &userId)
 
 std::optional<QString> AccountStore::add(DemoAccount account)
 {
+    account.email = normalisedEmail(account.email);
+    account.mobile = normalisedMobile(account.mobile);
     if ((!account.email.isEmpty() && findByIdentifier(account.email))
         || (!account.mobile.isEmpty() && findByIdentifier(account.mobile)))
         return std::nullopt;
@@ -228,11 +257,12 @@ std::optional<QString> AccountStore::add(DemoAccount account)
 
 const DemoAccount *AccountStore::named(const QString &identifier, const QString &type) const
 {
-    if (identifier.isEmpty())
+    if (identifier.trimmed().isEmpty())
         return nullptr;
+    const QString wanted = type == u"email" ? normalisedEmail(identifier) : normalisedMobile(identifier);
     for (const auto &account : m_accounts) {
-        const bool named = type == u"email" ? account.email.compare(identifier, Qt::CaseInsensitive) == 0
-                                            : account.mobile == identifier;
+        const bool named = type == u"email" ? normalisedEmail(account.email) == wanted
+                                            : normalisedMobile(account.mobile) == wanted;
         if (named)
             return &account;
     }
@@ -258,23 +288,47 @@ int AccountStore::signInDelaySeconds(int failures)
     return std::min(delay, signInMaxDelaySeconds);
 }
 
-int AccountStore::waitOf(const QString &key) const
+int AccountStore::accountDelaySeconds(int failures)
+{
+    if (failures <= accountFreeFailures)
+        return 0;
+    int delay = accountFirstDelaySeconds;
+    for (int n = accountFreeFailures + 1; n < failures && delay < accountMaxDelaySeconds; ++n)
+        delay *= 2;
+    return std::min(delay, accountMaxDelaySeconds);
+}
+
+int AccountStore::waitOf(const QString &key, int (*delay)(int)) const
 {
     const auto found = m_signInFailures.constFind(key);
     if (found == m_signInFailures.constEnd() || !found->last.isValid()
         || found->last.secsTo(m_now()) >= signInForgetSeconds)
         return 0;
-    const qint64 ms = m_now().msecsTo(found->last.addSecs(signInDelaySeconds(found->count)));
+    const qint64 ms = m_now().msecsTo(found->last.addSecs(delay(found->count)));
     return ms > 0 ? int((ms + 999) / 1000) : 0;
 }
 
 void AccountStore::failed(const QString &key)
 {
+    forgetOldFailures();
     SignInFailures &failures = m_signInFailures[key];
     if (failures.last.isValid() && failures.last.secsTo(m_now()) >= signInForgetSeconds)
         failures.count = 0;
     ++failures.count;
     failures.last = m_now();
+}
+
+// A guesser from ever new addresses leaves a count for each: those
+// forgotten anyway are dropped before they pile up.
+void AccountStore::forgetOldFailures()
+{
+    constexpr qsizetype sweepPast = 4096;
+    if (m_signInFailures.size() < sweepPast)
+        return;
+    const QDateTime now = m_now();
+    m_signInFailures.removeIf([&now](const auto &entry) {
+        return !entry.value().last.isValid() || entry.value().last.secsTo(now) >= signInForgetSeconds;
+    });
 }
 
 namespace {
@@ -284,19 +338,49 @@ QString pairKey(const QString &userId, const QString &address)
     return userId + u'|' + address;
 }
 
+QString accountKey(const QString &userId)
+{
+    return u"account|"_s + userId;
+}
+
+QString deviceHash(const QString &deviceId)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(deviceId.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString deviceKey(const QString &userId, const QString &deviceId)
+{
+    return u"device|"_s + userId + u'|' + deviceHash(deviceId);
+}
+
 } // namespace
 
-int AccountStore::signInWait(const QString &identifier, const QString &type, const QString &address) const
+bool AccountStore::isKnownDevice(const QString &userId, const QString &deviceId) const
+{
+    // Too short to be the app's own random id: a guess, not a device.
+    constexpr qsizetype shortestDeviceId = 16;
+    if (deviceId.size() < shortestDeviceId)
+        return false;
+    return m_knownDevices.value(userId).contains(deviceHash(deviceId));
+}
+
+int AccountStore::signInWait(const QString &identifier, const QString &type, const QString &address,
+                             const QString &deviceId) const
 {
     const DemoAccount *account = named(identifier, type);
-    const int own = waitOf(address);
-    return account ? std::max(own, waitOf(pairKey(account->userId, address))) : own;
+    if (account && isKnownDevice(account->userId, deviceId))
+        return waitOf(deviceKey(account->userId, deviceId), &signInDelaySeconds);
+    const int own = waitOf(address, &signInDelaySeconds);
+    if (!account)
+        return own;
+    return std::max({own, waitOf(pairKey(account->userId, address), &signInDelaySeconds),
+                     waitOf(accountKey(account->userId), &accountDelaySeconds)});
 }
 
 const DemoAccount *AccountStore::signIn(const QString &identifier, const QString &type, const QString &password,
-                                        const QString &address)
+                                        const QString &address, const QString &deviceId)
 {
-    if (password.isEmpty() || signInWait(identifier, type, address) > 0)
+    if (password.isEmpty() || signInWait(identifier, type, address, deviceId) > 0)
         return nullptr;
     const DemoAccount *account = named(identifier, type);
     if (!account) {
@@ -305,13 +389,49 @@ const DemoAccount *AccountStore::signIn(const QString &identifier, const QString
         return nullptr;
     }
     ++m_passwordChecks;
+    const QString userId = account->userId;
+    const bool known = isKnownDevice(userId, deviceId);
     if (account->hasPassword(password)) {
-        m_signInFailures.remove(pairKey(account->userId, address));
+        m_signInFailures.remove(pairKey(userId, address));
+        // The owner signing in on their phone does not hand a guesser elsewhere a fresh budget.
+        if (!known)
+            m_signInFailures.remove(accountKey(userId));
+        if (!deviceId.isEmpty()) {
+            m_signInFailures.remove(deviceKey(userId, deviceId));
+            QStringList &devices = m_knownDevices[userId];
+            devices.removeAll(deviceHash(deviceId));
+            devices.append(deviceHash(deviceId));
+            while (devices.size() > knownDevicesPerAccount)
+                devices.removeFirst();
+        }
         return account;
     }
+    if (known) {
+        failed(deviceKey(userId, deviceId));
+        return nullptr;
+    }
     failed(address);
-    failed(pairKey(account->userId, address));
+    failed(pairKey(userId, address));
+    failed(accountKey(userId));
     return nullptr;
+}
+
+int AccountStore::signUpWait(const QString &address)
+{
+    auto &times = m_signUps[address];
+    const QDateTime now = m_now();
+    times.removeIf([&](const QDateTime &time) { return !time.isValid() || time.secsTo(now) >= signUpWindowSeconds; });
+    if (times.size() < signUpsPerAddress) {
+        if (times.isEmpty())
+            m_signUps.remove(address);
+        return 0;
+    }
+    return int(std::max<qint64>(1, now.secsTo(times.at(times.size() - signUpsPerAddress).addSecs(signUpWindowSeconds))));
+}
+
+void AccountStore::signedUp(const QString &address)
+{
+    m_signUps[address].append(m_now());
 }
 
 QString AccountStore::issueToken(const QString &userId)
@@ -438,7 +558,8 @@ AccountStore::ProfileUpdate AccountStore::updateProfile(const QString &userId, c
     };
     apply(account->firstName, changes.firstName);
     apply(account->lastName, changes.lastName);
-    apply(account->mobile, changes.mobile);
+    if (changes.mobile)
+        account->mobile = normalisedMobile(*changes.mobile);
     apply(account->address, changes.address);
     apply(account->city, changes.city);
     apply(account->zipCode, changes.zipCode);
@@ -465,8 +586,9 @@ QString AccountStore::storePhoto(const QString &userId, const QByteArray &bytes,
     const QString path = u"uploads/passengers/%1/%2.%3"_s.arg(userId)
                              .arg(m_nextPhoto++)
                              .arg(type == "image/png" ? u"png"_s : u"jpg"_s);
-    dropPhotos(userId);
+    dropPhotos(userId, QUrl(account->image).path().mid(1));
     m_photos.insert(path, {userId, bytes, type});
+    m_droppedPhotos.remove(path);
     m_changes.row(u"uploads"_s, path);
     m_changes.row(QString::fromLatin1(StoredCounters::table), u"accounts.next_photo"_s);
     account->image = origin + path;
@@ -474,10 +596,17 @@ QString AccountStore::storePhoto(const QString &userId, const QByteArray &bytes,
     return path;
 }
 
-const DemoPhoto *AccountStore::photo(const QString &path) const
+std::optional<DemoPhoto> AccountStore::photo(const QString &path) const
 {
-    const auto found = m_photos.constFind(path);
-    return found == m_photos.constEnd() ? nullptr : &*found;
+    if (const auto found = m_photos.constFind(path); found != m_photos.constEnd())
+        return *found;
+    if (!m_database || m_droppedPhotos.contains(path) || !path.startsWith(u"uploads/"))
+        return std::nullopt;
+    const auto row = m_database->row(u"uploads"_s, path);
+    if (!row)
+        return std::nullopt;
+    const json record = row->json();
+    return DemoPhoto{textOf(record, "user_id"), row->bytes, textOf(record, "content_type").toLatin1()};
 }
 
 void AccountStore::servePhotosFrom(const QString &origin)
@@ -486,7 +615,9 @@ void AccountStore::servePhotosFrom(const QString &origin)
         if (account.image.isEmpty() || account.image.startsWith(origin))
             continue;
         const QString path = QUrl(account.image).path().mid(1);
-        if (m_photos.contains(path)) {
+        // With a database the photos stay in it: an account's own photo is
+        // the one its image names.
+        if (m_photos.contains(path) || (m_database && path.startsWith(u"uploads/passengers/"))) {
             account.image = origin + path;
             accountChanged(account.userId);
         }
@@ -501,6 +632,7 @@ bool AccountStore::remove(const QString &userId, int reasonId)
         return false;
     m_deleted.append({userId, found->email, reasonId});
     m_changes.row(u"deleted_accounts"_s, QString::number(m_deleted.size() - 1));
+    const QString photoPath = QUrl(found->image).path().mid(1);
     m_accounts.erase(found);
     accountChanged(userId);
     revokeAll(userId);
@@ -509,7 +641,7 @@ bool AccountStore::remove(const QString &userId, int reasonId)
             m_changes.row(u"devices"_s, device.deviceToken);
     }
     m_devices.removeIf([&userId](const DeviceRegistration &device) { return device.userId == userId; });
-    dropPhotos(userId);
+    dropPhotos(userId, photoPath);
     dropRecoveries(userId);
     return true;
 }
@@ -651,6 +783,21 @@ void AccountStore::finishRecovery(const QString &slug, const QString &password)
     revokeAll(userId);
     const QString ofAccount = userId + u'|';
     m_signInFailures.removeIf([&ofAccount](const auto &entry) { return entry.key().startsWith(ofAccount); });
+    m_signInFailures.remove(accountKey(userId));
+}
+
+void AccountStore::readFrom(const ServiceDatabase *database)
+{
+    m_database = database;
+    written();
+}
+
+void AccountStore::written()
+{
+    if (!m_database)
+        return;
+    m_photos.clear();
+    m_droppedPhotos.clear();
 }
 
 QString AccountStore::tokenHash(const QString &token)
@@ -663,8 +810,12 @@ void AccountStore::accountChanged(const QString &userId) const
     m_changes.row(u"accounts"_s, userId);
 }
 
-void AccountStore::dropPhotos(const QString &userId)
+void AccountStore::dropPhotos(const QString &userId, const QString &kept)
 {
+    if (m_database && kept.startsWith(u"uploads/")) {
+        m_droppedPhotos.insert(kept);
+        m_changes.row(u"uploads"_s, kept);
+    }
     for (auto it = m_photos.begin(); it != m_photos.end();) {
         if (it->userId == userId) {
             m_changes.row(u"uploads"_s, it.key());
@@ -731,8 +882,11 @@ std::optional<StoredRecord> AccountStore::stored(const QString &table, const QSt
     }
     if (table == u"uploads") {
         const auto it = m_photos.constFind(id);
-        if (it == m_photos.constEnd())
-            return std::nullopt;
+        if (it == m_photos.constEnd()) {
+            if (!m_database || m_droppedPhotos.contains(id))
+                return std::nullopt;
+            return m_database->row(table, id);
+        }
         return StoredRecord::of(id, {{"user_id", it->userId.toStdString()},
                                      {"content_type", it->contentType.toStdString()}},
                                 it->bytes);
@@ -762,8 +916,24 @@ void AccountStore::save(StoredTables &tables) const
         put(u"recoveries"_s, it.key());
     for (qsizetype i = 0; i < m_deleted.size(); ++i)
         put(u"deleted_accounts"_s, QString::number(i));
-    for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it)
-        put(u"uploads"_s, it.key());
+    if (m_database) {
+        // The photos in the file, as this store now has them.
+        QSet<QString> listed;
+        for (StoredRecord &record : m_database->lastRows(u"uploads"_s)) {
+            listed.insert(record.id);
+            if (m_photos.contains(record.id))
+                put(u"uploads"_s, record.id);
+            else if (!m_droppedPhotos.contains(record.id))
+                tables[u"uploads"_s].append(std::move(record));
+        }
+        for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it) {
+            if (!listed.contains(it.key()))
+                put(u"uploads"_s, it.key());
+        }
+    } else {
+        for (auto it = m_photos.constBegin(); it != m_photos.constEnd(); ++it)
+            put(u"uploads"_s, it.key());
+    }
     StoredCounters::put(tables, u"accounts.next_user_id"_s, m_nextUserId);
     StoredCounters::put(tables, u"accounts.next_photo"_s, m_nextPhoto);
 }
@@ -816,7 +986,9 @@ void AccountStore::load(const StoredTables &tables)
                           reason != gone.end() && reason->is_number_integer() ? reason->get<int>() : 0});
     }
     m_photos.clear();
-    for (const StoredRecord &record : tables.value(u"uploads"_s)) {
+    m_droppedPhotos.clear();
+    // With a database the photos are read when asked for, never at start.
+    for (const StoredRecord &record : m_database ? QList<StoredRecord>() : tables.value(u"uploads"_s)) {
         const json photo = record.json();
         m_photos.insert(record.id, {textOf(photo, "user_id"), record.bytes, textOf(photo, "content_type").toLatin1()});
     }

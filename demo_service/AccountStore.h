@@ -8,12 +8,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
+
+class ServiceDatabase;
 
 // A passenger account of the local booking service.
 struct DemoAccount
@@ -109,44 +112,86 @@ public:
     static constexpr auto demoUserId = "58";
     static constexpr auto secondUserId = "61";
 
-    // An e-mail address (any letter case) or a mobile number.
+    // An e-mail address (any letter case) or a mobile number, in any of
+    // their spellings (see normalisedEmail/normalisedMobile).
     const DemoAccount *findByIdentifier(const QString &identifier) const;
+    // One spelling of each, so that one address or number names one account
+    // however it is typed: an e-mail without blanks around it, in lower
+    // case; an Egyptian mobile number as its 11 national digits ("+20 100
+    // 000 0002", "0020...", "20..." and " 0100-000-0002" are all
+    // "01000000002"). Other text is only trimmed.
+    static QString normalisedEmail(const QString &email);
+    static QString normalisedMobile(const QString &mobile);
     const DemoAccount *findById(const QString &userId) const;
     DemoAccount *findById(const QString &userId);
 
-    // Adds an account; a free user id is given when it has none. Refuses
-    // (none) an e-mail address or mobile number already taken.
+    // Adds an account (its e-mail address and mobile number normalised); a
+    // free user id is given when it has none. Refuses (none) an e-mail
+    // address or mobile number already taken, in any spelling.
     std::optional<QString> add(DemoAccount account);
 
     // The account whose e-mail (when `type` is "email") or mobile number is
     // `identifier` and whose password is exactly `password`, or none.
     const DemoAccount *authenticate(const QString &identifier, const QString &type, const QString &password) const;
 
-    // Sign-in with a limit on guessing that never locks the owner out: past
-    // signInFreeFailures wrong passwords in a row (a typo or two), each
-    // makes the next attempt wait, from the same client address for the
-    // same account and from that address for any account:
+    // Sign-in with limits on guessing that never lock the owner out.
+    //
+    // By address: past signInFreeFailures wrong passwords in a row (a typo
+    // or two), each makes the next attempt wait, from the same client
+    // address for the same account and from that address for any account:
     // signInFirstDelaySeconds after the first, doubling with each further
-    // one up to signInMaxDelaySeconds. An attempt made while it must wait
-    // is refused before any password digest is worked out. Another address
-    // is not slowed by them, so the owner signs in while someone else
-    // guesses; a right password clears that address's count for the
-    // account (not the address's own, which another account's right
-    // password would otherwise reset).
+    // one up to signInMaxDelaySeconds.
+    //
+    // By account, whatever the address or the spelling of its e-mail or
+    // number: past accountFreeFailures wrong passwords, each makes every
+    // sign-in of the account wait, accountFirstDelaySeconds doubling up to
+    // accountMaxDelaySeconds; a guesser who changes address each try gets
+    // no more.
+    //
+    // The owner's way in: a device the account signed in from before (an
+    // opaque id the app keeps and sends) is held to a budget of its own
+    // (the address schedule, counted for that device), and to neither the
+    // address's nor the account's, so the owner signs in on their own
+    // phone while someone guesses, even from the same address. A new
+    // device waits for the account's delay.
+    //
+    // An attempt made while it must wait is refused before any password
+    // digest is worked out. A right password clears the address's count for
+    // the account (not the address's own, which another account's right
+    // password would otherwise reset), and the account's count when it came
+    // from a new device (one from a known device leaves it: the owner
+    // signing in now and then hands a guesser no fresh budget).
     static constexpr int signInFreeFailures = 3;
     static constexpr int signInFirstDelaySeconds = 1;
     static constexpr int signInMaxDelaySeconds = 30;
+    static constexpr int accountFreeFailures = 10;
+    static constexpr int accountFirstDelaySeconds = 2;
+    static constexpr int accountMaxDelaySeconds = 15 * 60;
+    // Devices remembered per account, the latest ones.
+    static constexpr int knownDevicesPerAccount = 10;
     // Wrong passwords older than this are forgotten.
     static constexpr int signInForgetSeconds = 3600;
-    // The wait after that many wrong passwords in a row.
+    // The wait after that many wrong passwords in a row (by address or device).
     static int signInDelaySeconds(int failures);
-    // The seconds an attempt on that identifier from that address must
-    // still wait, 0 when it may try.
-    int signInWait(const QString &identifier, const QString &type, const QString &address) const;
+    // The account's wait after that many wrong passwords, from anywhere.
+    static int accountDelaySeconds(int failures);
+    // The seconds an attempt on that identifier from that address (and
+    // device, when it sends one) must still wait, 0 when it may try.
+    int signInWait(const QString &identifier, const QString &type, const QString &address,
+                   const QString &deviceId = {}) const;
     // As authenticate(), counting a wrong password against the address and
-    // the account from it; none while it must wait.
+    // the account, or against the known device; none while it must wait.
+    // A right one remembers the device.
     const DemoAccount *signIn(const QString &identifier, const QString &type, const QString &password,
-                              const QString &address);
+                              const QString &address, const QString &deviceId = {});
+    // Whether the account signed in from that device before.
+    bool isKnownDevice(const QString &userId, const QString &deviceId) const;
+    // Sign-ups: at most signUpsPerAddress from one address in signUpWindowSeconds.
+    static constexpr int signUpsPerAddress = 20;
+    static constexpr int signUpWindowSeconds = 3600;
+    // The seconds before that address may sign up again, 0 when it may now.
+    int signUpWait(const QString &address);
+    void signedUp(const QString &address);
     // How many password digests sign-in has worked out.
     int passwordChecks() const { return m_passwordChecks; }
     // A fresh random token for the account; earlier ones stay valid.
@@ -183,8 +228,9 @@ public:
     // Keeps the photo as the account's own and points its "image" at
     // `origin` + the returned path ("uploads/passengers/<id>/<n>.jpg").
     QString storePhoto(const QString &userId, const QByteArray &bytes, const QString &origin);
-    // The photo kept under that path (relative to the origin), or null.
-    const DemoPhoto *photo(const QString &path) const;
+    // The photo kept under that path (relative to the origin), or none;
+    // with a database its bytes are read from the file now.
+    std::optional<DemoPhoto> photo(const QString &path) const;
     // Points the accounts' photos, kept under an earlier origin (the port of
     // an earlier run), at this one.
     void servePhotosFrom(const QString &origin);
@@ -254,6 +300,11 @@ public:
     // The rows changed since the service last wrote them, and one row's record as it is now.
     StoredChanges &changes() const { return m_changes; }
     std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
+    // From now on the photos are those of the database's "uploads" table,
+    // their bytes read when one is asked for: only the ones changed since
+    // the last write are held, until written(). load() then reads no photo.
+    void readFrom(const ServiceDatabase *database);
+    void written();
 
 private:
     struct Session
@@ -264,14 +315,18 @@ private:
     bool expired(const QString &hash, const Session &session, const QDateTime &now) const;
     void revokeWhere(const std::function<bool(const QString &hash, const Session &session)> &which);
     void accountChanged(const QString &userId) const;
-    void dropPhotos(const QString &userId);
+    // The account's photos, `kept` the one its image names (the one in the file).
+    void dropPhotos(const QString &userId, const QString &kept);
     void dropRecoveries(const QString &userId);
     QList<DemoAccount> m_accounts;
     mutable QHash<QString, Session> m_tokens; // token hash -> its session
     QDateTime m_lastPruned;
     mutable StoredChanges m_changes;
     QList<DeviceRegistration> m_devices;
-    QHash<QString, DemoPhoto> m_photos; // by path
+    // By path: every photo without a database; with one, those not yet written.
+    QHash<QString, DemoPhoto> m_photos;
+    QSet<QString> m_droppedPhotos; // in the file still, gone from the store
+    const ServiceDatabase *m_database = nullptr;
     struct PendingRecovery
     {
         QString userId;
@@ -284,8 +339,9 @@ private:
         int count = 0;
         QDateTime last;
     };
-    int waitOf(const QString &key) const;
+    int waitOf(const QString &key, int (*delay)(int)) const;
     void failed(const QString &key);
+    void forgetOldFailures();
     QString recoveryDigest(const QString &slug, const QString &code) const;
     // The account that identifier and type name, or null.
     const DemoAccount *named(const QString &identifier, const QString &type) const;
@@ -300,6 +356,9 @@ private:
     // Wrong passwords in a row, by "address" and by "user id|address"; kept
     // in memory only, a restart forgives them.
     QHash<QString, SignInFailures> m_signInFailures;
+    // By user id, in memory only: the SHA-256 of the devices it signed in from, latest last.
+    QHash<QString, QStringList> m_knownDevices;
+    QHash<QString, QList<QDateTime>> m_signUps; // by address
     int m_passwordChecks = 0;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     int m_nextUserId = 100;

@@ -36,23 +36,19 @@ QString DatabaseLock::take(const QString &file)
 
     const QString lockPath = m_canonical + u".lock"_s;
     auto lockFile = std::make_unique<QLockFile>(lockPath);
-    // Held for as long as the service runs, however long that is; a lock
-    // left by a process that is gone is taken over.
+    // Held for as long as the service runs, however long that is.
     lockFile->setStaleLockTime(0);
-    if (!lockFile->tryLock(0)) {
-        if (lockFile->error() != QLockFile::LockFailedError)
-            return u"Cannot lock the database %1: cannot write %2"_s.arg(QDir::toNativeSeparators(m_canonical),
-                                                                        QDir::toNativeSeparators(lockPath));
+    const auto holder = [&lockFile] {
         qint64 pid = 0;
         QString host;
         QString application;
-        const bool known = lockFile->getLockInfo(&pid, &host, &application);
-        return inUse(known ? pid : 0);
-    }
+        return lockFile->getLockInfo(&pid, &host, &application) ? pid : 0;
+    };
 
-    // The file itself (made empty when missing: SQLite takes an empty file
-    // as a new database). flock() is kept apart from SQLite's own fcntl()
-    // locks, so it does not get in their way.
+    // The file itself first (made empty when missing: SQLite takes an empty
+    // file as a new database). Its flock() goes with whoever holds it, so
+    // it alone says whether another service runs on the file; it is kept
+    // apart from SQLite's own fcntl() locks, so it does not get in their way.
     const QByteArray native = QFile::encodeName(m_canonical);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -60,7 +56,21 @@ QString DatabaseLock::take(const QString &file)
                                                         QString::fromLocal8Bit(std::strerror(errno)));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return inUse(0);
+        return inUse(holder());
+    }
+    if (!lockFile->tryLock(0)) {
+        if (lockFile->error() != QLockFile::LockFailedError) {
+            ::close(fd);
+            return u"Cannot lock the database %1: cannot write %2"_s.arg(QDir::toNativeSeparators(m_canonical),
+                                                                        QDir::toNativeSeparators(lockPath));
+        }
+        // The file's lock is ours, so the lock file is left from a service
+        // that is gone, whatever process now has the id it names (ids are
+        // given again): it is taken over.
+        if (!lockFile->removeStaleLockFile() || !lockFile->tryLock(0)) {
+            ::close(fd);
+            return inUse(holder());
+        }
     }
     m_fd = fd;
     m_lockFile = std::move(lockFile);

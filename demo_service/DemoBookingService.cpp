@@ -19,7 +19,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -140,10 +142,12 @@ void DemoBookingService::openDatabase(const QString &file)
     if (m_database->isOpen() && m_database->isNew()) {
         // The sample data the stores start with is the new file's first state.
         m_database->write(records());
+        m_accounts->readFrom(m_database.get());
         m_bookings->readFrom(m_database.get());
         m_payments->readFrom(m_database.get());
         m_gateway->readFrom(m_database.get());
     } else if (m_database->isOpen()) {
+        m_accounts->readFrom(m_database.get());
         m_bookings->readFrom(m_database.get());
         m_payments->readFrom(m_database.get());
         m_gateway->readFrom(m_database.get());
@@ -171,32 +175,37 @@ bool DemoBookingService::useServiceSecret(const QString &databasePath)
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QByteArray secret;
     if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly))
-            secret = QByteArray::fromHex(file.readAll().trimmed());
-        if (secret.size() < 32) {
+        if (!file.open(QIODevice::ReadOnly)) {
             m_databaseError = u"Cannot read the service's secret %1: %2"_s.arg(
-                QDir::toNativeSeparators(file.fileName()),
-                file.error() != QFileDevice::NoError ? file.errorString() : u"it holds no key"_s);
+                QDir::toNativeSeparators(file.fileName()), file.errorString());
             qWarning().noquote() << m_databaseError;
             return false;
         }
+        secret = QByteArray::fromHex(file.readAll().trimmed());
         file.close();
         // Whoever copies the folder's files should not find it readable.
         const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        if (file.permissions() & others)
+        if (secret.size() >= 32 && (file.permissions() & others))
             file.setPermissions(ownerOnly);
-    } else {
+    }
+    if (secret.size() < 32) {
+        // A key cut short (or never whole) keys nothing: a new one voids only
+        // the recovery codes pending, which their passengers ask for again.
+        if (file.exists())
+            qWarning().noquote() << "The service's secret" << QDir::toNativeSeparators(file.fileName())
+                                 << "holds no whole key; a new one replaces it (pending recovery codes are void)";
         secret.resize(32);
         QRandomGenerator::system()->generate(secret.begin(), secret.end());
-        // Owner-only before a byte of it is written.
-        const bool made = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.setPermissions(ownerOnly)
-            && file.write(secret.toHex() + '\n') > 0 && file.flush();
+        // Written beside it and renamed over it: a crash leaves the old file
+        // or the new one, never a part; owner-only before a byte is written.
+        QSaveFile saved(file.fileName());
+        const bool made = saved.open(QIODevice::WriteOnly) && saved.setPermissions(ownerOnly)
+            && saved.write(secret.toHex() + '\n') > 0 && saved.commit();
         if (!made) {
             m_databaseError = u"Cannot write the service's secret %1: %2"_s.arg(
-                QDir::toNativeSeparators(file.fileName()), file.errorString());
+                QDir::toNativeSeparators(file.fileName()), saved.errorString());
             qWarning().noquote() << m_databaseError;
-            file.remove();
             return false;
         }
     }
@@ -242,7 +251,7 @@ QStringList DemoBookingService::heldTables()
 {
     QStringList tables = ServiceDatabase::tableNames();
     for (const QString &onDemand : {u"bookings"_s, u"confirmed_bookings"_s, u"payment_sessions"_s, u"gateway_orders"_s,
-                                    u"gateway_charges"_s})
+                                    u"gateway_charges"_s, u"uploads"_s})
         tables.removeAll(onDemand);
     return tables;
 }
@@ -331,6 +340,7 @@ void DemoBookingService::forgetChanges()
 {
     m_bookings->changes().clear();
     m_bookings->written();
+    m_accounts->written();
     m_payments->written();
     m_gateway->written();
     m_payments->changes().clear();
@@ -434,6 +444,9 @@ bool DemoBookingService::start(quint16 port, const QHostAddress &address, const 
     server->setIdleTimeoutMs(m_idleTimeoutMs);
     server->setMaxBodyBytes(maxBodyBytes);
     server->setHeadTimeoutMs(m_headTimeoutMs);
+    server->setBodyTimeoutMs(m_bodyTimeoutMs);
+    server->setStalledMs(m_stalledMs);
+    server->setMaxConnections(m_maxConnections);
     const quint16 bound = server->listen(address, port);
     if (bound == 0) {
         qWarning().noquote() << "The booking demo service cannot listen on" << address.toString()
@@ -464,6 +477,11 @@ int DemoBookingService::sweepPaidOrders()
     if (settled > 0)
         qInfo().noquote() << "The booking demo service settled" << settled << "paid order(s) no notice had settled";
     return settled;
+}
+
+int DemoBookingService::openConnections() const
+{
+    return m_server ? m_server->openConnections() : 0;
 }
 
 bool DemoBookingService::isListening() const
@@ -504,20 +522,34 @@ QString DemoBookingService::loggedPath(const QString &path)
     if (mark < 0)
         return path;
     // Split by hand rather than through QUrlQuery, so that what is shown is
-    // the query as sent, only its secret values replaced.
-    QStringList pairs = path.mid(mark + 1).split(u'&');
-    for (QString &pair : pairs) {
+    // the query as sent, only its secret values replaced. Pairs are parted
+    // by "&" or ";", as servers commonly read both.
+    static const QRegularExpression separator(u"[&;]"_s);
+    const QString query = path.mid(mark + 1);
+    QString shown;
+    qsizetype from = 0;
+    while (from <= query.size()) {
+        const QRegularExpressionMatch next = separator.match(query, from);
+        const qsizetype end = next.hasMatch() ? next.capturedStart() : query.size();
+        QString pair = query.mid(from, end - from);
         const qsizetype equals = pair.indexOf(u'=');
         const QString name = QUrl::fromPercentEncoding(pair.left(equals < 0 ? pair.size() : equals).toUtf8())
                                  .toLower()
                                  .remove(u'_')
-                                 .remove(u'-');
+                                 .remove(u'-')
+                                 .remove(u' ');
         const bool secret = name.contains(u"secret") || name.contains(u"token") || name.contains(u"password")
-            || name == u"payerid";
+            || name == u"payerid" || name == u"otp" || name.endsWith(u"otp") || name == u"cvc" || name == u"cvv"
+            || name.contains(u"cardnumber") || name.contains(u"recoverycode");
         if (secret && equals >= 0)
             pair = pair.left(equals + 1) + u"<hidden>"_s;
+        shown += pair;
+        if (!next.hasMatch())
+            break;
+        shown += next.captured();
+        from = end + 1;
     }
-    return path.left(mark + 1) + pairs.join(u'&');
+    return path.left(mark + 1) + shown;
 }
 
 void DemoBookingService::script(const QString &method, const QString &path, const ScriptedReply &reply)
@@ -727,7 +759,7 @@ std::optional<ScriptedReply> DemoBookingService::staticFile(const RecordedReques
     if (request.method != u"GET")
         return std::nullopt;
     const QString path = request.path.section(u'?', 0, 0);
-    if (const DemoPhoto *photo = m_accounts->photo(path.mid(1)))
+    if (const auto photo = m_accounts->photo(path.mid(1)))
         return ScriptedReply::raw(200, photo->bytes, photo->contentType);
     QString name;
     if (path.startsWith(uploadsPath))

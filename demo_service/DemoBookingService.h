@@ -87,6 +87,15 @@ public:
     // A request's headers must arrive within this of its first byte; takes
     // effect at the next listen (see LoopbackHttpServer::setHeadTimeoutMs).
     void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
+    // The same for a request's body, after its head, and for a connection
+    // that takes none of its answers (LoopbackHttpServer's limits).
+    void setBodyTimeoutMs(int ms) { m_bodyTimeoutMs = ms; }
+    void setStalledMs(int ms) { m_stalledMs = ms; }
+    // Open connections at most (0: as many as the descriptor limit leaves
+    // room for); takes effect at the next listen.
+    void setMaxConnections(int count) { m_maxConnections = count; }
+    // The connections open now (0 when not listening).
+    int openConnections() const;
     bool isTls() const { return m_tls; }
     // Orders the gateway holds as paid that no notice settled are settled
     // at each listen and then this often (booked, or refunded); takes
@@ -120,8 +129,9 @@ public:
 
     static QString apiBasePath();
     // The path with the values of its query's secrets (a name holding
-    // "secret", "token" or "password", or PayPal's "PayerID") shown as
-    // "<hidden>", for the console.
+    // "secret", "token", "password", "card_number" or "recovery_code", a
+    // one-time code "otp", a card's "cvc"/"cvv", or PayPal's "PayerID"),
+    // pairs parted by "&" or ";", shown as "<hidden>", for the console.
     static QString loggedPath(const QString &path);
 
     // What the service's own handlers answer to a request (no script, no
@@ -214,6 +224,9 @@ private:
     int m_idleTimeoutMs = defaultIdleTimeoutMs;
     int m_sweepIntervalMs = defaultSweepIntervalMs;
     int m_headTimeoutMs = 30000;
+    int m_bodyTimeoutMs = 30000;
+    int m_stalledMs = 30000;
+    int m_maxConnections = 0;
     std::unique_ptr<FakeCardGateway> m_gateway;
     std::unique_ptr<PaymentEndpoints> m_payments;
     std::unique_ptr<DemoState> m_state;

@@ -2,6 +2,7 @@
 
 #include "ServiceEnvelope.h"
 
+#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QRegularExpression>
 #include <QSslServer>
@@ -13,7 +14,10 @@
 #include <malloc.h>
 #endif
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -30,6 +34,22 @@ constexpr auto bodyBytesProperty = "loopbackRequestBodyBytes";
 constexpr auto refusedProperty = "loopbackRefused";
 constexpr auto headProperty = "loopbackRequestHead";
 constexpr auto drainedProperty = "loopbackDrained";
+// When the connection last had an answer, or opened: who gives way first.
+constexpr auto sinceProperty = "loopbackSince";
+constexpr auto heldBackProperty = "loopbackHeldBack";
+const QString deadlineName = QStringLiteral("requestDeadline");
+const QString idleName = QStringLiteral("idle");
+const QString lookName = QStringLiteral("heldBackLook");
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
 
 QByteArray reasonPhrase(int status)
 {
@@ -158,6 +178,8 @@ quint16 LoopbackHttpServer::listen(const QHostAddress &address, quint16 port)
         delete server;
         return 0;
     }
+    if (m_maxConnections <= 0)
+        m_maxConnections = fitConnections();
     bind(server);
     return server->serverPort();
 }
@@ -165,6 +187,20 @@ quint16 LoopbackHttpServer::listen(const QHostAddress &address, quint16 port)
 void LoopbackHttpServer::setAwaitingAnswer(QTcpSocket *socket, bool awaiting)
 {
     socket->setProperty(awaitingProperty, awaiting);
+    if (!awaiting)
+        socket->setProperty(sinceProperty, monotonicMs());
+}
+
+int LoopbackHttpServer::fitConnections()
+{
+    // The database with its journal, lock and secret, the listening sockets
+    // and the event loop's own descriptors.
+    constexpr rlim_t keptOpen = 48;
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1024;
+    const rlim_t left = limit.rlim_cur > 2 * keptOpen ? limit.rlim_cur - keptOpen : limit.rlim_cur / 2;
+    return int(std::clamp<rlim_t>(left, 4, 4096));
 }
 
 namespace {
@@ -250,19 +286,28 @@ void LoopbackHttpServer::watch(QTcpSocket *socket)
     // line that is no request line gets a 400, a body announced or sent
     // beyond the limit a 413, before a byte of it is kept. Later bytes of
     // a request QtHttpServer has begun to read only count against the limit.
+    admit(socket);
     const qint64 maxBody = m_maxBodyBytes;
     const int headMs = m_headTimeoutMs;
+    const int bodyMs = m_bodyTimeoutMs;
     auto *head = new QTimer(socket);
+    head->setObjectName(deadlineName);
     head->setSingleShot(true);
-    connect(head, &QTimer::timeout, socket, [socket] {
-        if (!socket->property(headSeenProperty).toBool() && socket->property(startedProperty).toBool())
+    connect(head, &QTimer::timeout, socket, [socket, head] {
+        // Bytes held back are not the client's delay.
+        if (socket->property(heldBackProperty).toBool()) {
+            head->start();
+            return;
+        }
+        if (socket->property(startedProperty).toBool())
             refuse(socket, 408, "Request Timeout", u"The request took too long to arrive."_s);
     });
-    connect(socket, &QIODevice::readyRead, socket, [socket, maxBody, headMs, head] {
+    connect(socket, &QIODevice::readyRead, socket, [this, socket, maxBody, headMs, bodyMs, head] {
         if (socket->property(refusedProperty).toBool()) {
             drain(socket);
             return;
         }
+        holdBack(socket);
         const qint64 available = socket->bytesAvailable();
         if (!socket->property(headSeenProperty).toBool()) {
             // What came of the head so far: QtHttpServer reads what it is
@@ -304,6 +349,11 @@ void LoopbackHttpServer::watch(QTcpSocket *socket)
                 return;
             }
             head->stop();
+            // The body has its own time, longer for a larger one; the
+            // request's end (handleRequest) stops it.
+            if (bodyMs > 0)
+                head->start(bodyMs + int(std::min<qint64>(announced, maxBody > 0 ? maxBody : announced) * 1000
+                                         / bodyBytesPerSecond));
             socket->setProperty(headSeenProperty, true);
             socket->setProperty(headProperty, QByteArray());
             // The body's bytes so far: those of this fragment past the head.
@@ -319,6 +369,7 @@ void LoopbackHttpServer::watch(QTcpSocket *socket)
     if (m_idleMs <= 0)
         return;
     auto *idle = new QTimer(socket);
+    idle->setObjectName(idleName);
     idle->setSingleShot(true);
     idle->setInterval(m_idleMs);
     const auto active = [idle] { idle->start(); };
@@ -341,8 +392,109 @@ bool LoopbackHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
     socket->setProperty(startedProperty, false);
     socket->setProperty(bodyBytesProperty, 0);
     socket->setProperty(headProperty, QByteArray());
+    if (auto *deadline = socket->findChild<QTimer *>(deadlineName, Qt::FindDirectChildrenOnly))
+        deadline->stop();
     m_handler(request, socket);
+    holdBack(socket);
     return true;
+}
+
+void LoopbackHttpServer::admit(QTcpSocket *socket)
+{
+    socket->setProperty(sinceProperty, monotonicMs());
+    m_open.append(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_open.removeOne(socket); });
+    if (m_maxConnections <= 0 || m_open.size() <= m_maxConnections)
+        return;
+    QTcpSocket *oldest = nullptr;
+    for (QTcpSocket *open : std::as_const(m_open)) {
+        if (open == socket || open->property(awaitingProperty).toBool()
+            || open->property(refusedProperty).toBool() || open->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (!oldest || open->property(sinceProperty).toLongLong() < oldest->property(sinceProperty).toLongLong())
+            oldest = open;
+    }
+    if (oldest) {
+        oldest->abort();
+        return;
+    }
+    refuse(socket, 503, "Service Unavailable", u"The service is busy. Please try again in a moment."_s);
+}
+
+namespace {
+
+// While a connection is held back, it is looked at this often.
+constexpr int holdBackPollMs = 25;
+
+} // namespace
+
+void LoopbackHttpServer::holdBack(QTcpSocket *socket)
+{
+    if (m_maxUnsentBytes <= 0 || socket->property(heldBackProperty).toBool()
+        || socket->bytesToWrite() <= m_maxUnsentBytes)
+        return;
+    // QtHttpServer reads a connection's requests on its readyRead(): with
+    // its signals blocked it is handed no further request. Its other
+    // signals (bytesWritten, disconnected) go unheard too, hence the look
+    // now and then.
+    const auto hold = [socket] {
+        socket->setProperty(heldBackProperty, true);
+        socket->blockSignals(true);
+    };
+    hold();
+    if (socket->findChild<QTimer *>(lookName, Qt::FindDirectChildrenOnly))
+        return; // looked at already, since it was first held back
+    auto *look = new QTimer(socket);
+    look->setObjectName(lookName);
+    look->setInterval(holdBackPollMs);
+    const qint64 maxUnsent = m_maxUnsentBytes;
+    const int stalledMs = m_stalledMs;
+    auto progress = std::make_shared<std::pair<qint64, qint64>>(socket->bytesToWrite(), monotonicMs());
+    connect(look, &QTimer::timeout, socket, [socket, look, hold, maxUnsent, stalledMs, progress] {
+        const qint64 unsent = socket->bytesToWrite();
+        if (unsent < progress->first || unsent == 0) {
+            *progress = {unsent, monotonicMs()};
+            if (auto *idle = socket->findChild<QTimer *>(idleName, Qt::FindDirectChildrenOnly))
+                idle->start();
+        }
+        progress->first = unsent;
+        const bool held = socket->property(heldBackProperty).toBool();
+        const bool gone = socket->state() == QAbstractSocket::UnconnectedState;
+        // A client that piles up requests while it takes no answers gets no
+        // more room for them than its answers get.
+        const bool stalled = held
+            && ((stalledMs > 0 && monotonicMs() - progress->second >= stalledMs) || socket->bytesAvailable() > maxUnsent);
+        if (held && !gone && !stalled && unsent > maxUnsent / 2)
+            return;
+        if (held) {
+            socket->setProperty(heldBackProperty, false);
+            socket->blockSignals(false);
+        }
+        if (gone) {
+            // Its disconnected() may have gone unheard: nobody else lets it go.
+            if (held)
+                socket->deleteLater();
+            return;
+        }
+        if (stalled) {
+            // It reads nothing of what it asked for.
+            socket->abort();
+            return;
+        }
+        // The requests that came meanwhile are read now, one a turn of the
+        // event loop (QtHttpServer takes one a readyRead()), as long as their
+        // answers leave room.
+        if (socket->bytesToWrite() > maxUnsent) {
+            hold();
+            look->setInterval(holdBackPollMs);
+            return;
+        }
+        const bool more = socket->bytesAvailable() > 0 && !socket->property(awaitingProperty).toBool();
+        look->setInterval(more ? 0 : holdBackPollMs);
+        if (more)
+            emit socket->readyRead();
+    });
+    look->start();
 }
 
 void LoopbackHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QList>
 #include <QSslConfiguration>
 
 #include <functional>
@@ -40,6 +41,32 @@ public:
     // connection open); 0 sets no limit.
     static constexpr int defaultHeadTimeoutMs = 30000;
     void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
+    // A request's body must have arrived this long after its head, and a
+    // second more for each bodyBytesPerSecond it announced, or it is
+    // answered 408 and closed: a byte now and then keeps no body coming for
+    // ever. 0 sets no limit.
+    static constexpr int defaultBodyTimeoutMs = 30000;
+    static constexpr qint64 bodyBytesPerSecond = 64 * 1024;
+    void setBodyTimeoutMs(int ms) { m_bodyTimeoutMs = ms; }
+    // Answers a connection has not taken yet beyond this stop its further
+    // requests from being read (they wait in the network, not here) until
+    // it takes them; one that takes nothing of them for stalledMs is
+    // closed. A client that sends and never reads holds this much at most.
+    static constexpr qint64 defaultMaxUnsentBytes = 1024 * 1024;
+    static constexpr int defaultStalledMs = 30000;
+    void setMaxUnsentBytes(qint64 bytes) { m_maxUnsentBytes = bytes; }
+    void setStalledMs(int ms) { m_stalledMs = ms; }
+    // Open connections at most: past it, the one longest without a request
+    // answered that waits for no answer is closed for the new one (slow or
+    // idle clients give way to those that come to be served); when every
+    // one waits for an answer, the new one is answered 503 and closed.
+    // 0 takes fitConnections() at the next listen.
+    void setMaxConnections(int count) { m_maxConnections = count; }
+    // What the process's descriptor limit leaves for connections, beside
+    // the files and sockets the service itself keeps open.
+    static int fitConnections();
+    int maxConnections() const { return m_maxConnections; }
+    int openConnections() const { return int(m_open.size()); }
     // Serves HTTPS with it from the next listen on.
     void setTls(const QSslConfiguration &configuration);
     // As QAbstractHttpServer::listen(), with every connection seen before
@@ -58,10 +85,17 @@ protected:
 
 private:
     void watch(QTcpSocket *socket);
+    void admit(QTcpSocket *socket);
+    void holdBack(QTcpSocket *socket);
 
     Handler m_handler;
     int m_idleMs = 0;
     qint64 m_maxBodyBytes = 0;
     int m_headTimeoutMs = defaultHeadTimeoutMs;
+    int m_bodyTimeoutMs = defaultBodyTimeoutMs;
+    qint64 m_maxUnsentBytes = defaultMaxUnsentBytes;
+    int m_stalledMs = defaultStalledMs;
+    int m_maxConnections = 0;
+    QList<QTcpSocket *> m_open; // oldest first
     std::optional<QSslConfiguration> m_tls;
 };

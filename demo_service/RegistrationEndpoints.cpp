@@ -59,6 +59,14 @@ EndpointReply signup(const EndpointCall &call)
     if (password.isEmpty() || password != text(body, "repassword"))
         return refusal(422, call.text(u"The password confirmation does not match."_s, u"كلمتا المرور غير متطابقتين."_s));
     AccountStore &store = call.accountStore();
+    if (const int wait = store.signUpWait(call.request.peer); wait > 0) {
+        const int minutes = std::max(1, (wait + 59) / 60);
+        EndpointReply reply = refusal(
+            429, call.text(u"Too many accounts were made from this device. Please try again in %1 minutes."_s.arg(minutes),
+                           u"أُنشئت حسابات كثيرة من هذا الجهاز. حاول مرة أخرى بعد %1 دقيقة."_s.arg(minutes)));
+        reply.body["retry_after"] = wait;
+        return reply;
+    }
     if (store.findByIdentifier(email))
         return fieldRefusal("login_email", call.text(u"The login email has already been taken."_s,
                                                      u"البريد الإلكتروني مستخدم من قبل."_s));
@@ -80,7 +88,9 @@ EndpointReply signup(const EndpointCall &call)
     const auto userId = store.add(account);
     if (!userId)
         return mobileTaken();
-    return EndpointReply::success({{"user_id", userId->toStdString()}, {"login_email", email.toStdString()}},
+    store.signedUp(call.request.peer);
+    return EndpointReply::success({{"user_id", userId->toStdString()},
+                                   {"login_email", AccountStore::normalisedEmail(email).toStdString()}},
                                   call.text(u"Registration successful"_s, u"تم التسجيل بنجاح"_s));
 }
 

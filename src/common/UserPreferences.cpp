@@ -5,6 +5,7 @@
 #include "platform/SecureStore.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -40,6 +41,22 @@ void answer(const UserPreferences::Done &done, QString error)
 }
 
 } // namespace
+
+QString UserPreferences::signInDeviceId()
+{
+    try {
+        PreferencesStore &store = Platform::preferences();
+        if (const auto kept = store.getString(key(deviceIdKey)); kept && kept->size() >= 32)
+            return *kept;
+        QByteArray bytes(16, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+        const QString made = QString::fromLatin1(bytes.toHex());
+        store.setString(key(deviceIdKey), made);
+        return made;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
 
 void UserPreferences::readPreference(const char *name, TextDone done)
 {

@@ -46,7 +46,14 @@ public:
     static void saveRoundTripDetails(const QString &json, Done done = {});
     static void clearRoundTripDetails(Done done = {});
 
+    // "sign_in_device_id": the app's own random id for this installation,
+    // made at its first sign-in and sent with every one, so that the service
+    // knows a device its passenger signed in from before. Not a secret of
+    // the passenger's; empty when the preferences cannot keep it.
+    static QString signInDeviceId();
+
     static constexpr auto languageCodeKey = "language_code";
+    static constexpr auto deviceIdKey = "sign_in_device_id";
     static constexpr auto userIdKey = "uId";
     static constexpr auto bioMetricsKey = "bioMetrics_available";
     static constexpr auto roundTripKey = "keyStoreRoundTripDetails";

@@ -192,6 +192,11 @@ private slots:
         QCOMPARE(QString::fromStdString(body.at("userid").get<std::string>()), identifier.trimmed());
         // The password is sent exactly as typed.
         QCOMPARE(body.at("password").get<std::string>(), std::string(" pass "));
+        // With the installation's own device id, the same at every sign-in.
+        const std::string device = body.value("device_id", std::string());
+        QVERIFY(device.size() >= 32);
+        QCOMPARE(SignInRequest::body(u"other@example.com"_s, u"x"_s).value("device_id", std::string()), device);
+        QCOMPARE(UserPreferences::signInDeviceId().toStdString(), device);
     }
 
     void passwordSignIn_data()

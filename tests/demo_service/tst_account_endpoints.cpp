@@ -88,6 +88,9 @@ private slots:
     void deletion();
     void deletedAccountIsGoneForGood();
     void signUpThenSignIn();
+    void signUpKnowsAnAccountInAnySpelling_data();
+    void signUpKnowsAnAccountInAnySpelling();
+    void signUpsAreLimitedPerAddress();
     void resetThenSignIn();
 
 private:
@@ -517,6 +520,61 @@ void TestAccountEndpoints::signUpThenSignIn()
     QCOMPARE(profile.body["data"].value("login_mobile", ""), "01012345678");
     // Taken now, for sign-up as for a profile update.
     QCOMPARE(send(u"POST"_s, u"passangers/signup"_s, QByteArray::fromStdString(signup.dump())).status, 422);
+}
+
+void TestAccountEndpoints::signUpKnowsAnAccountInAnySpelling_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("mobile");
+    QTest::addColumn<QString>("field"); // the one refused as taken, empty when it is new
+    QTest::newRow("e-mail with a blank before") << u" second@example.com"_s << u"01055555555"_s << u"login_email"_s;
+    QTest::newRow("e-mail in capitals") << u"SECOND@Example.COM "_s << u"01055555555"_s << u"login_email"_s;
+    QTest::newRow("mobile with the country code") << u"new1@example.com"_s << u"+201000000002"_s << u"login_mobile"_s;
+    QTest::newRow("mobile with a blank before") << u"new2@example.com"_s << u" 01000000002"_s << u"login_mobile"_s;
+    QTest::newRow("mobile spaced and dashed") << u"new3@example.com"_s << u"0100-000 0002"_s << u"login_mobile"_s;
+    QTest::newRow("mobile with 0020") << u"new4@example.com"_s << u"00201000000002"_s << u"login_mobile"_s;
+    QTest::newRow("none taken") << u" New5@Example.com"_s << u"+20 105 555 5555"_s << QString();
+}
+
+void TestAccountEndpoints::signUpKnowsAnAccountInAnySpelling()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, mobile);
+    QFETCH(QString, field);
+    const Json signup{{"login_email", email.toStdString()}, {"login_mobile", mobile.toStdString()},
+                      {"password", "pass 1"}, {"repassword", "pass 1"}, {"first_name", "N"}};
+    const Answer answer = send(u"POST"_s, u"passangers/signup"_s, QByteArray::fromStdString(signup.dump()));
+    if (!field.isEmpty()) {
+        QCOMPARE(answer.status, 422);
+        QVERIFY2(answer.body["error"].contains(field.toStdString()), answer.body.dump().c_str());
+        return;
+    }
+    QCOMPARE(answer.status, 200);
+    // Kept in the one spelling, and found by any.
+    const QString userId = QString::fromStdString(answer.body["data"].value("user_id", ""));
+    const DemoAccount *account = m_service->accounts().findById(userId);
+    QVERIFY(account);
+    QCOMPARE(account->email, u"new5@example.com"_s);
+    QCOMPARE(account->mobile, u"01055555555"_s);
+    QCOMPARE(login(u"NEW5@example.com"_s, u"pass 1"_s, u"email"_s).status, 200);
+    QCOMPARE(login(u"+201055555555"_s, u"pass 1"_s, u"mobile"_s).status, 200);
+}
+
+// One address makes only so many accounts an hour; another is not held back by it.
+void TestAccountEndpoints::signUpsAreLimitedPerAddress()
+{
+    const auto signUp = [this](int n) {
+        const Json signup{{"login_email", u"many%1@example.com"_s.arg(n).toStdString()},
+                          {"login_mobile", u"0109%1"_s.arg(n, 7, 10, QChar(u'0')).toStdString()},
+                          {"password", "pass 1"}, {"repassword", "pass 1"}};
+        return send(u"POST"_s, u"passangers/signup"_s, QByteArray::fromStdString(signup.dump()));
+    };
+    for (int n = 0; n < AccountStore::signUpsPerAddress; ++n)
+        QCOMPARE(signUp(n).status, 200);
+    const Answer refused = signUp(AccountStore::signUpsPerAddress);
+    QCOMPARE(refused.status, 429);
+    QVERIFY(refused.body.value("retry_after", 0) > 0);
+    QVERIFY(!m_service->accounts().findByIdentifier(u"many%1@example.com"_s.arg(AccountStore::signUpsPerAddress)));
 }
 
 void TestAccountEndpoints::resetThenSignIn()

@@ -91,10 +91,13 @@ class TestAccountLimits : public QObject
 
     // The sign-in sent by hand from a loopback address of its own (the
     // service sees it as the client's address).
-    Answer signInFrom(const QHostAddress &from, const QString &email, const QString &password)
+    Answer signInFrom(const QHostAddress &from, const QString &email, const QString &password,
+                      const QString &deviceId = {})
     {
-        const QByteArray body = QByteArray::fromStdString(
-            Json{{"userid", email.toStdString()}, {"type", "email"}, {"password", password.toStdString()}}.dump());
+        Json fields = {{"userid", email.toStdString()}, {"type", "email"}, {"password", password.toStdString()}};
+        if (!deviceId.isEmpty())
+            fields["device_id"] = deviceId.toStdString();
+        const QByteArray body = QByteArray::fromStdString(fields.dump());
         QTcpSocket socket;
         if (!socket.bind(from))
             return {};
@@ -392,7 +395,8 @@ private slots:
         QTest::newRow("six wrong") << 6 << 4;
         QTest::newRow("eight wrong") << 8 << 16;
         QTest::newRow("nine wrong, at the cap") << 9 << 30;
-        QTest::newRow("fifteen wrong, still the cap") << 15 << 30;
+        // Past the account's own free ones, its wait (from any address) is the longer.
+        QTest::newRow("fifteen wrong, the account's wait") << 15 << AccountStore::accountDelaySeconds(15);
     }
     void wrongPasswordsSlowTheirAddressDown()
     {
@@ -459,6 +463,49 @@ private slots:
         QCOMPARE(signInFrom(attacker, demoEmail, demoPassword).body["data"].value("retry_after", 0) > 0, true);
         // The app's own address signs in too.
         QCOMPARE(signIn(demoEmail, demoPassword).status, 200);
+    }
+
+    // One guesser, a new loopback address each try and the account's
+    // e-mail spelt otherwise now and then: the account's own budget bounds
+    // the passwords checked. The owner, from the very address the guesser
+    // also uses, signs in on the device they signed in from before; a new
+    // device waits as long as the account does.
+    void guessesFromEveryAddressAreBoundedAndTheOwnerGetsIn()
+    {
+        const QString phone = u"3f9c2a7e-owner-phone-5b1d"_s;
+        const QHostAddress home(u"127.0.0.1"_s);
+        QCOMPARE(signInFrom(home, demoEmail, demoPassword, phone).status, 200);
+
+        const int checks = service->accounts().passwordChecks();
+        int refused = 0;
+        for (int i = 0; i < 400; ++i) {
+            const QHostAddress from(u"127.0.%1.%2"_s.arg(1 + i / 250).arg(2 + i % 250));
+            const QString spelling = i % 3 == 0 ? demoEmail.toUpper() : i % 3 == 1 ? u" "_s + demoEmail : demoEmail;
+            const Answer guess = signInFrom(from, spelling, u"guess %1"_s.arg(i));
+            QVERIFY2(guess.status == 401 || guess.status == 429, QByteArray::number(guess.status).constData());
+            refused += guess.status == 429 ? 1 : 0;
+            now = now.addMSecs(250);
+            if (i % 40 == 39) {
+                // The owner, on their phone at home, every so often.
+                QCOMPARE(signInFrom(home, demoEmail, demoPassword, phone).status, 200);
+                // The guesser from that same address, without the phone.
+                QVERIFY(signInFrom(home, demoEmail, u"guess at home %1"_s.arg(i)).status != 200);
+            }
+        }
+        const int checked = service->accounts().passwordChecks() - checks;
+        // 100 seconds of guessing: the free ones and a few past them, not 400.
+        QVERIFY2(checked < 40, QByteArray::number(checked).constData());
+        QVERIFY2(refused > 350, QByteArray::number(refused).constData());
+        // A new device (or none) waits while the account does, at most its longest wait.
+        const Answer fresh = signInFrom(home, demoEmail, demoPassword, u"a-brand-new-phone-0001"_s);
+        QCOMPARE(fresh.status, 429);
+        QVERIFY(fresh.body["data"].value("retry_after", 0) <= AccountStore::accountMaxDelaySeconds);
+        // A made-up device id is no device.
+        QCOMPARE(signInFrom(home, demoEmail, u"guess"_s, u"x"_s).status, 429);
+        // The phone's own typos are its own budget, and its owner gets in after them.
+        for (int i = 0; i < AccountStore::signInFreeFailures; ++i)
+            QCOMPARE(signInFrom(home, demoEmail, u"typo %1"_s.arg(i), phone).status, 401);
+        QCOMPARE(signInFrom(home, demoEmail, demoPassword, phone).status, 200);
     }
 };
 

@@ -1486,6 +1486,10 @@ void TestDemoService::theConsoleShowsNoSecret_data()
     QTest::newRow("percent-encoded name") << u"x?client%5Fsecret=cs6b9q&page=2"_s << u"x?client%5Fsecret=<hidden>&page=2"_s;
     QTest::newRow("a secret twice, a name alone") << u"x?token=tk41aa&token=tk42bb&token"_s
                                                   << u"x?token=<hidden>&token=<hidden>&token"_s;
+    QTest::newRow("card fields and codes") << u"x?card_number=4242424242424242&cvc=913&otp=558812&recovery_code=4417&page=1"_s
+                                           << u"x?card_number=<hidden>&cvc=<hidden>&otp=<hidden>&recovery_code=<hidden>&page=1"_s;
+    QTest::newRow("pairs parted by semicolons") << u"x?page=2;token=tk77sc;Card-Number=5555444433332222"_s
+                                                << u"x?page=2;token=<hidden>;Card-Number=<hidden>"_s;
 }
 
 // What the service's own binary prints for each request: its path with the

@@ -424,7 +424,7 @@ private slots:
 
         const DemoAccount *held = env.service().accounts().findById(u"58"_s);
         QVERIFY(held->image.startsWith(env.service().origin() + u"uploads/passengers/58/"_s));
-        const DemoPhoto *kept = env.service().accounts().photo(QUrl(held->image).path().mid(1));
+        const auto kept = env.service().accounts().photo(QUrl(held->image).path().mid(1));
         QVERIFY(kept);
         QCOMPARE(kept->bytes, part->data);
         QTRY_COMPARE_WITH_TIMEOUT(setup.page->photo(), QUrl(held->image), 15000);

@@ -1,6 +1,7 @@
 #include "SignInRequest.h"
 
 #include "common/RestApiStatus.h"
+#include "common/UserPreferences.h"
 #include "models/JsonRead.h"
 
 #include <QRegularExpression>
@@ -28,9 +29,13 @@ bool SignInRequest::isEmail(const QString &identifier)
 SignInRequest::Json SignInRequest::body(const QString &identifier, const QString &password)
 {
     const QString userid = identifier.trimmed();
-    return {{"userid", userid.toStdString()},
-            {"password", password.toStdString()},
-            {"type", isEmail(userid) ? "email" : "mobile"}};
+    Json body = {{"userid", userid.toStdString()},
+                 {"password", password.toStdString()},
+                 {"type", isEmail(userid) ? "email" : "mobile"}};
+    // The owner's way in while someone guesses the password elsewhere.
+    if (const QString device = UserPreferences::signInDeviceId(); !device.isEmpty())
+        body["device_id"] = device.toStdString();
+    return body;
 }
 
 SignInRequest::Reply SignInRequest::read(const HttpResult &result)

@@ -14,8 +14,10 @@ public:
 
     // Whether the identifier is an e-mail address (else a mobile number).
     static bool isEmail(const QString &identifier);
-    // {"userid", "password", "type"}: the identifier trimmed, the password
-    // exactly as typed (blanks at either end are part of it).
+    // {"userid", "password", "type", "device_id"}: the identifier trimmed,
+    // the password exactly as typed (blanks at either end are part of it),
+    // and the installation's device id kept with the preferences
+    // (UserPreferences::signInDeviceId), left out when there is none.
     static Json body(const QString &identifier, const QString &password);
 
     struct Reply
