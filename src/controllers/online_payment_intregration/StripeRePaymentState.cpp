@@ -2,6 +2,7 @@
 
 #include "CheckOutController.h"
 #include "OnlinePaymentController.h"
+#include "PaypalPayLaterExecution.h"
 
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
@@ -17,6 +18,8 @@ StripeRePaymentState::StripeRePaymentState(QObject *parent) : QObject(parent)
     auto &registry = ControllerRegistry::instance();
     m_payments = registry.putIfAbsent<OnlinePaymentController>([] { return std::make_shared<OnlinePaymentController>(); });
     m_checkOut = registry.putIfAbsent<CheckOutController>([] { return std::make_shared<CheckOutController>(); });
+    // A PayPal payment of the booking is found from the card road too.
+    PaypalPayLaterExecution::installReader();
 }
 
 StripeRePaymentState::~StripeRePaymentState() = default;
