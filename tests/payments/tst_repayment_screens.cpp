@@ -1,6 +1,6 @@
 // Paying the unpaid sample booking from its details page in the real window,
 // in English and Arabic, against the local booking service: the pay section
-// with the gateways the service lists, the Make Payment alert, the
+// with the gateways the service lists (one card method), the Make Payment alert, the
 // Flutterwave form, the card sheet refusing a declined card, then paying, and the success page,
 // after which the booking shows as paid. Screenshots of each step go to the
 // test output folder.
@@ -98,12 +98,12 @@ private slots:
         // The methods the service lists that can pay in the booking's
         // currency (EGP), each with its label; none chosen yet. PayPal,
         // Paystack, Razorpay and Flutterwave take no EGP.
+        // The service lists "stripe" and "card", which open the same card
+        // sheet: one card method is offered, by the name a passenger knows.
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"payOption_5"_s), longWait);
-        QVERIFY(shown(u"payOption_3"_s));
-        for (const char *id : {"payOption_1", "payOption_2", "payOption_4", "payOption_6"})
+        for (const char *id : {"payOption_1", "payOption_2", "payOption_3", "payOption_4", "payOption_6"})
             QVERIFY2(!shown(QString::fromLatin1(id)), id);
         QCOMPARE(textOf(u"payOption_5"_s), language == u"ar"_s ? u"بطاقة ائتمان"_s : u"Credit card"_s);
-        QVERIFY(!textOf(u"payOption_3"_s).isEmpty());
         QVERIFY(shown(u"makePaymentButton"_s));
         scrollToEnd(u"paySection"_s);
         QVERIFY(app.shoot(u"repayment-section-"_s + language));
