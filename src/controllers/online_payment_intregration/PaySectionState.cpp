@@ -265,7 +265,9 @@ void PaySectionState::createPaypalPayment(const PayLaterModel &payment, const QS
         record.amount = payment.paidamount();
         record.currency = rePayments->currency();
         record.payMethod = payment.payMethod();
-        PayLaterConfirmation::instance().opened(record);
+        // Without an execute address it can never be executed, so never take money.
+        if (!record.executeUrl.isEmpty())
+            PayLaterConfirmation::instance().opened(record);
         auto state = std::make_shared<PaypalRePaymentViewState>(payment);
         QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
         Navigator::instance().push({QUrl(u"qrc:/qml/pages/payment_method/PaypalRePaymentView.qml"_s),

@@ -118,8 +118,9 @@ void PaypalPayLaterExecution::installReader()
 {
     PayLaterConfirmation::instance().setReader(
         u"paypal"_s, [](const PaymentsUnderWay::Payment &payment, PayLaterConfirmation::ReadDone done) {
+            // Without its execute address nothing can execute it: it can take nothing.
             if (!payment.executeUrl.isValid() || payment.executeUrl.isEmpty())
-                return done(PayLaterConfirmation::Standing::Unknown, {});
+                return done(PayLaterConfirmation::Standing::NotTaken, {});
             auto rePayment = ControllerRegistry::instance().putIfAbsent<OnlineRePaymentController>(
                 [] { return std::make_shared<OnlineRePaymentController>(); });
             readBack(std::move(rePayment), payment, std::move(done));
