@@ -312,6 +312,39 @@ private slots:
         QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
     }
 
+    // The booking service refuses the report as signed out, again and
+    // again: one sign-in page however often it is tried, and the payment
+    // stays the payer's, taken, on disk.
+    void reportRefusedAsSignedOut()
+    {
+        Road road(u"en"_s);
+        QVERIFY(road.open());
+        road.env.service().script(u"POST"_s, u"tickets/laterpay"_s,
+                                  ScriptedReply::json(401, {{"message", "Unauthenticated."}}).withTimes(3));
+        PaymentSheetSession *sheet = road.tapCard();
+        QVERIFY(sheet);
+        sheet->pay(QString::fromLatin1(FakeCardProcessor::payingCard), u"12/34"_s, u"123"_s);
+        const auto unrecordedOnTop = [] {
+            const auto *top = Navigator::instance().top();
+            const int key = top ? top->screen.properties.value(u"dialogKey"_s).toInt() : 0;
+            return key != 0
+                           && MessageHost::instance().dialog(key).value(u"title"_s).toString()
+                                  == PayLaterReport::unrecordedTitle()
+                       ? key
+                       : 0;
+        };
+        for (int tries = 1; tries <= 3; ++tries) {
+            QTRY_VERIFY_WITH_TIMEOUT(unrecordedOnTop() != 0, waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(road.reports().size(), tries, waitMs);
+            QCOMPARE(Navigator::instance().routeNames().count(u"/login"_s), 1);
+            if (tries < 3)
+                MessageHost::instance().pressDialogButton(unrecordedOnTop(), 0);
+        }
+        QCOMPARE(road.processor().succeededCount(), 1);
+        QCOMPARE(road.recorded(), 0);
+        QCOMPARE(PaymentsUnderWay::instance().find(unpaidBooking)->state, u"paid"_s);
+    }
+
     // PayPal approved; the execution's token request is still on its way
     // when the passenger leaves, reopens the booking and taps PayPal (and
     // then Card): they are told the payment is being checked, and nothing

@@ -215,9 +215,26 @@ void PayLaterConfirmation::report(const Payment &payment)
     auto *work = PayLaterReport::send(
         PayLaterModel::forPayment(key, payment.amount, payment.payMethod, reportedGateway(payment.method),
                                   payment.orderId, currency),
-        [key](bool recorded) {
+        [this, key](bool recorded) {
             if (recorded)
-                PaymentsUnderWay::instance().remove(key);
+                return PaymentsUnderWay::instance().remove(key);
+            settleRefusedReport(key);
         });
     underWay.adoptWork(key, work);
+}
+
+void PayLaterConfirmation::settleRefusedReport(const QString &key)
+{
+    // Not recorded, or its answer lost: the service says whether the
+    // booking is paid now (by this report or otherwise). Only then is the
+    // payment forgotten; else it is reported again at the next attempt.
+    const quint64 session = PaymentsUnderWay::instance().sessionCount();
+    Repository::getTicketDetailsRep(key, &m_requests, [key, session](HttpResult result) {
+        if (session != PaymentsUnderWay::instance().sessionCount())
+            return;
+        if (paymentStatusOf(result) == u"paid") {
+            debugPrint(u"[Payments] The booking service has the booking paid: its payment under way is settled"_s);
+            PaymentsUnderWay::instance().remove(key);
+        }
+    });
 }

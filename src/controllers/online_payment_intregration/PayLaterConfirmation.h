@@ -70,6 +70,7 @@ private:
     void askService(const PayLaterModel &booking, const Payment *unread, std::function<void()> mayPay,
                     std::function<void()> handled);
     void report(const Payment &payment);
+    void settleRefusedReport(const QString &key);
 
     QHash<QString, Reader> m_readers;
     // Context of the service reads: never a page's.
