@@ -166,10 +166,9 @@ QString PaymentsUnderWay::signedInPassenger()
 
 bool PaymentsUnderWay::isPayersSession(const Payment &payment)
 {
-    const QString passenger = signedInPassenger();
     if (DBHelper::getToken().value_or(QString()).trimmed().isEmpty())
         return false;
-    return payment.passengerId.isEmpty() || payment.passengerId == passenger;
+    return payment.passengerId.isEmpty() || payment.passengerId == signedInPassenger();
 }
 
 std::optional<PaymentsUnderWay::Payment> PaymentsUnderWay::findMine(const QString &key) const
