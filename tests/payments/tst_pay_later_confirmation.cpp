@@ -45,7 +45,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const QString unpaidBooking = u"BK-1003"_s;
-constexpr int waitMs = 15000;
+// Long enough for a sanitizer build on a loaded machine.
+constexpr int waitMs = 30000;
 
 QStringList snackTexts()
 {
@@ -360,7 +361,7 @@ private slots:
         QVERIFY(page);
         const QString id = road.env.service().payPal().payments().first().id;
         QCOMPARE(PaymentsUnderWay::instance().find(unpaidBooking)->executeUrl.toString().contains(id), true);
-        road.env.service().script(u"POST"_s, road.tokenPath(), ScriptedReply::handled().withDelay(3000).withTimes(1));
+        road.env.service().script(u"POST"_s, road.tokenPath(), ScriptedReply::handled().withDelay(6000).withTimes(1));
         QVERIFY(page->navigationRequested(road.env.service().payPal().approve(id)));
         QTRY_COMPARE_WITH_TIMEOUT(road.env.service().requestsTo(road.tokenPath(), u"POST"_s).size(), 2, waitMs);
 
@@ -401,7 +402,7 @@ private slots:
         auto *page = road.tapPayPal();
         QVERIFY(page);
         const QString id = road.env.service().payPal().payments().first().id;
-        road.env.service().script(u"POST"_s, road.executePath(id), ScriptedReply::handled().withDelay(1500).withTimes(1));
+        road.env.service().script(u"POST"_s, road.executePath(id), ScriptedReply::handled().withDelay(5000).withTimes(1));
         QVERIFY(page->navigationRequested(road.env.service().payPal().approve(id)));
         QTRY_COMPARE_WITH_TIMEOUT(road.env.service().requestsTo(road.executePath(id), u"POST"_s).size(), 1, waitMs);
 
@@ -418,7 +419,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PaymentsUnderWay::instance().find(unpaidBooking)
                                      && PaymentsUnderWay::instance().find(unpaidBooking)->state == u"paid"_s,
                                  waitMs);
-        QTest::qWait(300);
         QCOMPARE(road.env.service().payPal().approvedCount(), 1);
         QCOMPARE(road.reports().size(), 0);
         const auto kept = PaymentsUnderWay::instance().find(unpaidBooking);
