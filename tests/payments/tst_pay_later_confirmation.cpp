@@ -313,6 +313,29 @@ private slots:
         QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
     }
 
+    // The processor refuses the key: no sheet, nothing recorded, and the
+    // passenger reads it in the app's language.
+    void cardKeyRefused_data() { languageRows(); }
+    void cardKeyRefused()
+    {
+        QFETCH(QString, language);
+        Road road(language);
+        QVERIFY(road.open());
+        road.env.service().script(
+            u"POST"_s, u"/stripe/v1/payment_intents"_s,
+            ScriptedReply::json(401, {{"error", {{"type", "invalid_request_error"}, {"message", "Invalid API Key provided"}}}}));
+        road.cardTile->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(!road.cardTile->busy(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().snackBarHistory().isEmpty(), waitMs);
+        const auto said = MessageHost::instance().snackBarHistory().constLast();
+        QCOMPARE(said.title, language == u"ar" ? u"مشكلة في الدفع"_s : u"Payment Issue"_s);
+        QCOMPARE(said.message, StripePayLater::invalidKeyText());
+        if (language == u"ar")
+            QVERIFY(!said.message.contains(u"Invalid"_s));
+        QVERIFY(!shownSheet());
+        QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
+    }
+
     // The booking service refuses the report as signed out, again and
     // again: one sign-in page however often it is tried, and the payment
     // stays the payer's, taken, on disk.

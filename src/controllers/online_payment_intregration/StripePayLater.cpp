@@ -120,6 +120,17 @@ QString StripePayLater::unknownOutcomeMessage()
                : u"Your earlier payment for this booking could not be checked. Try again in a moment; you will not be charged twice."_s;
 }
 
+QString StripePayLater::paymentIssueText()
+{
+    return CtmStrings::_getStr(std::nullopt, QString::fromLatin1(paymentIssueTitle), u"مشكلة في الدفع"_s);
+}
+
+QString StripePayLater::invalidKeyText()
+{
+    return CtmStrings::_getStr(std::nullopt, QString::fromLatin1(invalidKeyMessage),
+                               u"رفض معالج البطاقات مفتاح الدفع. لم يتم خصم أي مبلغ."_s);
+}
+
 void StripePayLater::payLaterNowHandler(const QString &amount, const QString &secretKey, const PayLaterModel &payment,
                                         Done done)
 {
@@ -192,8 +203,7 @@ void StripePayLater::createIntent(const QString &amount, const QString &secretKe
         const Json &reply = *result;
         const QString clientSecret = intentTextAt(reply, "client_secret");
         if (clientSecret.isEmpty()) {
-            CtmAlertDialog::apiServerErrorAlertDialog(QString::fromLatin1(paymentIssueTitle),
-                                                      QString::fromLatin1(invalidKeyMessage));
+            CtmAlertDialog::apiServerErrorAlertDialog(paymentIssueText(), invalidKeyText());
             return done(std::nullopt);
         }
         if (!bookingId.isEmpty())

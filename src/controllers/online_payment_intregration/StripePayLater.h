@@ -47,6 +47,9 @@ public:
 
     // Told when an earlier intent could not be read back, so that no new one is opened.
     static QString unknownOutcomeMessage();
+    // The card road's failure title and the refused key's text, in the app's language.
+    static QString paymentIssueText();
+    static QString invalidKeyText();
 
 private:
     void pay(const QString &amount, const QString &secretKey, Done done);

@@ -3,6 +3,7 @@
 #include "CheckOutController.h"
 #include "OnlinePaymentController.h"
 #include "PaypalPayLaterExecution.h"
+#include "StripePayLater.h"
 
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
@@ -56,14 +57,14 @@ void StripeRePaymentState::tap()
                 self->setBusy(false);
         };
         if (!payments->errorMessage().isEmpty()) {
-            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::paymentIssue(), payments->errorMessage());
+            CtmAlertDialog::apiServerErrorAlertDialog(StripePayLater::paymentIssueText(), payments->errorMessage());
             return finish();
         }
         const auto &key = payments->stripeModel().secrate_key;
         payments->payLaterNowHandler(payment.paidamount(), key ? *key : u"null"_s, payment,
                                      [finish](std::optional<QString> error) {
                                          if (error)
-                                             CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::paymentIssue(), *error);
+                                             CtmAlertDialog::apiServerErrorAlertDialog(StripePayLater::paymentIssueText(), *error);
                                          finish();
                                      });
     });
