@@ -161,7 +161,13 @@ QString PaymentsUnderWay::signedInPassenger()
 {
     if (DBHelper::getToken().value_or(QString()).trimmed().isEmpty())
         return {};
-    return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    try {
+        return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    } catch (const std::exception &e) {
+        // Unknown is no one: nothing is worked on for a passenger not known.
+        debugPrint(u"[Payments] The signed-in passenger could not be read: "_s + QString::fromUtf8(e.what()));
+        return {};
+    }
 }
 
 bool PaymentsUnderWay::isPayersSession(const Payment &payment)
