@@ -1,6 +1,9 @@
 #include "PaymentsUnderWay.h"
 
+#include "common/UserPreferences.h"
+#include "local_store/DBHelper.h"
 #include "platform/DebugLog.h"
+#include "platform/PreferencesStore.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueBox.h"
 #include "platform/Platform.h"
@@ -39,7 +42,11 @@ Json PaymentsUnderWay::Payment::toJson() const
             {"order", orderId.toStdString()},
             {"execute", executeUrl.toString(QUrl::FullyEncoded).toStdString()},
             {"state", state.toStdString()},
-            {"until", until.isValid() ? until.toUTC().toString(Qt::ISODate).toStdString() : std::string()}};
+            {"until", until.isValid() ? until.toUTC().toString(Qt::ISODate).toStdString() : std::string()},
+            {"amount", amount.toStdString()},
+            {"currency", currency.toStdString()},
+            {"payer", payerId.toStdString()},
+            {"pay_method", payMethod.toStdString()}};
 }
 
 std::optional<PaymentsUnderWay::Payment> PaymentsUnderWay::Payment::fromJson(const QString &key, const Json &record)
@@ -55,6 +62,10 @@ std::optional<PaymentsUnderWay::Payment> PaymentsUnderWay::Payment::fromJson(con
     payment.executeUrl = QUrl(textAt(record, "execute"));
     payment.state = textAt(record, "state");
     payment.until = QDateTime::fromString(textAt(record, "until"), Qt::ISODate);
+    payment.amount = textAt(record, "amount");
+    payment.currency = textAt(record, "currency");
+    payment.payerId = textAt(record, "payer");
+    payment.payMethod = textAt(record, "pay_method");
     if (payment.method.isEmpty())
         return std::nullopt;
     return payment;
@@ -144,4 +155,72 @@ QString PaymentsUnderWay::seatsKey(const QString &subtripId, const QString &jour
     seats.removeAll(QString());
     std::sort(seats.begin(), seats.end());
     return u"seats:"_s + subtripId.trimmed() + u'|' + journeyDate.trimmed() + u'|' + seats.join(u',');
+}
+
+QString PaymentsUnderWay::signedInPassenger()
+{
+    if (DBHelper::getToken().value_or(QString()).trimmed().isEmpty())
+        return {};
+    try {
+        return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    } catch (const std::exception &e) {
+        // Unknown is no one: nothing is worked on for a passenger not known.
+        debugPrint(u"[Payments] The signed-in passenger could not be read: "_s + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+bool PaymentsUnderWay::isPayersSession(const Payment &payment)
+{
+    if (DBHelper::getToken().value_or(QString()).trimmed().isEmpty())
+        return false;
+    return payment.passengerId.isEmpty() || payment.passengerId == signedInPassenger();
+}
+
+std::optional<PaymentsUnderWay::Payment> PaymentsUnderWay::findMine(const QString &key) const
+{
+    auto payment = find(key);
+    if (!payment || !isPayersSession(*payment))
+        return std::nullopt;
+    return payment;
+}
+
+QList<PaymentsUnderWay::Payment> PaymentsUnderWay::mine() const
+{
+    QList<Payment> payments = all();
+    payments.removeIf([](const Payment &payment) { return !isPayersSession(payment); });
+    return payments;
+}
+
+void PaymentsUnderWay::adoptWork(const QString &key, QObject *work)
+{
+    if (key.isEmpty())
+        return;
+    m_work.insert(key, QPointer<QObject>(work));
+}
+
+void PaymentsUnderWay::releaseWork(const QString &key, const QObject *work)
+{
+    const auto it = m_work.constFind(key);
+    if (it != m_work.constEnd() && it->data() == work)
+        m_work.remove(key);
+}
+
+QObject *PaymentsUnderWay::workFor(const QString &key) const
+{
+    const auto it = m_work.constFind(key);
+    return it == m_work.constEnd() ? nullptr : it->data();
+}
+
+void PaymentsUnderWay::passengerSignedOut()
+{
+    ++m_sessions;
+    m_work.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    emit passengerLeft();
+}
+
+void PaymentsUnderWay::passengerSignedIn(const QString &passengerId)
+{
+    ++m_sessions;
+    emit passengerArrived(passengerId);
 }

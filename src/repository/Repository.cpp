@@ -470,6 +470,45 @@ void Repository::onlinePaymentFlutterWaveSecretKey(QObject *context, Callback do
     get(ApiURL::onlinePaymentFlutterWaveGetUrl(), tokenWhenSignedIn(), context, std::move(done));
 }
 
+void Repository::retrieveStripePaymentIntent(const QString &intentId, const QString &secretKey, QObject *context,
+                                             std::function<void(JsonResult)> done)
+{
+    const auto fail = [context, &done](const QString &why) {
+        HttpClient::deliverLater(context, [done](HttpResult r) { done(JsonResult::failure(r.error())); },
+                                 HttpResult::failure(FormatException(why)));
+    };
+    // The key is never repeated in a message: it is a secret.
+    if (!isHeaderSafe(secretKey) || secretKey.trimmed().isEmpty())
+        return fail(u"The card processor's key is not a valid header value"_s);
+    const QString id = intentId.trimmed();
+    if (id.isEmpty() || id.contains(u'/') || id.contains(u'?') || id.contains(u'#'))
+        return fail(u"Invalid payment intent id"_s);
+    const QUrl url(ApiURL::stripePaymentIntentsUrl() + u'/' + id, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return fail(u"Invalid URI: '"_s + ApiURL::stripePaymentIntentsUrl() + u"'"_s);
+
+    HttpClient::Request request;
+    request.method = "GET";
+    request.url = url;
+    request.headers = {{u"Authorization"_s, u"Bearer "_s + secretKey}};
+    HttpClient::instance().send(std::move(request), context, [done = std::move(done)](HttpResult result) {
+        if (!result)
+            return done(JsonResult::failure(result.error()));
+        if (result->statusCode != 200)
+            return done(JsonResult::failure(
+                FormatException(u"The payment intent was not read (HTTP "_s + QString::number(result->statusCode) + u')')));
+        try {
+            auto json = JsonRead::parse(result->text().toStdString());
+            if (!json.is_object())
+                return done(JsonResult::failure(FormatException(u"The payment-intent reply is not a JSON object"_s)));
+            done(JsonResult::success(std::move(json)));
+        } catch (const nlohmann::ordered_json::parse_error &) {
+            done(JsonResult::failure(FormatException(u"Unreadable payment-intent reply (HTTP "_s
+                                                     + QString::number(result->statusCode) + u')')));
+        }
+    });
+}
+
 void Repository::createStripePaymentIntent(const QString &amount, const QString &secretKey, QObject *context,
                                            std::function<void(JsonResult)> done)
 {

@@ -98,6 +98,10 @@ public:
     // is negative, and on a reply that is not a JSON object.
     static void createStripePaymentIntent(const QString &amount, const QString &secretKey, QObject *context,
                                           std::function<void(JsonResult)> done);
+    // An intent read back by its id with the processor's secret key (the
+    // client secret is not kept: after a restart the id is all there is).
+    static void retrieveStripePaymentIntent(const QString &intentId, const QString &secretKey, QObject *context,
+                                            std::function<void(JsonResult)> done);
     // PayPal's API at the deployment's address: the client-credentials token,
     // a payment's creation and its execution. Each answers with the reply
     // whatever its status; transport errors fail. Credentials and tokens go

@@ -858,8 +858,9 @@ private slots:
                      (u"Bearer "_s + token).toUtf8());
         } else {
             QTRY_VERIFY(!f.checkout->isPaying());
-            QTRY_VERIFY(lastSnack().has_value());
-            QCOMPARE(lastSnack()->message, CtmStrings::keySignInAsPayer());
+            // Nothing of the first passenger's payment is shown to the second.
+            for (const auto &snack : MessageHost::instance().snackBarHistory())
+                QVERIFY2(snack.message != CtmStrings::keySignInAsPayer(), qPrintable(snack.message));
             QVERIFY(!f.onSuccessPage());
             QCOMPARE(f.count("tickets/payment-sucess-static"), 1);
         }

@@ -299,9 +299,10 @@ private slots:
         QCOMPARE(road.recorded(), 0);
         QCOMPARE(road.status(), u"unpaid"_s);
         QVERIFY(!PaymentsUnderWay::instance().find(unpaidBooking));
-        // Nothing was taken: the next tap creates the payment to approve.
-        road.section->payPalTapped();
-        QTRY_COMPARE_WITH_TIMEOUT(road.env.service().payPal().payments().size(), 2, waitMs);
+        // Nothing was taken: the next tap creates the payment to approve, and
+        // its approval page shows.
+        QVERIFY(road.tapPayPal());
+        QCOMPARE(road.env.service().payPal().payments().size(), 2);
     }
 };
 

@@ -1,6 +1,6 @@
 // Paying the unpaid sample booking from its details page in the real window,
 // in English and Arabic, against the local booking service: the pay section
-// with the gateways the service lists, the Make Payment alert, the
+// with the gateways the service lists (one card method), the Make Payment alert, the
 // Flutterwave form, the card sheet refusing a declined card, then paying, and the success page,
 // after which the booking shows as paid. Screenshots of each step go to the
 // test output folder.
@@ -16,9 +16,11 @@
 #include "common/CtmStrings.h"
 #include "common/MoneyText.h"
 #include "controllers/settings/SettingController.h"
+#include "controllers/online_payment_intregration/StripePayLater.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/MessageHost.h"
+#include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
@@ -98,12 +100,12 @@ private slots:
         // The methods the service lists that can pay in the booking's
         // currency (EGP), each with its label; none chosen yet. PayPal,
         // Paystack, Razorpay and Flutterwave take no EGP.
+        // The service lists "stripe" and "card", which open the same card
+        // sheet: one card method is offered, by the name a passenger knows.
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"payOption_5"_s), longWait);
-        QVERIFY(shown(u"payOption_3"_s));
-        for (const char *id : {"payOption_1", "payOption_2", "payOption_4", "payOption_6"})
+        for (const char *id : {"payOption_1", "payOption_2", "payOption_3", "payOption_4", "payOption_6"})
             QVERIFY2(!shown(QString::fromLatin1(id)), id);
         QCOMPARE(textOf(u"payOption_5"_s), language == u"ar"_s ? u"بطاقة ائتمان"_s : u"Credit card"_s);
-        QVERIFY(!textOf(u"payOption_3"_s).isEmpty());
         QVERIFY(shown(u"makePaymentButton"_s));
         scrollToEnd(u"paySection"_s);
         QVERIFY(app.shoot(u"repayment-section-"_s + language));
@@ -154,6 +156,60 @@ private slots:
         QVERIFY(!paid->showPaySection());
         QTRY_VERIFY(!shown(u"paySection"_s));
         QVERIFY(app.shoot(u"repayment-paid-details-"_s + language));
+    }
+
+    // The processor takes the money but the sheet hears nothing back, and
+    // the read back is refused once: the window says it could not be
+    // checked. The passenger leaves the booking, opens it again and taps
+    // the card method: the first intent is read back and reported, no
+    // second sheet is shown. One charge.
+    void cardChargeFoundAfterReopening_data() { AppScreenHarness::languageRows(); }
+    void cardChargeFoundAfterReopening()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        DeploymentSettings::instance().set(u"stripe_payment_intents_url"_s,
+                                           env.service().origin() + u"stripe/v1/payment_intents"_s);
+        QVERIFY(app.useLanguage(language));
+        TestSession::signIn(env.service());
+        auto &processor = env.service().cardProcessor();
+        const auto openCardTile = [this] {
+            Navigator::instance().replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+            return app.click(u"ticketCardOpen_BK-1003"_s)
+                   && QTest::qWaitFor([this] { return shown(u"payOption_5"_s); }, longWait)
+                   && app.click(u"payOption_5"_s)
+                   && QTest::qWaitFor([this] { return shown(u"stripeRePaymentTile"_s); }, longWait)
+                   && app.click(u"stripeRePaymentTile"_s);
+        };
+
+        QVERIFY(openCardTile());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"paymentSheetAmount"_s), longWait);
+        processor.loseNextConfirmationAnswer();
+        env.service().script(
+            u"GET"_s, u"/stripe/v1/payment_intents/"_s,
+            ScriptedReply::json(500, {{"error", {{"type", "api_error"}, {"message", "Try later"}}}}).withTimes(1));
+        QVERIFY(app.type(u"paymentSheetCardNumber"_s, QString::fromLatin1(FakeCardProcessor::payingCard)));
+        QVERIFY(app.type(u"paymentSheetExpiry"_s, u"12/34"_s));
+        QVERIFY(app.type(u"paymentSheetCvc"_s, u"123"_s));
+        QVERIFY(app.click(u"paymentSheetPay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!textOf(u"paymentSheetError"_s).isEmpty(), longWait);
+        QCOMPARE(processor.succeededCount(), 1);
+        QVERIFY(app.click(u"paymentSheetClose"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(u"snackBarMessage"_s), StripePayLater::unknownOutcomeMessage(), longWait);
+        QVERIFY(textOf(u"snackBarMessage"_s).contains(language == u"ar" ? u"مرتين"_s : u"charged twice"_s));
+        QVERIFY(app.shoot(u"repayment-card-unknown-"_s + language));
+        MessageHost::instance().closeSnackBar();
+
+        // Left and opened again: the details page and its controllers are new.
+        Navigator::instance().back();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"bookingHistoryDetailsPage"_s), longWait);
+        QVERIFY(openCardTile());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"successFulPage"_s), longWait);
+        QVERIFY(!shown(u"paymentSheet"_s));
+        QCOMPARE(processor.intents().size(), 1);
+        QCOMPARE(processor.succeededCount(), 1);
+        QCOMPARE(env.service().payLater().recorded().size(), 1);
+        QCOMPARE(env.service().requestsTo(u"tickets/laterpay"_s, u"POST"_s).size(), 1);
     }
 };
 

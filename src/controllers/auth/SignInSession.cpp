@@ -1,5 +1,6 @@
 #include "SignInSession.h"
 
+#include "common/PaymentsUnderWay.h"
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/profile/ProfileController.h"
@@ -36,6 +37,9 @@ void SignInSession::forgetPassenger()
 {
     forgetBookingState();
     ProfileController::resetRegistered(false);
+    // Payments under way stop working for the passenger who leaves; their
+    // records stay theirs on disk.
+    PaymentsUnderWay::instance().passengerSignedOut();
 }
 
 void SignInSession::start(const QString &token, const QString &userId)
@@ -52,4 +56,5 @@ void SignInSession::start(const QString &token, const QString &userId)
     DBHelper::setStore(token);
     UserPreferences::saveUserID(userId);
     ProfileController::resetRegistered(true);
+    PaymentsUnderWay::instance().passengerSignedIn(userId);
 }

@@ -976,7 +976,9 @@ bool BookingController::applyPayLater(const HttpResult &result)
     }
     if (result->statusCode == 401) {
         debugPrint(u"[API] Pay later: the session has ended (401)"_s);
-        Navigator::instance().pushNamed(u"/login"_s);
+        // One sign-in page however many reports are refused.
+        if (!Navigator::instance().routeNames().contains(u"/login"_s))
+            Navigator::instance().pushNamed(u"/login"_s);
         emit payLaterFinished(false);
         return false;
     }

@@ -890,10 +890,7 @@ void CheckOutController::leaveToTheService()
     m_confirmRetry.stop();
     m_toldPaymentReceived = false;
     endCheckoutRoad();
-    MessageHost::SnackBar bar;
-    bar.message = CtmStrings::keySignInAsPayer();
-    bar.durationMs = 10000;
-    MessageHost::instance().showSnackBar(std::move(bar));
+    // Nothing of the payer's payment is told to the passenger signed in now.
     afterGatewayCall();
 }
 

@@ -1,11 +1,14 @@
 #include "PayLaterReport.h"
 
 #include "common/AppGlobals.h"
+#include "common/PaymentsUnderWay.h"
 #include "controllers/booking/BookingController.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -38,29 +41,38 @@ PayLaterReport::PayLaterReport(std::shared_ptr<BookingController> booking, PayLa
 {
 }
 
-void PayLaterReport::send(const PayLaterModel &payment, Done done)
+PayLaterReport *PayLaterReport::send(const PayLaterModel &payment, Done done)
 {
     auto booking = ControllerRegistry::instance().putIfAbsent<BookingController>(
         [] { return std::make_shared<BookingController>(); });
-    // Lives until the service has answered; parented to the booking
-    // controller so that it goes with it.
+    // Lives until the service has answered, with no parent: it holds the
+    // booking controller its request waits on, so the controller cannot go
+    // first, and nothing deletes the report but itself.
     auto *report = new PayLaterReport(booking, payment, std::move(done));
-    report->setParent(booking.get());
     report->start();
+    return report;
 }
 
 void PayLaterReport::start()
 {
-    connect(m_booking.get(), &BookingController::payLaterFinished, this, &PayLaterReport::finished,
-            Qt::SingleShotConnection);
-    m_booking->payLaterTicketBookingCTR(m_payment);
+    m_session = PaymentsUnderWay::instance().sessionCount();
+    const QPointer<PayLaterReport> self(this);
+    m_booking->payLaterTicketBookingCTR(m_payment, [self](bool recorded) {
+        if (self)
+            self->finished(recorded);
+    });
 }
 
 void PayLaterReport::finished(bool recorded)
 {
+    PaymentsUnderWay::instance().releaseWork(m_payment.bookingId(), this);
     deleteLater();
     if (m_done)
         m_done(recorded);
+    // Signed out (or another passenger in) while it was on its way: what
+    // the service answered is kept, and nobody else is shown it.
+    if (m_session != PaymentsUnderWay::instance().sessionCount())
+        return;
     if (recorded) {
         Navigator::instance().replaceAllNamed(u"/success_ful"_s);
         return;
@@ -74,6 +86,10 @@ void PayLaterReport::finished(bool recorded)
     dialog.dismissibleByBack = false;
     const PayLaterModel payment = m_payment;
     const Done done = m_done;
-    dialog.buttons = {{tryAgainLabel(), [payment, done] { PayLaterReport::send(payment, done); }, true}};
+    dialog.buttons = {{tryAgainLabel(),
+                       [payment, done] {
+                           PaymentsUnderWay::instance().adoptWork(payment.bookingId(), PayLaterReport::send(payment, done));
+                       },
+                       true}};
     MessageHost::instance().showDialog(std::move(dialog));
 }

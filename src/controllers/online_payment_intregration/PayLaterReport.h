@@ -18,7 +18,8 @@ class PayLaterReport : public QObject
 public:
     using Done = std::function<void(bool recorded)>;
 
-    static void send(const PayLaterModel &payment, Done done = {});
+    // The report under way; it deletes itself once the service has answered.
+    static PayLaterReport *send(const PayLaterModel &payment, Done done = {});
 
     // The texts of the unrecorded-payment dialog, in the app's language.
     static QString unrecordedTitle();
@@ -33,4 +34,7 @@ private:
     std::shared_ptr<BookingController> m_booking;
     PayLaterModel m_payment;
     Done m_done;
+    // The sign-in session it was sent in: an answer heard in another one is
+    // kept (through `done`) but shown to no one.
+    quint64 m_session = 0;
 };

@@ -3,6 +3,8 @@
 #include "FlutterWaveRePaymentState.h"
 #include "OnlinePaymentController.h"
 #include "OnlineRePaymentController.h"
+#include "PayLaterConfirmation.h"
+#include "StripePayLater.h"
 #include "PaypalPayLaterExecution.h"
 #include "PaypalRePaymentViewState.h"
 
@@ -43,6 +45,9 @@ PaySectionState::PaySectionState(std::shared_ptr<OnlinePaymentController> paymen
     : QObject(parent), m_payments(std::move(payments)), m_rePayments(std::move(rePayments))
 {
     connect(m_payments.get(), &OnlinePaymentController::paymentOptionsChanged, this, &PaySectionState::optionsChanged);
+    // Either road's payment can be found from the other one.
+    StripePayLater::installReader();
+    PaypalPayLaterExecution::installReader();
 }
 
 PaySectionState::~PaySectionState() = default;
@@ -114,9 +119,14 @@ QVariantList PaySectionState::options() const
 {
     QVariantList list;
     const QString currency = AppGlobals::settingsCurrencyCode();
+    // "stripe" and "card" both open the one card sheet: it is offered once,
+    // as the card a passenger knows it by, when the service lists both.
+    bool cardListed = false;
+    for (const auto &option : m_payments->paymentOptions())
+        cardListed = cardListed || option.name.value_or(QString()) == u"card";
     for (const auto &option : m_payments->paymentOptions()) {
         const QString name = option.name.value_or(QString());
-        if (name == u"sslcommerz" || !paysIn(name, currency))
+        if (name == u"sslcommerz" || !paysIn(name, currency) || (cardListed && name == u"stripe"))
             continue;
         bool ok = false;
         const int id = option.id.value_or(QString()).trimmed().toInt(&ok);
@@ -214,67 +224,22 @@ void PaySectionState::payPalTapped()
     if (!payPalCurrencies().contains(currency))
         return showMyDialog();
     const PayLaterModel payment = payLaterModel();
-    // A payment PayPal may already have taken for this booking is read back
-    // and reported, never paid a second time: the app-wide record outlives
-    // this page, its controller and a restart.
-    if (const auto underWay = PaymentsUnderWay::instance().find(payment.bookingId())) {
-        if (underWay->method == u"paypal"_s && underWay->executeUrl.isValid()) {
-            PaypalPayLaterExecution::recheck(m_rePayments, payment, underWay->executeUrl);
-            return;
-        }
-        return showPaymentUnderWay();
-    }
     const auto loading = DBHelper::loadingDialog();
     loading.show();
-    // The booking service is asked too: a payment it has recorded (from
-    // another device, or one this app no longer remembers) is not made again.
+    // A payment of either road for this booking that may have taken money
+    // is read back and reported, never paid a second time (the record
+    // outlives this page, its controllers and a restart); the booking
+    // service is asked too, so a payment it has recorded (from another
+    // device, or one this app no longer remembers) is not made again.
     const QPointer<PaySectionState> self(this);
-    readBookingPaymentState(payment.bookingId(), [self, payment, currency, loading](const QString &state) {
-        if (!self) {
-            loading.hide();
-            return;
-        }
-        if (state != u"unpaid"_s) {
-            loading.hide();
-            return self->showBookingNotPayable(state);
-        }
-        self->createPaypalPayment(payment, currency, loading);
-    });
-}
-
-void PaySectionState::readBookingPaymentState(const QString &bookingId, std::function<void(QString)> done)
-{
-    Repository::getTicketDetailsRep(bookingId, this, [done](HttpResult result) {
-        if (!result || result->statusCode != 200)
-            return done(QString());
-        try {
-            const auto body = RestApiStatus::decodeBody(*result, u"ticket details"_s);
-            const auto data = body.is_object() ? body.find("data") : body.end();
-            if (data == body.end() || !data->is_object())
-                return done(QString());
-            const auto status = data->find("payment_status");
-            if (status == data->end() || !status->is_string())
-                return done(QString());
-            done(QString::fromStdString(status->get<std::string>()).trimmed().toLower());
-        } catch (const std::exception &) {
-            done(QString());
-        }
-    });
-}
-
-void PaySectionState::showPaymentUnderWay()
-{
-    MessageHost::SnackBar bar;
-    bar.message = PaypalPayLaterExecution::beingCheckedMessage();
-    MessageHost::instance().showSnackBar(std::move(bar));
-}
-
-void PaySectionState::showBookingNotPayable(const QString &state)
-{
-    MessageHost::SnackBar bar;
-    // Unread: nothing is created on a guess.
-    bar.message = state.isEmpty() ? CtmStrings::keyPaymentStateNotRead() : CtmStrings::keyBookingAlreadyPaid();
-    MessageHost::instance().showSnackBar(std::move(bar));
+    PayLaterConfirmation::instance().beforeNewPayment(
+        payment, u"paypal"_s,
+        [self, payment, currency, loading] {
+            if (!self)
+                return loading.hide();
+            self->createPaypalPayment(payment, currency, loading);
+        },
+        [loading] { loading.hide(); });
 }
 
 void PaySectionState::createPaypalPayment(const PayLaterModel &payment, const QString &currency,
@@ -291,6 +256,18 @@ void PaySectionState::createPaypalPayment(const PayLaterModel &payment, const QS
         // its approval page would never load.
         if (!created)
             return;
+        // Recorded before the payer can approve it: the booking's payment
+        // under way from here, with what PayPal was asked to take.
+        PaymentsUnderWay::Payment record;
+        record.key = payment.bookingId();
+        record.method = u"paypal"_s;
+        record.executeUrl = QUrl(rePayments->executeUrl().value_or(QString()));
+        record.amount = payment.paidamount();
+        record.currency = rePayments->currency();
+        record.payMethod = payment.payMethod();
+        // Without an execute address it can never be executed, so never take money.
+        if (!record.executeUrl.isEmpty())
+            PayLaterConfirmation::instance().opened(record);
         auto state = std::make_shared<PaypalRePaymentViewState>(payment);
         QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
         Navigator::instance().push({QUrl(u"qrc:/qml/pages/payment_method/PaypalRePaymentView.qml"_s),

@@ -71,12 +71,7 @@ signals:
     void selectedIdChanged();
 
 private:
-    // The booking's "payment_status" as the booking service has it, in lower
-    // case; empty when it could not be read.
-    void readBookingPaymentState(const QString &bookingId, std::function<void(QString state)> done);
     void createPaypalPayment(const PayLaterModel &payment, const QString &currency, DBHelper::LoadingDialog loading);
-    void showPaymentUnderWay();
-    void showBookingNotPayable(const QString &state);
 
     std::shared_ptr<OnlinePaymentController> m_payments;
     std::shared_ptr<OnlineRePaymentController> m_rePayments;

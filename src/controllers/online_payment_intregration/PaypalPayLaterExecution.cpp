@@ -1,17 +1,14 @@
 #include "PaypalPayLaterExecution.h"
 
 #include "OnlineRePaymentController.h"
-#include "PayLaterReport.h"
 
 #include "common/AppGlobals.h"
 #include "common/PaymentsUnderWay.h"
-#include "common/UserPreferences.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageHost.h"
 #include "platform/Platform.h"
-#include "platform/PreferencesStore.h"
+#include "platform/ControllerRegistry.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,59 +28,103 @@ QString paypalTextAt(const Json &object, const char *key)
 } // namespace
 
 PaypalPayLaterExecution::PaypalPayLaterExecution(std::shared_ptr<OnlineRePaymentController> rePayment,
-                                                 PayLaterModel payment, QString payerId, QUrl executeUrl)
+                                                 PayLaterModel payment, QString payerId, QUrl executeUrl,
+                                                 QString currency)
     : m_rePayment(std::move(rePayment))
     , m_payment(std::move(payment))
     , m_payerId(std::move(payerId))
     , m_executeUrl(std::move(executeUrl))
-    , m_currency(m_rePayment->currency())
+    , m_currency(std::move(currency))
     , m_pauseMs(firstReadBackPauseMs)
 {
+    // No parent: it holds the controller whose requests it waits on, and a
+    // parent deleting it while that controller went with it would delete it
+    // twice. It ends itself on every road.
+    PaymentsUnderWay::instance().adoptWork(m_payment.bookingId(), this);
+    watchSession();
 }
 
-PaypalPayLaterExecution *PaypalPayLaterExecution::adopt(PaypalPayLaterExecution *execution)
+void PaypalPayLaterExecution::watchSession()
 {
-    // Parented to the controller whose requests it waits on, so that it can
-    // never outlive them nor be freed under them.
-    execution->setParent(execution->m_rePayment.get());
-    // From here until PayPal's answer is known and the booking service has
-    // recorded it, no second payment for the booking, whatever page is shown
-    // and across a restart.
     auto &underWay = PaymentsUnderWay::instance();
-    const QString bookingId = execution->m_payment.bookingId();
-    auto payment = underWay.find(bookingId).value_or(PaymentsUnderWay::Payment());
-    payment.key = bookingId;
-    payment.method = u"paypal"_s;
-    payment.executeUrl = execution->m_executeUrl;
-    if (payment.passengerId.isEmpty())
-        payment.passengerId =
-            Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
-    if (payment.state.isEmpty())
-        payment.state = u"open"_s;
-    underWay.put(payment);
-    return execution;
+    connect(&underWay, &PaymentsUnderWay::passengerLeft, this, &PaypalPayLaterExecution::stop);
+    const QString payer = underWay.find(m_payment.bookingId()).value_or(PaymentsUnderWay::Payment()).passengerId;
+    connect(&underWay, &PaymentsUnderWay::passengerArrived, this, [this, payer](const QString &passenger) {
+        if (passenger != payer)
+            stop();
+    });
+}
+
+void PaypalPayLaterExecution::end()
+{
+    PaymentsUnderWay::instance().releaseWork(m_payment.bookingId(), this);
+    deleteLater();
+}
+
+void PaypalPayLaterExecution::stop()
+{
+    if (!m_stopped)
+        debugPrint(u"[PayPal] The payer signed out: the payment's answer is kept for them"_s);
+    m_stopped = true;
 }
 
 PaypalPayLaterExecution *PaypalPayLaterExecution::start(std::shared_ptr<OnlineRePaymentController> rePayment,
                                                         PayLaterModel payment, const QString &payerId)
 {
     const QUrl executeUrl(rePayment->executeUrl().value_or(QString()));
-    auto *execution = adopt(new PaypalPayLaterExecution(rePayment, std::move(payment), payerId, executeUrl));
+    // From here until PayPal's answer is known and the booking service has
+    // recorded it, no second payment for the booking, whatever page is
+    // shown and across a restart.
+    auto &underWay = PaymentsUnderWay::instance();
+    const QString bookingId = payment.bookingId();
+    auto record = underWay.find(bookingId).value_or(PaymentsUnderWay::Payment());
+    record.key = bookingId;
+    record.method = u"paypal"_s;
+    record.executeUrl = executeUrl;
+    record.payerId = payerId;
+    if (record.amount.isEmpty())
+        record.amount = payment.paidamount();
+    if (record.currency.isEmpty())
+        record.currency = rePayment->currency();
+    if (record.payMethod.isEmpty())
+        record.payMethod = payment.payMethod();
+    record.state = u"open"_s;
+    PayLaterConfirmation::instance().opened(record);
+
+    auto *execution = new PaypalPayLaterExecution(std::move(rePayment), std::move(payment), payerId, executeUrl,
+                                                  record.currency);
     execution->run();
     return execution;
 }
 
-PaypalPayLaterExecution *PaypalPayLaterExecution::recheck(std::shared_ptr<OnlineRePaymentController> rePayment,
-                                                          PayLaterModel payment, const QUrl &executeUrl)
+PaypalPayLaterExecution *PaypalPayLaterExecution::readBack(std::shared_ptr<OnlineRePaymentController> rePayment,
+                                                           const PaymentsUnderWay::Payment &payment,
+                                                           PayLaterConfirmation::ReadDone done)
 {
-    auto *execution = adopt(new PaypalPayLaterExecution(rePayment, std::move(payment), QString(), executeUrl));
+    auto *execution = new PaypalPayLaterExecution(
+        std::move(rePayment), PayLaterModel::withConfiguredDetail(payment.key, payment.amount, payment.payMethod),
+        payment.payerId, payment.executeUrl, payment.currency);
+    execution->m_answer = std::move(done);
     execution->m_rePayment->getAccessToken([execution](std::optional<QString> token, QString error) {
         if (!token)
             return execution->giveUp(error);
         execution->m_token = *token;
-        execution->readBack();
+        execution->readAgain();
     });
     return execution;
+}
+
+void PaypalPayLaterExecution::installReader()
+{
+    PayLaterConfirmation::instance().setReader(
+        u"paypal"_s, [](const PaymentsUnderWay::Payment &payment, PayLaterConfirmation::ReadDone done) {
+            // Without its execute address nothing can execute it: it can take nothing.
+            if (!payment.executeUrl.isValid() || payment.executeUrl.isEmpty())
+                return done(PayLaterConfirmation::Standing::NotTaken, {});
+            auto rePayment = ControllerRegistry::instance().putIfAbsent<OnlineRePaymentController>(
+                [] { return std::make_shared<OnlineRePaymentController>(); });
+            readBack(std::move(rePayment), payment, std::move(done));
+        });
 }
 
 QString PaypalPayLaterExecution::notCompletedMessage()
@@ -107,24 +148,32 @@ void PaypalPayLaterExecution::setReadBackPauseMs(int ms)
 void PaypalPayLaterExecution::fail(const QString &why)
 {
     debugPrint(u"[PayPal] The payment was not executed: "_s + why);
-    PaymentsUnderWay::instance().remove(m_payment.bookingId());
+    end();
+    if (m_answer)
+        return m_answer(PayLaterConfirmation::Standing::NotTaken, {});
+    PayLaterConfirmation::instance().notTaken(m_payment.bookingId());
+    if (m_stopped)
+        return;
     MessageHost::SnackBar bar;
     bar.message = notCompletedMessage();
     MessageHost::instance().showSnackBar(std::move(bar));
     emit notCompleted();
-    deleteLater();
 }
 
 void PaypalPayLaterExecution::giveUp(const QString &why)
 {
     // The payment stays the booking's payment under way: the next tap reads it back again.
     debugPrint(u"[PayPal] How the payment stands is not known yet: "_s + why);
+    end();
+    if (m_answer)
+        return m_answer(PayLaterConfirmation::Standing::Unknown, {});
     PaymentsUnderWay::instance().setState(m_payment.bookingId(), u"unknown"_s);
+    if (m_stopped)
+        return;
     MessageHost::SnackBar bar;
     bar.message = beingCheckedMessage();
     MessageHost::instance().showSnackBar(std::move(bar));
     emit unresolved();
-    deleteLater();
 }
 
 void PaypalPayLaterExecution::run()
@@ -138,13 +187,13 @@ void PaypalPayLaterExecution::run()
             // A lost, refused or unreadable answer says nothing of the
             // payment (a re-sent execute is refused as already done).
             if (!error.isEmpty() || !reply.is_object() || paypalTextAt(reply, "state").isEmpty())
-                return readBack();
+                return readAgain();
             judge(reply);
         });
     });
 }
 
-void PaypalPayLaterExecution::readBack()
+void PaypalPayLaterExecution::readAgain()
 {
     ++m_reads;
     m_rePayment->lookUpPayment(m_executeUrl, m_token, [this](Json payment, QString error) {
@@ -152,7 +201,7 @@ void PaypalPayLaterExecution::readBack()
             return judge(payment);
         if (m_reads >= readBackTries)
             return giveUp(error);
-        QTimer::singleShot(m_pauseMs, this, &PaypalPayLaterExecution::readBack);
+        QTimer::singleShot(m_pauseMs, this, &PaypalPayLaterExecution::readAgain);
         m_pauseMs = std::min(m_pauseMs * 2, 30000);
     });
 }
@@ -163,23 +212,17 @@ void PaypalPayLaterExecution::judge(const Json &payment)
     // An id alone is no payment: only an approved sale has been paid.
     if (paypalTextAt(payment, "state") != u"approved" || id.isEmpty())
         return fail(u"state is "_s + paypalTextAt(payment, "state"));
-    PaymentsUnderWay::instance().setState(m_payment.bookingId(), u"paid"_s);
     report(id);
 }
 
 void PaypalPayLaterExecution::report(const QString &paymentId)
 {
-    const QString bookingId = m_payment.bookingId();
-    PayLaterReport::send(PayLaterModel::forPayment(bookingId, m_payment.paidamount(), m_payment.payMethod(),
-                                                   u"paypal"_s, paymentId, m_currency),
-                         // The report's own dialog may send it again
-                         // long after this object has gone.
-                         [self = QPointer<PaypalPayLaterExecution>(this), bookingId](bool recorded) {
-                             if (recorded)
-                                 PaymentsUnderWay::instance().remove(bookingId);
-                             if (!self)
-                                 return;
-                             emit self->reported();
-                             self->deleteLater();
-                         });
+    end();
+    if (m_answer)
+        return m_answer(PayLaterConfirmation::Standing::Taken, paymentId);
+    // Kept as taken on disk whoever is signed in; reported only under the
+    // payer's own session.
+    PayLaterConfirmation::instance().taken(m_payment.bookingId(), paymentId);
+    if (!m_stopped)
+        emit reported();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PayLaterConfirmation.h"
+
 #include "models/PayLaterModel.h"
 
 #include <QObject>
@@ -9,11 +11,13 @@
 
 class OnlineRePaymentController;
 
-// One execution of an approved PayPal payment for an unpaid booking and its
-// report to the booking service. It belongs to the re-payment controller,
-// not to the approval page: the passenger may leave the page while PayPal or
-// the booking service is still answering, and a payment PayPal has taken
-// must still be reported.
+// One execution of an approved PayPal payment for an unpaid booking, or one
+// read back of a payment recorded earlier. It belongs to no page and no
+// controller: it holds the re-payment controller its requests wait on and
+// deletes itself when its road has ended, and the booking's confirmation
+// (PayLaterConfirmation) reports what PayPal took. The passenger may leave
+// the page, reopen the booking or sign out meanwhile; at sign-out it tells
+// and reports nothing more and keeps what PayPal answers on disk.
 //
 // An execute answer that is lost, refused or unreadable says nothing of the
 // payment: it is read back from PayPal (again, with pauses, while that read
@@ -27,10 +31,13 @@ public:
     // Starts at once; the object deletes itself when the road has ended.
     static PaypalPayLaterExecution *start(std::shared_ptr<OnlineRePaymentController> rePayment, PayLaterModel payment,
                                           const QString &payerId);
-    // Reads back the booking's payment under way and reports it when PayPal
-    // has taken it; used in place of creating a new payment.
-    static PaypalPayLaterExecution *recheck(std::shared_ptr<OnlineRePaymentController> rePayment,
-                                            PayLaterModel payment, const QUrl &executeUrl);
+    // Reads back a recorded payment and answers how it stands, telling the
+    // passenger nothing itself: the confirmation's PayPal reader.
+    static PaypalPayLaterExecution *readBack(std::shared_ptr<OnlineRePaymentController> rePayment,
+                                             const PaymentsUnderWay::Payment &payment,
+                                             PayLaterConfirmation::ReadDone done);
+    // Makes readBack() the confirmation's reader of PayPal payments.
+    static void installReader();
 
     static QString notCompletedMessage();
     static QString beingCheckedMessage();
@@ -50,10 +57,13 @@ signals:
 
 private:
     PaypalPayLaterExecution(std::shared_ptr<OnlineRePaymentController> rePayment, PayLaterModel payment,
-                            QString payerId, QUrl executeUrl);
-    static PaypalPayLaterExecution *adopt(PaypalPayLaterExecution *execution);
+                            QString payerId, QUrl executeUrl, QString currency);
+    void watchSession();
+    void stop();
+    // Leaves the payment's work and deletes itself later.
+    void end();
     void run();
-    void readBack();
+    void readAgain();
     void judge(const nlohmann::ordered_json &payment);
     void report(const QString &paymentId);
     void fail(const QString &why);
@@ -69,4 +79,8 @@ private:
     QString m_token;
     int m_reads = 0;
     int m_pauseMs = 0;
+    // Set on a read back: the answer goes there, and nothing is told.
+    PayLaterConfirmation::ReadDone m_answer;
+    // Signed out (or another passenger in): nothing more is told or reported.
+    bool m_stopped = false;
 };

@@ -2,6 +2,8 @@
 
 #include "CheckOutController.h"
 #include "OnlinePaymentController.h"
+#include "PaypalPayLaterExecution.h"
+#include "StripePayLater.h"
 
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
@@ -17,6 +19,8 @@ StripeRePaymentState::StripeRePaymentState(QObject *parent) : QObject(parent)
     auto &registry = ControllerRegistry::instance();
     m_payments = registry.putIfAbsent<OnlinePaymentController>([] { return std::make_shared<OnlinePaymentController>(); });
     m_checkOut = registry.putIfAbsent<CheckOutController>([] { return std::make_shared<CheckOutController>(); });
+    // A PayPal payment of the booking is found from the card road too.
+    PaypalPayLaterExecution::installReader();
 }
 
 StripeRePaymentState::~StripeRePaymentState() = default;
@@ -53,14 +57,14 @@ void StripeRePaymentState::tap()
                 self->setBusy(false);
         };
         if (!payments->errorMessage().isEmpty()) {
-            CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::paymentIssue(), payments->errorMessage());
+            CtmAlertDialog::apiServerErrorAlertDialog(StripePayLater::paymentIssueText(), payments->errorMessage());
             return finish();
         }
         const auto &key = payments->stripeModel().secrate_key;
         payments->payLaterNowHandler(payment.paidamount(), key ? *key : u"null"_s, payment,
                                      [finish](std::optional<QString> error) {
                                          if (error)
-                                             CtmAlertDialog::apiServerErrorAlertDialog(CtmStrings::paymentIssue(), *error);
+                                             CtmAlertDialog::apiServerErrorAlertDialog(StripePayLater::paymentIssueText(), *error);
                                          finish();
                                      });
     });
