@@ -28,7 +28,8 @@ AppPage {
                 font.pixelSize: 24
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
-                onClicked: page.checkout.cancel()
+                // The same step as Escape and the system back: it asks first.
+                onClicked: Navigator.back()
             }
             Label {
                 Layout.fillWidth: true
