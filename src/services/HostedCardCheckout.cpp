@@ -1,5 +1,6 @@
 #include "HostedCardCheckout.h"
 
+#include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/MoneyText.h"
 #include "models/JsonRead.h"
@@ -436,6 +437,26 @@ void HostedCardCheckout::cancel()
         return;
     }
     leave();
+}
+
+void HostedCardCheckout::askToLeave()
+{
+    if (m_leaveAsked || m_step == u"done")
+        return;
+    CtmAlertDialog::ConfirmationOptions options;
+    options.cancelText = CtmStrings::keyNo();
+    const auto keep = weak_from_this();
+    const QPointer<HostedCardCheckout> self(this);
+    CtmAlertDialog::showConfirmationDialog(CtmStrings::keyPaymentCancelTitle(), CtmStrings::keyPaymentCancelMessage(),
+                                           CtmStrings::keyYes(),
+                                           [self, keep] {
+                                               // Kept for the cancel's answers when the page is gone by then.
+                                               const auto held = keep.lock();
+                                               Q_UNUSED(held)
+                                               if (self)
+                                                   self->cancel();
+                                           },
+                                           std::move(options));
 }
 
 void HostedCardCheckout::leaveIfAsked()

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void submitChallenge(const QString &oneTimeCode);
     // The passenger closed the page (or went back): the order's state decides.
     Q_INVOKABLE void cancel();
+    // Close, Escape and the system back alike: "Cancel payment?" first, then cancel().
+    Q_INVOKABLE void askToLeave();
     // The page left the stack without the passenger closing it (its pages
     // replaced): the order is never cancelled for that; the gateway is
     // asked how it stands until it settles (paid, cancelled by the

@@ -150,18 +150,8 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
         // asks first, as the check-out's back does over an open payment, and
         // the page stays until the gateway has said whether the order was paid.
         Navigator::instance().setBackHandler(*entry, [weak] {
-            const auto open = weak.lock();
-            if (!open || open->isLeaving() || open->step() == u"done"_s)
-                return;
-            CtmAlertDialog::ConfirmationOptions options;
-            options.cancelText = CtmStrings::keyNo();
-            CtmAlertDialog::showConfirmationDialog(CtmStrings::keyPaymentCancelTitle(),
-                                                   CtmStrings::keyPaymentCancelMessage(), CtmStrings::keyYes(),
-                                                   [weak] {
-                                                       if (const auto asked = weak.lock())
-                                                           asked->cancel();
-                                                   },
-                                                   std::move(options));
+            if (const auto open = weak.lock())
+                open->askToLeave();
         });
         if (wallet)
             page->startWallet();

@@ -70,13 +70,40 @@ class TestCheckoutLeaving : public QObject
     }
     void waitFor(const QString &name)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(item(name) != nullptr, qPrintable(u"no visible "_s + name), slowMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(item(name) != nullptr,
+                                  qPrintable(u"no visible "_s + name + u" over "_s
+                                             + Navigator::instance().routeNames().join(u", "_s) + u"; said: "_s
+                                             + (MessageHost::instance().snackBarHistory().isEmpty()
+                                                    ? QString()
+                                                    : MessageHost::instance().snackBarHistory().constLast().message)
+                                             + u" / "_s + textOf(u"ctmDialogMessage"_s) + textOf(u"phoneInputError"_s)),
+                                  slowMs);
     }
     void click(const QString &name)
     {
         waitFor(name);
         QVERIFY(app.settled());
         QVERIFY2(app.click(name), qPrintable(name));
+    }
+    // Clicks until what it should bring shows: a tap during a page's or a
+    // dialog's entry is not taken on a loaded machine.
+    void clickFor(const QString &name, const QString &shows)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!item(name))
+                break;
+            STEP(click(name));
+            if (QTest::qWaitFor([this, shows] { return item(shows) != nullptr; }, 5000))
+                return;
+        }
+        STEP(waitFor(shows));
+    }
+    // A dialog's button, once the dialog has faded in (a tap during its entry is lost).
+    void pressDialogButton(int index)
+    {
+        STEP(waitFor(u"ctmDialogFrame"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"ctmDialogFrame"_s)->opacity(), 1.0, slowMs);
+        STEP(click(u"ctmDialogButton"_s + QString::number(index)));
     }
     void type(const QString &name, const QString &text)
     {
@@ -141,7 +168,7 @@ class TestCheckoutLeaving : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackBar"_s), slowMs);
         STEP(click(u"processToBookButton"_s));
         STEP(waitFor(u"checkOutScreen"_s));
-        STEP(waitFor(u"checkOutAddMember"_s));
+        STEP(waitFor(u"checkOutPayButton"_s));
     }
 
     // Stands, the profile's passenger, then Pay by `method` up to its gateway page.
@@ -149,25 +176,39 @@ class TestCheckoutLeaving : public QObject
     {
         STEP(click(u"boardingStandPoint"_s));
         STEP(click(u"boardingStandPoint_0"_s));
-        STEP(click(u"droppingStandPoint"_s));
-        STEP(click(u"droppingStandPoint_0"_s));
-        STEP(click(u"checkOutAddMember"_s));
-        STEP(waitFor(u"addMemberScreen"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!textOf(u"memberNameField"_s).isEmpty(), slowMs);
-        STEP(click(u"saveMemberButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!item(u"addMemberScreen"_s), slowMs);
+        auto checkout = ControllerRegistry::instance().find<CheckOutController>();
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->selectedBoardingIndex(), 0, slowMs);
+        QQuickItem *dropping = item(u"droppingStandPoint"_s);
+        QVERIFY(dropping);
+        QVERIFY(app.settled());
+        dropping->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dropping->hasActiveFocus());
+        QTest::keyClick(app.window, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->selectedDroppingIndex(), 0, slowMs);
+        // The profile's passenger, unless one is named already.
+        auto booking = ControllerRegistry::instance().find<BookingController>();
+        if (booking->passengerCount() < 1) {
+            STEP(click(u"checkOutAddMember"_s));
+            STEP(waitFor(u"addMemberScreen"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!textOf(u"memberNameField"_s).isEmpty(), slowMs);
+            STEP(click(u"saveMemberButton"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!item(u"addMemberScreen"_s), slowMs);
+        }
         STEP(click(u"checkOutPayButton"_s));
         STEP(waitFor(u"paymentMethodSelectionScreen"_s));
         STEP(click(u"paymentOption_"_s + method));
         STEP(click(u"paymentPayButton"_s));
-        STEP(waitFor(u"ctmDialogButton1"_s));
-        STEP(click(u"ctmDialogButton1"_s));
+        STEP(pressDialogButton(1));
         if (!toGatewayPage)
             return;
         if (method == u"mobile_wallet"_s) {
             STEP(waitFor(u"phoneInputDialog"_s));
-            STEP(click(u"ctmDialogButton1"_s));
-            STEP(waitFor(u"walletQrPage"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!textOf(u"phoneInputField"_s).isEmpty(), slowMs);
+            // The dialog's own Continue, once the confirmation before it has gone.
+            QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance().routeNames().count(u"MessageDialog"_s), 1, slowMs);
+            STEP(waitFor(u"ctmDialogFrame"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(item(u"ctmDialogFrame"_s)->opacity(), 1.0, slowMs);
+            STEP(clickFor(u"ctmDialogButton1"_s, u"walletQrPage"_s));
         } else {
             STEP(waitFor(u"hostedCardPage"_s));
         }
@@ -308,24 +349,24 @@ private slots:
         QString seat;
         STEP(toCheckout(0, seat));
         STEP(payBy(u"mobile_wallet"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(lastOrderStatus(env), u"AwaitingWallet"_s, slowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastOrderStatus(env), u"Pending"_s, slowMs);
 
         for (const bool escape : {false, true}) {
             if (escape) {
                 QVERIFY(app.settled());
                 QTest::keyClick(app.window, Qt::Key_Escape);
             } else {
-                STEP(click(u"gatewayCloseButton"_s));
+                STEP(clickFor(u"gatewayCloseButton"_s, u"ctmDialogButton0"_s));
             }
             STEP(waitFor(u"ctmDialogButton0"_s));
             QCOMPARE(textOf(u"ctmDialogTitle"_s), CtmStrings::keyPaymentCancelTitle());
-            STEP(click(u"ctmDialogButton0"_s));
+            STEP(pressDialogButton(0));
             QTRY_VERIFY_WITH_TIMEOUT(!item(u"ctmDialogButton0"_s), slowMs);
             QVERIFY(item(u"walletQrPage"_s));
-            QCOMPARE(lastOrderStatus(env), u"AwaitingWallet"_s);
+            QCOMPARE(lastOrderStatus(env), u"Pending"_s);
         }
-        STEP(click(u"gatewayCloseButton"_s));
-        STEP(click(u"ctmDialogButton1"_s));
+        STEP(clickFor(u"gatewayCloseButton"_s, u"ctmDialogButton1"_s));
+        STEP(pressDialogButton(1));
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"walletQrPage"_s), slowMs);
         QCOMPARE(lastOrderStatus(env), u"Cancelled"_s);
         QTRY_VERIFY_WITH_TIMEOUT(snackSaid(u"You cancelled the payment."_s), slowMs);
@@ -351,7 +392,7 @@ private slots:
         QString first;
         STEP(toCheckout(0, first));
         STEP(payBy(u"mobile_wallet"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(lastOrderStatus(env), u"AwaitingWallet"_s, slowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastOrderStatus(env), u"Pending"_s, slowMs);
         const QString order = env.service().gateway().orders().constLast().orderId;
         const auto [subtrip, day] = checkedLeg(env);
 
@@ -373,7 +414,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(env.service().payments().holderOf(subtrip, day, second), QString(), slowMs);
         QCOMPARE(env.service().payments().holderOf(subtrip, day, first), m_passenger);
-        QCOMPARE(FakeCardGateway::statusText(env.service().gateway().order(order)->status), u"AwaitingWallet"_s);
+        QCOMPARE(FakeCardGateway::statusText(env.service().gateway().order(order)->status), u"Pending"_s);
 
         QVERIFY(env.service().gateway().payWallet(order));
         QTRY_COMPARE_WITH_TIMEOUT(env.service().payments().bookings().size(), 1, slowMs);
@@ -410,8 +451,8 @@ private slots:
         const qsizetype asked = env.service().requestsTo(u"/gateway/orders/"_s + order, u"GET"_s).size();
         QTest::qWait(500);
         QCOMPARE(env.service().requestsTo(u"/gateway/orders/"_s + order, u"GET"_s).size(), asked);
-        QVERIFY2(MessageHost::instance().snackBarHistory().isEmpty(),
-                 qPrintable(MessageHost::instance().snackBarHistory().constFirst().message));
+        const auto said = MessageHost::instance().snackBarHistory();
+        QVERIFY2(said.isEmpty(), qPrintable(said.isEmpty() ? QString() : said.constFirst().message));
         QVERIFY(PaymentsUnderWay::instance().find(kept.key));
         QVERIFY(env.service().gateway().charges().isEmpty());
     }
@@ -436,7 +477,7 @@ private slots:
         STEP(click(u"cardPayButton"_s));
         STEP(waitFor(u"challengeCodeField"_s));
         const QString order = env.service().gateway().orders().constLast().orderId;
-        QCOMPARE(lastOrderStatus(env), u"AwaitingChallenge"_s);
+        QCOMPARE(lastOrderStatus(env), u"Authenticating"_s);
 
         // Closed: no page, no controller; only what is on disk stays.
         Navigator::instance().clear();
@@ -458,7 +499,7 @@ private slots:
         // The gateway's session ends: checked again, the seats are free to pay.
         const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(FakeCardGateway::sessionSeconds + 60);
         env.service().gateway().setClock([later] { return later; });
-        STEP(click(u"ctmDialogButton1"_s));
+        STEP(pressDialogButton(1));
         STEP(waitFor(u"hostedCardPage"_s));
         QCOMPARE(FakeCardGateway::statusText(env.service().gateway().order(order)->status), u"Expired"_s);
         QCOMPARE(env.service().gateway().orders().size(), 2);

@@ -28,8 +28,8 @@ AppPage {
                 font.pixelSize: 24
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
-                // The same step as Escape and the system back: it asks first.
-                onClicked: Navigator.back()
+                // The same question as Escape and the system back.
+                onClicked: page.checkout.askToLeave()
             }
             Label {
                 Layout.fillWidth: true
