@@ -344,6 +344,10 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
         // Without the merchant's reference nothing ties the payment to what it pays for.
         if (text(body, "merchantReferenceId").trimmed().isEmpty())
             return refusal(422, "MissingReference", u"The merchant reference is required."_s);
+        // An order opened for a session the merchant has ended could take
+        // money for seats nobody holds any more.
+        if (m_admits && merchant == m_serviceMerchant && !m_admits(text(body, "merchantReferenceId")))
+            return refusal(409, "SessionEnded", u"The merchant no longer accepts a payment for this reference."_s);
         Order order;
         do {
             order.orderId = randomId("ord_");
@@ -366,7 +370,8 @@ std::optional<ScriptedReply> FakeCardGateway::answer(const RecordedRequest &requ
                            {"responseMessage", "Success"},
                            {"detailedResponseCode", "000"},
                            {"session", {{"id", order.sessionId.toStdString()}, {"amount", order.amount},
-                                        {"currency", "EGP"}}},
+                                        {"currency", "EGP"},
+                                        {"expiresAt", order.expires.toUTC().toString(Qt::ISODate).toStdString()}}},
                            {"order", orderJson(order)}});
     }
 

@@ -164,6 +164,11 @@ public:
 
     using Step = std::function<void(const Order &order)>;
     void setOnStep(Step step) { m_onStep = std::move(step); }
+    // Asked before an order of the service's merchant is opened: whether
+    // what its reference pays for can still be paid (a replaced or ended
+    // payment session cannot). Unset: every reference can.
+    using Admits = std::function<bool(const QString &reference)>;
+    void setAdmits(Admits admits) { m_admits = std::move(admits); }
     // The time session ends are measured against; the wall clock by default.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -233,6 +238,7 @@ private:
     int m_challengeDelayMs = 0;
     bool m_noticesHeldBack = false;
     Step m_onStep;
+    Admits m_admits;
     Notify m_onNotify;
     WalletWaiting m_onWalletWaiting;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };

@@ -205,6 +205,13 @@ PaymentEndpoints::PaymentEndpoints(FakeCardGateway &gateway, const AccountStore 
     m_gateway.setOnStep([this](const FakeCardGateway::Order &order) {
         gatewayStep(order.merchantReference, order.expires);
     });
+    // Two requests for the same seats can both open a session before either
+    // has a gateway order: the replaced one then has nothing to cancel, and
+    // must not open an order later.
+    m_gateway.setAdmits([this](const QString &reference) {
+        const Session *session = sessionOfReference(reference);
+        return !session || session->status == Session::Status::Open;
+    });
 }
 
 void PaymentEndpoints::setClock(std::function<QDateTime()> now)
@@ -386,7 +393,7 @@ std::optional<EndpointReply> PaymentEndpoints::answer(const RecordedRequest &req
     if (passenger.isEmpty())
         return refused(401, said(u"Unauthenticated."_s, u"لم يتم تسجيل الدخول."_s));
     if (path.startsWith(release))
-        return this->release(passenger, path.mid(release.size()));
+        return this->release(passenger, path.mid(release.size()), request.json());
 
     const Json body = request.json();
     if (!body.is_object())
@@ -519,9 +526,11 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
             continue;
         // A paid order of the earlier session is still to be confirmed: no
         // second payment for the same seats.
+        // Not a lost seat: the refusal says so, for the app to tell a payment taken.
         if (m_gateway.paidOrderByReference(referenceOf(earlier.id)))
-            return refused(409, said(u"A payment for these seats is waiting for its confirmation."_s,
-                                       u"هناك دفعة لهذه المقاعد تنتظر التأكيد."_s));
+            return {409, ServiceEnvelope::failure(409, said(u"A payment for these seats is waiting for its confirmation."_s,
+                                                            u"هناك دفعة لهذه المقاعد تنتظر التأكيد."_s),
+                                                  {{"reason", "payment_waiting"}})};
         earlier.status = Session::Status::Replaced;
         m_changes.row(u"payment_sessions"_s, earlier.id);
         // A page still open on the earlier session must not charge for it.
@@ -1028,8 +1037,69 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
     return EndpointReply::success(m_bookings.constLast(), said(u"Payment confirmed"_s, u"تم تأكيد الدفع"_s));
 }
 
-EndpointReply PaymentEndpoints::release(const QString &passenger, const QString &tripId)
+EndpointReply PaymentEndpoints::releaseNamed(const QString &passenger, const Json &named)
 {
+    // One check-out lets go of its own session and seats only: another
+    // check-out of the passenger on the same trip (a wallet order still
+    // waiting) keeps its session, and the seats it pays for stay held.
+    const QString sessionId = textOf(named, "session_id");
+    QList<Leg> legs;
+    Session *own = nullptr;
+    if (!sessionId.isEmpty()) {
+        own = heldSession(sessionId);
+        if (own && own->passenger != passenger)
+            own = nullptr;
+    }
+    if (own) {
+        legs = own->legs;
+        const bool paid = m_gateway.paidOrderByReference(referenceOf(own->id)).has_value();
+        if (own->status == Session::Status::Open && paid)
+            return EndpointReply::success({{"released", 0}},
+                                          said(u"A paid payment keeps its seats until it is confirmed."_s,
+                                               u"تبقى المقاعد المدفوعة محجوزة حتى يتم تأكيد الدفع."_s));
+        if (own->status == Session::Status::Open) {
+            own->status = Session::Status::Released;
+            m_changes.row(u"payment_sessions"_s, own->id);
+            m_gateway.cancelPending(referenceOf(own->id), u"released"_s);
+        }
+    } else {
+        const Leg leg{textOf(named, "subtrip_id"), {}, dayOf(textOf(named, "journeyDate")),
+                      seatsOf(textOf(named, "seatnumbers"))};
+        if (leg.subtripId.isEmpty() || leg.date.isEmpty() || leg.seats.isEmpty())
+            return refused(422, said(u"Name the payment session, or the trip, the day and the seats to release."_s,
+                                     u"حدد جلسة الدفع، أو الرحلة واليوم والمقاعد المراد إلغاء حجزها."_s));
+        legs = {leg};
+    }
+    // Seats another open session of the passenger pays for stay with it.
+    QMap<QString, QStringList> kept;
+    for (const Session &session : std::as_const(m_sessions)) {
+        if (session.passenger != passenger || session.status != Session::Status::Open || &session == own)
+            continue;
+        for (const Leg &leg : session.legs)
+            kept[holdKey(leg.subtripId, leg.date)] += leg.seats;
+    }
+    int released = 0;
+    for (const Leg &leg : std::as_const(legs)) {
+        const QString key = holdKey(leg.subtripId, leg.date);
+        const auto holds = m_holds.find(key);
+        if (holds == m_holds.end())
+            continue;
+        for (const QString &seat : leg.seats) {
+            const auto held = holds->find(seat);
+            if (held == holds->end() || held->passenger != passenger || kept.value(key).contains(seat))
+                continue;
+            holds->erase(held);
+            m_changes.row(u"seat_holds"_s, key);
+            ++released;
+        }
+    }
+    return EndpointReply::success({{"released", released}}, said(u"Held seats released"_s, u"تم إلغاء حجز المقاعد المؤقت"_s));
+}
+
+EndpointReply PaymentEndpoints::release(const QString &passenger, const QString &tripId, const Json &named)
+{
+    if (named.is_object() && !named.empty())
+        return releaseNamed(passenger, named);
     // Seats of a session whose order is paid stay held until it is confirmed.
     QMap<QString, QStringList> kept;
     for (Session &session : m_sessions) {

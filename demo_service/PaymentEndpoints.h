@@ -103,7 +103,7 @@ public:
     // Answers "tickets/checkseats/client", "tickets/payment-process",
     // "tickets/payment-sucess" (the gateway's notices),
     // "tickets/round-trip-payment-process", "tickets/payment-sucess-static" and
-    // "tickets/deleteHoldSeat/<trip id>"; none for any other request.
+    // "tickets/deleteHoldSeat/<trip id>" (see release()); none for any other request.
     std::optional<EndpointReply> answer(const RecordedRequest &request);
     // The gateway's notice of a paid order, as its callback receives it.
     EndpointReply noticed(const QByteArray &body, const QByteArray &signature);
@@ -208,7 +208,11 @@ private:
     nlohmann::ordered_json requestOf(const Session &session) const;
     // The booking a confirmed session became, as it was answered.
     std::optional<nlohmann::ordered_json> bookingOf(const Session &session) const;
-    EndpointReply release(const QString &passenger, const QString &tripId);
+    // Without a body: every hold and unpaid session of the passenger on the
+    // trip. With one: only the session it names ("session_id"), or only the
+    // seats it names ("subtrip_id", "journeyDate", "seatnumbers").
+    EndpointReply release(const QString &passenger, const QString &tripId, const nlohmann::ordered_json &named);
+    EndpointReply releaseNamed(const QString &passenger, const nlohmann::ordered_json &named);
 
     // A refusal when a seat of the leg cannot be had by the passenger, else none.
     std::optional<EndpointReply> unavailable(const QString &passenger, const Leg &leg) const;

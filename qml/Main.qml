@@ -43,6 +43,8 @@ ApplicationWindow {
 
     // The side menu showing on the current page, if any.
     property Drawer openDrawer: null
+    // An open drop-down list (a stand picker's), if any: Escape closes it and nothing else.
+    property QtObject openList: null
 
     // The system back step (Android's back key, Escape on a desktop): one
     // step does one thing, so an open side menu closes before anything else.
@@ -53,6 +55,14 @@ ApplicationWindow {
         sequences: ["Esc", "Back"]
         context: Qt.ApplicationShortcut
         onActivated: {
+            // The list may have closed itself on this same Escape: the step is spent either way.
+            if (window.openList) {
+                const list = window.openList
+                window.openList = null
+                if (list.visible)
+                    list.close()
+                return
+            }
             if (window.openDrawer && window.openDrawer.visible && !MessageHost.loadingVisible) {
                 window.openDrawer.close()
                 return

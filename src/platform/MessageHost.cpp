@@ -1,5 +1,7 @@
 #include "MessageHost.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -42,6 +44,12 @@ int MessageHost::readingTimeMs(const QString &text)
 
 void MessageHost::showSnackBar(SnackBar snackBar)
 {
+    // One rule on every road: a bar stays at least as long as its text takes
+    // to read, whatever its caller asked for (a standing banner stays).
+    if (snackBar.durationMs > 0) {
+        const QString text = snackBar.title.isEmpty() ? snackBar.message : snackBar.title + u' ' + snackBar.message;
+        snackBar.durationMs = std::max(snackBar.durationMs, readingTimeMs(text));
+    }
     m_snackHistory.append(snackBar);
     m_current = std::move(snackBar);
     m_open = true;

@@ -426,9 +426,9 @@ void Repository::paymentSuccessAPI(const Body &confirmation, QObject *context, C
     postJson(ApiURL::paymentSuccess(), withToken(), confirmation, false, context, std::move(done));
 }
 
-void Repository::requestToSessionEnd(const QString &bookingId, QObject *context, Callback done)
+void Repository::requestToSessionEnd(const QString &tripId, const Body &named, QObject *context, Callback done)
 {
-    run(makeCall("POST", ApiURL::withId(ApiURL::bookingSessionEnd(), bookingId), withToken()), context, std::move(done));
+    postJson(ApiURL::withId(ApiURL::bookingSessionEnd(), tripId), withToken(), named, false, context, std::move(done));
 }
 
 void Repository::getPublicIp(QObject *context, std::function<void(QString)> done)

@@ -79,7 +79,8 @@ public:
     static void proceedToSlotBooking(const Body &booking, bool roundTrip, QObject *context,
                                      Callback done); // Alert
     static void paymentSuccessAPI(const Body &confirmation, QObject *context, Callback done);
-    static void requestToSessionEnd(const QString &bookingId, QObject *context, Callback done);
+    // `named` says what is let go: {"session_id"} or {"subtrip_id", "journeyDate", "seatnumbers"}.
+    static void requestToSessionEnd(const QString &tripId, const Body &named, QObject *context, Callback done);
     // The device's public address, or "" on any status but 200 or any
     // failure; never fails.
     static void getPublicIp(QObject *context, std::function<void(QString)> done);

@@ -64,3 +64,9 @@ void CardGatewayClient::startWalletQr(const nlohmann::ordered_json &, Done done)
 {
     QTimer::singleShot(0, this, [done = std::move(done)] { done(CardGatewayOutcome::nothing()); });
 }
+
+void CardGatewayClient::readOrder(const QString &, OrderRead done)
+{
+    if (done)
+        done(std::nullopt);
+}

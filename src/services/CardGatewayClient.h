@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,6 +20,10 @@ struct CardGatewayOutcome
         // Asked again and again, the gateway never said how the order stands:
         // it may have been paid. `code` is the order's id.
         Unsettled,
+        // The page left its road (its pages replaced) and the order had not
+        // settled when its watch ended: the service settles it from the
+        // gateway's record. `code` is the order's id.
+        Left,
         Other,
     };
 
@@ -99,6 +104,11 @@ public:
 
     virtual void startCardCheckout(const nlohmann::ordered_json &options, Done done);
     virtual void startWalletQr(const nlohmann::ordered_json &options, Done done);
+    // The gateway's record of an order ({"order": {"status", ...}}), read
+    // again, e.g. after a restart; none when it cannot be read. This base
+    // class reads nothing.
+    using OrderRead = std::function<void(std::optional<nlohmann::ordered_json> order)>;
+    virtual void readOrder(const QString &orderId, OrderRead done);
 
 protected:
     // For the paying road built on this client.
@@ -106,6 +116,9 @@ protected:
 
 signals:
     void initializedChanged();
+    // The open call's order exists at the gateway: its id, and when its
+    // session ends (after that it can take no money).
+    void orderOpened(const QString &orderId, const QDateTime &sessionEnds);
 
 private:
     Environment m_environment;

@@ -1,5 +1,6 @@
 #include "HostedCardCheckout.h"
 
+#include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/MoneyText.h"
 #include "models/JsonRead.h"
@@ -17,6 +18,7 @@ namespace {
 
 int pollIntervalMs = 2000;
 int checkLimit = 60 * 1000;
+int slowStepMs = 2000;
 
 QString checkoutTextOf(const Json &object, const char *key)
 {
@@ -117,6 +119,26 @@ HostedCardCheckout::HostedCardCheckout(QUrl gateway, QByteArray authorization, J
         if (m_step != u"done")
             endUnsettled();
     });
+    m_watchLimit.setSingleShot(true);
+    connect(&m_watchLimit, &QTimer::timeout, this, [this] {
+        // Nobody is on this page's road any more: the order is left to the
+        // service, which books or refunds it from the gateway's record.
+        if (m_step != u"done" && !m_leaveAsked)
+            end(CardGatewayOutcome::failure(CardGatewayOutcome::ErrorKind::Left, orderId(), {}));
+    });
+    m_slowStep.setSingleShot(true);
+    connect(&m_slowStep, &QTimer::timeout, this, [this] {
+        // Silence is a lost answer as much as a closed connection: the
+        // passenger hears now that the payment is being checked, and the
+        // check limit bounds the wait.
+        if (m_busy && !m_leaving && m_step != u"done")
+            startChecking();
+    });
+}
+
+void HostedCardCheckout::setSlowStepMs(int ms)
+{
+    slowStepMs = std::max(0, ms);
 }
 
 void HostedCardCheckout::setCheckLimitMs(int ms)
@@ -127,6 +149,17 @@ void HostedCardCheckout::setCheckLimitMs(int ms)
 int HostedCardCheckout::checkLimitMs()
 {
     return checkLimit;
+}
+
+void HostedCardCheckout::stopChecking()
+{
+    // A slow step answered after all: the page is no longer checking.
+    if (!m_checking || m_leaveAsked)
+        return;
+    m_checking = false;
+    m_checkLimit.stop();
+    m_leavingText.clear();
+    emit changed();
 }
 
 void HostedCardCheckout::startChecking()
@@ -234,9 +267,12 @@ void HostedCardCheckout::submitCard(const QString &number, const QString &expiry
                        {"expiryYear", expiryYear.toStdString()},
                        {"cvc", cvc.toStdString()},
                        {"holder", holder.toStdString()}};
+    m_slowStep.start(slowStepMs);
     post(u"card/pay"_s, card, [this](int status, const Json &reply) {
+        m_slowStep.stop();
         if (status != 200 || !reply.is_object())
             return checkAfterUnclearStep(status, reply);
+        stopChecking();
         m_busy = false;
         if (reply.value("threeDSecure", Json()).is_object()) {
             setStep(u"challenge"_s);
@@ -255,7 +291,9 @@ void HostedCardCheckout::submitChallenge(const QString &oneTimeCode)
     emit changed();
     const Json code = {{"sessionId", checkoutTextOf(m_session.value("session", Json()), "id").toStdString()},
                        {"otp", oneTimeCode.toStdString()}};
+    m_slowStep.start(slowStepMs);
     post(u"card/authenticate"_s, code, [this](int status, const Json &reply) {
+        m_slowStep.stop();
         if (status != 200 || !reply.is_object())
             return checkAfterUnclearStep(status, reply);
         end(CardGatewayOutcome::of(reply));
@@ -401,6 +439,26 @@ void HostedCardCheckout::cancel()
     leave();
 }
 
+void HostedCardCheckout::askToLeave()
+{
+    if (m_leaveAsked || m_step == u"done")
+        return;
+    CtmAlertDialog::ConfirmationOptions options;
+    options.cancelText = CtmStrings::keyNo();
+    const auto keep = weak_from_this();
+    const QPointer<HostedCardCheckout> self(this);
+    CtmAlertDialog::showConfirmationDialog(CtmStrings::keyPaymentCancelTitle(), CtmStrings::keyPaymentCancelMessage(),
+                                           CtmStrings::keyYes(),
+                                           [self, keep] {
+                                               // Kept for the cancel's answers when the page is gone by then.
+                                               const auto held = keep.lock();
+                                               Q_UNUSED(held)
+                                               if (self)
+                                                   self->cancel();
+                                           },
+                                           std::move(options));
+}
+
 void HostedCardCheckout::leaveIfAsked()
 {
     if (m_leaveAsked && m_step != u"done")
@@ -414,6 +472,8 @@ void HostedCardCheckout::pageLeft()
     if (m_step == u"done" || m_leaveAsked)
         return;
     m_pageGone = true;
+    // The watch ends with its road: within the check limit, then the order is the service's.
+    m_watchLimit.start(checkLimit);
     // A step on its way is waited for; its answer goes on watching.
     if (!m_busy && !m_poll.isActive())
         m_poll.start(pollIntervalMs);
@@ -462,10 +522,18 @@ void HostedCardCheckout::end(CardGatewayOutcome outcome)
         return;
     m_poll.stop();
     m_checkLimit.stop();
+    m_watchLimit.stop();
+    m_slowStep.stop();
     m_checking = false;
     m_busy = false;
     m_leavingText.clear();
     setStep(u"done"_s);
+    // A cancel nobody here asked for (another device, the gateway) is
+    // never told as the passenger's own.
+    if (outcome.reply && outcome.reply->is_object() && !m_leaveAsked
+        && outcome.reply->value("detailedResponseCode", Json()) == "Payment cancelled"
+        && !outcome.reply->contains("cancelReason"))
+        (*outcome.reply)["cancelReason"] = "elsewhere";
     if (auto finish = std::exchange(m_finish, {}))
         finish(std::move(outcome));
 }

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void submitChallenge(const QString &oneTimeCode);
     // The passenger closed the page (or went back): the order's state decides.
     Q_INVOKABLE void cancel();
+    // Close, Escape and the system back alike: "Cancel payment?" first, then cancel().
+    Q_INVOKABLE void askToLeave();
     // The page left the stack without the passenger closing it (its pages
     // replaced): the order is never cancelled for that; the gateway is
     // asked how it stands until it settles (paid, cancelled by the
@@ -74,6 +76,9 @@ public:
     // answer before it ends as being checked (60 s; tests shorten it).
     static void setCheckLimitMs(int ms);
     static int checkLimitMs();
+    // How long a card step waits for its answer before the page says it is
+    // checking (2 s; tests change it).
+    static void setSlowStepMs(int ms);
 
 signals:
     void changed();
@@ -100,6 +105,7 @@ private:
     // From the first read back of an unclear step until the order is known:
     // the page says so, and ends as being checked at the limit.
     void startChecking();
+    void stopChecking();
 
     QUrl m_gateway;
     QByteArray m_authorization;
@@ -115,6 +121,10 @@ private:
     bool m_leaving = false;
     QTimer m_poll;
     QTimer m_checkLimit;
+    // A left page's watch of its order: it ends at the check limit.
+    QTimer m_watchLimit;
+    // A card step with no answer yet: said after a moment, not at its time-out.
+    QTimer m_slowStep;
     bool m_checking = false;
     bool m_pageGone = false;
 };

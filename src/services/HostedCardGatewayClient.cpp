@@ -116,6 +116,13 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
                                                                 : gatewayTextOf(reply, "detailedResponseCode"),
                 gatewayTextOf(reply, "responseMessage")));
         }
+        if (self) {
+            const Json &opened = reply["session"];
+            QDateTime ends = QDateTime::fromString(gatewayTextOf(opened, "expiresAt"), Qt::ISODate);
+            if (!ends.isValid())
+                ends = QDateTime::currentDateTimeUtc().addSecs(15 * 60);
+            emit self->orderOpened(gatewayTextOf(reply.value("order", Json()), "orderId"), ends);
+        }
         auto shared = std::make_shared<bool>(false);
         auto entry = std::make_shared<int>(-1);
         auto finish = [shared, entry, done](CardGatewayOutcome outcome) {
@@ -143,20 +150,36 @@ void HostedCardGatewayClient::start(const Json &options, bool wallet, Done given
         // asks first, as the check-out's back does over an open payment, and
         // the page stays until the gateway has said whether the order was paid.
         Navigator::instance().setBackHandler(*entry, [weak] {
-            const auto open = weak.lock();
-            if (!open || open->isLeaving() || open->step() == u"done"_s)
-                return;
-            CtmAlertDialog::ConfirmationOptions options;
-            options.cancelText = CtmStrings::keyNo();
-            CtmAlertDialog::showConfirmationDialog(CtmStrings::keyPaymentCancelTitle(),
-                                                   CtmStrings::keyPaymentCancelMessage(), CtmStrings::keyYes(),
-                                                   [weak] {
-                                                       if (const auto asked = weak.lock())
-                                                           asked->cancel();
-                                                   },
-                                                   std::move(options));
+            if (const auto open = weak.lock())
+                open->askToLeave();
         });
         if (wallet)
             page->startWallet();
+    });
+}
+
+void HostedCardGatewayClient::readOrder(const QString &orderId, OrderRead done)
+{
+    if (!done)
+        return;
+    if (orderId.isEmpty() || !isInitialized() || !hasCredentials() || !baseUrl().isValid()) {
+        HttpClient::deliverLater(this, [done](HttpResult) { done(std::nullopt); },
+                                 HttpResult::success(HttpResponse(0, {})));
+        return;
+    }
+    HttpClient::Request request;
+    request.url = withSlash(baseUrl()).resolved(QUrl(u"orders/"_s + orderId));
+    request.headers = {{u"Authorization"_s, QString::fromLatin1(authorization())}};
+    HttpClient::instance().send(std::move(request), this, [done](HttpResult result) {
+        if (!result.ok() || result->statusCode != 200)
+            return done(std::nullopt);
+        try {
+            Json order = JsonRead::parse(result->body.toStdString());
+            if (!order.is_object() || !order.value("order", Json()).is_object())
+                return done(std::nullopt);
+            done(std::move(order));
+        } catch (const std::exception &) {
+            done(std::nullopt);
+        }
     });
 }

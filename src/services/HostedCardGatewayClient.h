@@ -22,6 +22,7 @@ public:
 
     void startCardCheckout(const nlohmann::ordered_json &options, Done done) override;
     void startWalletQr(const nlohmann::ordered_json &options, Done done) override;
+    void readOrder(const QString &orderId, OrderRead done) override;
 
     static QUrl cardPage();
     static QUrl walletPage();

@@ -437,11 +437,14 @@ private slots:
             << u"card"_s << u"taps at the session"_s << 1 << 1 << 0 << QString() << QString();
         QTest::newRow("wallet: taps as the payment session answers")
             << u"wallet"_s << u"taps at the session"_s << 1 << 1 << 0 << QString() << QString();
-        // A notification tapped (the whole stack replaced) while a payment is under way.
+        // The whole stack replaced while a payment is under way: booked all
+        // the same, and told without replacing the pages now up.
         QTest::newRow("card: the stack is replaced after a confirmation answered 503")
-            << u"card"_s << u"replaced after confirmation 503"_s << 1 << 1 << 0 << QString() << QString();
+            << u"card"_s << u"replaced after confirmation 503"_s << 1 << 1 << 0 << u""_s
+            << CtmStrings::keyEarlierPaymentBooked();
         QTest::newRow("card: the stack is replaced while the 3-D Secure answer is on its way")
-            << u"card"_s << u"replaced during the challenge"_s << 1 << 1 << 0 << QString() << QString();
+            << u"card"_s << u"replaced during the challenge"_s << 1 << 1 << 0 << u""_s
+            << CtmStrings::keyEarlierPaymentBooked();
         // Answers lost after the gateway took the step (sent twice: the
         // network stack may send a POST again once on a closed connection).
         QTest::newRow("wallet: the wallet code's answer is lost")
@@ -852,7 +855,11 @@ private slots:
         nav.replaceAll(plainPage("home")); // the sign-in page goes home
 
         if (samePassenger) {
-            QTRY_VERIFY(f.onSuccessPage());
+            // Confirmed under the payer's new session, and told on the page now up.
+            QTRY_VERIFY(!f.checkout->isPaying());
+            QTRY_VERIFY(lastSnack().has_value());
+            QCOMPARE(lastSnack()->message, CtmStrings::keyEarlierPaymentBooked());
+            QVERIFY(!f.onSuccessPage());
             QCOMPARE(f.count("tickets/payment-sucess-static"), 2);
             QCOMPARE(service.lastRequest(u"tickets/payment-sucess-static"_s)->header("Authorization"),
                      (u"Bearer "_s + token).toUtf8());
@@ -895,9 +902,14 @@ private slots:
         f.openCheckout();
         const qsizetype sessions = f.count("tickets/payment-process");
         f.checkout->bookingProcess(f.handOff(), f.trip);
-        QTRY_VERIFY(lastSnack().has_value());
-        QCOMPARE(snackTitles(), QStringList{CtmStrings::keyPaymentBeingCheckedTitle()});
-        QCOMPARE(lastSnack()->message, CtmStrings::keyPaymentBeingChecked());
+        // Shown, not hidden: which seats, how it stands (its order cannot be
+        // read here), until when, and a way to check again.
+        QTRY_VERIFY(Navigator::instance().top() && Navigator::instance().top()->kind == Navigator::Kind::Dialog);
+        const QVariantMap shown = CtmAlertDialog::shownDialog(Navigator::instance().topEntryId());
+        QCOMPARE(shown.value(u"title"_s).toString(), CtmStrings::keyPaymentUnderWayTitle());
+        const QString said = shown.value(u"message"_s).toString();
+        QVERIFY2(said.contains(u"7"_s) && said.contains(CtmStrings::keyPaymentStandsUnknown()), qPrintable(said));
+        QCOMPARE(shown.value(u"buttons"_s).toList().at(1).toMap().value(u"label"_s).toString(), CtmStrings::keyCheckAgain());
         QVERIFY(!f.checkout->isPaying());
         QCOMPARE(f.count("tickets/payment-process"), sessions);
         QCOMPARE(service.gateway().orders().size(), 1);
@@ -1670,12 +1682,23 @@ private slots:
         QFETCH(QString, result);
         QFETCH(QString, message);
         Fixture f;
+        std::optional<bool> held;
+        f.checkout->holdSeatsForTrip(f.trip, f.handOff(), [&held](bool h) { held = h; });
+        QTRY_VERIFY(held.has_value());
+        QVERIFY(*held);
         if (reply.kind != ScriptedReply::Kind::Reply || !reply.body.isEmpty())
             f.env.service().script(u"POST"_s, u"tickets/deleteHoldSeat/2"_s, reply);
         std::optional<QString> answer;
         f.checkout->requestToSessionEnd([&answer](const QString &r) { answer = r; });
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, result);
+        // It names what this check-out held, never the whole trip.
+        const Json named = f.env.service().lastRequest(u"tickets/deleteHoldSeat/2"_s)->json();
+        QCOMPARE(named.value("subtrip_id", std::string()), "502");
+        QCOMPARE(named.value("seatnumbers", std::string()), "7");
+        QCOMPARE(named.value("journeyDate", std::string()), f.day.toStdString());
+        if (result == u"Success"_s)
+            QCOMPARE(f.env.service().payments().holderOf(u"502"_s, f.day, u"7"_s), QString());
         // (Qt's client may send a request again once when its connection drops.)
         QVERIFY(f.count("tickets/deleteHoldSeat/2") >= 1);
         if (!message.isNull())

@@ -601,6 +601,85 @@ private slots:
         QVERIFY(service->payments().bookings().isEmpty());
     }
 
+    // A wallet order for one check-out's seat waits while a second
+    // check-out on the same trip lets its own go: the release names the
+    // second's session (or only its seats), and the first's order still pays.
+    void aReleaseLetsGoOfWhatItNamesOnly_data()
+    {
+        QTest::addColumn<bool>("bySession"); // else by its seats, before any session
+        QTest::newRow("the second check-out's session") << true;
+        QTest::newRow("the second check-out's seats") << false;
+    }
+    void aReleaseLetsGoOfWhatItNamesOnly()
+    {
+        QFETCH(bool, bySession);
+        const QString first = openSession(u"5"_s, 215);
+        const Reply created = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", 215}, {"currency", "EGP"}, {"paymentMethod", "MeezaQR"},
+                                    {"merchantReferenceId", reference(first).toStdString()}},
+                                   merchant);
+        QCOMPARE(created.status, 200);
+        const QString order = QString::fromStdString(created.body["order"]["orderId"]);
+        QCOMPARE(send(u"/gateway/meeza/qr"_s, {{"sessionId", created.body["session"]["id"]}, {"phone", "01012345678"}},
+                      merchant).status,
+                 200);
+        Json named;
+        if (bySession) {
+            const QString second = openSession(u"9"_s, 180);
+            QVERIFY(!second.isEmpty());
+            named = {{"session_id", second.toStdString()}};
+        } else {
+            QCOMPARE(send(u"tickets/checkseats/client"_s, seatCheck(u"9"_s)).status, 200);
+            // A release naming the first's seat too leaves it with the first's session.
+            named = {{"subtrip_id", "502"}, {"journeyDate", day.toStdString()}, {"seatnumbers", "9,5"}};
+        }
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"9"_s), u"58"_s);
+        const Reply released = send(u"tickets/deleteHoldSeat/2"_s, named);
+        QCOMPARE(released.status, 200);
+        QCOMPARE(released.body["data"].value("released", -1), 1);
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"9"_s), QString());
+        QCOMPARE(service->payments().holderOf(u"502"_s, day, u"5"_s), u"58"_s);
+        QCOMPARE(service->payments().session(first)->status, PaymentEndpoints::Session::Status::Open);
+        QCOMPARE(service->gateway().order(order)->status, FakeCardGateway::Status::AwaitingWallet);
+        QVERIFY(service->gateway().payWallet(order));
+        QCOMPARE(confirm(first, order, u"215.0"_s).status, 200);
+        QCOMPARE(service->gateway().charges().size(), 1);
+        QVERIFY(service->gateway().refunds().isEmpty());
+        QCOMPARE(service->payments().bookings().size(), 1);
+        // Naming nothing releases nothing.
+        QCOMPARE(send(u"tickets/deleteHoldSeat/2"_s, {{"session_id", ""}}).status, 422);
+    }
+
+    // Two devices of one passenger ask for a session for the same seat
+    // before either has a gateway order: the first session is replaced with
+    // nothing to cancel, and the gateway then refuses to open an order for
+    // it, so only the second can charge.
+    void aReplacedSessionOpensNoGatewayOrder()
+    {
+        const QString first = openSession(u"5"_s, 215);
+        const QString second = openSession(u"5"_s, 215);
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+        const Reply refused = send(u"/gateway/checkout/session"_s,
+                                   {{"amount", 215}, {"currency", "EGP"},
+                                    {"merchantReferenceId", reference(first).toStdString()}},
+                                   merchant);
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(refused.body.value("detailedResponseCode", std::string()), "SessionEnded");
+        QVERIFY(service->gateway().orders().isEmpty());
+        const QString order = payByCard(second, 215);
+        QVERIFY(!order.isEmpty());
+        QCOMPARE(confirm(second, order, u"215.0"_s).status, 200);
+        QCOMPARE(service->gateway().charges().size(), 1);
+        QVERIFY(service->gateway().refunds().isEmpty());
+        // A released session opens none either.
+        const QString third = openSession(u"6"_s, 215);
+        QCOMPARE(send(u"tickets/deleteHoldSeat/2"_s, {{"session_id", third.toStdString()}}).status, 200);
+        QCOMPARE(send(u"/gateway/checkout/session"_s,
+                      {{"amount", 215}, {"currency", "EGP"}, {"merchantReferenceId", reference(third).toStdString()}},
+                      merchant).status,
+                 409);
+    }
+
     // The seats stay held for as long as the gateway's session can pay:
     // renewed when it opens and at each of its steps, beyond the ten minutes
     // of the payment session; the gateway's session ends when it says, and

@@ -36,9 +36,37 @@ private slots:
         QCOMPARE(host.snackBar().value(u"title"_s).toString(), u"Alert"_s);
         QCOMPARE(host.snackBar().value(u"kind"_s).toString(), u"alert"_s);
         QCOMPARE(host.snackBarHistory().size(), 1);
-        QCOMPARE(host.snackBarHistory().first().durationMs, 50);
-        QTRY_VERIFY(!host.isSnackBarOpen());
+        // Asked for less than its text takes to read, it stays the reading time.
+        QCOMPARE(host.snackBarHistory().first().durationMs, MessageHost::readingTimeMs(u"Alert No Internet Connection"_s));
+        QCOMPARE(host.snackBarHistory().first().durationMs, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.isSnackBarOpen(), 6000);
         QVERIFY(host.snackBar().isEmpty());
+    }
+
+    // Every caller's bar follows one rule: at least 4 s, longer for a long
+    // text; a longer wish is kept, a standing one (0) stays.
+    void everySnackBarLastsItsReadingTime_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("lasts");
+        QTest::newRow("short, asked 2 s") << 2000 << 20 << 4000;
+        QTest::newRow("190 characters, asked 4 s") << 4000 << 190 << MessageHost::readingTimeMs(QString(190, u'x'));
+        QTest::newRow("short, asked 10 s") << 10000 << 20 << 10000;
+        QTest::newRow("standing") << 0 << 190 << 0;
+    }
+    void everySnackBarLastsItsReadingTime()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, length);
+        QFETCH(int, lasts);
+        MessageHost::SnackBar s;
+        s.message = QString(length, u'x');
+        s.durationMs = asked;
+        host.showSnackBar(s);
+        QCOMPARE(host.snackBarHistory().constLast().durationMs, lasts);
+        QVERIFY(lasts == 0 || lasts >= 4000);
+        host.closeSnackBar();
     }
 
     void newSnackBarReplacesTheShowingOne()

@@ -32,6 +32,23 @@ ComboBox {
         picker.currentIndex = Qt.binding(() => picker.shown)
     }
     onCountChanged: picker.currentIndex = Qt.binding(() => picker.shown)
+    // The window's back step closes the open list first (one step, one thing).
+    readonly property bool listOpen: popup && popup.visible
+    onListOpenChanged: {
+        const w = picker.ApplicationWindow.window
+        if (!w || !("openList" in w))
+            return
+        if (listOpen) {
+            w.openList = picker.popup
+            return
+        }
+        // Cleared after the key that closed it has been handled.
+        const list = picker.popup
+        Qt.callLater(() => {
+            if (w.openList === list)
+                w.openList = null
+        })
+    }
     // A light grey box without a border; the focus still shows.
     background: Rectangle {
         implicitHeight: 44

@@ -31,7 +31,8 @@ AppPage {
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
                 // As the system back: it asks before the payment is given up.
-                onClicked: Navigator.back()
+                // The same question as Escape and the system back.
+                onClicked: page.checkout.askToLeave()
             }
             Label {
                 Layout.fillWidth: true

@@ -28,7 +28,8 @@ AppPage {
                 font.pixelSize: 24
                 Accessible.name: page.t("Close", "إغلاق")
                 Material.foreground: "white"
-                onClicked: page.checkout.cancel()
+                // The same question as Escape and the system back.
+                onClicked: page.checkout.askToLeave()
             }
             Label {
                 Layout.fillWidth: true

@@ -179,6 +179,13 @@ void PickupAndDropPageState::attach(int entryId)
         if (isMounted())
             refreshSeatMap();
     });
+    // The check-out let its seats go: they are no longer this passenger's choice.
+    connect(m_checkout.get(), &CheckOutController::heldSeatsReleased, this, [this] {
+        if (!isMounted())
+            return;
+        m_booking->clearSelectedSeats();
+        refreshSeatMap();
+    });
     connect(m_booking.get(), &BookingController::seatPlanFinished, this, [this](bool loaded) {
         if (std::exchange(m_refreshing, false) && loaded)
             dropTakenSeats();

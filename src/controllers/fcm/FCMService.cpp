@@ -1,6 +1,7 @@
 #include "FCMService.h"
 
 #include "common/AppGlobals.h"
+#include "controllers/notifications/NotificationListState.h"
 #include "controllers/online_payment_intregration/CheckOutController.h"
 #include "platform/DebugLog.h"
 #include "platform/Navigator.h"
@@ -179,7 +180,7 @@ void FCMService::openNotificationList()
     const QVariantMap arguments{{u"fromNotification"_s, true}};
     // A payment under way keeps its pages: the list opens above them, and
     // back returns to the payment.
-    if (CheckOutController::paymentUnderWay()) {
+    if (NotificationListState::paymentOpen()) {
         Navigator::instance().pushNamed(u"/notification_list"_s, arguments);
         return;
     }

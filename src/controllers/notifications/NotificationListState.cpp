@@ -45,7 +45,7 @@ void NotificationListState::open(int entryId, bool fromNotification)
     m_fromNotification = fromNotification;
     // A notification tapped while paying opens the list above the payment's
     // pages; Back must return to them, never clear them.
-    m_abovePayment = fromNotification && Navigator::instance().canPop() && CheckOutController::paymentUnderWay();
+    m_abovePayment = fromNotification && Navigator::instance().canPop() && paymentOpen();
     const QPointer<NotificationListState> self(this);
     Navigator::instance().setBackHandler(entryId, [self] {
         if (self)
@@ -53,6 +53,17 @@ void NotificationListState::open(int entryId, bool fromNotification)
     });
     fetchNotifications();
     markAllNotificationsAsRead();
+}
+
+bool NotificationListState::paymentOpen()
+{
+    if (CheckOutController::paymentUnderWay())
+        return true;
+    // Any page a payment is made on, whether or not money moves yet.
+    static const QStringList paymentPages = {u"CheckOutScreen"_s, u"HostedCardPage"_s, u"WalletQrPage"_s,
+                                             u"PaypalRePaymentView"_s, u"PaymentSheetView"_s};
+    const QStringList names = Navigator::instance().routeNames();
+    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) { return paymentPages.contains(name); });
 }
 
 bool NotificationListState::backGoesHome(bool fromNotification, int pagesOnStack)

@@ -45,6 +45,9 @@ public:
     // under way; else home on a cleared stack when a notification opened the
     // list or nothing lies beneath it; otherwise back to the screen beneath.
     Q_INVOKABLE void goBack();
+    // A payment's page is on the stack (or a payment is under way): a
+    // notification opens above it and Back returns to it.
+    static bool paymentOpen();
     // Whether back leads home rather than to the screen beneath.
     static bool backGoesHome(bool fromNotification, int pagesOnStack);
 

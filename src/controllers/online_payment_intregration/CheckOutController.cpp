@@ -255,7 +255,8 @@ void CheckOutController::onHoldRanOut()
     if (!onCheckoutRoad())
         return;
     const int road = m_roadEntryId;
-    requestToSessionEnd();
+    // The service lets the hold run out by itself as well: a failed release is not worth a message.
+    releaseOwnHold(true, {});
     endCheckoutRoad();
     // Back to the page below the seat page: the road's pages (and anything
     // opened over them) go, nothing under them.
@@ -281,8 +282,14 @@ void CheckOutController::onStackChanged()
     // The gateway's own page is up: the loader would sit over it.
     if (m_gatewayCallOpen && m_loaderOpen && Navigator::instance().topEntryId() != m_gatewayTopBefore)
         _closeBlockingLoaderIfOpen();
-    if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId))
+    if (onCheckoutRoad() && !Navigator::instance().entry(m_roadEntryId)) {
+        if (m_paying)
+            m_roadLeftWhilePaying = true;
         endCheckoutRoad();
+        // Left without paying: the seats go back at once, not when the hold runs out.
+        if (!m_paying && !m_sessionRequestOpen)
+            releaseLeftRoad();
+    }
     if (m_signInEntry >= 0 && !Navigator::instance().entry(m_signInEntry))
         m_signInEntry = -1;
     // A sign-in ends with a change of pages: the paying passenger back, the
@@ -303,7 +310,14 @@ void CheckOutController::beginCheckoutRoad(int seatPageEntryId)
 {
     if (seatPageEntryId < 0 || !Navigator::instance().entry(seatPageEntryId))
         return;
+    // The way back's seat page over the outbound's road: the outbound's map
+    // stays where a seat it lost sends the passenger.
+    if (m_roadEntryId >= 0 && m_roadEntryId != seatPageEntryId && Navigator::instance().entry(m_roadEntryId))
+        m_outboundRoadEntryId = m_roadEntryId;
+    if (m_outboundRoadEntryId >= 0 && !Navigator::instance().entry(m_outboundRoadEntryId))
+        m_outboundRoadEntryId = -1;
     m_roadEntryId = seatPageEntryId;
+    m_roadLeftWhilePaying = false;
     // A hold that ran out on an earlier visit starts afresh; one running for
     // the same seats goes on.
     m_booking->startSessionTimer();

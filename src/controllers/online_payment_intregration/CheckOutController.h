@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckoutRecords.h"
+#include "common/PaymentsUnderWay.h"
 #include "PaymentState.h"
 #include "models/BookingHistoryModel.h"
 #include "models/Offer.h"
@@ -137,8 +138,14 @@ public:
     // Confirms the paid order with the service (again, when an earlier
     // try got no answer), then ends the booking.
     void paymentSuccessAPI();
-    // Releases the held seats of tripId; `done` gets "Success" or "Failed".
+    // Lets go of what this check-out holds and nothing else: its payment
+    // session when one is open, else the seats its seat check held (another
+    // check-out of the passenger on the same trip keeps its own). `done`
+    // gets "Success" or "Failed".
     void requestToSessionEnd(ReleaseDone done = {});
+    // The seats this check-out's seat check holds (and, for the way back,
+    // the outbound's too), as the release names them.
+    bool holdsSeats() const { return m_held.has_value() || !m_sessionId.isEmpty(); }
     Q_INVOKABLE void releaseHeldSeats() { requestToSessionEnd(ReleaseDone()); }
 
     // The booking record of the open session, and what the gateway is asked
@@ -247,6 +254,8 @@ public:
     void update() { emit updated(); }
 
 signals:
+    // This check-out's hold was let go at the service: a seat map shows its seats free.
+    void heldSeatsReleased();
     void updated();
     void sessionIdChanged();
     void isReturnTripChanged();
@@ -287,13 +296,30 @@ private:
         QString passengerId;
     };
 
+    // What a seat check held, as the release names it.
+    struct HeldSeats
+    {
+        QString subtripId;
+        QString journeyDate;
+        QString seatNames;
+    };
+    // Releases one named hold (a session or seats); `done` gets whether the
+    // service let it go. Quiet: a failure is not shown (nobody waits on it).
+    void releaseNamed(const Json &named, bool quiet, std::function<void(bool released)> done);
+    void releaseOwnHold(bool quiet, ReleaseDone done);
+    // The seat page of the road left the stack unpaid: its hold, and the
+    // outbound's when it was the way back, go.
+    void releaseLeftRoad();
     bool refuseWhilePaying();
     void updatePaying();
     void setGatewayCallOpen(bool open);
     void failBooking(const QString &message);
     // A refusal naming a taken seat: said, and back to the seat page.
-    bool failOnLostSeats(const HttpResult &result, const Json &reply);
-    void backToSeatMap();
+    // `seatMapEntry`: the seat page of the leg checked (-1: the road's).
+    bool failOnLostSeats(const HttpResult &result, const Json &reply, int seatMapEntry);
+    void backToSeatMap(int seatMapEntry);
+    // The service's seat check of one leg; `then` runs when it holds them all.
+    void checkSeatsThen(const HeldSeats &leg, int seatMapEntry, std::function<void()> then);
     QString journeyDateFor(const FindTicketListModel &trip) const;
     CheckoutLeg currentLeg(const FindTicketListModel &trip) const;
     void sendBookingRecord(Json record, bool roundTrip);
@@ -309,6 +335,11 @@ private:
     void finishBooking(std::optional<BookingHistoryModel> booking);
     // This check-out's payment, app-wide, under its seats' key.
     void notePaymentUnderWay(const QString &method, const QString &state);
+    static QString signedInPassenger();
+    // A payment of the passenger for the same seats: read back from the
+    // gateway; `over` runs when it can no longer take money, else it is
+    // shown (seats, how it stands, until when) with a way to check again.
+    void showPaymentUnderWay(const PaymentsUnderWay::Payment &payment, std::function<void()> over);
     void askToSignInAgain();
     // Whether the confirmation may go now: a session is stored, it is not the
     // one the service refused, and it is the paying passenger's.
@@ -358,6 +389,7 @@ private:
     bool m_isConfirmingPayment = false;
 
     std::optional<Json> m_bookingRecord;
+    std::optional<HeldSeats> m_held;
     // The seats being paid for, as PaymentsUnderWay names them.
     QString m_seatsKey;
     std::optional<PaidOrder> m_unconfirmed;
@@ -373,6 +405,7 @@ private:
     int m_confirmRetryNextMs = 2000;
     QTimer m_gatewayWait;
     QTimer m_confirmRetry;
+    QMetaObject::Connection m_orderOpened;
 
     bool m_paying = false;
     // From the payment session's request until its answer: the hold's
@@ -387,5 +420,9 @@ private:
     static int s_paymentsUnderWay;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;
+    // The outbound's seat page while the way back's road is on.
+    int m_outboundRoadEntryId = -1;
+    // The road's seat page left the stack while this check-out was paying.
+    bool m_roadLeftWhilePaying = false;
     quint64 m_firstLegSeq = 0;
 };

@@ -7,6 +7,8 @@
 #include "CheckoutRecords.h"
 #include "PhoneInputDialogState.h"
 #include "common/ApiURL.h"
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmColors.h"
 #include "common/CtmStrings.h"
@@ -162,7 +164,7 @@ bool CheckOutController::refuseWhilePaying()
     if (m_isBooking)
         return true; // a second tap on the same start
     if (m_gatewayCallOpen || m_isConfirmingPayment) {
-        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), QString::fromLatin1(paymentInProgressMessage));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), CtmStrings::keyPaymentInProgress());
         return true;
     }
     if (m_unconfirmed) {
@@ -181,13 +183,15 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
         trip.effectiveSubtripId().value_or(QString()), journeyDateFor(trip), m_booking->selectedSeats());
     // Another payment for the same seats (an earlier check-out, a run of the
     // app before a restart) may still take money: no second one meanwhile.
-    if (const auto underWay = PaymentsUnderWay::instance().find(seatsKey)) {
-        if (underWay->state == u"unknown"_s)
-            errorSnack(CtmStrings::keyPaymentBeingCheckedTitle(), CtmStrings::keyPaymentBeingChecked());
-        else
-            errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s),
-                       QString::fromLatin1(paymentInProgressMessage));
-        return;
+    // Only the signed-in passenger's payment counts here: another's is held
+    // (and refused) by the service itself.
+    if (const auto underWay = PaymentsUnderWay::instance().find(seatsKey);
+        underWay && (underWay->passengerId.isEmpty() || underWay->passengerId == signedInPassenger())) {
+        const QPointer<CheckOutController> self(this);
+        return showPaymentUnderWay(*underWay, [self, seatBookingData, trip] {
+            if (self)
+                self->bookingProcess(seatBookingData, trip);
+        });
     }
     m_seatsKey = seatsKey;
     // This check-out's ticket is not known yet: the success page must never
@@ -204,27 +208,48 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
         failBooking(CtmStrings::_getStr(std::nullopt, u"Trip information is missing. Please search and select a trip again."_s, u"بيانات الرحلة ناقصة. يرجى البحث عن رحلة واختيارها مرة أخرى."_s));
         return;
     }
-    if (m_isReturnTrip && m_isSecondLeg) {
-        slotBookingProcess(trip);
-        return;
-    }
-
     const Json seats = seatBookingData.is_object() ? seatBookingData.value("seatnumbers", Json()) : Json();
-    const QString seatNames = CheckoutRecords::seatNames(seats);
-    const QString journeyDate = journeyDateFor(trip);
+    const HeldSeats leg{subtrip, journeyDateFor(trip), CheckoutRecords::seatNames(seats)};
     const QPointer<CheckOutController> self(this);
-    Repository::getPublicIp(this, [self, trip, subtrip, seatNames, journeyDate](const QString &ip) {
+    if (!(m_isReturnTrip && m_isSecondLeg)) {
+        return checkSeatsThen(leg, m_roadEntryId, [self, trip, leg] {
+            self->m_held = leg;
+            self->slotBookingProcess(trip);
+        });
+    }
+    // The way back's Confirm checks both legs' seats: a seat lost on either
+    // takes the passenger to that leg's map.
+    std::optional<HeldSeats> outbound;
+    if (m_savedFirstLeg && m_savedFirstLeg->is_object()) {
+        outbound = HeldSeats{textAt(*m_savedFirstLeg, "subtrip_id"), textAt(*m_savedFirstLeg, "journeyDate"),
+                             textAt(*m_savedFirstLeg, "seatnumbers")};
+        if (outbound->subtripId.isEmpty() || outbound->seatNames.isEmpty())
+            outbound.reset();
+    }
+    checkSeatsThen(leg, m_roadEntryId, [self, trip, leg, outbound] {
+        self->m_held = leg;
+        if (!outbound)
+            return self->slotBookingProcess(trip);
+        self->checkSeatsThen(*outbound, self->m_outboundRoadEntryId, [self, trip] { self->slotBookingProcess(trip); });
+    });
+}
+
+void CheckOutController::checkSeatsThen(const HeldSeats &leg, int seatMapEntry, std::function<void()> then)
+{
+    const QPointer<CheckOutController> self(this);
+    Repository::getPublicIp(this, [self, leg, seatMapEntry, then](const QString &ip) {
         if (!self)
             return;
-        const Json check = CheckoutRecords::seatCheck(subtrip, CheckoutRecords::ticketToken(ip), seatNames, journeyDate);
-        Repository::bookingProceed(check, self, [self, trip](HttpResult result) {
+        const Json check =
+            CheckoutRecords::seatCheck(leg.subtripId, CheckoutRecords::ticketToken(ip), leg.seatNames, leg.journeyDate);
+        Repository::bookingProceed(check, self, [self, seatMapEntry, then](HttpResult result) {
             if (!self)
                 return;
             QString failure;
             const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
             if (!reply)
                 return self->failBooking(failure);
-            if (self->failOnLostSeats(result, *reply))
+            if (self->failOnLostSeats(result, *reply, seatMapEntry))
                 return;
             if (!statusIsSuccess(*reply))
                 return self->failBooking(CheckoutRecords::apiErrorMessage(*reply));
@@ -233,7 +258,7 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
                 self->_closeBlockingLoaderIfOpen();
                 return self->onSessionAnswered();
             }
-            self->slotBookingProcess(trip);
+            then();
         });
     });
 }
@@ -246,20 +271,19 @@ void CheckOutController::failBooking(const QString &message)
     onSessionAnswered();
 }
 
-bool CheckOutController::failOnLostSeats(const HttpResult &result, const Json &reply)
+bool CheckOutController::failOnLostSeats(const HttpResult &result, const Json &reply, int seatMapEntry)
 {
     // 409 is the service's word for a seat another passenger holds or has
     // booked; its message names the seat.
     if (!result || result->statusCode != 409)
         return false;
     failBooking(CheckoutRecords::apiErrorMessage(reply));
-    backToSeatMap();
+    backToSeatMap(seatMapEntry < 0 ? m_roadEntryId : seatMapEntry);
     return true;
 }
 
-void CheckOutController::backToSeatMap()
+void CheckOutController::backToSeatMap(int road)
 {
-    const int road = m_roadEntryId;
     if (road >= 0 && Navigator::instance().entry(road))
         Navigator::instance().popUntil([road](const Navigator::Entry &entry) { return entry.id == road; });
     emit seatsLost();
@@ -276,12 +300,13 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
     const Json seats = seatBookingData.is_object() ? seatBookingData.value("seatnumbers", Json()) : Json();
     const QString seatNames = CheckoutRecords::seatNames(seats);
     const QString journeyDate = journeyDateFor(trip);
+    const HeldSeats heldSeats{subtrip, journeyDate, seatNames};
     const QPointer<CheckOutController> self(this);
-    Repository::getPublicIp(this, [self, subtrip, seatNames, journeyDate, done](const QString &ip) {
+    Repository::getPublicIp(this, [self, subtrip, seatNames, journeyDate, heldSeats, done](const QString &ip) {
         if (!self)
             return;
         const Json check = CheckoutRecords::seatCheck(subtrip, CheckoutRecords::ticketToken(ip), seatNames, journeyDate);
-        Repository::bookingProceed(check, self, [self, done](HttpResult result) {
+        Repository::bookingProceed(check, self, [self, heldSeats, done](HttpResult result) {
             if (!self)
                 return;
             QString failure;
@@ -291,6 +316,7 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
                 errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
             } else if (statusIsSuccess(*reply) && responseIs200(*reply)) {
                 self->m_booking->startSessionTimer();
+                self->m_held = heldSeats;
                 held = true;
             } else {
                 errorSnack(CtmAlertDialog::serverErrorTitle(), CheckoutRecords::apiErrorMessage(*reply));
@@ -299,7 +325,7 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
                 done(held);
             // Taken by another passenger: back to the seat page and its map afresh.
             if (!held && reply && result->statusCode == 409)
-                self->backToSeatMap();
+                self->backToSeatMap(self->m_roadEntryId);
         });
     });
 }
@@ -387,7 +413,17 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         const auto reply = decoded(result, u"tickets/payment-process"_s, failure);
         if (!reply)
             return self->failBooking(failure);
-        if (self->failOnLostSeats(result, *reply))
+        if (result->statusCode == 409 && reply->is_object()
+            && textAt(reply->value("data", Json()), "reason") == u"payment_waiting"_s) {
+            // Paid already (on another device, perhaps): the seats are not
+            // lost, and no error is shown over a payment taken.
+            self->setIsBooking(false);
+            self->_closeBlockingLoaderIfOpen();
+            CtmAlertDialog::successAlertDialog(CtmStrings::keyPaymentReceivedTitle(),
+                                               CheckoutRecords::apiErrorMessage(*reply));
+            return self->onSessionAnswered();
+        }
+        if (self->failOnLostSeats(result, *reply, -1))
             return;
         const auto session = RestApiStatus::isSuccessEnvelope(*reply)
                                  ? CheckoutRecords::sessionIdOf((*reply)["data"])
@@ -538,7 +574,7 @@ void CheckOutController::startGatewayCall(bool wallet, const Json &options)
         // Never laid over an open call: its answer may be a payment.
         setIsBooking(false);
         _closeBlockingLoaderIfOpen();
-        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), QString::fromLatin1(paymentInProgressMessage));
+        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), CtmStrings::keyPaymentInProgress());
         return;
     }
     if (!m_paymentPlugin) {
@@ -564,6 +600,21 @@ void CheckOutController::startGatewayCall(bool wallet, const Json &options)
     };
     // The client (and the page it opens) stays alive until it answers.
     const auto client = m_paymentPlugin;
+    // The record lasts as long as the order's gateway session and names the
+    // order, so a restart can read it back.
+    disconnect(m_orderOpened);
+    m_orderOpened = connect(client.get(), &CardGatewayClient::orderOpened, this,
+                            [this, call](const QString &orderId, const QDateTime &ends) {
+                                if (call != m_gatewayCallSeq)
+                                    return;
+                                auto payment = PaymentsUnderWay::instance().find(m_seatsKey);
+                                if (!payment)
+                                    return;
+                                payment->orderId = orderId;
+                                if (ends.isValid())
+                                    payment->until = ends;
+                                PaymentsUnderWay::instance().put(*payment);
+                            });
     if (wallet)
         client->startWalletQr(options, std::move(done));
     else
@@ -578,6 +629,10 @@ void CheckOutController::onGatewayWaitOver()
     // comes, is still judged (a payment made late is confirmed, not lost).
     m_gatewayTimedOut = true;
     _closeBlockingLoaderIfOpen();
+    // Its road is gone: the page's own watch ends the call, and nothing is
+    // said over whatever page (or passenger) is up now.
+    if (m_roadLeftWhilePaying)
+        return;
     _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Payment timed out. Please try again."_s, u"انتهت مهلة الدفع. يرجى المحاولة مرة أخرى."_s));
 }
 
@@ -600,10 +655,22 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         errorSnack(CtmStrings::keyPaymentBeingCheckedTitle(), CtmStrings::keyPaymentBeingChecked());
         return afterGatewayCall();
     }
+    if (outcome.error == CardGatewayOutcome::ErrorKind::Left) {
+        // Its road was replaced (Support, a sign-out, a notification) and the
+        // order had not settled: the gateway's notice or the service's sweep
+        // books or refunds it. Nothing is said here: whoever is on screen now
+        // may not be the passenger who paid. The record keeps its order, so
+        // a new payment for the seats reads it back first.
+        debugPrint(u"[Checkout] Order %1 left to the service: its page left its road"_s.arg(outcome.code));
+        endCheckoutRoad();
+        return afterGatewayCall();
+    }
     if (outcome.failed()) {
         // Refused before the gateway took anything.
         PaymentsUnderWay::instance().remove(m_seatsKey);
-        if (!late)
+        if (outcome.code == u"SessionEnded"_s)
+            errorSnack(CtmStrings::keyPaymentReplacedTitle(), CtmStrings::keyPaymentSessionEnded());
+        else if (!late)
             _onPaymentFailed(gatewayErrorText(outcome));
         return afterGatewayCall();
     }
@@ -627,13 +694,25 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     case PaymentState::failed:
         _onPaymentFailed(orElse(CtmStrings::_getStr(std::nullopt, u"Payment failed."_s, u"فشل الدفع."_s)));
         break;
-    case PaymentState::cancelled:
-        if (textAt(reply, "cancelReason") == u"replaced"_s) {
+    case PaymentState::cancelled: {
+        // Said as it happened: only a cancel on this device is the passenger's own.
+        const QString reason = textAt(reply, "cancelReason");
+        if (reason == u"replaced"_s) {
             errorSnack(CtmStrings::keyPaymentReplacedTitle(), CtmStrings::keyPaymentReplaced());
+            break;
+        }
+        if (reason == u"released"_s) {
+            errorSnack(CtmStrings::keyPaymentReleasedTitle(), CtmStrings::keyPaymentReleased());
+            break;
+        }
+        if (reason == u"elsewhere"_s) {
+            errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Cancelled"_s, u"تم إلغاء الدفع"_s),
+                       CtmStrings::keyPaymentCancelledElsewhere());
             break;
         }
         errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Cancelled"_s, u"تم إلغاء الدفع"_s), orElse(CtmStrings::_getStr(std::nullopt, u"You cancelled the payment."_s, u"لقد ألغيت الدفع."_s)));
         break;
+    }
     case PaymentState::pending:
         errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s),
                    orElse(CtmStrings::_getStr(std::nullopt, u"Your payment is pending confirmation. Please check again in a while."_s, u"دفعتك بانتظار التأكيد. يرجى التحقق مرة أخرى بعد قليل."_s)));
@@ -656,6 +735,7 @@ QString CheckOutController::gatewayErrorText(const CardGatewayOutcome &outcome)
     case CardGatewayOutcome::ErrorKind::Socket:
         return CtmStrings::_getStr(std::nullopt, u"No internet connection. Please try again."_s, u"لا يوجد اتصال بالإنترنت. يرجى المحاولة مرة أخرى."_s);
     case CardGatewayOutcome::ErrorKind::Unsettled:
+    case CardGatewayOutcome::ErrorKind::Left:
         return CtmStrings::keyPaymentBeingChecked();
     case CardGatewayOutcome::ErrorKind::Other:
     case CardGatewayOutcome::ErrorKind::None:
@@ -759,8 +839,8 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
         // ended.
         if (!m_toldPaymentReceived) {
             m_toldPaymentReceived = true;
-            CtmAlertDialog::successAlertDialog(QString::fromLatin1(paymentReceivedTitle),
-                                               QString::fromLatin1(paymentReceivedMessage));
+            CtmAlertDialog::successAlertDialog(CtmStrings::keyPaymentReceivedTitle(),
+                                               CtmStrings::keyPaymentReceivedMessage());
         }
         m_confirmRetry.start(m_confirmRetryNextMs);
         m_confirmRetryNextMs = std::min(m_confirmRetryNextMs * 2, 30000);
@@ -807,6 +887,15 @@ void CheckOutController::onConfirmationReply(const HttpResult &result)
 void CheckOutController::finishBooking(std::optional<BookingHistoryModel> booking)
 {
     endCheckoutRoad();
+    // Booked after the passenger left this check-out's road (Support, the
+    // results, another seat map): told, and the pages they are on stay.
+    if (std::exchange(m_roadLeftWhilePaying, false)) {
+        MessageHost::SnackBar bar;
+        bar.message = CtmStrings::keyEarlierPaymentBooked();
+        bar.durationMs = 10000;
+        MessageHost::instance().showSnackBar(std::move(bar));
+        return afterGatewayCall();
+    }
     // A check-out whose pages went while it paid, and the passenger has
     // started another booking since: that road stays where it is, and the
     // passenger hears that this one booked.
@@ -821,6 +910,57 @@ void CheckOutController::finishBooking(std::optional<BookingHistoryModel> bookin
     BookingFlowHelper::finishBooking(std::move(booking));
 }
 
+QString CheckOutController::signedInPassenger()
+{
+    return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+}
+
+void CheckOutController::showPaymentUnderWay(const PaymentsUnderWay::Payment &payment, std::function<void()> over)
+{
+    // The order is read back from the gateway first: one that can take no
+    // money any more no longer blocks the seats.
+    const QPointer<CheckOutController> self(this);
+    const auto judge = [self, payment, over](std::optional<Json> order) {
+        if (!self)
+            return;
+        const QString status = order ? textAt((*order)["order"], "status").toLower() : QString();
+        if (status == u"cancelled"_s || status == u"failed"_s || status == u"expired"_s
+            || status == u"refunded"_s) {
+            PaymentsUnderWay::instance().remove(payment.key);
+            return over();
+        }
+        QString stands = CtmStrings::keyPaymentStandsOpen();
+        if (status == u"paid"_s || payment.state == u"paid"_s)
+            stands = CtmStrings::keyPaymentStandsPaid();
+        else if (status.isEmpty() && payment.state != u"open"_s)
+            stands = CtmStrings::keyPaymentStandsUnknown();
+        const QString language = AppGlobals::currentLanguageCode();
+        const QLocale locale(language == u"ar"_s ? QLocale::Arabic : QLocale::English);
+        const QString seats = payment.key.section(u'|', 2);
+        const QString until = payment.until.isValid()
+                                  ? locale.toString(payment.until.toLocalTime(), u"d MMM, h:mm AP"_s)
+                                  : CtmStrings::keyPaymentStandsUnknown();
+        const QString message = CtmStrings::keyPaymentUnderWaySeats()
+                                    .arg(AppLocale::shownDigits(seats, language), stands, until);
+        CtmAlertDialog::ConfirmationOptions options;
+        options.cancelText = CtmStrings::keyClose();
+        options.confirmBtnColor = CtmColors::primaryColor();
+        CtmAlertDialog::showConfirmationDialog(
+            CtmStrings::keyPaymentUnderWayTitle(), message, CtmStrings::keyCheckAgain(),
+            [self, payment, over] {
+                if (!self)
+                    return;
+                if (const auto still = PaymentsUnderWay::instance().find(payment.key))
+                    return self->showPaymentUnderWay(*still, over);
+                over();
+            },
+            std::move(options));
+    };
+    if (payment.orderId.isEmpty() || !m_paymentPlugin)
+        return judge(std::nullopt);
+    m_paymentPlugin->readOrder(payment.orderId, judge);
+}
+
 void CheckOutController::notePaymentUnderWay(const QString &method, const QString &state)
 {
     if (m_seatsKey.isEmpty())
@@ -828,12 +968,11 @@ void CheckOutController::notePaymentUnderWay(const QString &method, const QStrin
     PaymentsUnderWay::Payment payment;
     payment.key = m_seatsKey;
     payment.method = method;
-    payment.passengerId =
-        Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
+    payment.passengerId = signedInPassenger();
     payment.sessionId = m_sessionId;
     payment.state = state;
-    // As long as a gateway session may still take money, and a little more.
-    payment.until = Platform::clock().now().addSecs(20 * 60);
+    // Until the gateway has said when its session ends: the longest one it opens.
+    payment.until = Platform::clock().now().addSecs(15 * 60);
     PaymentsUnderWay::instance().put(payment);
 }
 
@@ -896,7 +1035,46 @@ void CheckOutController::leaveToTheService()
 
 // --- Seat release ------------------------------------------------------------------------------
 
+void CheckOutController::releaseNamed(const Json &named, bool quiet, std::function<void(bool released)> done)
+{
+    // Without a context: a release sent by a check-out that is closing still
+    // reaches the service.
+    Repository::requestToSessionEnd(m_tripId, named, nullptr, [quiet, done](HttpResult result) {
+        QString failure;
+        const auto reply = decoded(result, u"tickets/deleteHoldSeat"_s, failure);
+        if (!reply) {
+            if (!quiet)
+                errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
+            return done(false);
+        }
+        if (statusIsSuccess(*reply))
+            return done(true);
+        if (!quiet)
+            errorSnack(CtmAlertDialog::serverErrorTitle(), CtmStrings::_getStr(std::nullopt, u"Something went to wrong"_s, u"حدث خطأ ما"_s));
+        done(false);
+    });
+}
+
+void CheckOutController::releaseLeftRoad()
+{
+    if (m_isSecondLeg && m_savedFirstLeg && m_savedFirstLeg->is_object()) {
+        const Json &first = *m_savedFirstLeg;
+        Json named = Json::object();
+        for (const char *key : {"subtrip_id", "journeyDate", "seatnumbers"})
+            named[key] = textAt(first, key).toStdString();
+        if (!textAt(named, "subtrip_id").isEmpty() && !textAt(named, "seatnumbers").isEmpty())
+            releaseNamed(named, true, [](bool) {});
+    }
+    if (holdsSeats())
+        releaseOwnHold(true, {});
+}
+
 void CheckOutController::requestToSessionEnd(ReleaseDone done)
+{
+    releaseOwnHold(false, std::move(done));
+}
+
+void CheckOutController::releaseOwnHold(bool quiet, ReleaseDone done)
 {
     const auto finish = [done](const QString &result) {
         if (done)
@@ -906,23 +1084,39 @@ void CheckOutController::requestToSessionEnd(ReleaseDone done)
     // a paid order awaiting its confirmation, must find them.
     if (m_gatewayCallOpen || m_unconfirmed) {
         debugPrint(u"[API] Seat release held back: a payment is open"_s);
-        errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), QString::fromLatin1(paymentInProgressMessage));
+        if (!quiet)
+            errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), CtmStrings::keyPaymentInProgress());
         return finish(u"Failed"_s);
     }
     if (m_tripId.trimmed().isEmpty()) {
         debugPrint(u"[API] Seat release skipped: no trip id"_s);
         return finish(u"Failed"_s);
     }
-    Repository::requestToSessionEnd(m_tripId, this, [finish](HttpResult result) {
-        QString failure;
-        const auto reply = decoded(result, u"tickets/deleteHoldSeat"_s, failure);
-        if (!reply) {
-            errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
-            return finish(u"Failed"_s);
-        }
-        if (statusIsSuccess(*reply))
+    // Named, never by trip: the passenger's other check-outs on this trip
+    // (a wallet order still waiting for its payment) keep their sessions.
+    Json named = Json::object();
+    if (!m_sessionId.isEmpty())
+        named["session_id"] = m_sessionId.toStdString();
+    if (m_held) {
+        named["subtrip_id"] = m_held->subtripId.toStdString();
+        named["journeyDate"] = m_held->journeyDate.toStdString();
+        named["seatnumbers"] = m_held->seatNames.toStdString();
+    }
+    if (named.empty()) {
+        // No seat check of this controller held them (its seats were chosen
+        // elsewhere): the chosen seats are all it can name.
+        const QString chosen = m_booking->getSelectedSeatsString().trimmed();
+        if (chosen.isEmpty())
             return finish(u"Success"_s);
-        errorSnack(CtmAlertDialog::serverErrorTitle(), CtmStrings::_getStr(std::nullopt, u"Something went to wrong"_s, u"حدث خطأ ما"_s));
-        finish(u"Failed"_s);
+        named["seatnumbers"] = chosen.toStdString();
+        named["journeyDate"] = m_booking->journeyDate().toStdString();
+    }
+    const QPointer<CheckOutController> self(this);
+    releaseNamed(named, quiet, [self, finish](bool released) {
+        if (self && released) {
+            self->m_held.reset();
+            emit self->heldSeatsReleased();
+        }
+        finish(released ? u"Success"_s : u"Failed"_s);
     });
 }

@@ -271,6 +271,15 @@ void CheckOutScreenState::back(ReleaseDone done)
 {
     if (m_checkout->sessionId().isEmpty()) {
         close();
+        // Leaving the check-out unpaid lets its seats go at once: another
+        // passenger may take them, and the seat map shows them free.
+        if (m_checkout->holdsSeats() && !m_checkout->isPaying()) {
+            const auto booking = m_booking;
+            m_checkout->requestToSessionEnd([booking](const QString &result) {
+                if (result == u"Success"_s && booking->seatHold())
+                    booking->seatHold()->stop();
+            });
+        }
         if (done)
             done(true);
         return;
