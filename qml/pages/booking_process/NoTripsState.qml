@@ -56,7 +56,6 @@ Item {
             text: Strings.keySearchAnother
             icon.source: ""
             Material.background: Material.primary
-            Material.foreground: "white"
             Accessible.name: text
             onClicked: root.searchAnotherClicked()
         }
