@@ -121,15 +121,15 @@ class TestWayBackStands : public QObject
     // The picker shows the point at `stand` as its choice, and the check-out
     // holds it.
     void shows(const QString &picker, const std::vector<StandDroppingBoardModel> &points, const QString &stand,
-               int held, const QString &heldStand)
+               const CheckOutController &checkout, bool boarding)
     {
         const int index = WayBackStands::pointAt(points, stand);
         QVERIFY2(index >= 0, qPrintable(stand));
         QQuickItem *box = item(picker);
         QVERIFY(box);
         QTRY_COMPARE_WITH_TIMEOUT(box->property("currentIndex").toInt(), index, slowMs);
-        QCOMPARE(held, index);
-        QCOMPARE(heldStand, stand);
+        QCOMPARE(boarding ? checkout.selectedBoardingIndex() : checkout.selectedDroppingIndex(), index);
+        QCOMPARE(boarding ? checkout.boardingStandId() : checkout.droppingStandId(), stand);
         QCOMPARE(box->property("displayText").toString(), box->property("currentText").toString());
     }
 
@@ -193,10 +193,8 @@ private slots:
         // The way back: its lists run the other way round.
         STEP(toCheckOut(*booking));
         QTRY_VERIFY_WITH_TIMEOUT(checkout->isSecondLeg(), slowMs);
-        STEP(shows(u"boardingStandPoint"_s, booking->boardingPoints(), moharamBek, checkout->selectedBoardingIndex(),
-                   checkout->boardingStandId()));
-        STEP(shows(u"droppingStandPoint"_s, booking->droppingPoints(), abbassia, checkout->selectedDroppingIndex(),
-                   checkout->droppingStandId()));
+        STEP(shows(u"boardingStandPoint"_s, booking->boardingPoints(), moharamBek, *checkout, true));
+        STEP(shows(u"droppingStandPoint"_s, booking->droppingPoints(), abbassia, *checkout, false));
         QVERIFY(app.shoot(u"way-back-stands-"_s + language));
     }
 

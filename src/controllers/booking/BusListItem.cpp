@@ -74,14 +74,20 @@ void BusListItem::handleBooking(std::function<void(Outcome)> done) const
             [] { return std::make_shared<CheckOutController>(); });
         // Checkout's trip id is taken as sent, untrimmed; none stays none.
         checkout->setTripId(trip->preferredTripId.value_or(QString()));
-        // The way back's stands are found by stand among its own points once
-        // they are in, never by the outbound's positions in its lists.
-        const WayBackStands wanted = hasFirstLeg ? WayBackStands::ofOutbound(*firstLeg) : WayBackStands{};
         checkout->setSelectedBoardingIndex(-1);
         checkout->setSelectedDroppingIndex(-1);
-        checkout->setBoardingStandId(wanted.boardingStandId);
-        checkout->setDroppingStandId(wanted.droppingStandId);
+        checkout->setBoardingStandId(u""_s);
+        checkout->setDroppingStandId(u""_s);
         BookingFlowHelper::loadStandPointsFromTrip(*booking, *trip);
+        // The way back's stands are found by stand among its own points, never
+        // by the outbound's positions in its lists; asked for once both of
+        // this trip's lists are in, so that neither is judged against the
+        // outbound's other list.
+        if (hasFirstLeg) {
+            const WayBackStands wanted = WayBackStands::ofOutbound(*firstLeg);
+            checkout->setBoardingStandId(wanted.boardingStandId);
+            checkout->setDroppingStandId(wanted.droppingStandId);
+        }
         if (hasFirstLeg) {
             FrameScheduler::afterNextFrame(checkout.get(), [checkout] { checkout->setIsSecondLeg(true); });
         }
