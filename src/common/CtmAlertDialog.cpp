@@ -42,7 +42,9 @@ void runGuarded(const CtmAlertDialog::Action &action)
 
 CtmAlertDialog::Button cancelButton(const QString &label, CtmAlertDialog::Action action)
 {
-    return {label, CtmAlertDialog::Button::Style::Outlined, CtmColors::appGrayColor(), CtmColors::appGrayColor(),
+    // A grey outline, but dark text: grey text on white reads as a button
+    // that cannot be pressed.
+    return {label, CtmAlertDialog::Button::Style::Outlined, CtmColors::appGrayColor(), CtmColors::blackColor(),
             false, true, std::move(action)};
 }
 

@@ -166,14 +166,24 @@ void UserPreferences::clearUser(Done done)
         if (firstError->isEmpty() && !error.isEmpty())
             *firstError = error;
     };
-    Platform::secureStore().remove(key(credentialIdKey), [note, firstError, done](QString error) {
-        note(error);
-        Platform::secureStore().remove(key(credentialPasswordKey), [note, firstError, done](QString error) {
+    const auto forgetOptIn = [note, firstError, done] {
+        removePreference(bioMetricsKey, [note, firstError, done](QString error) {
             note(error);
-            removePreference(bioMetricsKey, [note, firstError, done](QString error) {
+            if (done)
+                done(*firstError);
+        });
+    };
+    // Credentials are written only once biometric sign-in is on; without it
+    // the keyring holds none of them, and touching it would make the desktop
+    // ask for its password for nothing.
+    readPreference(bioMetricsKey, [note, forgetOptIn](std::optional<QString> optIn, QString readError) {
+        if (readError.isEmpty() && optIn != u"true"_s)
+            return forgetOptIn();
+        Platform::secureStore().remove(key(credentialIdKey), [note, forgetOptIn](QString error) {
+            note(error);
+            Platform::secureStore().remove(key(credentialPasswordKey), [note, forgetOptIn](QString error) {
                 note(error);
-                if (done)
-                    done(*firstError);
+                forgetOptIn();
             });
         });
     });

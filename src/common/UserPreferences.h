@@ -34,7 +34,8 @@ public:
     static void saveUser(const QString &identifier, const QString &password, Done done);
     // Removes both credentials, then "bioMetrics_available". Every removal is
     // tried even when one fails, so biometric re-login is never offered with
-    // credentials that should be gone; the first failure is reported.
+    // credentials that should be gone; the first failure is reported. The
+    // secure store is left alone when the opt-in reads as anything but on.
     static void clearUser(Done done);
 
     // "bioMetrics_available": "true" or "false"; absent means never asked.

@@ -247,8 +247,10 @@ private slots:
                                                     << QString() << QString();
             QTest::newRow(tag + "no password") << language << demoEmail << QString() << own << false << true
                                                << QString() << QString();
+            const QString wrong = language == u"ar" ? u"البريد أو الجوال أو كلمة المرور خطأ"_s
+                                                    : u"Wrong email, mobile or password"_s;
             QTest::newRow(tag + "refused password") << language << demoEmail << u"wrong"_s << own << false << false
-                                                    << serverError << refusal;
+                                                    << wrong << refusal;
             QTest::newRow(tag + "accepted without a token")
                 << language << demoEmail << demoPassword
                 << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}}) << false << false

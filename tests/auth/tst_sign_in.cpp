@@ -214,11 +214,24 @@ private slots:
             << u"  "_s + demoEmail + u" "_s << demoPassword << own << true << u"58"_s << u"Login"_s << u"Successful!"_s;
         QTest::newRow("mobile") << demoMobile << demoPassword << own << true << u"58"_s << u"Login"_s
                                 << u"Successful!"_s;
+        // A refusal the service explains is titled by what it says.
         QTest::newRow("refused password") << demoEmail << u"wrong"_s << own << false << QString()
-                                          << u"Server Error :"_s << u"Invalid credentials"_s;
+                                          << u"Wrong email, mobile or password"_s << u"Invalid credentials"_s;
         QTest::newRow("password trimmed would be wrong") << demoEmail << u" "_s + demoPassword << own << false
-                                                         << QString() << u"Server Error :"_s
+                                                         << QString() << u"Wrong email, mobile or password"_s
                                                          << u"Invalid credentials"_s;
+        QTest::newRow("too many attempts")
+            << demoEmail << u"wrong"_s
+            << ScriptedReply::json(429, {{"status", "failed"}, {"response", 429}, {"message", "Wait 30 seconds."}})
+            << false << QString() << u"Too many attempts"_s << u"Wait 30 seconds."_s;
+        QTest::newRow("refused form")
+            << demoEmail << u"wrong"_s
+            << ScriptedReply::json(422, {{"status", "failed"}, {"response", 422}, {"message", "The type is wrong."}})
+            << false << QString() << u"Sign-in refused"_s << u"The type is wrong."_s;
+        QTest::newRow("the service failing")
+            << demoEmail << demoPassword
+            << ScriptedReply::json(500, {{"status", "failed"}, {"response", 500}, {"message", "Database down"}})
+            << false << QString() << u"Server Error :"_s << u"Database down"_s;
         QTest::newRow("no user id in the reply")
             << demoEmail << demoPassword
             << ScriptedReply::json(200, {{"status", "success"}, {"response", 200}, {"data", "tok-1"}}) << true

@@ -159,7 +159,8 @@ private slots:
         row("booked as the text 1 is free", R"({"seatNumber":"7","isBooked":"1"})", {}, Outcome::Added, 250);
         row("booked 0 is free", R"({"seatNumber":"7","isBooked":0,"isHold":0,"isBlocked":0})", {}, Outcome::Added,
             250);
-        row("reserved", R"({"seatNumber":"7","isReserved":true})", {}, Outcome::Ignored, 0);
+        row("reserved", R"({"seatNumber":"7","isReserved":true})", {}, Outcome::Reserved, 0);
+        row("reserved and booked", R"({"seatNumber":"7","isReserved":true,"isBooked":1})", {}, Outcome::Ignored, 0);
         row("reserved as text is free", R"({"seatNumber":"7","isReserved":"true"})", {}, Outcome::Added, 250);
         row("booked seat already selected stays", R"({"seatNumber":"S1","isBooked":1})", seats(1), Outcome::Ignored,
             0);
@@ -256,8 +257,10 @@ private slots:
                                           << u"assets/seats/under_process_premium_seat.png"_s << true;
         QTest::newRow("lower-case economy") << QByteArray(R"({"seatClassName":"economy"})") << false
                                             << u"assets/seats/platinum_class.png"_s << true;
-        QTest::newRow("reserved looks free") << QByteArray(R"({"isReserved":true})") << false
-                                             << u"assets/seats/economy_class.png"_s << true;
+        QTest::newRow("reserved") << QByteArray(R"({"isReserved":true,"seatClassName":"Business"})") << false
+                                  << u"assets/seats/seat_reserved.png"_s << true;
+        QTest::newRow("reserved and booked") << QByteArray(R"({"isReserved":true,"isBooked":1})") << false
+                                             << u"assets/seats/seat_booked.png"_s << true;
         QTest::newRow("booked") << QByteArray(R"({"isBooked":1,"seatClassName":"Business"})") << false
                                 << u"assets/seats/seat_booked.png"_s << true;
         QTest::newRow("held") << QByteArray(R"({"isHold":1})") << false << u"assets/seats/seat_booked.png"_s << true;

@@ -640,6 +640,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!MessageHost::instance().snackBarHistory().isEmpty(), slowMs);
         QVERIFY2(MessageHost::instance().snackBarHistory().constLast().message.contains(seat),
                  qPrintable(MessageHost::instance().snackBarHistory().constLast().message));
+        QCOMPARE(MessageHost::instance().snackBarHistory().constLast().title, CtmStrings::keySeatNoLongerAvailable());
         QTRY_VERIFY_WITH_TIMEOUT(item(u"pickupAndDropPage"_s) && !item(u"checkOutScreen"_s)
                                      && !item(u"paymentMethodSelectionScreen"_s),
                                  slowMs);

@@ -8,6 +8,7 @@
 #include "RouteGenerator.h"
 #include "SupportEndpoints.h"
 
+#include "common/AppGlobals.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
@@ -139,6 +140,37 @@ private slots:
         QCOMPARE(lastSnackBar()->title, CtmStrings::keySupportNumberCopiedTitle());
         QVERIFY(lastSnackBar()->message.contains(u"+201000000000"_s));
         QCOMPARE(support.supportPhoneNumber(), u"+201000000000"_s);
+    }
+
+    // Email Support the same way where no mail program opens, in the app's
+    // language.
+    void mailWithoutAMailProgramCopiesTheAddress_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void mailWithoutAMailProgramCopiesTheAddress()
+    {
+        QFETCH(QString, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        const auto english = qScopeGuard([] { AppGlobals::setCurrentLanguageCode(u"en"_s); });
+        DeploymentSettings::instance().set(u"support_mail"_s, u"help@example.com"_s);
+        auto *launcher = installLauncher();
+        launcher->schemesWithoutHandler = {u"mailto"_s};
+        QGuiApplication::clipboard()->clear();
+        MessageHost::instance().clearHistory();
+        SupportController support;
+        support.sendEmail();
+        QVERIFY(launcher->launched.isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"help@example.com"_s);
+        QVERIFY(lastSnackBar());
+        QCOMPARE(lastSnackBar()->title, CtmStrings::keySupportEmailCopiedTitle());
+        QCOMPARE(lastSnackBar()->message, CtmStrings::keySupportEmailCopied().arg(u"help@example.com"_s));
+        QCOMPARE(lastSnackBar()->title == u"Support email copied"_s, language == u"en"_s);
+        // Calls still open where a phone application is.
+        support.makeCall();
+        QCOMPARE(launcher->launched.size(), 1);
     }
 
     void identityLocks_data()

@@ -8,6 +8,8 @@
 
 #include "common/AppGlobals.h"
 #include "controllers/booking/BookingController.h"
+#include "controllers/booking/FindTicketController.h"
+#include "controllers/booking/OffersStrip.h"
 #include "controllers/offers/OfferController.h"
 #include "controllers/offers/OfferDetailsScreenState.h"
 #include "controllers/offers/OfferPageState.h"
@@ -132,6 +134,15 @@ private slots:
             << QStringList{u"One per booking."_s, u"Not with other offers."_s} << QString();
         QTest::newRow("each kind of line break")
             << uR"({"terms_conditions": "a\rb\nc\r\nd"})"_s << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s} << QString();
+        // The service's HTML: its words, a paragraph or item to a line, no tags.
+        QTest::newRow("one paragraph")
+            << uR"({"terms_conditions": "<p>One code per booking. Not valid with other offers.</p>"})"_s
+            << QStringList{u"One code per booking. Not valid with other offers."_s} << QString();
+        QTest::newRow("paragraphs and a list")
+            << uR"({"terms_conditions": "<p>Terms:</p><ul><li>One &amp; only</li><li><b>Cairo</b> only</li></ul>"})"_s
+            << QStringList{u"Terms:"_s, u"One & only"_s, u"Cairo only"_s} << QString();
+        QTest::newRow("a bare less-than is text") << uR"({"terms_conditions": "Under 4 < seat"})"_s
+                                                  << QStringList{u"Under 4 < seat"_s} << QString();
         QTest::newRow("absent") << u"{}"_s << QStringList() << u"No specific terms."_s;
         QTest::newRow("only blanks") << uR"({"terms_conditions": "  \n "})"_s << QStringList() << u"  \n "_s;
     }
@@ -273,9 +284,36 @@ private slots:
         auto offers = ControllerRegistry::instance().putIfAbsent<OfferController>(
             [] { return std::make_shared<OfferController>(); });
         QCOMPARE(offers->selectedOffer(), offer);
+        // The home page searches the offer's route: nothing asks for a search.
+        QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());
+    }
+
+    // An applied offer the home page cannot search (no route, no date of its
+    // own) asks the passenger to search, once.
+    void offerWithoutARouteAsksForASearch()
+    {
+        ServiceTestEnvironment env;
+        auto booking = loadedBooking();
+        Offer offer = booking->offerList().front();
+        offer.trips.clear();
+        offer.travel_start_date.reset();
+        offer.booking_start_date.reset();
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        ControllerRegistry::instance().putIfAbsent<FindTicketController>(
+            [] { return std::make_shared<FindTicketController>(); });
+        OfferDetailsScreenState details;
+        details.setOfferRecord(offer);
+        MessageHost::instance().clearHistory();
+        QVERIFY(details.applyOffer());
+        QVERIFY(MessageHost::instance().snackBarHistory().isEmpty());
+        OffersStrip strip;
+        QCOMPARE(strip.prefill(), OffersStrip::Prefill::NoSearch);
         const auto &bars = MessageHost::instance().snackBarHistory();
-        QVERIFY(!bars.isEmpty());
+        QCOMPARE(bars.size(), 1);
         QCOMPARE(bars.last().message, u"Please search for the appropriate trip"_s);
+        // A later home page with the offer still applied asks no more.
+        QCOMPARE(strip.prefill(), OffersStrip::Prefill::NoSearch);
+        QCOMPARE(MessageHost::instance().snackBarHistory().size(), 1);
     }
 
     void expiredOfferIsNotApplied()

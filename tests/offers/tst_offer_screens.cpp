@@ -9,12 +9,15 @@
 
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
+#include "common/CtmStrings.h"
+#include "platform/MessageHost.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/offers/OfferController.h"
 #include "controllers/settings/SettingController.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
 
+#include <QAccessible>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -85,8 +88,20 @@ private slots:
         QTRY_VERIFY(app.item(u"offerDetailsScreen"_s));
         QTRY_COMPARE(app.item(u"offerTitle"_s)->property("text").toString(), chosen.title.value_or(QString()));
         QVERIFY(app.item(u"offerCodeChip"_s));
+        // The terms as words, to the eye and to a screen reader: no tag, no
+        // line of a bullet alone.
+        QTRY_VERIFY(app.item(u"termsLine0"_s));
+        for (int i = 0; QQuickItem *line = app.item(u"termsLine"_s + QString::number(i)); ++i) {
+            QAccessibleInterface *told = QAccessible::queryAccessibleInterface(line);
+            QVERIFY(told);
+            const QString name = told->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty() && !name.contains(u'<') && !name.contains(u'>'), qPrintable(name));
+            QCOMPARE(line->property("lineCount").toInt() > 0, true);
+            QVERIFY2(line->property("text").toString().mid(2).trimmed() == name, qPrintable(name));
+        }
         QVERIFY(app.shoot(u"offer-details-"_s + language));
 
+        MessageHost::instance().clearHistory();
         const qsizetype searchesBefore = env.service().requestsTo(u"triplist"_s, u"POST"_s).size();
         QVERIFY(app.click(u"applyOfferButton"_s));
         QTRY_COMPARE(Navigator::instance().depth(), 1);
@@ -109,8 +124,20 @@ private slots:
             QCOMPARE(env.service().requestsTo(u"triplist"_s, u"POST"_s).size(), searchesBefore);
             QCOMPARE(booking->selectedOffer(), chosen);
         }
-        if (searches)
+        if (searches) {
+            // The results, with no plea to search over them; each card's
+            // struck fare is not its fare.
+            QTRY_VERIFY_WITH_TIMEOUT(app.item(u"tripCard0"_s), 15000);
+            QVERIFY(app.still());
+            for (const auto &bar : MessageHost::instance().snackBarHistory())
+                QVERIFY2(bar.title != CtmStrings::keyApplyOffer(), qPrintable(bar.message));
+            QVERIFY(!app.item(u"snackBar"_s));
+            QVERIFY(chosen.discount && *chosen.discount > 0);
+            QTRY_VERIFY(app.item(u"oldFare0"_s));
+            QVERIFY(!app.text(u"fare0"_s).isEmpty());
+            QVERIFY2(app.text(u"oldFare0"_s) != app.text(u"fare0"_s), qPrintable(app.text(u"fare0"_s)));
             QVERIFY(app.shoot(u"offer-applied-"_s + language));
+        }
         booking->reset();
         Navigator::instance().clear();
     }

@@ -165,6 +165,8 @@ private slots:
         QCOMPARE(labelsOf(shown), (QStringList{CtmStrings::keyNo(), u"Logout"_s}));
         QCOMPARE(buttonOf(shown, 0).value(u"style"_s).toString(), u"outlined"_s);
         QCOMPARE(buttonOf(shown, 0).value(u"color"_s).value<QColor>(), CtmColors::appGrayColor());
+        // "No" is as pressable as it looks: dark text, not the grey of a disabled button.
+        QCOMPARE(buttonOf(shown, 0).value(u"textColor"_s).value<QColor>(), CtmColors::blackColor());
         QCOMPARE(buttonOf(shown, 1).value(u"style"_s).toString(), u"filled"_s);
         QCOMPARE(buttonOf(shown, 1).value(u"color"_s).value<QColor>(), CtmColors::appRedColor());
         QCOMPARE(buttonOf(shown, 1).value(u"bold"_s).toBool(), true);

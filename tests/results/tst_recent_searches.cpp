@@ -115,10 +115,13 @@ private slots:
         QCOMPARE(rowsChanged.count(), 4);
         const QVariantList rows = f.recent->rows();
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.at(0).toMap().value(u"date"_s).toString(), u"04/03/2025"_s);
-        QCOMPARE(rows.at(2).toMap().value(u"date"_s).toString(), u"02/03/2025"_s);
+        // Dated as the rest of the app dates a day.
+        QCOMPARE(rows.at(0).toMap().value(u"date"_s).toString(), u"04 Mar, 2025"_s);
+        QCOMPARE(rows.at(2).toMap().value(u"date"_s).toString(), u"02 Mar, 2025"_s);
         AppGlobals::setCurrentLanguageCode(u"ar"_s);
-        QCOMPARE(f.recent->rows().at(0).toMap().value(u"date"_s).toString(), u"٠٤/٠٣/٢٠٢٥"_s);
+        const QString arabic = f.recent->rows().at(0).toMap().value(u"date"_s).toString();
+        QCOMPARE(arabic, DateHelper::displayDate(QDate(2025, 3, 4), u"ar"_s));
+        QVERIFY2(arabic.startsWith(u"٠٤ "_s) && arabic.endsWith(u"، ٢٠٢٥"_s), qPrintable(arabic));
         AppGlobals::reset();
     }
 

@@ -367,14 +367,16 @@ private slots:
         QVERIFY(search(*f.booking));
         QVERIFY(page->tripsLoaded());
         QVERIFY(!page->hasTrips());
-        QCOMPARE(page->noTripsDescription(), QString::fromLatin1(BookingController::initialMessage));
-        f.booking->setMessage(u""_s);
+        // An answer that lists no trip is about that day, never "no data
+        // found!" nor a claim about the route.
+        QCOMPARE(page->noTripsTitle(), CtmStrings::keyNoTripsOnThisDay());
         QCOMPARE(page->noTripsDescription(), CtmStrings::keyNoTripsFoundDesc());
 
         // A failed search says why; the next search starts without that text.
         f.env.service().clearScripts();
         f.env.service().script(u"POST"_s, u"triplist"_s, ScriptedReply::dropped());
         QVERIFY(search(*f.booking));
+        QCOMPARE(page->noTripsTitle(), CtmStrings::keyNoTripFoundText());
         QCOMPARE(page->noTripsDescription(), QString::fromLatin1(BookingController::fetchFailedMessage));
         f.env.service().clearScripts();
         page->onModify(u"Cairo"_s, u"Alexandria"_s, u"1"_s, u"2"_s, travelDay().toString(u"yyyy-MM-dd"_s));

@@ -44,46 +44,59 @@ private slots:
     {
         QTest::addColumn<QByteArray>("trip");
         QTest::addColumn<bool>("offerApplied");
+        QTest::addColumn<qint64>("offerDiscount"); // 0: none
         QTest::addColumn<bool>("badge");
         QTest::addColumn<QString>("oldFare");
         QTest::addColumn<QString>("fare");
 
         const QByteArray economy = "{'seatClass':'Economy class','fare':'200','discountAmount':'0','FinalFare':'200'}";
         const QByteArray business = "{'seatClass':'Business','fare':'300','discountAmount':'0','FinalFare':'300'}";
-        QTest::newRow("economy, no discount") << prices(business + "," + economy) << false << false << u""_s
+        QTest::newRow("economy, no discount") << prices(business + "," + economy) << false << qint64(0) << false << u""_s
                                               << u"EGP 200.00"_s;
-        QTest::newRow("applied offer: first entry") << prices(business + "," + economy) << true << true
-                                                    << u"EGP 300.00"_s << u"EGP 300.00"_s;
+        // An applied offer without a discount strikes nothing: the same fare twice says nothing.
+        QTest::newRow("applied offer: first entry") << prices(business + "," + economy) << true << qint64(0) << true
+                                                    << u""_s << u"EGP 300.00"_s;
+        QTest::newRow("applied offer of 50: one seat's fare less it")
+            << prices(business + "," + economy) << true << qint64(50) << true << u"EGP 300.00"_s << u"EGP 250.00"_s;
+        QTest::newRow("offer above the fare: nothing to pay for the seat")
+            << prices(economy) << true << qint64(500) << true << u"EGP 200.00"_s << u"EGP 0.00"_s;
+        QTest::newRow("the service's own discount is not taken twice")
+            << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'20','FinalFare':'180'}") << true
+            << qint64(50) << true << u"EGP 200.00"_s << u"EGP 180.00"_s;
+        QTest::newRow("a discount with no offer applied is not taken")
+            << prices(economy) << false << qint64(50) << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("discounted entry shows the badge")
             << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'20','FinalFare':'180'}")
-            << false << true << u"EGP 200.00"_s << u"EGP 180.00"_s;
+            << false << qint64(0) << true << u"EGP 200.00"_s << u"EGP 180.00"_s;
         QTest::newRow("discount with a fraction")
             << prices("{'seatClass':'Economy class','fare':'200','discountAmount':12.5,'FinalFare':'187.5'}")
-            << false << true << u"EGP 200.00"_s << u"EGP 187.50"_s;
+            << false << qint64(0) << true << u"EGP 200.00"_s << u"EGP 187.50"_s;
         QTest::newRow("zero discount as a real") << prices("{'seatClass':'Economy class','fare':'200','discountAmount':0.0,'FinalFare':'200'}")
-                                                 << false << false << u""_s << u"EGP 200.00"_s;
+                                                 << false << qint64(0) << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("absent discount is no discount") << prices("{'seatClass':'Economy class','fare':'200','FinalFare':'200'}")
-                                                        << false << false << u""_s << u"EGP 200.00"_s;
+                                                        << false << qint64(0) << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("absent final fare shows the fare") << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'0'}")
-                                                          << false << false << u""_s << u"EGP 200.00"_s;
+                                                          << false << qint64(0) << false << u""_s << u"EGP 200.00"_s;
         QTest::newRow("absent final fare of a discount") << prices("{'seatClass':'Economy class','fare':'200','discountAmount':'20'}")
-                                                         << false << true << u"EGP 200.00"_s << u"—"_s;
-        QTest::newRow("nothing priced, offer applied") << prices("{'seatClass':'Economy class'}") << true << true
-                                                       << u"—"_s << u"—"_s;
+                                                         << false << qint64(0) << true << u"EGP 200.00"_s << u"—"_s;
+        QTest::newRow("nothing priced, offer applied") << prices("{'seatClass':'Economy class'}") << true << qint64(0) << true
+                                                       << u""_s << u"—"_s;
         QTest::newRow("class differs in case") << prices("{'seatClass':'economy class','fare':'200','discountAmount':'0','FinalFare':'200'}")
-                                               << false << false << u""_s << u"—"_s;
-        QTest::newRow("no price list") << QByteArray("{}") << false << false << u""_s << u"—"_s;
-        QTest::newRow("no price list, offer applied") << QByteArray("{}") << true << true << u"—"_s << u"—"_s;
-        QTest::newRow("empty price list, offer applied") << prices("") << true << true << u"—"_s << u"—"_s;
+                                               << false << qint64(0) << false << u""_s << u"—"_s;
+        QTest::newRow("no price list") << QByteArray("{}") << false << qint64(0) << false << u""_s << u"—"_s;
+        QTest::newRow("no price list, offer applied") << QByteArray("{}") << true << qint64(0) << true << u""_s << u"—"_s;
+        QTest::newRow("empty price list, offer applied") << prices("") << true << qint64(0) << true << u""_s << u"—"_s;
     }
     void fares()
     {
         QFETCH(QByteArray, trip);
         QFETCH(bool, offerApplied);
+        QFETCH(qint64, offerDiscount);
         QFETCH(bool, badge);
         QFETCH(QString, oldFare);
         QFETCH(QString, fare);
-        const auto card = TripCardModel::build(record(trip), offerApplied, u"en"_s);
+        const auto card = TripCardModel::build(record(trip), offerApplied, u"en"_s,
+                                               offerDiscount ? std::optional<qint64>(offerDiscount) : std::nullopt);
         QCOMPARE(card.offerShown, badge);
         QCOMPARE(card.oldFareText, oldFare);
         QCOMPARE(card.fareText, fare);
@@ -127,6 +140,15 @@ private slots:
             << QByteArray("{'start_time':'8:30 AM','end_time':'11:45 AM','pickup_points':[{'time':'09:05 am'}],"
                           "'drop_points':[{'place':'x'}]}")
             << u"en"_s << u"9:05 AM"_s << true << u"11:45 AM"_s << true;
+        // The trip ends where its record says, not at the first drop point.
+        QTest::newRow("arrival is the trip's end, not its first drop")
+            << QByteArray("{'start_time':'5:30 AM','end_time':'8:30 AM','journey_hour':'3',"
+                          "'pickup_points':[{'time':'5:30 AM'},{'time':'6:10 AM'}],"
+                          "'drop_points':[{'time':'7:50 AM'},{'time':'8:30 AM'}]}")
+            << u"en"_s << u"5:30 AM"_s << false << u"8:30 AM"_s << true;
+        QTest::newRow("no end time: the last drop point")
+            << QByteArray("{'start_time':'5:30 AM','drop_points':[{'time':'7:50 AM'},{'time':'8:10 AM'}]}")
+            << u"en"_s << u"5:30 AM"_s << false << u"8:10 AM"_s << true;
         QTest::newRow("midday is day") << QByteArray("{'start_time':'12:15 PM','end_time':'5:59 PM'}") << u"en"_s
                                        << u"12:15 PM"_s << true << u"5:59 PM"_s << true;
         QTest::newRow("past midnight is night") << QByteArray("{'start_time':'12:30 AM','end_time':'6:00 PM'}")

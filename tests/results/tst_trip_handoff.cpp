@@ -121,8 +121,8 @@ private slots:
             earlier->setDroppingStandId(u"21"_s);
         }
         if (firstLegStored) {
-            FirstLegStore::save({{"trip", "first"}}, Platform::clock().now().addSecs(600),
-                                FirstLegStore::currentSearchKey());
+            FirstLegStore::save({{"trip", "first"}, {"pickstand", 11}, {"dropstand", "21"}},
+                                Platform::clock().now().addSecs(600), FirstLegStore::currentSearchKey());
             QTRY_VERIFY(Platform::preferences().getString(u"keyStoreRoundTripDetails"_s).has_value());
         }
 
@@ -139,8 +139,13 @@ private slots:
         // Checkout's trip id as sent, untrimmed.
         QCOMPARE(checkout->tripId(), u" 101 "_s);
         if (firstLegStored) {
-            QCOMPARE(checkout->selectedBoardingIndex(), 2);
-            QCOMPARE(checkout->boardingStandId(), u"11"_s);
+            // The way back boards where the outbound dropped and drops where
+            // it boarded; the positions are found among its own points by
+            // the check-out, never kept from the outbound's lists.
+            QCOMPARE(checkout->selectedBoardingIndex(), -1);
+            QCOMPARE(checkout->selectedDroppingIndex(), -1);
+            QCOMPARE(checkout->boardingStandId(), u"21"_s);
+            QCOMPARE(checkout->droppingStandId(), u"11"_s);
             QTRY_VERIFY(checkout->isSecondLeg());
         } else {
             QCOMPARE(checkout->selectedBoardingIndex(), -1);
@@ -232,7 +237,8 @@ private slots:
         BusListItem(tripRecord({{"id", "1"}, {"privacy_policy", "<p>Own rules</p>"}}), f.booking, day()).openPolicy();
         const auto *top = Navigator::instance().topPage();
         QCOMPARE(top->screen.source, BusListItem::policyPage());
-        QCOMPARE(top->screen.properties.value(u"policySting"_s).toString(), u"<p>Own rules</p>"_s);
+        // The privacy policy, not the trip's travel rules.
+        QCOMPARE(top->screen.properties.value(u"policySting"_s).toString(), QString());
         QCOMPARE(top->screen.properties.value(u"isShowAppBar"_s).toBool(), false);
     }
 };

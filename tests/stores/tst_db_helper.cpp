@@ -163,15 +163,36 @@ private slots:
         }
     }
 
+    // The keyring is asked only where biometric sign-in was on: a store that
+    // would fail every operation shows whether it was touched.
+    void clearUserLeavesTheSession_data()
+    {
+        QTest::addColumn<QString>("optIn");
+        QTest::addColumn<bool>("touchesKeyring");
+        QTest::newRow("biometric sign-in on") << u"true"_s << true;
+        QTest::newRow("declined") << u"false"_s << false;
+        QTest::newRow("never asked") << QString() << false;
+    }
     void clearUserLeavesTheSession()
     {
+        QFETCH(QString, optIn);
+        QFETCH(bool, touchesKeyring);
         DBHelper::setStore(secretToken);
-        prefs->values = {{u"uId"_s, u"42"_s}, {u"bioMetrics_available"_s, u"false"_s}};
+        prefs->values = {{u"uId"_s, u"42"_s}};
+        if (!optIn.isNull())
+            prefs->values.insert(u"bioMetrics_available"_s, optIn);
         secure->values = {{u"user_id"_s, u"mona"_s}, {u"user_password"_s, u"pw"_s}};
-        QCOMPARE(await([](auto done) { UserPreferences::clearUser(done); }), std::optional<QString>(QString()));
+        secure->failWith = u"keyring asked"_s;
+        const auto error = await([](auto done) { UserPreferences::clearUser(done); });
+        QVERIFY(error.has_value());
+        QCOMPARE(*error, touchesKeyring ? u"keyring asked"_s : QString());
         QCOMPARE(DBHelper::getToken(), std::optional<QString>(secretToken));
         QCOMPARE(prefs->values.value(u"uId"_s), u"42"_s);
         QVERIFY(!prefs->values.contains(u"bioMetrics_available"_s));
+
+        secure->failWith.clear();
+        prefs->values.insert(u"bioMetrics_available"_s, u"true"_s);
+        QCOMPARE(await([](auto done) { UserPreferences::clearUser(done); }), std::optional<QString>(QString()));
         QVERIFY(secure->values.isEmpty());
     }
 

@@ -107,7 +107,6 @@ AppPage {
                     font.pixelSize: 16
                     font.bold: true
                     highlighted: true
-                    Material.foreground: "white"
                     Accessible.name: text
                     onClicked: page.send()
                 }

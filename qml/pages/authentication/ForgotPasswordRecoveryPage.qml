@@ -85,7 +85,6 @@ AppPage {
                     font.pixelSize: 20
                     font.bold: true
                     highlighted: true
-                    Material.foreground: "white"
                     Accessible.name: text
                     onClicked: page.submit()
                 }

@@ -60,6 +60,7 @@ AppPage {
                     font.bold: true
                 }
                 Label {
+                    objectName: "registrationSubtitle"
                     Layout.fillWidth: true
                     text: Strings.signUpBelowText + pageState.appDisplayName + " " + Strings.keyService
                     color: "white"
@@ -176,7 +177,8 @@ AppPage {
                     font.pixelSize: 16
                     font.bold: true
                     highlighted: true
-                    Material.foreground: "white"
+                    // No foreground of its own: with one, the style draws a
+                    // highlighted button's text dark on the theme colour.
                     Accessible.name: text
                     onClicked: page.submit()
                 }

@@ -235,7 +235,7 @@ FocusScope {
                     Label {
                         objectName: "oldFare" + card.index
                         Layout.alignment: Qt.AlignRight
-                        visible: card.offerShown
+                        visible: card.offerShown && card.oldFareText.length > 0
                         text: card.oldFareText
                         font.pixelSize: 12
                         font.strikeout: true

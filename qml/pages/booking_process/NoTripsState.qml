@@ -8,6 +8,7 @@ import BusApp.Texts
 Item {
     id: root
     objectName: "noTripsState"
+    property string title
     property string description
     signal searchAnotherClicked()
     signal dashboardClicked()
@@ -31,7 +32,8 @@ Item {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: Strings.keyNoTripFoundText
+            objectName: "noTripsTitle"
+            text: root.title
             font.pixelSize: 24
             font.bold: true
             color: "#616161"
@@ -54,7 +56,6 @@ Item {
             text: Strings.keySearchAnother
             icon.source: ""
             Material.background: Material.primary
-            Material.foreground: "white"
             Accessible.name: text
             onClicked: root.searchAnotherClicked()
         }

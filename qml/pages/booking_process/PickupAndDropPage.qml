@@ -394,10 +394,15 @@ AppPage {
                 if (position.kind === "seat" && !position.unavailable && !position.reserved && !page.firstPickableSeat)
                     page.firstPickableSeat = seat
             }
+            // A seat nobody can take is not a toggle: the reader hears it
+            // read-only, with why, and a tap says the same.
+            readonly property bool takeable: !position.unavailable && !position.reserved
             Accessible.name: page.pageState.seatName(position.cell || ({}), label, selected)
+            Accessible.description: takeable ? "" : page.pageState.seatWhyNot(position.cell || ({}), label)
             Accessible.onPressAction: clicked()
-            Accessible.checkable: true
+            Accessible.checkable: takeable
             Accessible.checked: selected
+            Accessible.readOnly: !takeable
             focusPolicy: Qt.StrongFocus
             scale: selected ? 1.1 : 1.0
             Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }

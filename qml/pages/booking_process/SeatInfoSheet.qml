@@ -59,6 +59,7 @@ BottomSheet {
                 color: "#E0E0E0"
             }
             GridLayout {
+                id: legendGrid
                 Layout.fillWidth: true
                 columns: 2
                 columnSpacing: 12
@@ -69,7 +70,10 @@ BottomSheet {
                         required property var modelData
                         required property int index
                         objectName: "seatLegend_" + index
+                        // Both columns alike: a long title in one must not
+                        // squeeze the other's words apart.
                         Layout.fillWidth: true
+                        Layout.preferredWidth: (legendGrid.width - legendGrid.columnSpacing) / 2
                         spacing: 8
                         Image {
                             source: modelData.image
@@ -80,11 +84,16 @@ BottomSheet {
                             Accessible.ignored: true
                         }
                         Label {
+                            objectName: "seatLegendLabel_" + index
                             Layout.fillWidth: true
                             text: modelData.title
                             font.pixelSize: 14
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
+                            // Between words only; a word too long for its
+                            // column is set smaller rather than split.
+                            wrapMode: Text.WordWrap
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                             elide: Text.ElideRight
                         }
                     }

@@ -157,8 +157,8 @@ BottomSheet {
                         objectName: "cancelNote"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 72
-                        placeholderText: Strings.ticketsCancelDetailHint
-                        Accessible.name: Strings.ticketsCancelDetailHint
+                        placeholderText: Strings.keyCancelNoteHint
+                        Accessible.name: Strings.keyCancelNoteHint
                         wrapMode: TextEdit.Wrap
                     }
                     Button {

@@ -153,6 +153,7 @@ AppPage {
             NoTripsState {
                 width: parent.width
                 visible: page.loaded && !page.hasTrips
+                title: page.pageState ? page.pageState.noTripsTitle : ""
                 description: page.pageState ? page.pageState.noTripsDescription : ""
                 onSearchAnotherClicked: page.pageState.searchAnother()
                 onDashboardClicked: page.pageState.goToDashboard()

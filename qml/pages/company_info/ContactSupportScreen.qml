@@ -230,7 +230,6 @@ AppPage {
                     text: Strings.submit
                     enabled: !pageState.sending
                     highlighted: true
-                    Material.foreground: "white"
                     Accessible.name: text
                     onClicked: page.submit()
                 }

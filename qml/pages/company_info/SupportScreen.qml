@@ -181,7 +181,10 @@ AppPage {
                 accent: "#2196F3"
                 glyph: "email"
                 title: Strings.keyEmailSupport
+                // The address itself, for a passenger who writes from elsewhere.
                 subtitle: Strings.keySupportEmailResponse
+                          + (pageState.controller.supportEmailAddress.length > 0
+                             ? "\n\u2066" + pageState.controller.supportEmailAddress + "\u2069" : "")
                 onClicked: pageState.controller.sendEmail()
             }
             SupportCard {

@@ -223,6 +223,8 @@ AppPage {
                             objectName: "termsLine" + index
                             Layout.fillWidth: true
                             text: "• " + modelData
+                            textFormat: Text.PlainText
+                            Accessible.name: modelData
                             wrapMode: Text.Wrap
                         }
                     }
@@ -231,6 +233,7 @@ AppPage {
                         Layout.fillWidth: true
                         visible: pageState.termsLines.length === 0
                         text: pageState.termsText
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                     }
                 }

@@ -118,7 +118,6 @@ AppPage {
                 font.pixelSize: 20
                 enabled: !pageState.busy
                 highlighted: true
-                Material.foreground: "white"
                 Accessible.name: text
                 onClicked: page.update()
             }

@@ -197,7 +197,6 @@ AppPage {
                 font.bold: true
                 enabled: !pageState.busy
                 highlighted: true
-                Material.foreground: "white"
                 Accessible.name: text
                 onClicked: page.save()
             }

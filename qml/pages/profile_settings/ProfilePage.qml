@@ -265,7 +265,6 @@ AppPage {
                     text: Strings.keyEdit
                     font.bold: true
                     highlighted: true
-                    Material.foreground: "white"
                     Accessible.name: text
                     onClicked: pageState.openEdit()
                 }

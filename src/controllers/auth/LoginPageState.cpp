@@ -154,7 +154,7 @@ void LoginPageState::submitLogin()
                 loginPageText(connectionFailedText, u"تعذر تسجيل الدخول. يرجى التحقق من اتصالك والمحاولة مرة أخرى."_s));
             return end(false);
         case Kind::Refused:
-            CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), reply.message);
+            CtmAlertDialog::apiServerErrorAlertDialog(SignInRequest::refusalTitle(reply), reply.message);
             return end(false);
         case Kind::NoToken:
             CtmAlertDialog::apiServerErrorAlertDialog(CtmAlertDialog::serverErrorTitle(), QString());

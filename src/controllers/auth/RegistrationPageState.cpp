@@ -36,7 +36,9 @@ RegistrationPageState::RegistrationPageState(QObject *parent) : QObject(parent)
 
 QString RegistrationPageState::appDisplayName() const
 {
-    return AppGlobals::appDisplayName();
+    // The page sets the name between words of its own: blanks the settings
+    // carry around it ("Bus ") would double the space after it.
+    return AppGlobals::appDisplayName().simplified();
 }
 
 void RegistrationPageState::setErrorText(const QString &text)

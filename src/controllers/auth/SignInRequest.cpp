@@ -1,5 +1,7 @@
 #include "SignInRequest.h"
 
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "common/UserPreferences.h"
 #include "models/JsonRead.h"
@@ -58,6 +60,7 @@ SignInRequest::Reply SignInRequest::read(const HttpResult &result)
         return reply;
     }
     const int code = result->statusCode;
+    reply.statusCode = code;
     const Json &status = signInMember(json, "status");
     const Json &response = signInMember(json, "response");
     const bool accepted = code >= 200 && code <= 202 && status.is_string() && status.get<std::string>() == "success"
@@ -79,4 +82,19 @@ SignInRequest::Reply SignInRequest::read(const HttpResult &result)
     const Json &userId = signInMember(json, "user_id");
     reply.userId = userId.is_null() ? QString() : JsonRead::textForm(userId);
     return reply;
+}
+
+QString SignInRequest::refusalTitle(const Reply &reply)
+{
+    switch (reply.statusCode) {
+    case 401:
+        return CtmStrings::keyWrongSignIn();
+    case 429:
+        return CtmStrings::keyTooManyAttempts();
+    default:
+        break;
+    }
+    if (reply.statusCode >= 400 && reply.statusCode < 500)
+        return CtmStrings::keySignInRefused();
+    return CtmAlertDialog::serverErrorTitle();
 }

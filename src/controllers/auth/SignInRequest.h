@@ -32,6 +32,7 @@ public:
         QString token;
         QString userId;
         QString message;
+        int statusCode = 0; // the HTTP status of a reply that came
         // NoToken because "data" held something other than text (a number,
         // a list): a fault of the reply rather than a refusal.
         bool dataNotText = false;
@@ -39,4 +40,8 @@ public:
     // Accepted only with status 200, 201 or 202, "status" "success" and
     // "response" the number 200.
     static Reply read(const HttpResult &result);
+    // The title a refusal is shown under, by what the service said: wrong
+    // credentials, too many attempts, a refused request; a fault of the
+    // service itself (5xx, or no status) stays a server error.
+    static QString refusalTitle(const Reply &reply);
 };

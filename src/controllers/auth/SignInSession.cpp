@@ -4,6 +4,7 @@
 #include "common/UserPreferences.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/profile/ProfileController.h"
+#include "controllers/settings/SettingController.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/DebugLog.h"
@@ -21,6 +22,12 @@ void forgetBookingState()
     if (registry.isRegistered<BookingController>()) {
         if (auto booking = registry.find<BookingController>())
             booking->reset();
+    }
+    // The recent searches live only in this run of the app; what one
+    // passenger searched is not offered to whoever signs in next.
+    if (registry.isRegistered<SettingController>()) {
+        if (auto settings = registry.find<SettingController>())
+            settings->setRecentSearches({});
     }
     QString error;
     if (KeyValueBox *box = KeyValueBox::defaultBox(&error)) {

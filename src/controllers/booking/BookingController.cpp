@@ -203,6 +203,7 @@ void BookingController::applyTripSearch(const HttpResult &result)
 {
     // Whatever goes wrong, the failure replaces the previous search's trips
     // on screen instead of hiding behind them.
+    m_searchFailed = true;
     if (!result) {
         debugPrint(u"[API] Trip search failed: "_s + result.errorDescription());
         setTripList({});
@@ -257,6 +258,7 @@ void BookingController::applyTripSearch(const HttpResult &result)
     }
     if (skipped > 0)
         debugPrint(u"[API] Trip search: %1 unreadable trip(s) skipped"_s.arg(skipped));
+    m_searchFailed = false;
     setTripList(std::move(trips));
 }
 
@@ -1056,6 +1058,7 @@ void BookingController::reset()
 
     setSelectedOffer(std::nullopt);
     setTripList({});
+    m_searchFailed = false;
     setMessage(initialText());
     setBookingHistoryList({});
     clearSelectedSeats();

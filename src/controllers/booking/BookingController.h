@@ -119,6 +119,9 @@ public:
     int tripCount() const;
     bool tripsLoaded() const { return m_tripsLoaded; }
     const QString &message() const { return m_message; }
+    // The last trip search got no usable answer (message() says why), as
+    // opposed to an answer that listed no trip.
+    bool searchFailed() const { return m_searchFailed; }
     void setMessage(const QString &message);
     bool isSearching() const { return m_isSearching; }
     void setIsSearching(bool searching);
@@ -359,6 +362,7 @@ private:
     std::vector<StandLocationModel> m_standLocations;
     QString m_standLocationsLanguage;
     std::vector<StandDroppingBoardModel> m_boardingPoints;
+    bool m_searchFailed = false;
     std::vector<StandDroppingBoardModel> m_droppingPoints;
     QString m_standSubtripId;
 

@@ -3,6 +3,7 @@
 
 #include "common/CtmAlertDialog.h"
 #include "common/FirstLegStore.h"
+#include "controllers/booking/WayBackStands.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/PickupAndDropPageState.h"
@@ -52,8 +53,9 @@ void BusListItem::handleBooking(std::function<void(Outcome)> done) const
     auto &registry = ControllerRegistry::instance();
     auto booking = registry.putIfAbsent<BookingController>([] { return std::make_shared<BookingController>(); });
     auto cardBooking = m_booking ? m_booking : booking;
-    FirstLegStore::isStored([trip = m_trip, booking, cardBooking, date = m_journeyDateText,
-                             done = std::move(done)](bool hasFirstLeg) {
+    FirstLegStore::load([trip = m_trip, booking, cardBooking, date = m_journeyDateText,
+                         done = std::move(done)](std::optional<FirstLegStore::Json> firstLeg) {
+        const bool hasFirstLeg = firstLeg.has_value();
         // The seat choice goes for a passenger without a session too.
         booking->clearSelectedSeats();
         if (!DBHelper::getToken()) {
@@ -72,13 +74,20 @@ void BusListItem::handleBooking(std::function<void(Outcome)> done) const
             [] { return std::make_shared<CheckOutController>(); });
         // Checkout's trip id is taken as sent, untrimmed; none stays none.
         checkout->setTripId(trip->preferredTripId.value_or(QString()));
-        if (!hasFirstLeg) {
-            checkout->setSelectedBoardingIndex(-1);
-            checkout->setSelectedDroppingIndex(-1);
-            checkout->setBoardingStandId(u""_s);
-            checkout->setDroppingStandId(u""_s);
-        }
+        checkout->setSelectedBoardingIndex(-1);
+        checkout->setSelectedDroppingIndex(-1);
+        checkout->setBoardingStandId(u""_s);
+        checkout->setDroppingStandId(u""_s);
         BookingFlowHelper::loadStandPointsFromTrip(*booking, *trip);
+        // The way back's stands are found by stand among its own points, never
+        // by the outbound's positions in its lists; asked for once both of
+        // this trip's lists are in, so that neither is judged against the
+        // outbound's other list.
+        if (hasFirstLeg) {
+            const WayBackStands wanted = WayBackStands::ofOutbound(*firstLeg);
+            checkout->setBoardingStandId(wanted.boardingStandId);
+            checkout->setDroppingStandId(wanted.droppingStandId);
+        }
         if (hasFirstLeg) {
             FrameScheduler::afterNextFrame(checkout.get(), [checkout] { checkout->setIsSecondLeg(true); });
         }
@@ -104,7 +113,9 @@ void BusListItem::openPhotos() const
 
 void BusListItem::openPolicy() const
 {
-    // A trip without a policy of its own shows the company's.
-    const QVariant policy = m_trip->privacyPolicy ? QVariant(*m_trip->privacyPolicy) : QVariant(QString());
-    Navigator::instance().push(RouteSpec{policyPage(), {{u"policySting"_s, policy}, {u"isShowAppBar"_s, false}}});
+    // The link is named "Privacy Policy": it opens the privacy policy. The
+    // trip's own record under "privacy_policy" holds its travel rules
+    // (tickets, luggage, children), which the trip's details show on their
+    // policy tab.
+    Navigator::instance().push(RouteSpec{policyPage(), {{u"policySting"_s, QString()}, {u"isShowAppBar"_s, false}}});
 }

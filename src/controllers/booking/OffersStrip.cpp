@@ -2,6 +2,8 @@
 
 #include "RouteGenerator.h"
 #include "Utils/DateHelper.h"
+#include "common/CtmAlertDialog.h"
+#include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/RecentSearches.h"
@@ -13,6 +15,7 @@
 #include "platform/Navigator.h"
 
 #include <QFileInfo>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -145,5 +148,15 @@ OffersStrip::Prefill OffersStrip::prefill()
         return Prefill::NoSearch;
     const auto settings = ControllerRegistry::instance().findOrPut<SettingController>();
     const auto form = ControllerRegistry::instance().findOrPut<FindTicketController>();
-    return applyOffer(*booking->selectedOffer(), settings->areas(), *form);
+    const Prefill outcome = applyOffer(*booking->selectedOffer(), settings->areas(), *form);
+    if (std::exchange(s_justApplied, false) && outcome == Prefill::NoSearch)
+        CtmAlertDialog::successAlertDialog(CtmStrings::keyApplyOffer(),
+                                           CtmStrings::_getStr(std::nullopt, u"Please search for the appropriate trip"_s,
+                                                               u"يرجى البحث عن الرحلة المناسبة"_s));
+    return outcome;
+}
+
+void OffersStrip::offerJustApplied()
+{
+    s_justApplied = true;
 }

@@ -45,6 +45,11 @@ public:
     // offer names that matches no location leaves that side of the form
     // empty for the passenger to pick, so no unrelated route is searched.
     Prefill prefill();
+    // The offer screens have just applied an offer: the next prefill() that
+    // cannot search asks the passenger to search (one that can search shows
+    // the results instead, with no such plea over them).
+    static void offerJustApplied();
+
     // For the strip: true when the home search should run now.
     Q_INVOKABLE bool prefillAndAsk() { return prefill() == Prefill::Search; }
 
@@ -69,4 +74,5 @@ private:
     void followBooking(BookingController *booking) const;
 
     mutable QPointer<BookingController> m_followed;
+    static inline bool s_justApplied = false;
 };

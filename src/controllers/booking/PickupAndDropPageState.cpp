@@ -4,6 +4,7 @@
 #include "BookingFlowHelper.h"
 #include "SeatRowsModel.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
@@ -287,6 +288,9 @@ QString PickupAndDropPageState::seatImageOf(const Json &cell, bool selected)
         return u"assets/seats/icon_wc.png"_s;
     if (isUnavailable(cell))
         return u"assets/seats/seat_booked.png"_s;
+    // Drawn apart from a free seat: it looks takeable and is not.
+    if (isTrue(cell, "isReserved"))
+        return u"assets/seats/seat_reserved.png"_s;
     if (isPremiumClass(classNameOf(cell)))
         return selected ? u"assets/seats/under_process_premium_seat.png"_s : u"assets/seats/platinum_class.png"_s;
     return selected ? u"assets/seats/seat_under_process.png"_s : u"assets/seats/economy_class.png"_s;
@@ -342,8 +346,12 @@ PickupAndDropPageState::SeatTap PickupAndDropPageState::decideSeatTap(const Json
 {
     SeatTap tap;
     tap.limit = limit;
-    if (isUnavailable(cell) || isTrue(cell, "isReserved"))
+    if (isUnavailable(cell))
         return tap;
+    if (isTrue(cell, "isReserved")) {
+        tap.outcome = SeatTap::Outcome::Reserved;
+        return tap;
+    }
     if (selected.contains(seatNumber)) {
         tap.outcome = SeatTap::Outcome::Removed;
         return tap;
@@ -446,6 +454,11 @@ void PickupAndDropPageState::_handleSeatSelection(const QVariantMap &cellMap, co
     switch (tap.outcome) {
     case SeatTap::Outcome::Ignored:
         return;
+    case SeatTap::Outcome::Reserved:
+        CtmAlertDialog::fieldAlertDialog(CtmStrings::keySeatReservedTitle(),
+                                         CtmStrings::keySeatReserved().arg(AppLocale::shownDigits(
+                                             seatNumber, AppGlobals::currentLanguageCode())));
+        return;
     case SeatTap::Outcome::Removed: {
         QStringList seats = m_booking->selectedSeats();
         seats.removeAll(seatNumber);
@@ -498,6 +511,14 @@ bool PickupAndDropPageState::showsSeatNumber(const QVariantMap &cell) const
 QString PickupAndDropPageState::seatName(const QVariantMap &cell, const QString &seatNumber, bool selected) const
 {
     return seatSpokenName(toJson(cell), seatNumber, selected);
+}
+
+QString PickupAndDropPageState::seatWhyNot(const QVariantMap &cellMap, const QString &seatNumber) const
+{
+    const Json cell = toJson(cellMap);
+    if (!isUnavailable(cell) && isTrue(cell, "isReserved"))
+        return CtmStrings::keySeatReserved().arg(AppLocale::shownDigits(seatNumber, AppGlobals::currentLanguageCode()));
+    return {};
 }
 
 bool PickupAndDropPageState::isSeatSelected(const QString &seatNumber) const
@@ -674,6 +695,8 @@ QVariantList PickupAndDropPageState::legendEntries() const
                   "assets/seats/seat_under_process_premium.png"),
             premium,
             entry(u"Booked"_s, u"محجوز"_s, "assets/seats/seat_booked.png"),
+            QVariantMap{{u"title"_s, CtmStrings::keySeatReservedLegend()},
+                        {u"image"_s, resource(u"assets/seats/seat_reserved.png"_s)}},
             entry(u"Unavailable"_s, u"غير متاح"_s, "assets/seats/seat_unavailable.png")};
 }
 

@@ -55,7 +55,8 @@ public:
     struct SeatTap
     {
         enum class Outcome {
-            Ignored,      // blocked, booked, held by someone else, or reserved
+            Ignored,      // blocked, booked or held by someone else
+            Reserved,     // kept back by the operator: not added, the passenger is told
             Removed,      // it was selected: it goes, its fare off the total
             Added,        // room left: it joins, its fare onto the total
             LimitReached, // no room: nothing changes, the limit is said
@@ -130,6 +131,8 @@ public:
     Q_INVOKABLE bool showsSeatNumber(const QVariantMap &cell) const;
     Q_INVOKABLE QString seatName(const QVariantMap &cell, const QString &seatNumber, bool selected) const;
     Q_INVOKABLE bool isSeatSelected(const QString &seatNumber) const;
+    // Why a seat cannot be taken, for a screen reader; empty for one that can.
+    Q_INVOKABLE QString seatWhyNot(const QVariantMap &cell, const QString &seatNumber) const;
     Q_INVOKABLE void _openDetailsPanel(int tab);
     Q_INVOKABLE void _showSeatInfoBottomSheet();
     // The booking bar's button.

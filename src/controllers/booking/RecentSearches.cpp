@@ -89,7 +89,8 @@ QVariantList RecentSearches::rows() const
                             {toKey, to},
                             {u"route"_s, routeText(from, to, rightToLeft)},
                             {u"routeName"_s, from + (rightToLeft ? u" ← "_s : u" → "_s) + to},
-                            {dateKey, date ? shown.toString(*date, u"dd/MM/yyyy"_s) : textOf(entry, dateKey)},
+                            {dateKey, date ? DateHelper::displayDate(*date, AppGlobals::currentLanguageCode())
+                                           : textOf(entry, dateKey)},
                             {u"index"_s, int(i)}};
     }
     return rows;

@@ -6,6 +6,7 @@
 #include "platform/DeploymentSettings.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -147,7 +148,14 @@ QString TripCardModel::departureTime(const FindTicketListModel &trip)
 
 QString TripCardModel::arrivalTime(const FindTicketListModel &trip)
 {
-    return timeOfPoints(trip.dropPoints, trip.endTime);
+    // Where the trip ends, as its record says: the first drop point is only
+    // the bus's first stop on the way in, and would put the arrival before
+    // the journey's hours are up.
+    if (trip.endTime && !trip.endTime->trimmed().isEmpty())
+        return *trip.endTime;
+    if (trip.dropPoints && !trip.dropPoints->empty() && trip.dropPoints->back().time)
+        return *trip.dropPoints->back().time;
+    return QString::fromLatin1(noTime);
 }
 
 QString TripCardModel::stopsText(int count, const QString &languageCode)
@@ -207,7 +215,7 @@ QString TripCardModel::defaultOperatorLogo()
 }
 
 TripCardModel::Card TripCardModel::build(const FindTicketListModel &trip, bool offerApplied,
-                                         const QString &languageCode)
+                                         const QString &languageCode, std::optional<qint64> offerDiscount)
 {
     Card card;
     card.offerShown = isOfferShown(trip, offerApplied);
@@ -220,9 +228,21 @@ TripCardModel::Card TripCardModel::build(const FindTicketListModel &trip, bool o
     // The fares as the service's search gives them: what one seat of the
     // class costs. The booking's own total, offer included, is the seat map's
     // and the check-out's.
-    if (card.offerShown)
+    QString fare = finalAmount(entry);
+    // The service prices no offer into a class's fare (it comes off the
+    // booking once): a seat alone on this trip costs the fare less the
+    // offer, never below nothing. A fare the service discounted itself is
+    // shown as it sent it.
+    if (offerApplied && offerDiscount && *offerDiscount > 0 && !countsAsDiscount(entry.discountAmount)) {
+        if (const auto amount = MoneyText::parse(fare))
+            fare = QString::number(std::max(0.0, *amount - double(*offerDiscount)), 'f', 2);
+    }
+    card.fareText = MoneyText::formatText(fare, languageCode);
+    if (card.offerShown) {
         card.oldFareText = MoneyText::formatText(amountText(entry.fare), languageCode);
-    card.fareText = MoneyText::formatText(finalAmount(entry), languageCode);
+        if (card.oldFareText == card.fareText)
+            card.oldFareText.clear();
+    }
 
     card.stopCount = stopCount(trip);
     // Counts, hours and distances in the language's digits.

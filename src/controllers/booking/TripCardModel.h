@@ -94,7 +94,11 @@ public:
     // The operator logo shown when a trip names none.
     static QString defaultOperatorLogo();
 
-    static Card build(const FindTicketListModel &trip, bool offerApplied, const QString &languageCode);
+    // `offerDiscount`: what the applied offer takes off a booking (whole
+    // pounds); the card's fare is one seat's with it taken off, the seat's
+    // own fare struck above it. A struck fare equal to the fare is not shown.
+    static Card build(const FindTicketListModel &trip, bool offerApplied, const QString &languageCode,
+                      std::optional<qint64> offerDiscount = std::nullopt);
 
     static constexpr auto economyClass = "Economy class";
     static constexpr auto noTime = "--:--";

@@ -73,6 +73,8 @@ void TripResultsListModel::rebuild()
     // before are not the ones being asked for.
     if (m_booking && m_booking->tripsLoaded()) {
         const bool offerApplied = m_booking->hasSelectedOffer();
+        const std::optional<qint64> offerDiscount =
+            offerApplied ? m_booking->selectedOffer()->discount : std::optional<qint64>();
         const QString language = AppGlobals::currentLanguageCode();
         const QStringList labels = FilterController::timeBandLabels();
         const FilterController::Selection none;
@@ -83,7 +85,7 @@ void TripResultsListModel::rebuild()
             trip->pickLocationId = m_pickLocationId;
             trip->dropLocationId = m_dropLocationId;
             rows << trip;
-            cards.push_back(TripCardModel::build(*trip, offerApplied, language));
+            cards.push_back(TripCardModel::build(*trip, offerApplied, language, offerDiscount));
         }
     }
     beginResetModel();

@@ -143,9 +143,17 @@ bool TripResultsPageState::hasTrips() const
     return m_booking && !m_booking->tripList().isEmpty();
 }
 
+QString TripResultsPageState::noTripsTitle() const
+{
+    // An answer that listed no trip says nothing of the route on other days.
+    return m_booking && m_booking->searchFailed() ? CtmStrings::keyNoTripFoundText() : CtmStrings::keyNoTripsOnThisDay();
+}
+
 QString TripResultsPageState::noTripsDescription() const
 {
-    const QString message = m_booking ? m_booking->message() : QString();
+    // The booking's message is the last failure's (or its first "no data
+    // found!"): it is for a search that failed, not one that found nothing.
+    const QString message = m_booking && m_booking->searchFailed() ? m_booking->message() : QString();
     return message.isEmpty() ? CtmStrings::keyNoTripsFoundDesc() : message;
 }
 

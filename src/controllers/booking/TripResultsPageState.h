@@ -36,6 +36,7 @@ class TripResultsPageState : public QObject
     Q_PROPERTY(QObject *filter READ filterObject NOTIFY filterChanged)
     Q_PROPERTY(bool tripsLoaded READ tripsLoaded NOTIFY resultsChanged)
     Q_PROPERTY(bool hasTrips READ hasTrips NOTIFY resultsChanged)
+    Q_PROPERTY(QString noTripsTitle READ noTripsTitle NOTIFY resultsChanged)
     Q_PROPERTY(QString noTripsDescription READ noTripsDescription NOTIFY resultsChanged)
     Q_PROPERTY(int selectedTabIndex READ selectedTabIndex NOTIFY selectedTabIndexChanged)
 public:
@@ -71,6 +72,7 @@ public:
     FilterController *filter() const { return m_filter.get(); }
     bool tripsLoaded() const;
     bool hasTrips() const;
+    QString noTripsTitle() const;
     QString noTripsDescription() const;
     int selectedTabIndex() const { return m_selectedTabIndex; }
 

@@ -153,6 +153,15 @@ void SupportController::sendEmail()
         titledSnackBar(CtmStrings::keyError(), CtmStrings::_getStr(std::nullopt, u"No support e-mail address is set"_s, u"لم يُحدَّد بريد إلكتروني للدعم"_s));
         return;
     }
+    // As for calls: where no mail program would open, the address is
+    // handed over for the passenger to write from elsewhere.
+    if (!Platform::urlLauncher().hasHandler(mailAddress())) {
+        const QString address = supportEmailAddress();
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            app->clipboard()->setText(address);
+        titledSnackBar(CtmStrings::keySupportEmailCopiedTitle(), CtmStrings::keySupportEmailCopied().arg(address));
+        return;
+    }
     if (!launch(mailAddress()))
         titledSnackBar(CtmStrings::keyError(), CtmStrings::_getStr(std::nullopt, u"Could not launch email app"_s, u"تعذر فتح تطبيق البريد"_s));
 }

@@ -45,7 +45,9 @@ public:
     // "tel:" and the number; "mailto:" with the fixed subject and greeting.
     QUrl callAddress() const;
     QUrl mailAddress() const;
-    // Open the dialer or the mail app; an "Error" snack bar when neither can.
+    // Open the dialer or the mail app; where none is set up, the number or
+    // the address goes on the clipboard and a snack bar shows it; an "Error"
+    // snack bar when one is set up but does not start.
     Q_INVOKABLE void makeCall();
     Q_INVOKABLE void sendEmail();
 

@@ -6,6 +6,7 @@
 
 #include "Utils/DateHelper.h"
 #include "common/CtmAlertDialog.h"
+#include "controllers/booking/OffersStrip.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/SeatRowsModel.h"
@@ -18,6 +19,7 @@
 
 #include <QJSValue>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -128,11 +130,26 @@ QString OfferDetailsScreenState::validityText() const
     return DateHelper::formatDateOrTimeAgo(*m_offer->end_date);
 }
 
+QString OfferDetailsScreenState::plainTerms(const QString &terms)
+{
+    // The service writes its terms as HTML (paragraphs, list items); the
+    // screen and a screen reader get the words, one paragraph or item to a
+    // line, and never the tags.
+    static const QRegularExpression tag(u"<[a-zA-Z/!][^>]*>"_s);
+    if (!tag.match(terms).hasMatch())
+        return terms;
+    QString plain = QTextDocumentFragment::fromHtml(terms).toPlainText();
+    plain.replace(QChar(QChar::Nbsp), u' ');
+    plain.replace(QChar(QChar::LineSeparator), u'\n');
+    plain.replace(QChar(QChar::ParagraphSeparator), u'\n');
+    return plain;
+}
+
 QStringList OfferDetailsScreenState::splitTerms(const std::optional<QString> &terms)
 {
     static const QRegularExpression lineBreak(u"\\r\\n|\\r|\\n"_s);
     QStringList kept;
-    for (const QString &line : terms.value_or(QString()).split(lineBreak)) {
+    for (const QString &line : plainTerms(terms.value_or(QString())).split(lineBreak)) {
         if (!line.trimmed().isEmpty())
             kept << line.trimmed();
     }
@@ -147,7 +164,7 @@ QStringList OfferDetailsScreenState::termsLines() const
 QString OfferDetailsScreenState::termsText() const
 {
     if (m_offer && m_offer->terms_conditions)
-        return *m_offer->terms_conditions;
+        return plainTerms(*m_offer->terms_conditions);
     return CtmStrings::_getStr(std::nullopt, u"No specific terms."_s, u"لا توجد شروط محددة."_s);
 }
 
@@ -161,7 +178,9 @@ bool OfferDetailsScreenState::applyOffer()
     }
     m_offers->updateSelectedCode(*m_offer);
     m_booking->setSelectedOffer(*m_offer);
-    CtmAlertDialog::successAlertDialog(CtmStrings::keyApplyOffer(), CtmStrings::_getStr(std::nullopt, u"Please search for the appropriate trip"_s, u"يرجى البحث عن الرحلة المناسبة"_s));
+    // The home page searches the offer's route itself; it asks the
+    // passenger to search only where the offer names none it can use.
+    OffersStrip::offerJustApplied();
     Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
     return true;
 }

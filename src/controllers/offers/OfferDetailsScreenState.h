@@ -52,8 +52,11 @@ public:
     // says why and the screen stays. False when not applied.
     Q_INVOKABLE bool applyOffer();
 
-    // The terms split at "\r\n", "\r" or "\n", blank lines dropped, the
-    // rest trimmed.
+    // The words of terms written in HTML, a paragraph or list item to a
+    // line; a text without tags as it is.
+    static QString plainTerms(const QString &terms);
+    // The terms (as plain text) split at "\r\n", "\r" or "\n", blank lines
+    // dropped, the rest trimmed.
     static QStringList splitTerms(const std::optional<QString> &terms);
     // The JSON value of a QML or C++ map, list or scalar.
     static nlohmann::ordered_json jsonOf(const QVariant &value);

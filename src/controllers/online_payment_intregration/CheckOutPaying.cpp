@@ -277,7 +277,10 @@ bool CheckOutController::failOnLostSeats(const HttpResult &result, const Json &r
     // booked; its message names the seat.
     if (!result || result->statusCode != 409)
         return false;
-    failBooking(CheckoutRecords::apiErrorMessage(reply));
+    setIsBooking(false);
+    _closeBlockingLoaderIfOpen();
+    errorSnack(CtmStrings::keySeatNoLongerAvailable(), CheckoutRecords::apiErrorMessage(reply));
+    onSessionAnswered();
     backToSeatMap(seatMapEntry < 0 ? m_roadEntryId : seatMapEntry);
     return true;
 }
@@ -319,7 +322,9 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
                 self->m_held = heldSeats;
                 held = true;
             } else {
-                errorSnack(CtmAlertDialog::serverErrorTitle(), CheckoutRecords::apiErrorMessage(*reply));
+                errorSnack(result->statusCode == 409 ? CtmStrings::keySeatNoLongerAvailable()
+                                                     : CtmAlertDialog::serverErrorTitle(),
+                           CheckoutRecords::apiErrorMessage(*reply));
             }
             if (done)
                 done(held);

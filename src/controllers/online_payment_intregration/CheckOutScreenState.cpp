@@ -18,6 +18,7 @@
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/profile/ProfileController.h"
+#include "controllers/booking/WayBackStands.h"
 #include "controllers/settings/SettingController.h"
 #include "platform/FrameScheduler.h"
 #include "models/JsonRead.h"
@@ -210,16 +211,20 @@ void CheckOutScreenState::chooseDropping(int index)
 
 void CheckOutScreenState::followShownStands()
 {
-    // On the way back the first leg's choice is kept, but its stand ids are
-    // the outbound trip's (a boarding stand in the city the way back leaves
-    // from would never be one it stops at): the kept indices show this
-    // trip's points, and those are what the passenger confirms and pays for.
+    // A stand id without a shown point (the way back's, taken from its
+    // outbound) is looked for among this trip's points: shown where the trip
+    // stops there, dropped where it does not, so the passenger picks one.
     CheckOutController &c = *m_checkout;
     const auto follow = [](const std::vector<StandDroppingBoardModel> &points, int index, const QString &id,
                            const auto &setIndex, const auto &setId) {
         if (points.empty())
             return; // still loading: the choice is judged once they are in
         if (!indexIn(index, points.size())) {
+            const int found = index == -1 ? WayBackStands::pointAt(points, id.trimmed()) : -1;
+            if (found >= 0) {
+                setIndex(found);
+                return;
+            }
             if (index != -1 || !id.isEmpty()) {
                 setIndex(-1);
                 setId(QString());

@@ -1,5 +1,7 @@
 #include "BookingDetailsPageState.h"
 
+#include "Utils/DateHelper.h"
+
 #include "TicketCancellationSheet.h"
 #include "TicketFile.h"
 #include "TicketInvoice.h"
@@ -330,9 +332,8 @@ QString BookingDetailsPageState::dateTextOf(const std::optional<QString> &journe
     QDate day = QDateTime::fromString(iso, Qt::ISODateWithMs).date();
     if (!day.isValid())
         day = QDate::fromString(journey->trimmed(), Qt::ISODate);
-    return day.isValid() ? AppLocale::shownDigits(QLocale::c().toString(day, u"dd/MM/yyyy"_s),
-                                                  AppGlobals::currentLanguageCode())
-                         : journey->trimmed();
+    // Dated as every other screen dates a day ("18 Dec, 2026").
+    return day.isValid() ? DateHelper::displayDate(day, AppGlobals::currentLanguageCode()) : journey->trimmed();
 }
 
 QString BookingDetailsPageState::pickName() const
