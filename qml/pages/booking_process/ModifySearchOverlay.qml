@@ -28,10 +28,18 @@ Popup {
     padding: 0
     modal: true
     closePolicy: Popup.NoAutoClose
-    onClosed: Navigator.closeFromQml(entryId)
+    onClosed: {
+        if (opener)
+            TabOrder.giveBack(opener)
+        Navigator.closeFromQml(entryId)
+    }
     // Holds the keyboard while open, as every sheet does (BottomSheet).
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+    // Closed, it hands the keyboard back to what opened it (BottomSheet).
+    property Item opener: null
+    onAboutToShow: opener = parent ? TabOrder.focusedItem(parent) : null
+    onAboutToHide: if (opener) TabOrder.giveBack(opener)
 
     // Named for a screen reader as every sheet is (BottomSheet).
     Binding {
