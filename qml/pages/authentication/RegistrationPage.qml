@@ -42,6 +42,7 @@ AppPage {
             implicitHeight: form.y + form.implicitHeight + 10
 
             CustomHeaderWidget {
+                objectName: "registrationHeader"
                 width: parent.width
                 headerHeight: 150
             }
@@ -60,6 +61,7 @@ AppPage {
                     font.bold: true
                 }
                 Label {
+                    objectName: "registrationSubtitle"
                     Layout.fillWidth: true
                     text: Strings.signUpBelowText + pageState.appDisplayName + " " + Strings.keyService
                     color: "white"

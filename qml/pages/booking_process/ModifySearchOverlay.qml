@@ -242,7 +242,8 @@ Popup {
                                     Label {
                                         text: Strings.inLanguage("DATE", "التاريخ")
                                         font.pixelSize: 11
-                                        font.letterSpacing: 0.5
+                                        // Spaced letters of a joined script come apart: none in Arabic.
+                                        font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 0.5
                                         color: "#9E9E9E"
                                     }
                                     Label {
@@ -284,7 +285,8 @@ Popup {
                         flat: true
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
-                        font.letterSpacing: 0.5
+                        // Spaced letters of a joined script come apart: none in Arabic.
+                        font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 0.5
                         Material.foreground: "white"
                         Accessible.name: text
                         background: Rectangle {
@@ -328,7 +330,8 @@ Popup {
                 Label {
                     text: box.label
                     font.pixelSize: 11
-                    font.letterSpacing: 0.5
+                    // Spaced letters of a joined script come apart: none in Arabic.
+                    font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 0.5
                     color: "#9E9E9E"
                 }
                 Label {

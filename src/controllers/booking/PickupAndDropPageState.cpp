@@ -4,6 +4,7 @@
 #include "BookingFlowHelper.h"
 #include "SeatRowsModel.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
@@ -359,7 +360,7 @@ QString PickupAndDropPageState::limitMessage(int limit)
 {
     return inLanguage(QString::fromLatin1(limitMessageStart) + u"%1"_s + QString::fromLatin1(limitMessageEnd),
                       u"عذراً، لا يمكنك حجز أكثر من %1 مقاعد في المرة الواحدة"_s)
-        .arg(limit);
+        .arg(AppLocale::shownDigits(QString::number(limit), AppGlobals::currentLanguageCode()));
 }
 
 QString PickupAndDropPageState::noFareText()
@@ -372,7 +373,7 @@ QString PickupAndDropPageState::localizedClassName(const QString &className)
     struct Known { QStringView english; QStringView arabic; };
     static constexpr Known known[] = {
         {u"economy", u"اقتصادية"},     {u"economy class", u"الدرجة الاقتصادية"},
-        {u"business", u"رجال الأعمال"}, {u"premium", u"مميزة"},
+        {u"business", u"درجة الأعمال"}, {u"premium", u"مميزة"},
         {u"vip", u"كبار الزوار"},        {u"sleeper", u"مقعد نوم"},
         {u"seater", u"مقعد جلوس"},
     };
@@ -388,7 +389,8 @@ QString PickupAndDropPageState::localizedClassName(const QString &className)
 
 QString PickupAndDropPageState::seatSpokenName(const Json &cell, const QString &seatNumber, bool selected)
 {
-    QStringList parts{inLanguage(u"Seat %1"_s, u"المقعد %1"_s).arg(seatNumber)};
+    QStringList parts{inLanguage(u"Seat %1"_s, u"المقعد %1"_s)
+                          .arg(AppLocale::shownDigits(seatNumber, AppGlobals::currentLanguageCode()))};
     if (selected)
         parts << inLanguage(u"selected by you"_s, u"اخترته"_s);
     else if (isOne(cell, "isBlocked"))
