@@ -384,7 +384,7 @@ private slots:
         QTest::newRow("no fare") << u"en"_s << false << false
                                  << u"This seat has no fare yet. Please choose another seat."_s;
         QTest::newRow("return leg of two, Arabic") << u"ar"_s << true << true
-                                                   << u"عذراً، لا يمكنك حجز أكثر من 2 مقاعد في المرة الواحدة"_s;
+                                                   << u"عذراً، لا يمكنك حجز أكثر من مقعدين في المرة الواحدة"_s;
         QTest::newRow("no fare, Arabic") << u"ar"_s << false << false
                                          << u"لا يوجد سعر لهذا المقعد بعد. يرجى اختيار مقعد آخر."_s;
     }

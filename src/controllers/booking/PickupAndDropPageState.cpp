@@ -5,6 +5,7 @@
 #include "SeatRowsModel.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
+#include "common/CountPhrase.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
@@ -358,9 +359,11 @@ PickupAndDropPageState::SeatTap PickupAndDropPageState::decideSeatTap(const Json
 
 QString PickupAndDropPageState::limitMessage(int limit)
 {
-    return inLanguage(QString::fromLatin1(limitMessageStart) + u"%1"_s + QString::fromLatin1(limitMessageEnd),
-                      u"عذراً، لا يمكنك حجز أكثر من %1 مقاعد في المرة الواحدة"_s)
-        .arg(AppLocale::shownDigits(QString::number(limit), AppGlobals::currentLanguageCode()));
+    if (AppGlobals::currentLanguageCode() != u"ar"_s)
+        return (QString::fromLatin1(limitMessageStart) + u"%1"_s + QString::fromLatin1(limitMessageEnd)).arg(limit);
+    // After "من" the dual is "مقعدين"; the other counts read as everywhere.
+    const QString seats = limit == 2 ? u"مقعدين"_s : CountPhrase::arabic(limit, CountPhrase::seats());
+    return u"عذراً، لا يمكنك حجز أكثر من %1 في المرة الواحدة"_s.arg(seats);
 }
 
 QString PickupAndDropPageState::noFareText()
