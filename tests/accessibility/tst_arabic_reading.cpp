@@ -130,6 +130,12 @@ private slots:
         auto results = openSampleResults();
         QVERIFY(results);
         QTRY_VERIFY_WITH_TIMEOUT(app.item(u"tripCard0"_s), 20000);
+        // A trip's facilities are listed in Arabic words with the Arabic comma.
+        for (const auto &trip : booking->tripList()) {
+            const QString facilities = trip->facility.value_or(QString());
+            QVERIFY2(!facilities.contains(u','), qPrintable(facilities));
+            QVERIFY2(facilities.isEmpty() || hasArabicLetter(facilities), qPrintable(facilities));
+        }
         QVERIFY(app.click(u"modifySearchButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(app.item(u"modifySearchSubmit"_s), 15000);
         QVERIFY(app.still());
@@ -160,6 +166,8 @@ private slots:
         QVERIFY(app.shoot(u"checkout-ar"_s));
         QTRY_VERIFY(app.item(u"fareSummerySection"_s));
         expectJoined(u"check-out"_s);
+        // Its back arrow points to the right, the way back in Arabic.
+        QCOMPARE(app.text(u"checkOutBackButton"_s), u"arrow_forward_ios"_s);
     }
 
     // The places chosen and searched in English are named in Arabic once
