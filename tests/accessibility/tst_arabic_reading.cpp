@@ -16,6 +16,7 @@
 #include "controllers/booking/RecentSearches.h"
 #include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
+#include "controllers/tickets/BookingDetailsPageState.h"
 #include "local_store/DBHelper.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
@@ -248,6 +249,37 @@ private slots:
         QCOMPARE(shown, CtmStrings::keyPassengerDetailsHeading().arg(heading));
         if (language == u"ar"_s)
             QVERIFY2(!hasWesternDigit(shown), qPrintable(shown));
+    }
+
+    // A booking's details: its seats, their count and its facilities as the
+    // language writes them (Arabic-Indic digits, the Arabic comma).
+    void bookingDetailsInTheLanguage_data() { AppScreenHarness::languageRows(); }
+    void bookingDetailsInTheLanguage()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        QVERIFY(app.useLanguage(language));
+        DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
+        QVERIFY(app.openHome());
+        Navigator::instance().push({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(app.item(u"ticketCard_BK-1001"_s), 15000);
+        QVERIFY(app.click(u"ticketCardOpen_BK-1001"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item(u"bookingHistoryDetailsPage"_s), 10000);
+        auto *details = qobject_cast<BookingDetailsPageState *>(
+            app.item(u"bookingHistoryDetailsPage"_s)->property("pageState").value<QObject *>());
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(!details->loading(), 15000);
+        QVERIFY(app.still());
+        QVERIFY(app.shoot(u"booking-details-"_s + language));
+        const QStringList chips = details->seatChips();
+        QVERIFY(!chips.isEmpty());
+        const QString shown = chips.join(u' ') + u' ' + details->seatNumbers() + u' ' + details->totalSeat();
+        QVERIFY2(shown.contains(QRegularExpression(u"[0-9\\x{0660}-\\x{0669}]"_s)), qPrintable(shown));
+        if (language == u"ar"_s) {
+            QVERIFY2(!hasWesternDigit(shown), qPrintable(shown));
+            QVERIFY2(!details->seatNumbers().contains(u','), qPrintable(details->seatNumbers()));
+            QVERIFY2(!details->facility().contains(u','), qPrintable(details->facility()));
+        }
     }
 
     // The wallet page a browser shows speaks the order's language: its
