@@ -11,6 +11,33 @@ struct Words
 {
     bool arabic = false;
     QString in(const QString &english, const QString &arabicText) const { return arabic ? arabicText : english; }
+    // Figures in the reader's digits: Arabic-Indic on the Arabic page.
+    QString figures(QString text) const
+    {
+        if (!arabic)
+            return text;
+        for (QChar &c : text) {
+            if (c >= u'0' && c <= u'9')
+                c = QChar(char16_t(0x0660 + (c.unicode() - u'0')));
+        }
+        return text;
+    }
+    // The order's state in the page's words; the gateway's own answers keep its codes.
+    QString status(FakeCardGateway::Status status) const
+    {
+        using S = FakeCardGateway::Status;
+        switch (status) {
+        case S::Initiated: return in(u"Initiated"_s, u"بدأ"_s);
+        case S::AwaitingChallenge: return in(u"Authenticating"_s, u"جارٍ التحقق"_s);
+        case S::AwaitingWallet: return in(u"Pending"_s, u"في انتظار الدفع"_s);
+        case S::Paid: return in(u"Paid"_s, u"مدفوع"_s);
+        case S::Failed: return in(u"Failed"_s, u"فشل"_s);
+        case S::Cancelled: return in(u"Cancelled"_s, u"ملغى"_s);
+        case S::Expired: return in(u"Expired"_s, u"انتهت صلاحيته"_s);
+        case S::Refunded: return in(u"Refunded"_s, u"مسترد"_s);
+        }
+        return in(u"Initiated"_s, u"بدأ"_s);
+    }
 };
 
 QString document(const Words &words, const QString &content)
@@ -36,8 +63,8 @@ ScriptedReply GatewayWalletPage::payment(const FakeCardGateway::Order &order, Ou
     QString content = u"<p>%5 <code id=\"order\">%1</code></p>\n"
                       "<p>%6 <strong id=\"amount\">%2 %3</strong></p>\n"
                       "<p>%7 <strong id=\"status\">%4</strong></p>\n"_s
-                          .arg(id, QString::number(order.amount), currency,
-                               FakeCardGateway::statusText(order.status).toHtmlEscaped(),
+                          .arg(id, words.figures(QString::number(order.amount)), currency,
+                               words.status(order.status).toHtmlEscaped(),
                                words.in(u"Order"_s, u"الطلب"_s), words.in(u"Amount"_s, u"المبلغ"_s),
                                words.in(u"Status"_s, u"الحالة"_s));
     int status = 200;
@@ -56,7 +83,7 @@ ScriptedReply GatewayWalletPage::payment(const FakeCardGateway::Order &order, Ou
             content += u"<form method=\"post\" action=\"%1/pay\">"
                        "<button id=\"pay\" type=\"submit\">%4 %2 %3</button></form>\n"_s
                            .arg(FakeCardGateway::walletPagePath(order.orderId).toHtmlEscaped(),
-                                QString::number(order.amount), currency,
+                                words.figures(QString::number(order.amount)), currency,
                                 words.in(u"Pay"_s, u"ادفع"_s));
         } else {
             content += u"<p id=\"message\">%1</p>\n"_s.arg(

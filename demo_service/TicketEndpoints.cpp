@@ -96,7 +96,7 @@ void nameInArabic(Json &booking, const char *nameKey, const char *idKey, const J
 void inArabic(Json &booking, const EndpointCall &call)
 {
     static const std::map<std::string, std::string> arabicNames = {
-        {"Economy", "اقتصادية"}, {"Economy class", "الدرجة الاقتصادية"}, {"Business", "رجال الأعمال"},
+        {"Economy", "اقتصادية"}, {"Economy class", "الدرجة الاقتصادية"}, {"Business", "درجة الأعمال"},
         {"VIP", "كبار الزوار"},  {"Sleeper", "مقاعد النوم"},           {"Standard", "عادية"},
     };
     if (call.language() != u"ar" || !booking.is_object())

@@ -18,7 +18,11 @@ Popup {
 
     modal: true
     closePolicy: Popup.CloseOnPressOutside
-    onClosed: Navigator.closeFromQml(entryId)
+    onClosed: {
+        if (opener)
+            TabOrder.giveBack(opener)
+        Navigator.closeFromQml(entryId)
+    }
     x: 0
     y: (parent ? parent.height - height : 0) + dragOffset
     width: parent ? parent.width : 400
@@ -31,6 +35,12 @@ Popup {
     // itself.
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+
+    // What had the keyboard when the sheet came (the control that opened
+    // it): closed, the sheet hands the keyboard back there.
+    property Item opener: null
+    onAboutToShow: opener = parent ? TabOrder.focusedItem(parent) : null
+    onAboutToHide: if (opener) TabOrder.giveBack(opener)
 
     // A screen reader meets it as a dialog named by its title. Qt Quick
     // reports a popup through the item that holds its content, which the

@@ -24,6 +24,11 @@ Dialog {
     // itself.
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+    // Closed, it hands the keyboard back to what opened it (BottomSheet).
+    property Item opener: null
+    onAboutToShow: opener = parent ? TabOrder.focusedItem(parent) : null
+    onAboutToHide: if (opener) TabOrder.giveBack(opener)
+    onClosed: if (opener) TabOrder.giveBack(opener)
 
     // A screen reader meets it as a dialog named by its title. Qt Quick
     // reports a popup through the item that holds its content, which the

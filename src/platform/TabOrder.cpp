@@ -57,3 +57,22 @@ bool TabOrder::placeAfter(QQuickItem *item, QQuickItem *sibling)
     item->stackAfter(sibling);
     return true;
 }
+
+QQuickItem *TabOrder::focusedItem(QQuickItem *anyItem) const
+{
+    QQuickWindow *window = anyItem ? anyItem->window() : nullptr;
+    return window ? window->activeFocusItem() : nullptr;
+}
+
+bool TabOrder::giveBack(QQuickItem *control) const
+{
+    if (!control || !control->window() || !control->isVisible() || !control->isEnabled())
+        return false;
+    for (QQuickItem *up = control; up; up = up->parentItem()) {
+        if (!up->isVisible())
+            return false;
+    }
+    if (!control->hasActiveFocus())
+        control->forceActiveFocus(Qt::PopupFocusReason);
+    return control->hasActiveFocus();
+}

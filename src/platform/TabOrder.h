@@ -25,4 +25,13 @@ public:
     // The first control inside `scope` that Tab reaches, or none.
     static QQuickItem *firstTabStop(QQuickItem *scope);
     Q_INVOKABLE QQuickItem *firstControl(QQuickItem *scope) const { return firstTabStop(scope); }
+
+    // The item that has the keyboard in the window `anyItem` is shown in
+    // (what opened a sheet, asked as the sheet opens), or none.
+    Q_INVOKABLE QQuickItem *focusedItem(QQuickItem *anyItem) const;
+    // A sheet or dialog that closes hands the keyboard back to the control
+    // that opened it, where that is still shown and enabled: else Qt gives
+    // it to whatever the page last focused, and a list scrolls there.
+    // False when the control cannot take it.
+    Q_INVOKABLE bool giveBack(QQuickItem *control) const;
 };

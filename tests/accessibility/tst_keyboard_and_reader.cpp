@@ -608,17 +608,21 @@ private slots:
         QQuickItem *seat = item(u"seat_"_s + freeSeat);
         QVERIFY(seat);
         const QString freeName = nameOf(seat);
-        QVERIFY2(freeName.startsWith(seatWord + freeSeat + free), qPrintable(freeName));
+        // The seat's number in the language's digits.
+        QVERIFY2(freeName.startsWith(seatWord + AppLocale::shownDigits(freeSeat, language) + free),
+                 qPrintable(freeName));
         QVERIFY2(freeName.endsWith(PickupAndDropPageState::localizedClassName(className)), qPrintable(freeName));
         const QString bookedName = nameOf(item(u"seat_"_s + bookedSeat));
-        QVERIFY2(bookedName.startsWith(seatWord + bookedSeat + booked), qPrintable(bookedName));
+        QVERIFY2(bookedName.startsWith(seatWord + AppLocale::shownDigits(bookedSeat, language) + booked),
+                 qPrintable(bookedName));
 
         seat->forceActiveFocus(Qt::TabFocusReason);
         QTRY_COMPARE(focused(), u"seat_"_s + freeSeat);
         key(Qt::Key_Space);
         QTRY_VERIFY(booking->selectedSeats().contains(freeSeat));
-        QTRY_VERIFY2(nameOf(item(u"seat_"_s + freeSeat)).startsWith(seatWord + freeSeat + selected),
-                     qPrintable(nameOf(item(u"seat_"_s + freeSeat))));
+        QTRY_VERIFY2(
+            nameOf(item(u"seat_"_s + freeSeat)).startsWith(seatWord + AppLocale::shownDigits(freeSeat, language) + selected),
+            qPrintable(nameOf(item(u"seat_"_s + freeSeat))));
         QTRY_COMPARE(focused(), u"seat_"_s + freeSeat);
         key(Qt::Key_Space);
         QTRY_VERIFY(!booking->selectedSeats().contains(freeSeat));

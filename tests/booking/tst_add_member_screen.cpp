@@ -164,7 +164,10 @@ private slots:
         // The first seat is the signed-in passenger, from the profile.
         // One sentence, not the service's plural word for members pieced
         // together ("Passengers 1 Details").
-        const auto heading = [](int seat) { return CtmStrings::keyPassengerDetailsHeading().arg(seat); };
+        // The seat's number in the language's digits.
+        const auto heading = [&language](int seat) {
+            return CtmStrings::keyPassengerDetailsHeading().arg(AppLocale::shownDigits(QString::number(seat), language));
+        };
         QCOMPARE(textOf(u"memberHeading"_s), heading(1));
         if (language == u"en")
             QCOMPARE(textOf(u"memberHeading"_s), u"Passenger 1 details"_s);

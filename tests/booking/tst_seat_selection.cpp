@@ -305,13 +305,13 @@ private slots:
         QTest::newRow("text one is not booked") << u"en"_s << QByteArray(R"({"isBooked":"1"})") << false
                                                 << u"Seat 7, free"_s;
         QTest::newRow("Arabic free sleeper") << u"ar"_s << QByteArray(R"({"seatClassName":"Sleeper"})") << false
-                                             << u"المقعد 7، متاح، مقعد نوم"_s;
+                                             << u"المقعد ٧، متاح، مقعد نوم"_s;
         QTest::newRow("Arabic selected business") << u"ar"_s << QByteArray(R"({"seatClassName":" business "})")
-                                                  << true << u"المقعد 7، اخترته، رجال الأعمال"_s;
+                                                  << true << u"المقعد ٧، اخترته، درجة الأعمال"_s;
         QTest::newRow("Arabic booked") << u"ar"_s << QByteArray(R"({"isBooked":1,"seatClassName":"Economy"})")
-                                       << false << u"المقعد 7، محجوز، اقتصادية"_s;
+                                       << false << u"المقعد ٧، محجوز، اقتصادية"_s;
         QTest::newRow("Arabic, the service's own class") << u"ar"_s << QByteArray(R"({"seatClassName":"Panorama"})")
-                                                         << false << u"المقعد 7، متاح، Panorama"_s;
+                                                         << false << u"المقعد ٧، متاح، Panorama"_s;
     }
     void seatNames()
     {
@@ -387,7 +387,7 @@ private slots:
         QTest::newRow("no fare") << u"en"_s << false << false
                                  << u"This seat has no fare yet. Please choose another seat."_s;
         QTest::newRow("return leg of two, Arabic") << u"ar"_s << true << true
-                                                   << u"عذراً، لا يمكنك حجز أكثر من 2 مقاعد في المرة الواحدة"_s;
+                                                   << u"عذراً، لا يمكنك حجز أكثر من مقعدين في المرة الواحدة"_s;
         QTest::newRow("no fare, Arabic") << u"ar"_s << false << false
                                          << u"لا يوجد سعر لهذا المقعد بعد. يرجى اختيار مقعد آخر."_s;
     }

@@ -315,8 +315,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"addMemberScreen"_s), slowMs);
         STEP(waitFor(u"checkOutPassengers"_s));
         QCOMPARE(booking->passengerCount(), 2);
-        QCOMPARE(textOf(u"checkOutPassengerSummary"_s), u"Demo +1"_s);
-        QCOMPARE(textOf(u"checkOutPassengersHeading"_s), CtmStrings::keyPassengersCount() + u" (2)"_s);
+        // Counts in the language's digits: "عدد الركاب (٢)".
+        const bool arabic = language == u"ar"_s;
+        QCOMPARE(textOf(u"checkOutPassengerSummary"_s), arabic ? u"Demo +١"_s : u"Demo +1"_s);
+        QCOMPARE(textOf(u"checkOutPassengersHeading"_s),
+                 CtmStrings::keyPassengersCount() + (arabic ? u" (٢)"_s : u" (2)"_s));
         STEP(expectAccessible(u"check-out screen with passengers"_s));
         STEP(shoot(u"4-passengers"_s, language));
 

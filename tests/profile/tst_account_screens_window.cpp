@@ -97,8 +97,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.item(u"profileName"_s), loadLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(text(u"profileName"_s), u"Demo Passenger"_s, loadLimitMs);
         QCOMPARE(app.item(u"cityRow"_s)->property("value").toString(), u"Cairo"_s);
+        // The number in the language's digits.
         QCOMPARE(app.item(u"phoneRow"_s)->property("value").toString(),
-                 QString::fromLatin1(RequestRoadEndpoints::demoMobile));
+                 AppLocale::shownDigits(QString::fromLatin1(RequestRoadEndpoints::demoMobile), language));
         QVERIFY(app.shoot(u"profile-"_s + language));
         expectAccessible(u"profile page"_s);
 

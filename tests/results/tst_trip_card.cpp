@@ -265,7 +265,37 @@ private slots:
             record(prices("{'seatClass':'Economy class','fare':'90','discountAmount':'0','FinalFare':'90'}")),
             false, u"ar"_s);
         QCOMPARE(card.fareText, u"٩٠٫٠٠ ج.م"_s);
-        QCOMPARE(card.stopsText, u"٠ محطات"_s);
+    }
+
+    // Arabic writes a count with the noun's form the number asks for, in
+    // its own digits, on the card's seats and stops alike.
+    void arabicCounts_data()
+    {
+        QTest::addColumn<QByteArray>("trip");
+        QTest::addColumn<QString>("seats");
+        QTest::addColumn<QString>("stops");
+        QTest::newRow("one") << QByteArray("{'total_seat':'1','available_seat':'1','stoppage':'A,B,C'}")
+                             << u"مقعد واحد (المتاح ١)"_s << u"محطة واحدة"_s;
+        QTest::newRow("two") << QByteArray("{'total_seat':'2','available_seat':'0','stoppage':'A,B,C,D'}")
+                             << u"مقعدان (المتاح ٠)"_s << u"محطتان"_s;
+        QTest::newRow("three to ten") << QByteArray("{'total_seat':'10','available_seat':'3','stoppage':'A,B,C,D,E'}")
+                                      << u"١٠ مقاعد (المتاح ٣)"_s << u"٣ محطات"_s;
+        QTest::newRow("eleven to ninety-nine")
+            << QByteArray("{'total_seat':'14','available_seat':'12','stoppage':'A,B,C,D,E,F,G,H,I,J,K,L,M'}")
+            << u"١٤ مقعدًا (المتاح ١٢)"_s << u"١١ محطة"_s;
+        QTest::newRow("a hundred and none") << QByteArray("{'total_seat':'100','available_seat':'40','stoppage':'A,B'}")
+                                            << u"١٠٠ مقعد (المتاح ٤٠)"_s << u"٠ محطة"_s;
+        QTest::newRow("a hundred and three") << QByteArray("{'total_seat':'103','available_seat':'1'}")
+                                             << u"١٠٣ مقاعد (المتاح ١)"_s << u"٠ محطة"_s;
+    }
+    void arabicCounts()
+    {
+        QFETCH(QByteArray, trip);
+        QFETCH(QString, seats);
+        QFETCH(QString, stops);
+        const auto card = TripCardModel::build(record(trip), false, u"ar"_s);
+        QCOMPARE(card.seatsText, seats);
+        QCOMPARE(card.stopsText, stops);
     }
 };
 

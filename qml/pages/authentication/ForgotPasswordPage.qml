@@ -47,7 +47,9 @@ AppPage {
                 ToolButton {
                     Accessible.onPressAction: clicked()
                     objectName: "forgotBackButton"
-                    x: 10
+                    // At the leading edge: anchors follow the mirroring in Arabic, x does not.
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
                     y: 50
                     // Mirrored by its glyph, not by a flip: a flipped button is reported off screen.
                     text: page.LayoutMirroring.enabled ? "arrow_forward" : "arrow_back"

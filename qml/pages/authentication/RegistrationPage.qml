@@ -42,6 +42,7 @@ AppPage {
             implicitHeight: form.y + form.implicitHeight + 10
 
             CustomHeaderWidget {
+                objectName: "registrationHeader"
                 width: parent.width
                 headerHeight: 150
             }

@@ -26,6 +26,19 @@ AppPage {
     }
     onTicketCountChanged: controller.initialize(ticketCount)
 
+    // Each passenger's form starts where the typing is to be done: its first
+    // empty field (the button once both are filled), not where the last
+    // form's button left the keyboard.
+    readonly property Item firstEmptyField: nameField.text === "" ? nameField
+                                            : mobileField.text === "" ? mobileField : saveButton
+    initialFocusItem: firstEmptyField
+    Connections {
+        target: page.controller
+        function onCurrentIndexChanged() {
+            Qt.callLater(function () { page.firstEmptyField.forceActiveFocus(Qt.OtherFocusReason) })
+        }
+    }
+
     header: ToolBar {
         Material.background: Material.primary
         RowLayout {

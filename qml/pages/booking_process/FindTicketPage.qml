@@ -311,7 +311,8 @@ AppPage {
                                 text: Strings.buttonTextNameFindTickets.toUpperCase()
                                 font.pixelSize: 16
                                 font.weight: Font.Bold
-                                font.letterSpacing: 1
+                                // Spaced letters of a joined script come apart: none in Arabic.
+                                font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 1
                                 color: "white"
                             }
                         }

@@ -16,7 +16,10 @@ AbstractButton {
             Layout.fillWidth: true
             text: field.name !== "" ? field.name : field.placeholder
             font.pixelSize: 14
-            font.weight: field.name !== "" ? Font.Medium : Font.Light
+            // The light face has no Arabic of its own: the letters its stand-in
+            // draws do not join. The hint is regular there.
+            font.weight: field.name !== "" ? Font.Medium
+                         : Qt.application.layoutDirection === Qt.RightToLeft ? Font.Normal : Font.Light
             color: "#2C3E50"
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -28,10 +28,18 @@ Popup {
     padding: 0
     modal: true
     closePolicy: Popup.NoAutoClose
-    onClosed: Navigator.closeFromQml(entryId)
+    onClosed: {
+        if (opener)
+            TabOrder.giveBack(opener)
+        Navigator.closeFromQml(entryId)
+    }
     // Holds the keyboard while open, as every sheet does (BottomSheet).
     focus: true
     onOpened: Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
+    // Closed, it hands the keyboard back to what opened it (BottomSheet).
+    property Item opener: null
+    onAboutToShow: opener = parent ? TabOrder.focusedItem(parent) : null
+    onAboutToHide: if (opener) TabOrder.giveBack(opener)
 
     // Named for a screen reader as every sheet is (BottomSheet).
     Binding {
@@ -234,7 +242,8 @@ Popup {
                                     Label {
                                         text: Strings.inLanguage("DATE", "التاريخ")
                                         font.pixelSize: 11
-                                        font.letterSpacing: 0.5
+                                        // Spaced letters of a joined script come apart: none in Arabic.
+                                        font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 0.5
                                         color: "#9E9E9E"
                                     }
                                     Label {
@@ -276,7 +285,8 @@ Popup {
                         flat: true
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
-                        font.letterSpacing: 0.5
+                        // Spaced letters of a joined script come apart: none in Arabic.
+                        font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 0.5
                         Material.foreground: "white"
                         Accessible.name: text
                         background: Rectangle {
@@ -320,7 +330,8 @@ Popup {
                 Label {
                     text: box.label
                     font.pixelSize: 11
-                    font.letterSpacing: 0.5
+                    // Spaced letters of a joined script come apart: none in Arabic.
+                    font.letterSpacing: Qt.application.layoutDirection === Qt.RightToLeft ? 0 : 0.5
                     color: "#9E9E9E"
                 }
                 Label {

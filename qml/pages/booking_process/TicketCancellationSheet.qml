@@ -152,7 +152,7 @@ BottomSheet {
                             value: modelData.value
                         }
                     }
-                    TextArea {
+                    NoteArea {
                         id: note
                         objectName: "cancelNote"
                         Layout.fillWidth: true

@@ -22,6 +22,14 @@ AppPage {
     readonly property bool noMatch: loaded && hasTrips && cards !== null && cards.count === 0
     // The keyboard starts on the first trip once the cards are in.
     initialFocusItem: loaded && list.count > 0 ? list.currentItem : null
+    // A new search's trips (after Modify search, say) are a new list: it
+    // opens at its top, the route summary in view, on its first trip.
+    onLoadedChanged: {
+        list.scrolledByHand = false
+        if (list.count > 0)
+            list.currentIndex = 0
+        list.positionViewAtBeginning()
+    }
 
     header: ToolBar {
         Material.background: Material.primary

@@ -289,7 +289,9 @@ AppPage {
                                                          : "<b>" + fareRow.modelData.key + "</b> : " + fareRow.modelData.value)
                                 textFormat: fareRow.heading ? Text.PlainText : Text.StyledText
                                 font.pixelSize: fareRow.heading ? 16 : 14
-                                font.weight: fareRow.heading ? Font.Light : Font.Normal
+                                // No light face for Arabic: its letters would not join.
+                                font.weight: fareRow.heading && Qt.application.layoutDirection !== Qt.RightToLeft
+                                             ? Font.Light : Font.Normal
                                 color: "#DD000000"
                                 wrapMode: Text.Wrap
                                 Accessible.name: fareRow.divider ? ""

@@ -171,7 +171,7 @@ AppPage {
                 spacing: 2
                 readonly property string error: FieldRules.check("contactMessage", messageField.text)
                 id: messageBox
-                TextArea {
+                NoteArea {
                     id: messageField
                     objectName: "contactMessageInput"
                     Layout.fillWidth: true

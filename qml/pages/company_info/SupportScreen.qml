@@ -173,7 +173,7 @@ AppPage {
                 glyph: "phone"
                 title: Strings.keyCallSupport
                 // The number itself, for a passenger who dials it elsewhere.
-                subtitle: Strings.keySupportSpeakToTeam + "\n\u2066" + pageState.controller.supportPhoneNumber + "\u2069"
+                subtitle: Strings.keySupportSpeakToTeam + "\n\u2066" + pageState.controller.shownSupportPhoneNumber + "\u2069"
                 onClicked: pageState.controller.makeCall()
             }
             SupportCard {

@@ -137,7 +137,11 @@ AppPage {
                         objectName: "offerTile" + index
                         Layout.fillWidth: true
                         Layout.preferredWidth: (grid.width - grid.columnSpacing) / 2
-                        Layout.preferredHeight: 230
+                        // At least the design's height, taller where the texts
+                        // wrap (Arabic ones run to two lines): nothing is cut
+                        // off at the foot. The row's tiles keep one height.
+                        Layout.preferredHeight: Math.max(230, implicitHeight)
+                        Layout.fillHeight: true
                         padding: 0
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: modelData.title.length > 0 ? modelData.title : modelData.description
@@ -208,9 +212,11 @@ AppPage {
                                 maximumLineCount: 2
                             }
                             Label {
+                                objectName: "offerTileDescription" + tile.index
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 8
                                 Layout.rightMargin: 8
+                                Layout.bottomMargin: 8
                                 text: tile.modelData.description
                                 color: "#616161"
                                 wrapMode: Text.Wrap

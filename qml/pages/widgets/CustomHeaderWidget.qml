@@ -34,6 +34,12 @@ Item {
             required property int index
             objectName: "headerLayer" + index
             anchors.fill: parent
+            // The waves' deep side lies under the start of the text: at the
+            // right in a right-to-left page, where the texts begin.
+            transform: Scale {
+                origin.x: header.width / 2
+                xScale: header.LayoutMirroring.enabled ? -1 : 1
+            }
             ShapePath {
                 strokeWidth: -1
                 fillGradient: LinearGradient {

@@ -245,7 +245,7 @@ AppPage {
                         Behavior on Layout.preferredHeight {
                             NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
                         }
-                        TextArea {
+                        NoteArea {
                             id: otherText
                             objectName: "otherReasonInput"
                             y: 8

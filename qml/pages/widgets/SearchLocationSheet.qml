@@ -13,6 +13,21 @@ BottomSheet {
 
     onOpened: searchField.forceActiveFocus()
 
+    // The list makes rows only for the places in view, so Tab alone would
+    // stop at the last row made: the keyboard goes from the field through
+    // every place by index and round again, each place scrolled into view.
+    function focusPlace(index) {
+        if (index < 0 || index >= list.count)
+            return false
+        list.positionViewAtIndex(index, ListView.Contain)
+        list.forceLayout()
+        const row = list.itemAtIndex(index)
+        if (!row)
+            return false
+        row.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
     contentItem: Rectangle {
         color: "white"
         radius: 20
@@ -56,6 +71,8 @@ BottomSheet {
                 rightPadding: rtl ? 40 : 12
                 Accessible.name: root.sheet.hintText
                 onTextChanged: root.sheet.filterItems(text)
+                Keys.onTabPressed: (event) => { event.accepted = root.focusPlace(0) }
+                Keys.onBacktabPressed: (event) => { event.accepted = root.focusPlace(list.count - 1) }
                 background: Rectangle {
                     radius: 12
                     color: "#F0F0F0"
@@ -97,6 +114,15 @@ BottomSheet {
                         objectName: "locationRow" + index
                         width: ListView.view.width
                         Accessible.name: name
+                        onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                        Keys.onTabPressed: {
+                            if (!root.focusPlace(index + 1))
+                                searchField.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                        Keys.onBacktabPressed: {
+                            if (!root.focusPlace(index - 1))
+                                searchField.forceActiveFocus(Qt.BacktabFocusReason)
+                        }
                         contentItem: RowLayout {
                             spacing: 12
                             Label {

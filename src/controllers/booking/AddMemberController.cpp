@@ -2,6 +2,8 @@
 
 #include "SeatRowsModel.h"
 
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "controllers/profile/ProfileController.h"
 #include "models/JsonRead.h"
@@ -99,7 +101,8 @@ QString AddMemberController::formHeading() const
 {
     // One sentence of its own: the service's word for members is a plural
     // ("Passengers"), which read "Passengers 1 Details" when pieced together.
-    return CtmStrings::keyPassengerDetailsHeading().arg(m_currentIndex + 1);
+    return CtmStrings::keyPassengerDetailsHeading().arg(
+        AppLocale::shownDigits(QString::number(m_currentIndex + 1), AppGlobals::currentLanguageCode()));
 }
 
 QString AddMemberController::buttonLabel() const

@@ -103,6 +103,29 @@ void FindTicketController::setToLocation(std::optional<QString> id, const QStrin
     emit formChanged();
 }
 
+void FindTicketController::renameLocations(const QList<CountryWiseAreaModel> &areas)
+{
+    const auto nameOf = [&areas](const std::optional<QString> &id, const QString &name) {
+        if (!id)
+            return name;
+        for (const auto &area : areas) {
+            if (area.id == *id && !area.nameOrEmpty().isEmpty())
+                return area.nameOrEmpty();
+        }
+        return name;
+    };
+    const QString from = nameOf(m_fromId, m_fromName);
+    const QString to = nameOf(m_toId, m_toName);
+    if (from != m_fromName) {
+        m_fromName = from;
+        emit fromChanged();
+    }
+    if (to != m_toName) {
+        m_toName = to;
+        emit toChanged();
+    }
+}
+
 void FindTicketController::setDepart(const QDateTime &date)
 {
     if (m_departDate == date)

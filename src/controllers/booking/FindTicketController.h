@@ -1,8 +1,10 @@
 #pragma once
 
+#include "models/CountryWiseAreaModel.h"
 #include "platform/Controller.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -62,6 +64,9 @@ public:
 
     void setFromLocation(std::optional<QString> id, const QString &name);
     void setToLocation(std::optional<QString> id, const QString &name);
+    // The chosen places named as `areas` name them (the list of another
+    // language, say); a place the list lacks keeps its name. Not an edit.
+    void renameLocations(const QList<CountryWiseAreaModel> &areas);
 
     // The new departure; an invalid date-time is ignored (the form always
     // has a departure). Drops the saved first leg of a return trip.

@@ -58,6 +58,11 @@ FindTicketPageState::FindTicketPageState(QObject *parent) : QObject(parent)
         // A page rebuilt for another language starts without a search.
         m_booking->setIsSearching(false);
     });
+    // The places chosen in one language are named in the next one's words
+    // once its list of places has come.
+    m_form->renameLocations(m_settings->areas());
+    connect(m_settings.get(), &SettingController::areasChanged, this,
+            [this] { m_form->renameLocations(m_settings->areas()); });
     connect(&AppGlobals::instance(), &AppGlobals::appDisplayNameChanged, this,
             &FindTicketPageState::appDisplayNameChanged);
 

@@ -5,6 +5,7 @@
 #include "SeatRowsModel.h"
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
+#include "common/CountPhrase.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmStrings.h"
 #include "common/FirstLegStore.h"
@@ -372,9 +373,11 @@ PickupAndDropPageState::SeatTap PickupAndDropPageState::decideSeatTap(const Json
 
 QString PickupAndDropPageState::limitMessage(int limit)
 {
-    return inLanguage(QString::fromLatin1(limitMessageStart) + u"%1"_s + QString::fromLatin1(limitMessageEnd),
-                      u"عذراً، لا يمكنك حجز أكثر من %1 مقاعد في المرة الواحدة"_s)
-        .arg(limit);
+    if (AppGlobals::currentLanguageCode() != u"ar"_s)
+        return (QString::fromLatin1(limitMessageStart) + u"%1"_s + QString::fromLatin1(limitMessageEnd)).arg(limit);
+    // After "من" the dual is "مقعدين"; the other counts read as everywhere.
+    const QString seats = limit == 2 ? u"مقعدين"_s : CountPhrase::arabic(limit, CountPhrase::seats());
+    return u"عذراً، لا يمكنك حجز أكثر من %1 في المرة الواحدة"_s.arg(seats);
 }
 
 QString PickupAndDropPageState::noFareText()
@@ -387,7 +390,7 @@ QString PickupAndDropPageState::localizedClassName(const QString &className)
     struct Known { QStringView english; QStringView arabic; };
     static constexpr Known known[] = {
         {u"economy", u"اقتصادية"},     {u"economy class", u"الدرجة الاقتصادية"},
-        {u"business", u"رجال الأعمال"}, {u"premium", u"مميزة"},
+        {u"business", u"درجة الأعمال"}, {u"premium", u"مميزة"},
         {u"vip", u"كبار الزوار"},        {u"sleeper", u"مقعد نوم"},
         {u"seater", u"مقعد جلوس"},
     };
@@ -403,7 +406,8 @@ QString PickupAndDropPageState::localizedClassName(const QString &className)
 
 QString PickupAndDropPageState::seatSpokenName(const Json &cell, const QString &seatNumber, bool selected)
 {
-    QStringList parts{inLanguage(u"Seat %1"_s, u"المقعد %1"_s).arg(seatNumber)};
+    QStringList parts{inLanguage(u"Seat %1"_s, u"المقعد %1"_s)
+                          .arg(AppLocale::shownDigits(seatNumber, AppGlobals::currentLanguageCode()))};
     if (selected)
         parts << inLanguage(u"selected by you"_s, u"اخترته"_s);
     else if (isOne(cell, "isBlocked"))

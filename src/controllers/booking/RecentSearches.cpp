@@ -40,6 +40,19 @@ QString textOf(const QVariantMap &entry, const QString &key)
     return value.isNull() ? QString() : value.toString();
 }
 
+// The place of `id` as the current list of places names it (the list comes
+// in the app's language), else the name the entry was saved with.
+QString recentPlaceName(const QList<CountryWiseAreaModel> &areas, const QString &id, const QString &saved)
+{
+    if (id.isEmpty())
+        return saved;
+    for (const auto &area : areas) {
+        if (area.id == id && !area.nameOrEmpty().isEmpty())
+            return area.nameOrEmpty();
+    }
+    return saved;
+}
+
 } // namespace
 
 RecentSearches::RecentSearches(QObject *parent) : Controller(parent)
@@ -55,6 +68,8 @@ void RecentSearches::followSettings(SettingController *settings) const
         disconnect(m_followed, nullptr, this, nullptr);
     m_followed = settings;
     connect(settings, &SettingController::recentSearchesChanged, this, &RecentSearches::rowsChanged);
+    // The names shown are the list of places' own, which a language switch replaces.
+    connect(settings, &SettingController::areasChanged, this, &RecentSearches::rowsChanged);
 }
 
 QString RecentSearches::routeText(const QString &from, const QString &to, bool rightToLeft)
@@ -83,8 +98,8 @@ QVariantList RecentSearches::rows() const
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QVariantMap entry = entries.at(i).toMap();
         const auto date = parseRecentSearchDate(entry.value(dateKey));
-        const QString from = textOf(entry, fromKey);
-        const QString to = textOf(entry, toKey);
+        const QString from = recentPlaceName(settings->areas(), textOf(entry, pickKey), textOf(entry, fromKey));
+        const QString to = recentPlaceName(settings->areas(), textOf(entry, dropKey), textOf(entry, toKey));
         rows << QVariantMap{{fromKey, from},
                             {toKey, to},
                             {u"route"_s, routeText(from, to, rightToLeft)},
@@ -209,8 +224,8 @@ RecentSearches::Repeat RecentSearches::repeat(const QVariantMap &entry)
     }
 
     const auto form = ControllerRegistry::instance().findOrPut<FindTicketController>();
-    form->setFromLocation(pick, from);
-    form->setToLocation(drop, to);
+    form->setFromLocation(pick, recentPlaceName(settings->areas(), *pick, from));
+    form->setToLocation(drop, recentPlaceName(settings->areas(), *drop, to));
     form->clearReturnDate();
     form->setDepartDate(DateHelper::startOfDay(*date));
     return Repeat::Ready;

@@ -1,6 +1,7 @@
 #include "TripCardModel.h"
 
 #include "common/AppLocale.h"
+#include "common/CountPhrase.h"
 #include "common/CtmStrings.h"
 #include "common/MoneyText.h"
 #include "platform/DeploymentSettings.h"
@@ -160,10 +161,24 @@ QString TripCardModel::arrivalTime(const FindTicketListModel &trip)
 
 QString TripCardModel::stopsText(int count, const QString &languageCode)
 {
-    // One stop is no "Stops"; the service's text table has only the plural.
-    if (count == 1)
-        return QString::number(count) + u' ' + (languageCode == u"ar" ? u"محطة"_s : u"Stop"_s);
-    return QString::number(count) + u' ' + CtmStrings::keyStops();
+    // One stop is no "Stops"; the service's text table has only the plural,
+    // and Arabic has a form for each kind of number, which no table row holds.
+    if (languageCode == u"ar"_s)
+        return CountPhrase::arabic(count, CountPhrase::stops());
+    return QString::number(count) + u' ' + (count == 1 ? u"Stop"_s : CtmStrings::keyStops());
+}
+
+QString TripCardModel::seatsText(const QString &total, const QString &available, const QString &languageCode)
+{
+    bool counted = false;
+    const qint64 seats = total.trimmed().toLongLong(&counted);
+    if (languageCode == u"ar"_s && counted) {
+        return CountPhrase::arabic(seats, CountPhrase::seats()) + u" ("_s + u"المتاح "_s
+            + AppLocale::shownDigits(available, languageCode) + u')';
+    }
+    return AppLocale::shownDigits(total + u' ' + CtmStrings::keySeat() + u" ("_s + available + u' '
+                                      + CtmStrings::bookingCardTitleSeatAvailable() + u')',
+                                  languageCode);
 }
 
 TripCardModel::TimeColumn TripCardModel::timeColumn(const QString &time, const QString &languageCode)
@@ -247,8 +262,7 @@ TripCardModel::Card TripCardModel::build(const FindTicketListModel &trip, bool o
     card.stopCount = stopCount(trip);
     // Counts, hours and distances in the language's digits.
     const auto digits = [&languageCode](const QString &text) { return AppLocale::shownDigits(text, languageCode); };
-    card.seatsText = digits(trip.totalSeat.value_or(u"0"_s) + u' ' + CtmStrings::keySeat() + u" ("_s
-                            + trip.availableSeat + u' ' + CtmStrings::bookingCardTitleSeatAvailable() + u')');
+    card.seatsText = seatsText(trip.totalSeat.value_or(u"0"_s), trip.availableSeat, languageCode);
     card.stopsText = digits(stopsText(card.stopCount, languageCode));
     card.departure = timeColumn(departureTime(trip), languageCode);
     card.arrival = timeColumn(arrivalTime(trip), languageCode);

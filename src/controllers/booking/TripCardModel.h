@@ -85,8 +85,10 @@ public:
     static TimeColumn timeColumn(const QString &time, const QString &languageCode);
     static constexpr int daylightFromHour = 6;
     static constexpr int daylightUntilHour = 18;
-    // "<n> Stops", and "1 Stop" for one.
+    // "<n> Stops", and "1 Stop" for one; in Arabic the count phrase.
     static QString stopsText(int count, const QString &languageCode);
+    // "40 Seats (12 Available)"; in Arabic "٤٠ مقعدًا (المتاح ١٢)".
+    static QString seatsText(const QString &total, const QString &available, const QString &languageCode);
 
     static QString getBusIcon(const QString &busType);
     static QString localizedBusType(const QString &busType, const QString &languageCode);

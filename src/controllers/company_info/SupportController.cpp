@@ -1,5 +1,7 @@
 #include "SupportController.h"
 
+#include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "common/RestApiStatus.h"
 #include "platform/DebugLog.h"
@@ -81,6 +83,11 @@ QString SupportController::supportPhoneNumber() const
 {
     const QString number = DeploymentSettings::instance().value(u"support_phone"_s).trimmed();
     return number.isEmpty() ? QString::fromLatin1(defaultPhoneNumber) : number;
+}
+
+QString SupportController::shownSupportPhoneNumber() const
+{
+    return AppLocale::shownDigits(supportPhoneNumber(), AppGlobals::currentLanguageCode());
 }
 
 QString SupportController::supportEmailAddress() const

@@ -14,6 +14,7 @@ class SupportController : public Controller
 {
     Q_OBJECT
     Q_PROPERTY(QString supportPhoneNumber READ supportPhoneNumber CONSTANT)
+    Q_PROPERTY(QString shownSupportPhoneNumber READ shownSupportPhoneNumber CONSTANT)
     Q_PROPERTY(QString supportEmailAddress READ supportEmailAddress CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorStatus READ errorStatus NOTIFY errorStatusChanged)
@@ -33,6 +34,9 @@ public:
 
     // The deployment's "support_phone", else 1234567890.
     QString supportPhoneNumber() const;
+    // The same as the passenger reads it: Arabic-Indic digits in the Arabic
+    // UI. Dialled and copied as supportPhoneNumber().
+    QString shownSupportPhoneNumber() const;
     // The deployment's "support_mail"; "" when it names none.
     QString supportEmailAddress() const;
 

@@ -519,7 +519,9 @@ bool CheckOutScreenState::showStands() const
 
 QString CheckOutScreenState::passengersHeading() const
 {
-    return CtmStrings::keyPassengersCount() + u" ("_s + QString::number(m_booking->selectedSeatCount()) + u")"_s;
+    const QString count = QString::number(m_booking->selectedSeatCount());
+    return CtmStrings::keyPassengersCount() + u" ("_s + AppLocale::shownDigits(count, AppGlobals::currentLanguageCode())
+        + u")"_s;
 }
 
 QString CheckOutScreenState::passengerSummary() const
@@ -529,7 +531,9 @@ QString CheckOutScreenState::passengerSummary() const
         return {};
     QString text = passengers.front().name.value_or(QString());
     if (passengers.size() >= 2)
-        text += u" +"_s + QString::number(m_booking->selectedSeatCount() - 1);
+        text += u" +"_s
+            + AppLocale::shownDigits(QString::number(m_booking->selectedSeatCount() - 1),
+                                     AppGlobals::currentLanguageCode());
     return text;
 }
 

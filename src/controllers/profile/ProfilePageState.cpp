@@ -3,6 +3,7 @@
 #include "ProfileController.h"
 
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/booking/FindTicketController.h"
 #include "platform/ControllerRegistry.h"
@@ -84,7 +85,10 @@ QUrl ProfilePageState::photoFor(const std::optional<QString> &image)
     return QUrl(QString::fromLatin1(placeholderPhoto));
 }
 
-QString ProfilePageState::phoneRow() const { return rowText(m_profile->profileInfo().login_mobile); }
+QString ProfilePageState::phoneRow() const
+{
+    return AppLocale::shownDigits(rowText(m_profile->profileInfo().login_mobile), AppGlobals::currentLanguageCode());
+}
 QString ProfilePageState::emailRow() const { return rowText(m_profile->profileInfo().login_email); }
 QString ProfilePageState::addressRow() const { return rowText(m_profile->profileInfo().address); }
 QString ProfilePageState::cityRow() const { return rowText(m_profile->profileInfo().city); }

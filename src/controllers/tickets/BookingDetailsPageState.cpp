@@ -361,7 +361,8 @@ QStringList BookingDetailsPageState::seatChips() const
     QStringList chips;
     if (const auto &seats = current().seatWithClass) {
         for (const auto &seat : *seats) {
-            const QString number = seat.seatnumber.value_or(QString());
+            const QString number =
+                AppLocale::shownDigits(seat.seatnumber.value_or(QString()), AppGlobals::currentLanguageCode());
             chips << (seat.seatclass && !seat.seatclass->isEmpty() ? number + u" ("_s + *seat.seatclass + u")"_s
                                                                    : number);
         }
@@ -371,7 +372,13 @@ QStringList BookingDetailsPageState::seatChips() const
 
 QString BookingDetailsPageState::seatNumbers() const
 {
-    return orText(current().seatnumber, u"N/A"_s);
+    // The service lists them as "11,12": shown as a list in the language,
+    // "١١، ١٢" in Arabic.
+    const QString language = AppGlobals::currentLanguageCode();
+    QStringList seats;
+    for (const QString &seat : orText(current().seatnumber, u"N/A"_s).split(u',', Qt::SkipEmptyParts))
+        seats << AppLocale::shownDigits(seat.trimmed(), language);
+    return seats.isEmpty() ? u"N/A"_s : seats.join(AppLocale::comma(language) + u' ');
 }
 
 QString BookingDetailsPageState::totalSeat() const
