@@ -12,6 +12,7 @@
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
 #include "common/UserPreferences.h"
+#include "controllers/booking/BookingController.h"
 #include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/splash/SplashScreenState.h"
@@ -117,8 +118,8 @@ void initializeBackgroundServices()
 }
 
 // The start of the process, in order: the token box, push messaging, the
-// saved language, the settings controller (its load starts, not awaited),
-// the background services; then `showRoot`. A failed step is logged and the
+// saved language, the settings controller and the booking controller (their
+// requests go out, not awaited), the background services; then `showRoot`. A failed step is logged and the
 // start goes on.
 void startUp(std::function<void()> showRoot)
 {
@@ -142,6 +143,8 @@ void startUp(std::function<void()> showRoot)
                 AppGlobals::setCurrentLanguageCode(*code);
 
             ControllerRegistry::instance().put(std::make_shared<SettingController>());
+            // The home page's offers are asked for with the settings' requests.
+            ControllerRegistry::instance().findOrPut<BookingController>();
             initializeBackgroundServices();
             showRoot();
         });
@@ -212,20 +215,27 @@ int runApp(int argc, char **argv)
             QCoreApplication::exit(SelfTest::run(engine));
             return;
         }
-        Navigator::instance().setViewAttached(true);
-        engine.load(QUrl(u"qrc:/qml/Main.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        if (!window) {
-            QCoreApplication::exit(1);
-            return;
-        }
-        FrameScheduler::setWindow(window);
-        startConnectivityAfterFirstPage(window);
-        if (reportStartup)
-            new StartupReport(window, window);
-        Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
-        if (!screenshotPath.isEmpty())
-            scheduleScreenshot(window, screenshotPath, screenshotDelayMs);
+        // The start's requests (settings, texts, countries, locations) were
+        // just made; the network layer hands them to its own thread on the
+        // next turn of the event loop. Loading the screens waits for that
+        // turn, so the service answers while they load.
+        QMetaObject::invokeMethod(&engine, [&] {
+            Navigator::instance().setViewAttached(true);
+            engine.load(QUrl(u"qrc:/qml/Main.qml"_s));
+            window = engine.rootObjects().isEmpty() ? nullptr
+                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            if (!window) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            FrameScheduler::setWindow(window);
+            startConnectivityAfterFirstPage(window);
+            if (reportStartup)
+                new StartupReport(window, window);
+            Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
+            if (!screenshotPath.isEmpty())
+                scheduleScreenshot(window, screenshotPath, screenshotDelayMs);
+        }, Qt::QueuedConnection);
     });
     return app.exec();
 }
