@@ -72,8 +72,16 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
 }
 // The network's state matters from the first page past the start screen
 // on (its banner says when the connection is lost): watching starts once
-// that page is wholly shown, the stack's transition over and drawn, so the
-// start-up does not load the watcher's plugins.
+// that page is shown as the passenger sees it (the stack's transition over
+// and drawn, the start's requests answered), so neither the start-up nor
+// the home page's first frames load the watcher's plugins and its D-Bus.
+bool startRequestsPending()
+{
+    const auto settings = ControllerRegistry::instance().find<SettingController>();
+    const auto booking = ControllerRegistry::instance().find<BookingController>();
+    return (settings && !settings->startLoaded()) || (booking && booking->offersLoading());
+}
+
 void startConnectivityAfterFirstPage(QQuickWindow *window)
 {
     auto *watch = new QObject(window);
@@ -82,15 +90,23 @@ void startConnectivityAfterFirstPage(QQuickWindow *window)
         if (route.isEmpty() || route == u"/splash_screen"_s)
             return;
         QObject::disconnect(&Navigator::instance(), nullptr, watch, nullptr);
-        // The first frame drawn with the stack idle shows the page wholly;
-        // while the transition runs, each frame asks for the next, so that
-        // frame comes even if nothing else changes once the stack is idle.
+        // An answer that lands is drawn in a frame of its own.
+        const auto redraw = [window] { window->update(); };
+        if (const auto settings = ControllerRegistry::instance().find<SettingController>())
+            QObject::connect(settings.get(), &SettingController::startLoadedChanged, watch, redraw);
+        if (const auto booking = ControllerRegistry::instance().find<BookingController>())
+            QObject::connect(booking.get(), &BookingController::offersLoadingChanged, watch, redraw);
+        // The first frame drawn with the stack idle and the answers in shows
+        // the page wholly; while the transition runs, each frame asks for
+        // the next, so that frame comes even if nothing else changes.
         QObject::connect(window, &QQuickWindow::frameSwapped, watch, [watch, window] {
             const QObject *stack = window->findChild<QObject *>(u"navigatorHost"_s);
             if (stack && stack->property("busy").toBool()) {
                 window->update();
                 return;
             }
+            if (startRequestsPending())
+                return;
             QObject::disconnect(window, nullptr, watch, nullptr);
             Platform::connectivity().start();
             watch->deleteLater();
