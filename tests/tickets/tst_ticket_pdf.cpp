@@ -8,7 +8,9 @@
 #include "common/AppGlobals.h"
 #include "controllers/tickets/TicketFile.h"
 #include "controllers/tickets/TicketInvoice.h"
+#include "controllers/tickets/SuccessFulPageState.h"
 #include "controllers/tickets/TicketInvoiceState.h"
+#include "repository/TransportException.h"
 #include "platform/DocumentPrinter.h"
 
 #include <QBuffer>
@@ -103,6 +105,8 @@ QString outputDir()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(HttpResult)
 
 class TestTicketPdf : public QObject
 {
@@ -515,6 +519,35 @@ private slots:
         }
         QVERIFY(!shown.isEmpty());
         QVERIFY(!QFile::exists(shown));
+    }
+
+    // The success page's ticket: the service's ticket record of the booking
+    // (in the passenger's language) when it comes, else the paid record.
+    void successPageTicketIsTheServicesRecord_data()
+    {
+        QTest::addColumn<HttpResult>("reply");
+        QTest::addColumn<QString>("place");
+        const auto details = [](const Json &data) {
+            return HttpResult::success(HttpResponse(200, QByteArray::fromStdString(
+                                                             Json{{"status", "success"}, {"data", data}}.dump())));
+        };
+        QTest::newRow("the ticket record")
+            << details(Json{{"booking_id", "BK-1001"}, {"pick_location_name", "القاهرة"}}) << u"القاهرة"_s;
+        QTest::newRow("another booking's record")
+            << details(Json{{"booking_id", "BK-9"}, {"pick_location_name", "القاهرة"}}) << u"Cairo"_s;
+        QTest::newRow("a refusal") << HttpResult::success(HttpResponse(404, R"({"status":"failed"})")) << u"Cairo"_s;
+        QTest::newRow("an error page") << HttpResult::success(HttpResponse(200, "<html>502</html>")) << u"Cairo"_s;
+        QTest::newRow("no data") << details(nullptr) << u"Cairo"_s;
+        QTest::newRow("no connection")
+            << HttpResult::failure(TransportException(TransportException::Kind::Refused, u"refused"_s)) << u"Cairo"_s;
+    }
+    void successPageTicketIsTheServicesRecord()
+    {
+        QFETCH(HttpResult, reply);
+        QFETCH(QString, place);
+        const BookingHistoryModel ticket = SuccessFulPageState::ticketFromDetails(reply, booking());
+        QCOMPARE(ticket.pickLocationName.value_or(QString()), place);
+        QCOMPARE(ticket.bookingId.value_or(QString()), u"BK-1001"_s);
     }
 
     void ticketFileIsReplaced()
