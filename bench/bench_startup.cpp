@@ -75,7 +75,7 @@ Run launch(const QString &program, const QStringList &arguments, const QString &
             const QStringList parts = line.mid(8).split(u' ');
             if (parts.first() == u"peak-rss-kib"_s) {
                 run.peakKiB = parts.value(1).toLongLong();
-            } else if (parts.first() != u"libraries"_s) {
+            } else if (parts.first() != u"libraries"_s && !parts.first().startsWith(u"requests-"_s)) {
                 bool stamped = false;
                 const double at = parts.value(1).toDouble(&stamped);
                 run.ms[parts.first()] = (stamped ? at : monotonicMs()) - startedMs;
