@@ -68,12 +68,9 @@ double ScrollProbe::Figures::percentileMs(int percent) const
     return stepMs[std::min(stepMs.size() - 1, stepMs.size() * std::size_t(percent) / 100)];
 }
 
-double ScrollProbe::Figures::shareOver(double ms) const
+std::size_t ScrollProbe::Figures::countOver(double ms) const
 {
-    if (stepMs.empty())
-        return 0.0;
-    const auto over = std::count_if(stepMs.begin(), stepMs.end(), [ms](double step) { return step > ms; });
-    return double(over) / double(stepMs.size());
+    return std::size_t(std::count_if(stepMs.begin(), stepMs.end(), [ms](double step) { return step > ms; }));
 }
 
 bool ScrollProbe::displayPresent()
@@ -251,8 +248,8 @@ bool ScrollProbe::saysPageWarned(const QStringList &warnings)
 
 void ScrollProbe::print(const char *name, const Figures &figures)
 {
-    std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %5.1f%% over 16 ms, processor %5.2f ms a step\n",
-                name, figures.stepMs.size(), figures.worstMs(), figures.percentileMs(95), 100.0 * figures.shareOver(16.0),
+    std::printf("  %-34s %5zu steps: worst %7.2f ms, 95th percentile %6.2f ms, %zu over 16 ms, processor %5.2f ms a step\n",
+                name, figures.stepMs.size(), figures.worstMs(), figures.percentileMs(95), figures.countOver(16.0),
                 figures.cpuMsPerStep);
     std::printf("  %-34s       still frame %6.2f ms, processor %5.2f ms a frame\n", "", figures.stillFrameMs,
                 figures.stillCpuMs);
@@ -274,32 +271,59 @@ ScrollProbe::PageWalk ScrollProbe::walkPage(QQuickWindow &window, QQuickItem *li
     return walk;
 }
 
-bool ScrollProbe::compareWithBareLists(const char *pageName, const PageWalk &flicked, const PageWalk &big,
-                                       const char *bigSteps)
+int ScrollProbe::walkInterleaved(const char *pageName, const std::function<PageWalk(bool big)> &walk,
+                                 const char *bigSteps, int runs)
 {
-    if (flicked.figures.stepMs.empty() || big.figures.stepMs.empty()) {
-        std::printf("The page could not be shown and scrolled\n");
-        return false;
-    }
-    const auto bareLike = [](const PageWalk &walk) {
-        return scrollBareList(walk.listSize, walk.rows, walk.rowHeight, walk.spacing, walk.stepPx);
+    const auto bareLike = [](const PageWalk &pageWalk) {
+        return scrollBareList(pageWalk.listSize, pageWalk.rows, pageWalk.rowHeight, pageWalk.spacing, pageWalk.stepPx);
     };
-    const Figures bareFlicked = bareLike(flicked);
-    const Figures bareBig = bareLike(big);
-    if (bareFlicked.stepMs.empty() || bareBig.stepMs.empty()) {
-        std::printf("The bare lists could not be scrolled\n");
-        return false;
-    }
+    // The page's walk, then the bare list's: false after saying so when either is empty.
+    const auto pair = [&](bool big, PageWalk &page, Figures &bare) {
+        page = walk(big);
+        if (page.figures.stepMs.empty()) {
+            std::printf("The page could not be shown and scrolled\n");
+            return false;
+        }
+        bare = bareLike(page);
+        if (bare.stepMs.empty()) {
+            std::printf("The bare list could not be scrolled\n");
+            return false;
+        }
+        return true;
+    };
     const auto printPair = [pageName](const Figures &page, const Figures &bare) {
         print(pageName, page);
         print("bare ListView, plain rows", bare);
         std::printf("  worst step %.1fx, 95th percentile %.1fx the bare list\n", page.worstMs() / bare.worstMs(),
                     page.percentileMs(95) / bare.percentileMs(95));
     };
-    std::printf("Scrolling at the fastest flick, %.0f px a frame (mean row %.1f px; goal: no frame over 16 ms):\n",
-                flicked.stepPx, flicked.rowHeight);
-    printPair(flicked.figures, bareFlicked);
-    std::printf("Scrolling %s, %.0f px (no flick moves so far in one frame):\n", bigSteps, big.stepPx);
-    printPair(big.figures, bareBig);
-    return true;
+
+    std::vector<std::size_t> over;
+    for (int run = 1; run <= runs; ++run) {
+        PageWalk page;
+        Figures bare;
+        if (!pair(false, page, bare))
+            return 1;
+        std::printf("Walk %d of %d at the fastest flick, %.0f px a frame (mean row %.1f px), then the bare list:\n",
+                    run, runs, page.stepPx, page.rowHeight);
+        printPair(page.figures, bare);
+        over.push_back(page.figures.countOver(16.0));
+    }
+    PageWalk page;
+    Figures bare;
+    if (!pair(true, page, bare))
+        return 1;
+    std::printf("Scrolling %s, %.0f px (no flick moves so far in one frame; no goal), then the bare list:\n", bigSteps,
+                page.stepPx);
+    printPair(page.figures, bare);
+
+    std::size_t total = 0;
+    QStringList perWalk;
+    for (const std::size_t n : over) {
+        total += n;
+        perWalk << QString::number(n);
+    }
+    std::printf("goal: no frame over 16 ms at the flick's pace in %d walks: %zu over (%s): %s\n", runs, total,
+                qPrintable(perWalk.join(u", "_s)), total == 0 ? "met" : "NOT met");
+    return total == 0 ? 0 : 1;
 }

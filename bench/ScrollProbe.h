@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +43,8 @@ public:
         double stillCpuMs = 0;
         double worstMs() const;
         double percentileMs(int percent) const;
-        double shareOver(double ms) const; // 0..1
+        // Steps slower than `ms`, counted.
+        std::size_t countOver(double ms) const;
     };
 
     // One walk of a page's list, with what a bare list needs to copy it.
@@ -61,12 +63,15 @@ public:
     // scrollToEnd() in steps of `stepPx`, or, when `stepPx` is 0, at the
     // pace of the list's fastest flick; with the list's rows noted.
     static PageWalk walkPage(QQuickWindow &window, QQuickItem *list, double stepPx);
-    // Prints a page's walk at the flick's pace and its walk in big steps
-    // (`bigSteps` says how big), each beside a bare list of the same rows
-    // walked the same way. False, after saying so, when a walk is empty or
-    // a bare list could not be shown.
-    static bool compareWithBareLists(const char *pageName, const PageWalk &flicked, const PageWalk &big,
-                                     const char *bigSteps);
+    // The page walked `runs` times at the pace of its fastest flick, each
+    // walk followed by a bare list's walk of the same rows (so a moment of
+    // load falls on both alike), then once in big steps (`bigSteps` says how
+    // big) followed by the bare list's; `walk(big)` shows the page freshly
+    // and walks it. Prints every walk and the goal's verdict: no frame over
+    // 16 ms in any of the page's flick walks. 0 when met; 1 when not met, or,
+    // after saying so, when a walk was empty or a bare list not shown.
+    static int walkInterleaved(const char *pageName, const std::function<PageWalk(bool big)> &walk,
+                               const char *bigSteps, int runs = 3);
 
     // What the list's fastest flick moves in one frame at 60 frames a
     // second: its maximum flick velocity over 60. A flick's glide never
@@ -97,7 +102,8 @@ public:
     // True, after printing them, when there are any such warnings.
     static bool saysPageWarned(const QStringList &warnings);
 
-    // Two lines: steps, worst, 95th percentile, share over 16 ms and
-    // processor time a step; a still frame's time and processor time.
+    // Three lines: steps, worst, 95th percentile, the steps over 16 ms
+    // counted and processor time a step; a still frame's time and processor
+    // time; the slowest steps.
     static void print(const char *name, const Figures &figures);
 };

@@ -1,7 +1,8 @@
 // The start-up benchmark's baseline: a plain Material window in a program of
 // its own, linking only Qt Quick and Quick Controls, so it loads none of the
 // libraries the app links. It prints the same lines as the app's
-// `--startup-report` (first frame, then peak memory) and quits.
+// `--startup-report` (first frame, stamped with the monotonic clock when
+// the frame reached the screen, then peak memory) and quits.
 
 #include <QFile>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -41,15 +44,20 @@ ApplicationWindow { width: 400; height: 800; visible: true
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
-    bool reported = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&reported] {
-        if (reported)
+    // Stamped on the thread that drew the frame, as the app stamps its own.
+    std::atomic<bool> reported{false};
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&reported] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        if (reported.exchange(true))
             return;
-        reported = true;
         QTextStream out(stdout);
-        out << "STARTUP first-frame" << Qt::endl;
-        out << "STARTUP peak-rss-kib " << peakResidentKiB() << Qt::endl;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
+        out << "STARTUP first-frame " << QString::number(std::chrono::duration<double, std::milli>(now).count(), 'f', 3)
+            << Qt::endl;
+        QMetaObject::invokeMethod(qApp, [] {
+            QTextStream out(stdout);
+            out << "STARTUP peak-rss-kib " << peakResidentKiB() << Qt::endl;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     return QGuiApplication::exec();
 }

@@ -1,8 +1,9 @@
 // The booking history page with 500 bookings: the list loaded through the
 // tickets client, the tabs built, the page's first frame, and the Upcoming
-// tab scrolled to the end at the pace of the fastest flick and half a screen
-// at a time, each beside a bare list of the same rows: worst step, 95th
-// percentile and share of steps over 16 ms.
+// tab scrolled to the end at the pace of the fastest flick (three walks) and
+// half a screen at a time, each walk followed by a bare list's of the same
+// rows: worst step, 95th percentile and the steps over 16 ms counted; the
+// goal (no frame over 16 ms at the flick's pace) says met or NOT met.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_history_page
 
@@ -151,19 +152,17 @@ int main(int argc, char **argv)
     // To the end of Upcoming at the pace of the fastest flick, each frame
     // drawn before the next; then half a screen a step, far faster than any
     // flick.
-    timer.restart();
-    const ScrollProbe::PageWalk flicked = walk(false);
-    const ScrollProbe::PageWalk halves = walk(true);
-    const double scrollMs = double(timer.nsecsElapsed()) / 1e6;
-
-    std::printf("History page with %d bookings (%d upcoming):\n", controller->bookingHistoryCount(), upcoming);
+    std::printf("History page with %d bookings:\n", controller->bookingHistoryCount());
     std::printf("  %-30s %8.2f ms\n", "list fetched and decoded", loadMs);
+    timer.restart();
+    const int verdict = ScrollProbe::walkInterleaved("history page, Upcoming", walk, "half a screen a step");
     std::printf("  %-30s %8.2f ms\n", "page to its list shown", firstMs);
-    std::printf("  %-30s %8.2f ms (both walks)\n", "scrolled to the end", scrollMs);
+    std::printf("  %-30s %8.2f ms (every walk, the bare lists' too; %d upcoming)\n", "scrolled to the end",
+                double(timer.nsecsElapsed()) / 1e6, upcoming);
     if (ScrollProbe::saysPageWarned(*warnings))
         return 1;
-    if (!ScrollProbe::compareWithBareLists("history page, Upcoming", flicked, halves, "half a screen a step"))
-        return 1;
+    if (verdict != 0)
+        return verdict;
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;

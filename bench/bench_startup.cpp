@@ -2,9 +2,13 @@
 // Material window (a program of its own that links only Qt Quick and
 // Controls) launched in alternation in the same run, so a loaded machine
 // slows both alike: process start to the first frame, to the home page's
-// first frame, to the home page wholly shown (the page stack's transition
-// over), and peak memory then. Each pair gives a ratio; the medians of the
-// ratios are the figures.
+// first frame, to the home page as the passenger sees it (the page stack's
+// transition over, the texts, countries and locations of the start's
+// requests in use and drawn), and peak memory then. Each milestone is the
+// moment its frame reached the screen, as the program stamps it (the
+// machine's monotonic clock), not when its line is read here. Each pair
+// gives a ratio; the medians of the ratios are the figures, each goal row
+// says met or NOT met, and the exit status is 1 when one is not met.
 //
 // Each launch gets a fresh home, so every cache (Qt's compiled QML, the
 // software rasteriser's compiled shaders) starts empty, as at a first start.
@@ -16,6 +20,7 @@
 #include "DemoBookingService.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -36,6 +41,12 @@ struct Run
     QString failure;
 };
 
+double monotonicMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double, std::milli>(now).count();
+}
+
 // `homePath` empty: a fresh home for this launch.
 Run launch(const QString &program, const QStringList &arguments, const QString &origin,
            const QString &homePath = {})
@@ -54,7 +65,7 @@ Run launch(const QString &program, const QStringList &arguments, const QString &
     app.setProcessChannelMode(QProcess::SeparateChannels);
 
     Run run;
-    QElapsedTimer clock;
+    double startedMs = 0;
     QEventLoop loop;
     QObject::connect(&app, &QProcess::readyReadStandardOutput, &loop, [&] {
         while (app.canReadLine()) {
@@ -62,10 +73,13 @@ Run launch(const QString &program, const QStringList &arguments, const QString &
             if (!line.startsWith(u"STARTUP "_s))
                 continue;
             const QStringList parts = line.mid(8).split(u' ');
-            if (parts.first() == u"peak-rss-kib"_s)
+            if (parts.first() == u"peak-rss-kib"_s) {
                 run.peakKiB = parts.value(1).toLongLong();
-            else
-                run.ms[parts.first()] = clock.nsecsElapsed() / 1e6;
+            } else if (parts.first() != u"libraries"_s && !parts.first().startsWith(u"requests-"_s)) {
+                bool stamped = false;
+                const double at = parts.value(1).toDouble(&stamped);
+                run.ms[parts.first()] = (stamped ? at : monotonicMs()) - startedMs;
+            }
         }
     });
     QObject::connect(&app, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -80,7 +94,7 @@ Run launch(const QString &program, const QStringList &arguments, const QString &
         timedOut = true;
         loop.quit();
     });
-    clock.start();
+    startedMs = monotonicMs();
     app.start(program, arguments);
     loop.exec();
     if (app.state() != QProcess::NotRunning) {
@@ -173,6 +187,10 @@ int main(int argc, char **argv)
         memoryRatio.push_back(appMiB.back() / bareMiB.back());
     }
 
+    const double goal = 1.15;
+    const auto verdict = [goal](double ratio) { return ratio <= goal ? "met" : "NOT met"; };
+    const double wall = median(settledRatio);
+    const double memory = median(memoryRatio);
     std::printf("pairs (bare window, then the app): %d, %s; medians\n", pairs,
                 warm ? "caches kept from launch to launch" : "empty caches at each launch");
     std::printf("bare Material window, first frame:      %7.1f ms, peak %6.1f MiB\n", median(bareFrame),
@@ -181,9 +199,12 @@ int main(int argc, char **argv)
                 median(frameRatio));
     std::printf("app, home page's first frame:           %7.1f ms  %.2fx the bare window\n", median(appHome),
                 median(homeRatio));
-    std::printf("app, home page wholly shown:            %7.1f ms  %.2fx the bare window (goal <= 1.15x)\n",
-                median(appSettled), median(settledRatio));
-    std::printf("app, peak memory at the home page:      %7.1f MiB %.2fx the bare window (goal <= 1.15x)\n",
-                median(appMiB), median(memoryRatio));
-    return 0;
+    std::printf("app, home page as the passenger sees it: %6.1f ms  %.2fx the bare window (goal <= %.2fx): %s\n",
+                median(appSettled), wall, goal, verdict(wall));
+    std::printf("app, peak memory at the home page:      %7.1f MiB %.2fx the bare window (goal <= %.2fx): %s\n",
+                median(appMiB), memory, goal, verdict(memory));
+    std::printf("ratios of the pairs, home page as seen: min %.2fx, max %.2fx\n",
+                *std::min_element(settledRatio.begin(), settledRatio.end()),
+                *std::max_element(settledRatio.begin(), settledRatio.end()));
+    return wall <= goal && memory <= goal ? 0 : 1;
 }

@@ -2,13 +2,15 @@
 // bare QPdfWriter page with one line of text in the same run, interleaved. The fonts and
 // the logo are loaded once, before the timed builds, as the app keeps them.
 //
-// Run: build/bench/bench_ticket_pdf [repetitions]
+// Run: build/bench/bench_ticket_pdf [repetitions] [--write FOLDER]
+// (--write also saves the two tickets there, to look at their fonts and text).
 
 #include "common/AppGlobals.h"
 #include "controllers/tickets/TicketInvoice.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -60,7 +62,10 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const int repetitions = !args.isEmpty() && args.first().toInt() > 0 ? args.first().toInt() : 20;
+    const qsizetype writeAt = args.indexOf(u"--write"_s);
+    const QString folder = writeAt >= 0 ? args.value(writeAt + 1) : QString();
     try {
         TicketInvoice::initPdfResources();
     } catch (const std::exception &e) {
@@ -104,12 +109,21 @@ int main(int argc, char **argv)
     const double bare = median(bareMs), english = median(englishMs), arabic = median(arabicMs);
     const double englishX = median(englishRatio), arabicX = median(arabicRatio);
     const auto size = TicketInvoice::generatePdf(sample(true))->size();
+    if (!folder.isEmpty()) {
+        for (const bool arabic : {false, true}) {
+            AppGlobals::setCurrentLanguageCode(arabic ? u"ar"_s : u"en"_s);
+            QFile file(folder + (arabic ? u"/ticket-ar.pdf"_s : u"/ticket-en.pdf"_s));
+            if (!file.open(QIODevice::WriteOnly) || file.write(*TicketInvoice::generatePdf(sample(arabic))) < 0)
+                std::fprintf(stderr, "Could not write %s\n", qPrintable(file.fileName()));
+        }
+    }
 
+    const auto verdict = [](double ms, double ratio) { return ms < 50 && ratio <= 5 ? "met" : "NOT met"; };
     std::printf("bare QPdfWriter page, one line     %8.2f ms\n", bare);
-    std::printf("ticket, English values              %8.2f ms (%.1fx the bare page)\n", english, englishX);
-    std::printf("ticket, Arabic values               %8.2f ms (%.1fx the bare page), %lld bytes\n", arabic,
-                arabicX, static_cast<long long>(size));
-    std::printf("goal: under 50 ms and within 5x the bare page: %s\n",
-                english < 50 && arabic < 50 && englishX <= 5 && arabicX <= 5 ? "met" : "NOT met");
-    return 0;
+    std::printf("ticket, English values              %8.2f ms (%.1fx the bare page; goal under 50 ms and <= 5x): %s\n",
+                english, englishX, verdict(english, englishX));
+    std::printf("ticket, Arabic values               %8.2f ms (%.1fx the bare page; goal under 50 ms and <= 5x): %s, "
+                "%lld bytes\n",
+                arabic, arabicX, verdict(arabic, arabicX), static_cast<long long>(size));
+    return english < 50 && arabic < 50 && englishX <= 5 && arabicX <= 5 ? 0 : 1;
 }

@@ -151,6 +151,8 @@ int main(int argc, char **argv)
     std::printf("%8s %10s %12s %14s %12s %14s %10s\n", "trips", "KiB", "parse ms", "parse+rec ms", "records ms",
                 "us per trip", "ratio");
 
+    constexpr double goal = 1.5;
+    bool met = true;
     for (const int count : {1000, 5000}) {
         const std::string bytes = syntheticReply(count);
         std::vector<double> parseTimes;
@@ -179,9 +181,11 @@ int main(int argc, char **argv)
         }
         const double parse = median(parseTimes);
         const double full = median(fullTimes);
-        std::printf("%8d %10.0f %12.2f %14.2f %12.2f %14.2f %9.2fx\n", count, bytes.size() / 1024.0, parse, full,
-                    full - parse, (full - parse) * 1000.0 / count, full / parse);
+        const double ratio = full / parse;
+        met = met && ratio <= goal;
+        std::printf("%8d %10.0f %12.2f %14.2f %12.2f %14.2f %9.2fx  %s\n", count, bytes.size() / 1024.0, parse, full,
+                    full - parse, (full - parse) * 1000.0 / count, ratio, ratio <= goal ? "met" : "NOT met");
     }
-    std::printf("ratio: parse and records against the parse alone (goal <= 1.5x)\n");
-    return 0;
+    std::printf("ratio: parse and records against the parse alone, each run interleaved (goal <= %.1fx)\n", goal);
+    return met ? 0 : 1;
 }

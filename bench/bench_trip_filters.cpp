@@ -109,8 +109,11 @@ double medianMs(int repetitions, const std::function<void()> &run)
     return times[times.size() / 2];
 }
 
-void filterFigures(int repetitions)
+// Each filter change within 1 ms over 5,000 trips; true when every case is.
+bool filterFigures(int repetitions)
 {
+    constexpr double goalMs = 1.0;
+    bool met = true;
     std::vector<FindTicketListModel> trips;
     for (int i = 0; i < 5000; ++i)
         trips.push_back(FindTicketListModel::fromJson(syntheticTrip(i)));
@@ -136,13 +139,16 @@ void filterFigures(int repetitions)
             for (const auto &trip : trips)
                 passed += FilterController::passes(trip, c.selection, labels) ? 1 : 0;
         });
-        std::printf("  %-26s %8.3f ms  (%d pass)\n", c.name, ms, passed);
+        met = met && ms < goalMs;
+        std::printf("  %-26s %8.3f ms  (%d pass; goal < %.0f ms): %s\n", c.name, ms, passed, goalMs,
+                    ms < goalMs ? "met" : "NOT met");
     }
     const double cardsMs = medianMs(repetitions, [&] {
         for (const auto &trip : trips)
             TripCardModel::build(trip, false, u"en"_s);
     });
-    std::printf("  %-26s %8.3f ms\n", "card rules for every trip", cardsMs);
+    std::printf("  %-26s %8.3f ms  (no goal)\n", "card rules for every trip", cardsMs);
+    return met;
 }
 
 // Lets the event loop run until `done` holds or the time is up.
@@ -235,22 +241,20 @@ int pageFigures()
     // At the pace of the fastest flick, each frame drawn before the next;
     // then a screen a step, far faster than any flick. A step's time runs
     // from the move to its frame on screen.
-    QElapsedTimer scrollTimer;
-    scrollTimer.start();
-    const ScrollProbe::PageWalk flicked = walk(false);
-    const ScrollProbe::PageWalk screens = walk(true);
-    const double scrollMs = double(scrollTimer.nsecsElapsed()) / 1e6;
-
     const double rebuildMs = medianMs(9, [&] { state->cards()->rebuild(); });
     std::printf("Results page with %d trips:\n", state->cards()->rowCount());
     std::printf("  %-26s %8.3f ms\n", "page state and cards", modelMs);
     std::printf("  %-26s %8.3f ms\n", "cards rebuilt (median)", rebuildMs);
+    QElapsedTimer scrollTimer;
+    scrollTimer.start();
+    const int verdict = ScrollProbe::walkInterleaved("results page", walk, "a screen a step");
     std::printf("  %-26s %8.3f ms\n", "page to first frame", firstFrameMs);
-    std::printf("  %-26s %8.3f ms  (both walks)\n", "scrolled to the end", scrollMs);
+    std::printf("  %-26s %8.3f ms  (every walk, the bare lists' too)\n", "scrolled to the end",
+                double(scrollTimer.nsecsElapsed()) / 1e6);
     if (ScrollProbe::saysPageWarned(*warnings))
         return 1;
-    if (!ScrollProbe::compareWithBareLists("results page", flicked, screens, "a screen a step"))
-        return 1;
+    if (verdict != 0)
+        return verdict;
     Navigator::instance().clear();
     ControllerRegistry::instance().clear();
     return 0;
@@ -266,6 +270,7 @@ int main(int argc, char **argv)
     applyGraphicsDefaults();
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
-    filterFigures(repetitions);
-    return pageFigures();
+    const bool filtersMet = filterFigures(repetitions);
+    const int page = pageFigures();
+    return page != 0 ? page : filtersMet ? 0 : 1;
 }

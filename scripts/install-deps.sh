@@ -15,7 +15,7 @@ packages=(
   qtkeychain-qt6-dev nlohmann-json3-dev libqrencode-dev
   fonts-noto-core fonts-roboto-unhinted fonts-material-design-icons-iconfont
   libqt6sql6-sqlite qt6-translations-l10n
-  xvfb xauth dbus gnome-keyring openssl lld llvm libzbar-dev faketime
+  xvfb xauth dbus gnome-keyring openssl lld llvm libzbar-dev poppler-utils faketime
   at-spi2-core python3-pyatspi
 )
 

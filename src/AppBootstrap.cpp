@@ -12,6 +12,7 @@
 #include "common/CtmStrings.h"
 #include "common/ThemeHelper.h"
 #include "common/UserPreferences.h"
+#include "controllers/booking/BookingController.h"
 #include "controllers/languages/LanguageController.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/splash/SplashScreenState.h"
@@ -71,8 +72,16 @@ void scheduleScreenshot(QQuickWindow *window, const QString &path, int delayMs)
 }
 // The network's state matters from the first page past the start screen
 // on (its banner says when the connection is lost): watching starts once
-// that page is wholly shown, the stack's transition over and drawn, so the
-// start-up does not load the watcher's plugins.
+// that page is shown as the passenger sees it (the stack's transition over
+// and drawn, the start's requests answered), so neither the start-up nor
+// the home page's first frames load the watcher's plugins and its D-Bus.
+bool startRequestsPending()
+{
+    const auto settings = ControllerRegistry::instance().find<SettingController>();
+    const auto booking = ControllerRegistry::instance().find<BookingController>();
+    return (settings && !settings->startLoaded()) || (booking && booking->offersLoading());
+}
+
 void startConnectivityAfterFirstPage(QQuickWindow *window)
 {
     auto *watch = new QObject(window);
@@ -81,15 +90,23 @@ void startConnectivityAfterFirstPage(QQuickWindow *window)
         if (route.isEmpty() || route == u"/splash_screen"_s)
             return;
         QObject::disconnect(&Navigator::instance(), nullptr, watch, nullptr);
-        // The first frame drawn with the stack idle shows the page wholly;
-        // while the transition runs, each frame asks for the next, so that
-        // frame comes even if nothing else changes once the stack is idle.
+        // An answer that lands is drawn in a frame of its own.
+        const auto redraw = [window] { window->update(); };
+        if (const auto settings = ControllerRegistry::instance().find<SettingController>())
+            QObject::connect(settings.get(), &SettingController::startLoadedChanged, watch, redraw);
+        if (const auto booking = ControllerRegistry::instance().find<BookingController>())
+            QObject::connect(booking.get(), &BookingController::offersLoadingChanged, watch, redraw);
+        // The first frame drawn with the stack idle and the answers in shows
+        // the page wholly; while the transition runs, each frame asks for
+        // the next, so that frame comes even if nothing else changes.
         QObject::connect(window, &QQuickWindow::frameSwapped, watch, [watch, window] {
             const QObject *stack = window->findChild<QObject *>(u"navigatorHost"_s);
             if (stack && stack->property("busy").toBool()) {
                 window->update();
                 return;
             }
+            if (startRequestsPending())
+                return;
             QObject::disconnect(window, nullptr, watch, nullptr);
             Platform::connectivity().start();
             watch->deleteLater();
@@ -117,8 +134,8 @@ void initializeBackgroundServices()
 }
 
 // The start of the process, in order: the token box, push messaging, the
-// saved language, the settings controller (its load starts, not awaited),
-// the background services; then `showRoot`. A failed step is logged and the
+// saved language, the settings controller and the booking controller (their
+// requests go out, not awaited), the background services; then `showRoot`. A failed step is logged and the
 // start goes on.
 void startUp(std::function<void()> showRoot)
 {
@@ -142,6 +159,8 @@ void startUp(std::function<void()> showRoot)
                 AppGlobals::setCurrentLanguageCode(*code);
 
             ControllerRegistry::instance().put(std::make_shared<SettingController>());
+            // The home page's offers are asked for with the settings' requests.
+            ControllerRegistry::instance().findOrPut<BookingController>();
             initializeBackgroundServices();
             showRoot();
         });
@@ -212,20 +231,27 @@ int runApp(int argc, char **argv)
             QCoreApplication::exit(SelfTest::run(engine));
             return;
         }
-        Navigator::instance().setViewAttached(true);
-        engine.load(QUrl(u"qrc:/qml/Main.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        if (!window) {
-            QCoreApplication::exit(1);
-            return;
-        }
-        FrameScheduler::setWindow(window);
-        startConnectivityAfterFirstPage(window);
-        if (reportStartup)
-            new StartupReport(window, window);
-        Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
-        if (!screenshotPath.isEmpty())
-            scheduleScreenshot(window, screenshotPath, screenshotDelayMs);
+        // The start's requests (settings, texts, countries, locations) were
+        // just made; the network layer hands them to its own thread on the
+        // next turn of the event loop. Loading the screens waits for that
+        // turn, so the service answers while they load.
+        QMetaObject::invokeMethod(&engine, [&] {
+            Navigator::instance().setViewAttached(true);
+            engine.load(QUrl(u"qrc:/qml/Main.qml"_s));
+            window = engine.rootObjects().isEmpty() ? nullptr
+                                                    : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+            if (!window) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            FrameScheduler::setWindow(window);
+            startConnectivityAfterFirstPage(window);
+            if (reportStartup)
+                new StartupReport(window, window);
+            Navigator::instance().replaceAllNamed(u"/splash_screen"_s);
+            if (!screenshotPath.isEmpty())
+                scheduleScreenshot(window, screenshotPath, screenshotDelayMs);
+        }, Qt::QueuedConnection);
     });
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <atomic>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslCertificate>
@@ -172,8 +173,18 @@ void HttpClient::deliverLater(QObject *context, Callback done, HttpResult result
         Qt::QueuedConnection);
 }
 
+namespace {
+std::atomic<quint64> sentRequests{0};
+} // namespace
+
+quint64 HttpClient::requestsSent()
+{
+    return sentRequests.load();
+}
+
 void HttpClient::send(Request request, QObject *context, Callback done)
 {
+    ++sentRequests;
     applyTrustedAuthorities(*m_manager);
     QNetworkRequest req(request.url);
     req.setTransferTimeout(g_timeoutMs);

@@ -68,6 +68,10 @@ public:
     // does anyway, the failure is logged and goes no further.
     void send(Request request, QObject *context, Callback done);
 
+    // Requests sent by this process so far (the start-up report counts
+    // those sent once the home page is shown).
+    static quint64 requestsSent();
+
     // Calls `done` with `result` on the next turn of the event loop, guarded
     // by `context` like send().
     static void deliverLater(QObject *context, Callback done, HttpResult result);

@@ -94,6 +94,50 @@ private slots:
         }
     }
 
+    // The report's home page is the one the passenger sees: its milestones
+    // in order, each stamped when its frame was drawn, the last once the
+    // start's settings, texts, countries, locations and offers have each
+    // been asked for once and answered; the home page asks for nothing
+    // after it.
+    void homeSettledIsTheHomePageAsSeen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void homeSettledIsTheHomePageAsSeen()
+    {
+        QFETCH(QString, language);
+        DemoBookingService service;
+        service.setRecordingRequests(true);
+        QVERIFY(service.listen());
+        AppProcess app;
+        app.useService(service.origin());
+        app.setPreference(u"language_code"_s, language);
+        QCOMPARE(app.run({u"--startup-report"_s}, 300000), 0);
+        QHash<QString, QString> lines;
+        for (const QString &line : app.output().split(u'\n')) {
+            if (line.startsWith(u"STARTUP "_s))
+                lines.insert(line.section(u' ', 1, 1), line.section(u' ', 2).trimmed());
+        }
+        const auto stamp = [&](const QString &milestone) {
+            bool ok = false;
+            const double ms = lines.value(milestone).toDouble(&ok);
+            return ok ? ms : -1.0;
+        };
+        QVERIFY2(stamp(u"first-frame"_s) > 0, qPrintable(app.output()));
+        QVERIFY2(stamp(u"first-frame"_s) <= stamp(u"home-shown"_s), qPrintable(app.output()));
+        QVERIFY2(stamp(u"home-shown"_s) <= stamp(u"home-settled"_s), qPrintable(app.output()));
+        QStringList asked;
+        for (const RecordedRequest &request : service.requests())
+            asked << request.method + u' ' + request.path;
+        QVERIFY2(lines.value(u"requests-after-home-settled"_s) == u"0"_s,
+                 qPrintable(u"asked for: "_s + asked.join(u", "_s)));
+        for (const QString &path : {u"website/seetings"_s, u"localize/strings?app=true"_s, u"countries"_s,
+                                    u"locations"_s, u"offers"_s})
+            QVERIFY2(service.requestsTo(path, u"GET"_s).size() == 1, qPrintable(path));
+    }
+
     // Every screen comes compiled in the library: a start compiles none of
     // them from its text, so it neither reads nor writes the QML cache. A
     // screen left out of the compiled set (or whose compiled copy this Qt

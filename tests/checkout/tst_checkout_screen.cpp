@@ -381,6 +381,14 @@ private slots:
                  JsonRead::textForm(booked["booking_id"]));
         // The ticket's PDF is built.
         QTRY_VERIFY_WITH_TIMEOUT(item(u"printTicketButton"_s) && item(u"printTicketButton"_s)->isEnabled(), slowMs);
+        // The ticket names the trip's places in the language shown, as the
+        // details page does (the paying road's reply names them in English).
+        const QObject *ticket = item(u"ticketInvoicePage"_s)->property("pageState").value<QObject *>();
+        QVERIFY(ticket);
+        const QString ticketText = ticket->property("readerText").toString();
+        for (const QString &place : language == u"ar"_s ? QStringList{u"القاهرة"_s, u"الإسكندرية"_s}
+                                                        : QStringList{u"Cairo"_s, u"Alexandria"_s})
+            QVERIFY2(ticketText.contains(place), qPrintable(ticketText));
         STEP(shoot(u"8-ticket"_s, language));
         STEP(click(u"backButton"_s));
         QTRY_VERIFY2_WITH_TIMEOUT(item(u"successFulPage"_s) != nullptr, qPrintable(navigator.routeNames().join(u", "_s)),

@@ -8,13 +8,19 @@
 #include "common/AppGlobals.h"
 #include "controllers/tickets/TicketFile.h"
 #include "controllers/tickets/TicketInvoice.h"
+#include "controllers/tickets/SuccessFulPageState.h"
 #include "controllers/tickets/TicketInvoiceState.h"
+#include "repository/TransportException.h"
 #include "platform/DocumentPrinter.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QPdfDocument>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -78,6 +84,19 @@ ReadBack readBack(const QByteArray &bytes)
     return r;
 }
 
+// The permission bits as the system holds them (QFileInfo mixes in the
+// current user's view).
+int modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QString leftoverTicket()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/tickets/ticket_BK-LEFT.pdf"_s;
+}
+
 QString outputDir()
 {
     const QString dir = QStringLiteral(BUS_TEST_OUTPUT_DIR) + u"/ticket_pdf"_s;
@@ -87,11 +106,26 @@ QString outputDir()
 
 } // namespace
 
+Q_DECLARE_METATYPE(HttpResult)
+
 class TestTicketPdf : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // A ticket an earlier run left behind, in a folder others could read.
+    void initTestCase()
+    {
+        const QString dir = QFileInfo(leftoverTicket()).absolutePath();
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QFile leftover(leftoverTicket());
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("%PDF-1.4 an old ticket");
+    }
+
     void init()
     {
         TicketInvoice::setResources(TicketInvoice::defaultResources());
@@ -117,17 +151,16 @@ private slots:
                                                 u"RoundTrip Discount"_s, u"EGP 25.00"_s, u"Offer"_s, u"ALEX50"_s,
                                                 u"Paid Amount :"_s, u"EGP 240.00"_s, u"(Inclusive of all taxes)"_s,
                                                 u"PAID"_s, u"Please keep this ticket during the journey."_s};
-        // Arabic words without lam-alef ligatures, which do not survive
-        // extraction, and runs of digits alone, which extraction gives in
-        // the order they are drawn; the booking's own values stay as they
-        // came.
+        // Runs of digits alone, which extraction gives in the order they
+        // are drawn; names and codes of the booking as they came, its seat
+        // numbers and mobile in the page's digits, its lists with its comma.
         QTest::newRow("arabic") << u"ar"_s
                                 << QStringList{u"تذكرة إلكترونية"_s, u"تاريخ الحجز"_s, u"رقم التذكرة"_s,
                                                u"#BK-1001"_s, u"Cairo"_s, u"Alexandria"_s, u"تاريخ المغادرة"_s,
                                                u"٢٠٢٥"_s, u"الشركة"_s, u"Nile Express"_s, u"المرافق"_s,
-                                               u"المقاعد"_s, u"أرقام المقاعد"_s, u"A1 (VIP), A2 (VIP)"_s,
+                                               u"المقاعد"_s, u"أرقام المقاعد"_s, u"A١ (VIP)، A٢ (VIP)"_s,
                                                u"تفاصيل الركوب"_s, u"تفاصيل النزول"_s, u"Ramses"_s, u"الوقت"_s,
-                                               u"٣٠"_s, u"بيانات الراكب"_s, u"Mona Adel"_s, u"01001234567"_s,
+                                               u"٣٠"_s, u"بيانات الراكب"_s, u"Mona Adel"_s, u"٠١٠٠١٢٣٤٥٦٧"_s,
                                                u"المبلغ"_s, u"٢٥٠٫٠٠ ج.م"_s, u"الخصم"_s, u"١٠٫٠٠ ج.م"_s,
                                                u"خصم رحلة العودة"_s, u"٢٥٫٠٠ ج.م"_s, u"العرض"_s, u"ALEX50"_s,
                                                u"المبلغ المدفوع"_s, u"٢٤٠٫٠٠ ج.م"_s, u"شامل جميع الضرائب"_s,
@@ -198,22 +231,68 @@ private slots:
                  qPrintable(u"boarding %1, dropping %2"_s.arg(boarding).arg(dropping)));
     }
 
-    void arabicValuesComeBackInLogicalOrder()
+    // What a reader copies or searches: the text layer, read by QtPdf and
+    // by poppler, gives every word as written (lam-alef pairs included) in
+    // logical order once the presentation forms it holds are read as their
+    // letters (Unicode's compatibility mapping, as readers' searches do);
+    // every number in Arabic-Indic digits, every list with the Arabic comma.
+    void arabicTextLayerGivesTheWordsWritten_data()
     {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("QtPdf") << u"qtpdf"_s;
+        QTest::newRow("pdftotext") << u"pdftotext"_s;
+    }
+    void arabicTextLayerGivesTheWordsWritten()
+    {
+        QFETCH(QString, reader);
         AppGlobals::setCurrentLanguageCode(u"ar"_s);
-        const auto pdf = TicketInvoice::generatePdf(booking({{"pick_location_name", "القاهرة"},
-                                                             {"drop_location_name", "أسوان"},
-                                                             {"pick_stand_name", "رمسيس"},
-                                                             {"company_name", "دلتا لاينز"}}));
+        const auto pdf = TicketInvoice::generatePdf(
+            booking({{"pick_location_name", "الإسكندرية"},
+                     {"drop_location_name", "أسوان"},
+                     {"pick_stand_name", "محطة سيدي جابر"},
+                     {"drop_stand_name", "الأقصر الجديدة"},
+                     {"company_name", "دلتا لاينز"},
+                     {"facility", "تكييف, واي فاي"},
+                     {"seatwithClass", Json::array({{{"seatnumber", "11"}, {"seatclass", "اقتصادية"}},
+                                                    {{"seatnumber", "12"}, {"seatclass", "اقتصادية"}}})}}));
         QVERIFY(pdf.ok());
-        const ReadBack page = readBack(*pdf);
-        // Words without lam-alef ligatures, which do not survive extraction.
-        for (const QString &word : {u"القاهرة"_s, u"أسوان"_s, u"رمسيس"_s, u"دلتا"_s}) {
-            const QString bare = QString(word).remove(u'\u0623');
-            QVERIFY2(page.text.contains(word) || page.text.contains(bare),
-                     qPrintable(word + u" missing from:\n"_s + page.text));
+        QString text;
+        if (reader == u"qtpdf") {
+            text = readBack(*pdf).text;
+        } else {
+            const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
+            QVERIFY2(!tool.isEmpty(), "pdftotext (poppler-utils) is not installed");
+            QTemporaryFile file;
+            QVERIFY(file.open());
+            file.write(*pdf);
+            file.close();
+            QProcess run;
+            run.start(tool, {u"-enc"_s, u"UTF-8"_s, file.fileName(), u"-"_s});
+            QVERIFY(run.waitForFinished(30000));
+            QCOMPARE(run.exitCode(), 0);
+            text = QString::fromUtf8(run.readAllStandardOutput());
         }
-        QVERIFY(page.firstPage.save(outputDir() + u"/ticket_arabic_values.png"_s));
+        // Poppler marks each right-to-left and left-to-right run with the
+        // embedding controls; they are no letters of the text.
+        static const QRegularExpression directionMarks(u"[\u200e\u200f\u202a-\u202e\u2066-\u2069]"_s);
+        const QString letters = text.normalized(QString::NormalizationForm_KC).remove(directionMarks);
+        for (const QString &word : {u"الإسكندرية"_s, u"أسوان"_s, u"محطة سيدي جابر"_s, u"الأقصر الجديدة"_s,
+                                    u"دلتا لاينز"_s, u"الاسم"_s, u"الجوال"_s, u"المقاعد"_s, u"تفاصيل الركوب"_s,
+                                    u"تكييف"_s, u"واي فاي"_s, u"اقتصادية"_s, u"١١"_s, u"١٢"_s, u"٠١٠٠١٢٣٤٥٦٧"_s,
+                                    u"يرجى الاحتفاظ"_s}) {
+            QVERIFY2(letters.contains(word), qPrintable(word + u" missing from:\n"_s + letters));
+        }
+        // The facilities' and the seats' lists (poppler may set a comma
+        // beside the next word rather than the last: its order of neutrals).
+        QVERIFY2(letters.count(u'\u060c') >= 2, qPrintable(letters));
+        // Western digits and Latin commas only in what is a code, not a number.
+        QString rest = letters;
+        for (const QString &code : {u"BK-1001"_s, u"ALEX50"_s})
+            rest.remove(code);
+        static const QRegularExpression western(u"[0-9,]"_s);
+        const auto found = western.match(rest);
+        QVERIFY2(!found.hasMatch(), qPrintable(u"\""_s + found.captured() + u"\" in:\n"_s + rest));
+        QVERIFY(readBack(*pdf).firstPage.save(outputDir() + u"/ticket_arabic_values.png"_s));
     }
 
     void optionalRows_data()
@@ -375,7 +454,7 @@ private slots:
         QCOMPARE(TicketFile::safeName(bookingId), name);
         const auto path = TicketFile::pathFor(bookingId);
         QVERIFY(path.has_value());
-        QCOMPARE(QFileInfo(*path).absolutePath(), TicketFile::temporaryFolder());
+        QCOMPARE(QFileInfo(*path).absolutePath(), TicketFile::folder());
         QCOMPARE(QFileInfo(*path).fileName(), name);
     }
 
@@ -410,6 +489,65 @@ private slots:
             QCOMPARE(page.pages, 1);
         }
         QVERIFY(!printer->printOnChosen(bytes));
+    }
+
+    // Under the app's own cache, never the shared temporary folder; the
+    // folder and the file the passenger's alone whatever the umask; what
+    // an earlier run left is gone; the screen's file goes with the screen.
+    void ticketFileIsPrivate()
+    {
+        const mode_t before = ::umask(0);
+        const auto path = TicketFile::write(u"BK-P"_s, "%PDF-1.4 ticket");
+        ::umask(before);
+        QVERIFY(path.has_value());
+        const QString cache = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).canonicalFilePath();
+        QCOMPARE(QFileInfo(*path).absolutePath(), cache + u"/tickets"_s);
+        QVERIFY(!path->startsWith(QFileInfo(QDir::tempPath()).canonicalFilePath() + u'/'));
+        QCOMPARE(modeOf(QFileInfo(*path).absolutePath()), 0700);
+        QCOMPARE(modeOf(*path), 0600);
+        QVERIFY(!QFile::exists(leftoverTicket()));
+
+        TicketFile::remove(*path);
+        QVERIFY(!QFile::exists(*path));
+
+        QString shown;
+        {
+            TicketInvoiceState screen(booking(), QByteArray("%PDF-1.4 shown"));
+            shown = screen.pdfUrl().toLocalFile();
+            QVERIFY(QFile::exists(shown));
+            QCOMPARE(modeOf(shown), 0600);
+        }
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(!QFile::exists(shown));
+    }
+
+    // The success page's ticket: the service's ticket record of the booking
+    // (in the passenger's language) when it comes, else the paid record.
+    void successPageTicketIsTheServicesRecord_data()
+    {
+        QTest::addColumn<HttpResult>("reply");
+        QTest::addColumn<QString>("place");
+        const auto details = [](const Json &data) {
+            return HttpResult::success(HttpResponse(200, QByteArray::fromStdString(
+                                                             Json{{"status", "success"}, {"data", data}}.dump())));
+        };
+        QTest::newRow("the ticket record")
+            << details(Json{{"booking_id", "BK-1001"}, {"pick_location_name", "القاهرة"}}) << u"القاهرة"_s;
+        QTest::newRow("another booking's record")
+            << details(Json{{"booking_id", "BK-9"}, {"pick_location_name", "القاهرة"}}) << u"Cairo"_s;
+        QTest::newRow("a refusal") << HttpResult::success(HttpResponse(404, R"({"status":"failed"})")) << u"Cairo"_s;
+        QTest::newRow("an error page") << HttpResult::success(HttpResponse(200, "<html>502</html>")) << u"Cairo"_s;
+        QTest::newRow("no data") << details(nullptr) << u"Cairo"_s;
+        QTest::newRow("no connection")
+            << HttpResult::failure(TransportException(TransportException::Kind::Refused, u"refused"_s)) << u"Cairo"_s;
+    }
+    void successPageTicketIsTheServicesRecord()
+    {
+        QFETCH(HttpResult, reply);
+        QFETCH(QString, place);
+        const BookingHistoryModel ticket = SuccessFulPageState::ticketFromDetails(reply, booking());
+        QCOMPARE(ticket.pickLocationName.value_or(QString()), place);
+        QCOMPARE(ticket.bookingId.value_or(QString()), u"BK-1001"_s);
     }
 
     void ticketFileIsReplaced()

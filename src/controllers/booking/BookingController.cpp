@@ -153,12 +153,12 @@ BookingController::BookingController(QObject *parent)
 
 BookingController::~BookingController() = default;
 
+// The home page shows the offers: they are asked for as soon as the
+// controller is made (at the start, with the settings' requests), so the
+// service answers while the screens load.
 void BookingController::onInit()
 {
-    FrameScheduler::afterNextFrame(this, [this] {
-        if (!isClosed())
-            getOfferListAPI();
-    });
+    getOfferListAPI();
 }
 
 void BookingController::onClose()

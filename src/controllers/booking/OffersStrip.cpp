@@ -142,7 +142,8 @@ OffersStrip::Prefill OffersStrip::prefill()
 {
     const auto booking = ControllerRegistry::instance().findOrPut<BookingController>();
     followBooking(booking.get());
-    if (booking->offerList().empty())
+    // Asked for again only when no answer is on its way.
+    if (booking->offerList().empty() && !booking->offersLoading())
         booking->getOfferListAPI();
     if (!booking->selectedOffer())
         return Prefill::NoSearch;

@@ -18,6 +18,8 @@
 #include <exception>
 #include <limits>
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -238,22 +240,100 @@ void SettingController::_initController(std::function<void()> done)
         debugPrint(u"Cached language strings could not be used: "_s + textsError);
 
     QPointer<SettingController> self(this);
-    _loadCachedSettings([self, done = std::move(done)]() mutable {
+    // Settings, texts, countries, locations.
+    m_startPending = 4;
+    m_startSettingsIn = false;
+    m_startTextsIn = false;
+    // The lists are asked for in the language in force now; settings that
+    // name another one have them asked for again.
+    const QString askedIn = AppGlobals::currentLanguageCode();
+    appLanguagesSettingsCTR([self] {
         if (!self)
             return;
-        self->appSettingsCTR([self, done = std::move(done)] {
+        self->m_startTextsIn = true;
+        self->applyFreshTextsWhenReady();
+        self->startRequestEnded();
+    });
+    countryCTR([self] {
+        if (self)
+            self->startRequestEnded();
+    });
+    countryWiseAreaLocationCTR([self] {
+        if (self)
+            self->startRequestEnded();
+    });
+    // The fresh settings are asked for now but applied over the cached ones
+    // only once those are in.
+    struct FreshSettings
+    {
+        bool cachedIn = false;
+        std::optional<HttpResult> reply;
+        std::function<void(const HttpResult &)> apply;
+    };
+    auto fresh = std::make_shared<FreshSettings>();
+    Repository::initSettings(this, [fresh](const HttpResult &reply) {
+        if (!fresh->cachedIn)
+            fresh->reply = reply;
+        else if (fresh->apply)
+            fresh->apply(reply);
+    });
+    _loadCachedSettings([self, fresh, askedIn, done = std::move(done)]() mutable {
+        if (!self)
+            return;
+        fresh->cachedIn = true;
+        fresh->apply = [self, askedIn, done = std::move(done)](const HttpResult &reply) mutable {
             if (!self)
                 return;
-            self->applyLocale();
-            self->setLoading(false);
-            self->_fetchFreshDataInBackground();
-            self->countryCTR();
-            self->countryWiseAreaLocationCTR();
-            self->regDocTypeList();
-            if (done)
-                done();
-        });
+            self->acceptSettingsReply(reply, [self, askedIn, done = std::move(done)] {
+                if (self)
+                    self->startSettingsApplied(askedIn, done);
+            });
+        };
+        if (fresh->reply)
+            fresh->apply(*std::exchange(fresh->reply, std::nullopt));
     });
+}
+
+void SettingController::startSettingsApplied(const QString &askedIn, const std::function<void()> &done)
+{
+    applyLocale();
+    setLoading(false);
+    m_startSettingsIn = true;
+    if (AppGlobals::currentLanguageCode() != askedIn) {
+        QPointer<SettingController> self(this);
+        m_startPending += 2;
+        countryCTR([self] {
+            if (self)
+                self->startRequestEnded();
+        });
+        countryWiseAreaLocationCTR([self] {
+            if (self)
+                self->startRequestEnded();
+        });
+    }
+    applyFreshTextsWhenReady();
+    regDocTypeList();
+    if (done)
+        done();
+    startRequestEnded();
+}
+
+void SettingController::applyFreshTextsWhenReady()
+{
+    if (!m_startSettingsIn || !m_startTextsIn)
+        return;
+    const QString error = getLocalData();
+    if (error.isEmpty())
+        applyLocale();
+    else
+        debugPrint(u"Language strings fetch failed: "_s + error);
+}
+
+void SettingController::startRequestEnded()
+{
+    if (m_startPending <= 0 || --m_startPending > 0)
+        return;
+    emit startLoadedChanged();
 }
 
 QString SettingController::getLocalData()
@@ -306,6 +386,15 @@ void SettingController::appSettingsCTR(std::function<void()> done)
 {
     QPointer<SettingController> self(this);
     Repository::initSettings(this, [self, done = std::move(done)](const HttpResult &reply) mutable {
+        if (self)
+            self->acceptSettingsReply(reply, std::move(done));
+    });
+}
+
+void SettingController::acceptSettingsReply(const HttpResult &reply, std::function<void()> done)
+{
+    QPointer<SettingController> self(this);
+    {
         const QString prefix = u"Settings load error (optional endpoint): "_s;
         const auto finish = [&done] {
             if (done)
@@ -332,23 +421,7 @@ void SettingController::appSettingsCTR(std::function<void()> done)
         if (data == body.end() || data->is_null() || !self)
             return finish();
         self->acceptFreshSettings(*data, std::move(done));
-    });
-}
-
-void SettingController::_fetchFreshDataInBackground(std::function<void()> done)
-{
-    QPointer<SettingController> self(this);
-    appLanguagesSettingsCTR([self, done = std::move(done)] {
-        if (!self)
-            return;
-        const QString error = self->getLocalData();
-        if (error.isEmpty())
-            self->applyLocale();
-        else
-            debugPrint(u"Language strings fetch failed: "_s + error);
-        if (done)
-            done();
-    });
+    }
 }
 
 void SettingController::appLanguagesSettingsCTR(std::function<void()> done)
@@ -393,12 +466,16 @@ std::optional<nlohmann::ordered_json> listOf(const HttpResponse &response, const
 }
 } // namespace
 
-void SettingController::countryCTR()
+void SettingController::countryCTR(std::function<void()> ended)
 {
     QPointer<SettingController> self(this);
-    Repository::countryNameRep(this, [self](const HttpResult &reply) {
+    Repository::countryNameRep(this, [self, ended = std::move(ended)](const HttpResult &reply) {
         if (!self)
             return;
+        const auto end = qScopeGuard([&ended] {
+            if (ended)
+                ended();
+        });
         if (!reply) {
             debugPrint(u"Country list request failed: "_s + reply.errorDescription());
             return;
@@ -419,14 +496,16 @@ void SettingController::countryCTR()
     });
 }
 
-void SettingController::countryWiseAreaLocationCTR()
+void SettingController::countryWiseAreaLocationCTR(std::function<void()> ended)
 {
     QPointer<SettingController> self(this);
-    Repository::countryWiseAreaLocationRep(this, [self](const HttpResult &reply) {
+    Repository::countryWiseAreaLocationRep(this, [self, ended = std::move(ended)](const HttpResult &reply) {
         if (!self)
             return;
         self->readLocations(reply);
         emit self->locationsHandled();
+        if (ended)
+            ended();
     });
 }
 

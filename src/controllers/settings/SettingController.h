@@ -85,10 +85,15 @@ public:
     static constexpr auto cacheKey = "app_settings";
     static constexpr auto languageKey = "language";
 
-    // The load of the start: cached texts and settings, the service's
-    // settings, the locale, then texts, countries and locations in the
-    // background. Runs once, from the init hook; never fails.
+    // The load of the start: cached texts and settings, then the service's
+    // settings, texts, countries and locations asked for together (none
+    // needs another's answer, and the home page shows them all); `done`
+    // follows the settings and the locale, the rest land when they come.
+    // Runs once, from the init hook; never fails.
     void _initController(std::function<void()> done = {});
+    // Every request of the start has ended (answered or failed) and what
+    // it brought is in use: the home page has what it shows.
+    bool startLoaded() const { return m_startPending == 0; }
     // The cached text table's entry for the current language becomes the
     // texts in use. Returns the failure, empty when the texts were set or
     // there was nothing cached (the texts in use then stay).
@@ -98,10 +103,12 @@ public:
     // entries must read as text records. Only an accepted table is cached.
     static QString textTableProblem(const Json &table, const QString &code);
     void appSettingsCTR(std::function<void()> done = {});
-    void _fetchFreshDataInBackground(std::function<void()> done = {});
+    // The settings reply applied (or its failure logged); then `done`.
+    void acceptSettingsReply(const HttpResult &reply, std::function<void()> done);
     void appLanguagesSettingsCTR(std::function<void()> done = {});
-    void countryCTR();
-    void countryWiseAreaLocationCTR();
+    // `ended` runs once the reply (or its failure) has been handled.
+    void countryCTR(std::function<void()> ended = {});
+    void countryWiseAreaLocationCTR(std::function<void()> ended = {});
     void regDocTypeList();
 
     const QList<CountryModel> &countries() const { return m_countries; }
@@ -127,6 +134,7 @@ signals:
     void locationsHandled();
     // The texts in use were replaced, or the app locale was set again.
     void localeApplied(const QString &code);
+    void startLoadedChanged();
 
 protected:
     void onInit() override;
@@ -136,9 +144,20 @@ private:
     void readLocations(const HttpResult &reply);
 
     void applyRecord(const QString &logPrefix, std::function<void()> done);
+    void startRequestEnded();
+    // The start's settings are in: the locale, the lists again when they
+    // named another language, the texts, then `done`.
+    void startSettingsApplied(const QString &askedIn, const std::function<void()> &done);
+    // The fresh texts take over once both they and the settings (which may
+    // name the language) are in.
+    void applyFreshTextsWhenReady();
 
     SettingModel m_settings;
     bool m_isLoading = true;
+    // Requests of the start not yet ended; -1 before the start's load began.
+    int m_startPending = -1;
+    bool m_startSettingsIn = false;
+    bool m_startTextsIn = false;
     QList<CountryModel> m_countries;
     QList<CountryWiseAreaModel> m_areas;
     QList<DocTypeModel> m_docTypes;

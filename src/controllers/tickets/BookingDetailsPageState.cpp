@@ -73,7 +73,10 @@ BookingDetailsPageState::BookingDetailsPageState(BookingHistoryModel opened, QOb
     fetchTicketDetails();
 }
 
-BookingDetailsPageState::~BookingDetailsPageState() = default;
+BookingDetailsPageState::~BookingDetailsPageState()
+{
+    TicketFile::remove(m_sharedFile);
+}
 
 void BookingDetailsPageState::fetchTicketDetails()
 {
@@ -158,6 +161,7 @@ void BookingDetailsPageState::sharePdf()
     const auto path = TicketFile::write(id, bytes);
     if (!path)
         return fail();
+    m_sharedFile = *path;
     MessageHost::instance().hideLoading();
     QPointer<BookingDetailsPageState> self(this);
     const QString subject = u"Booking Ticket - "_s + id;

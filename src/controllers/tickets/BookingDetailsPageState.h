@@ -137,6 +137,8 @@ private:
     std::optional<QByteArray> m_pdf;
     bool m_loading = true;
     bool m_sharing = false;
+    // The ticket file written for sharing, removed with the page.
+    QString m_sharedFile;
     // The other leg's page this one was opened from, if any.
     QPointer<BookingDetailsPageState> m_openedFrom;
     std::shared_ptr<CompanyInfoController> m_companyInfo;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/BookingHistoryModel.h"
+#include "repository/HttpClient.h"
+
 #include <QObject>
 #include <QQmlParserStatus>
 #include <memory>
@@ -34,6 +37,10 @@ public:
     // Booking history: only the stored first leg is cleared.
     Q_INVOKABLE void goToBookingHistory();
 
+    // The ticket details reply's record of the booking just paid, or `paid`
+    // when the reply is missing, refused, unreadable or of another booking.
+    static BookingHistoryModel ticketFromDetails(const HttpResult &reply, const BookingHistoryModel &paid);
+
 signals:
     void openTicketChanged();
     void hasLastBookingChanged();
@@ -41,4 +48,5 @@ signals:
 private:
     std::shared_ptr<BookingController> m_booking;
     bool m_openTicket = false;
+    bool m_fetching = false;
 };

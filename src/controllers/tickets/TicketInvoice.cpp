@@ -91,6 +91,12 @@ QString digits(const QString &text)
     return AppLocale::shownDigits(text, language());
 }
 
+// Items of a list joined as the ticket's language writes lists.
+QString listComma()
+{
+    return language() == u"ar" ? u"، "_s : u", "_s;
+}
+
 // An amount of the booking with its currency; a missing one as zero.
 QString money(const std::optional<QString> &amount)
 {
@@ -163,10 +169,22 @@ public:
     QFont font(bool bold, double size, bool italic = false) const
     {
         QFont f(bold ? m_res.boldFamily : m_res.regularFamily);
-        f.setFamilies({bold ? m_res.boldFamily : m_res.regularFamily, u"Noto Naskh Arabic"_s, u"Noto Sans Arabic"_s});
+        // Arabic in Noto Sans Arabic first: each glyph it draws for these
+        // texts, the lam-alef ligatures and the letters' joined forms, is
+        // one its character map names (the presentation forms), and the
+        // PDF writer's text layer is that map read backwards (a glyph only
+        // the font's substitutions reach is written with no text at all).
+        // Noto Naskh Arabic draws lam-alef as two such glyphs, so the text
+        // layer lost the pair ("ا ﺳﻜﻨﺪرﻳﺔ" for الإسكندرية); it stays as the
+        // fallback for a letter the first face lacks.
+        f.setFamilies({bold ? m_res.boldFamily : m_res.regularFamily, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s});
         f.setPointSizeF(size);
         f.setBold(bold);
         f.setItalic(italic);
+        // A PDF is drawn at any scale from outlines: the fonts' hinting
+        // programs (run by FreeType for every glyph laid out) fit glyphs to
+        // a screen's pixels, which the page has none of.
+        f.setHintingPreference(QFont::PreferNoHinting);
         return f;
     }
 
@@ -386,7 +404,7 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
             double share;
         } columns[] = {
             {CtmStrings::pdfServiceDetails(),
-             CtmStrings::pdfFacility() + invoiceOrText(b.facility, CtmStrings::pdfNotAvailable()), 0.4},
+             CtmStrings::pdfFacility() + TicketInvoice::facilitiesText(b), 0.4},
             {CtmStrings::pdfSeats(), digits(invoiceOrText(b.totalseat, u"0"_s)), 0.3},
             {CtmStrings::pdfSeatNumbers(), TicketInvoice::seatsText(b), 0.3},
         };
@@ -446,7 +464,7 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
         page.text(QRectF(0, page.y(), W, h), CtmStrings::pdfPassengerDetails(), bold, Qt::black,
                   Qt::AlignRight | Qt::AlignVCenter);
         page.gap(h + 4);
-        const QString mobile = CtmStrings::pdfMobile() + invoiceOrText(b.mobile, CtmStrings::pdfNotAvailable());
+        const QString mobile = CtmStrings::pdfMobile() + TicketInvoice::mobileText(b);
         const double mobileW = page.textWidth(bold, mobile) + 2;
         page.text(QRectF(mobileW + 8, page.y(), W - mobileW - 8, h), CtmStrings::pdfName() + invoiceOrText(b.fullName, CtmStrings::pdfGuest()),
                   bold, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
@@ -539,7 +557,9 @@ void drawTicket(PageWriter &page, const BookingHistoryModel &b)
 
     // 28: note.
     {
-        const QFont note = page.font(true, 8, true);
+        // Arabic has no italics: its note is bold only, not drawn in a
+        // slanted Latin face for its spaces and stops.
+        const QFont note = page.font(true, 8, language() != u"ar");
         const QString text = CtmStrings::pdfNote();
         const double h = page.wrappedHeight(note, text, W);
         page.need(h);
@@ -628,24 +648,20 @@ QString labelled(QString label, const QString &value)
     return label + u": "_s + value;
 }
 
-QString listSeparator()
-{
-    return language() == u"ar" ? u"، "_s : u", "_s;
-}
 
 } // namespace
 
 QStringList TicketInvoice::readableLines(const BookingHistoryModel &b)
 {
     const QString missing = CtmStrings::pdfNotAvailable();
-    const QString comma = listSeparator();
+    const QString comma = listComma();
     const auto place = [&](const QString &heading, const std::optional<QString> &name,
                            const std::optional<QString> &stand, const std::optional<QString> &time) {
         return labelled(heading, invoiceOrText(fixArabic(name), missing)) + comma + CtmStrings::pdfStand()
                + invoiceOrText(fixArabic(stand), missing) + comma + CtmStrings::pdfTime() + standTime(time);
     };
     const QString passenger = CtmStrings::pdfName() + invoiceOrText(b.fullName, CtmStrings::pdfGuest()) + comma
-                              + CtmStrings::pdfMobile() + invoiceOrText(b.mobile, missing);
+                              + CtmStrings::pdfMobile() + mobileText(b);
     return {
         CtmStrings::pdfETicket() + u' ' + b.bookingId.value_or(QString()),
         labelled(CtmStrings::pdfTicketId(), b.bookingId.value_or(missing)),
@@ -731,10 +747,31 @@ QString TicketInvoice::seatsText(const BookingHistoryModel &booking)
     if (booking.seatWithClass && !booking.seatWithClass->empty()) {
         QStringList seats;
         for (const auto &seat : *booking.seatWithClass)
-            seats << seat.seatnumber.value_or(QString()) + u" ("_s + seat.seatclass.value_or(QString()) + u")"_s;
-        return seats.join(u", "_s);
+            seats << digits(seat.seatnumber.value_or(QString())) + u" ("_s + seat.seatclass.value_or(QString()) + u")"_s;
+        return seats.join(listComma());
     }
-    return invoiceOrText(booking.seatnumber, CtmStrings::pdfNotAvailable());
+    if (!booking.seatnumber || booking.seatnumber->trimmed().isEmpty())
+        return CtmStrings::pdfNotAvailable();
+    QStringList seats;
+    for (const QString &seat : booking.seatnumber->split(u',', Qt::SkipEmptyParts))
+        seats << digits(seat.trimmed());
+    return seats.join(listComma());
+}
+
+QString TicketInvoice::facilitiesText(const BookingHistoryModel &booking)
+{
+    static const QRegularExpression commas(u"[,،]"_s);
+    QStringList items;
+    for (const QString &item : booking.facility.value_or(QString()).split(commas, Qt::SkipEmptyParts)) {
+        if (!item.trimmed().isEmpty())
+            items << item.trimmed();
+    }
+    return items.isEmpty() ? CtmStrings::pdfNotAvailable() : items.join(listComma());
+}
+
+QString TicketInvoice::mobileText(const BookingHistoryModel &booking)
+{
+    return booking.mobile && !booking.mobile->isEmpty() ? digits(*booking.mobile) : CtmStrings::pdfNotAvailable();
 }
 
 QString TicketInvoice::appDisplayName()

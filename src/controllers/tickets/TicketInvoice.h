@@ -28,7 +28,7 @@ public:
         QString logo;
     };
 
-    // The files the page is drawn with: Noto Sans (with Noto Naskh Arabic
+    // The files the page is drawn with: Noto Sans (with Noto Sans Arabic
     // for Arabic) and the app's bus logo.
     static Resources defaultResources();
     // Tests point these elsewhere; what was loaded from the old ones is
@@ -56,8 +56,14 @@ public:
     // capitals ("UNKNOWN" when missing), with its colour.
     static QString statusText(const BookingHistoryModel &booking);
     static QColor statusColor(const BookingHistoryModel &booking);
-    // "A1 (VIP), A2 (VIP)", else the booking's seat numbers, else "N/A".
+    // "A1 (VIP), A2 (VIP)", else the booking's seat numbers, else "N/A", in the
+    // ticket's digits and list commas.
     static QString seatsText(const BookingHistoryModel &booking);
+    // The bus's facilities, however the service separated them, as a list
+    // of the ticket's language.
+    static QString facilitiesText(const BookingHistoryModel &booking);
+    // The passenger's mobile number in the ticket's digits.
+    static QString mobileText(const BookingHistoryModel &booking);
 
     // The ticket's words for a screen reader, in the order it reads them:
     // the page's own labels in the app's language, each with the value the

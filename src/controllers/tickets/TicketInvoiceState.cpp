@@ -32,6 +32,11 @@ TicketInvoiceState::TicketInvoiceState(BookingHistoryModel booking, std::optiona
     QTimer::singleShot(0, this, &TicketInvoiceState::load);
 }
 
+TicketInvoiceState::~TicketInvoiceState()
+{
+    TicketFile::remove(m_file);
+}
+
 // The reason is the platform's own (English) wording: the Arabic text says
 // what happened and leaves the reason to the log.
 QString TicketInvoiceState::notPrepared(const QString &reason)

@@ -10,7 +10,7 @@
 
 // The PDF ticket screen of one booking: takes ready bytes when it is given
 // them, else builds the ticket; shows it (QtPdf, from the ticket's file in
-// the app's temporary folder), prints it (QtPrintSupport) and shares it. A
+// the app's private ticket folder), prints it (QtPrintSupport) and shares it. A
 // ticket that cannot be built shows its error and a retry, never an endless
 // spinner.
 class TicketInvoiceState : public QObject
@@ -31,6 +31,8 @@ class TicketInvoiceState : public QObject
 
 public:
     TicketInvoiceState(BookingHistoryModel booking, std::optional<QByteArray> ready, QObject *parent = nullptr);
+    // The ticket's file goes with the screen.
+    ~TicketInvoiceState() override;
 
     // Pushes the screen (a company-information controller is registered
     // first when none is).
