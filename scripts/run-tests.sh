@@ -13,6 +13,10 @@
 # is left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Debian's own programs first: one that another installer put ahead of them
+# in PATH (a pyenv shim for python3, say) is not what a fresh machine runs,
+# and the dependency guard below refuses it.
+export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 
 ./scripts/install-deps.sh
 jobs="$(nproc)"
