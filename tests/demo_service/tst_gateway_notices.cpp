@@ -345,6 +345,11 @@ private slots:
         QVERIFY(!session.isEmpty());
         const auto [order, gatewaySession] = openOrder(session, way == u"wallet" ? "MeezaQR" : "card");
         QVERIFY(!order.isEmpty());
+        // A second order is opened while the session is still open: once it
+        // is booked, the gateway opens none for it.
+        std::pair<QString, std::string> again;
+        if (way == u"twice")
+            again = openOrder(session);
         if (way == u"wallet") {
             QCOMPARE(send(u"/gateway/meeza/qr"_s, {{"sessionId", gatewaySession}, {"phone", "01012345678"}},
                           sampleMerchant)
@@ -361,7 +366,7 @@ private slots:
         }
         QString secondOrder;
         if (way == u"twice") {
-            const auto again = openOrder(session);
+            QVERIFY(openOrder(session).first.isEmpty());
             secondOrder = again.first;
             QCOMPARE(cardPay(again.second), 200);
             QCOMPARE(authenticate(again.second), 200);
@@ -474,9 +479,10 @@ private slots:
                          .status,
                      200);
         };
+        // A second order of one session: both opened while it is open.
+        std::pair<QString, std::string> first;
         if (order == u"second")
-            pay(openOrder(session), sampleMerchant); // books through its notice
-        QCOMPARE(service->payments().bookings().size(), order == u"second" ? 1 : 0);
+            first = openOrder(session);
 
         // The order under test: the app's callback only when its notice tells.
         const QString elsewhere = u"http://127.0.0.1:9/booking_service/modules/api/v1/tickets/payment-sucess"_s;
@@ -486,6 +492,9 @@ private slots:
         const auto opened = openOrder(session, "card", merchant, callback, amount,
                                       toldBy == u"timer" ? elsewhere : QString());
         const QString paid = opened.first;
+        if (order == u"second")
+            pay(first, sampleMerchant); // books through its notice
+        QCOMPARE(service->payments().bookings().size(), order == u"second" ? 1 : 0);
         pay(opened, merchant);
         if (order == u"taken")
             service->payments().hold(u"61"_s, {u"502"_s, u"2"_s, day, {u"5"_s}});

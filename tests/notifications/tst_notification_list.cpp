@@ -347,6 +347,30 @@ private slots:
         QCOMPARE(nav.depth(), depthAfterBack);
     }
 
+    // A notification tapped over any payment's page opens the list above
+    // it, and Back returns to that page (no payment need be under way yet).
+    void backReturnsToAnyPaymentPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("the check-out") << u"qrc:/qml/pages/check_out/CheckOutScreen.qml"_s;
+        QTest::newRow("the card gateway's page") << u"qrc:/qml/pages/payment_gateway/HostedCardPage.qml"_s;
+        QTest::newRow("the wallet's page") << u"qrc:/qml/pages/payment_gateway/WalletQrPage.qml"_s;
+        QTest::newRow("the PayPal approval page") << u"qrc:/qml/pages/payment_method/PaypalRePaymentView.qml"_s;
+    }
+    void backReturnsToAnyPaymentPage()
+    {
+        QFETCH(QString, page);
+        Fixture f;
+        auto &nav = Navigator::instance();
+        QVERIFY(!NotificationListState::paymentOpen());
+        const int payment = nav.push(RouteSpec{QUrl(page), {}});
+        QVERIFY(NotificationListState::paymentOpen());
+        const int entry = nav.pushNamed(u"/notification_list"_s, QVariantMap{{u"fromNotification"_s, true}});
+        f.open(true, entry);
+        nav.back();
+        QCOMPARE(nav.topEntryId(), payment);
+    }
+
     void backRule_data()
     {
         QTest::addColumn<bool>("fromNotification");
