@@ -66,6 +66,30 @@ private slots:
         QCOMPARE(settings->header("Language"), QByteArray("en"));
     }
 
+    // The texts, countries and locations do not wait for the settings: with
+    // the settings' answer held back they all land, and the start counts as
+    // loaded only once the settings are in as well.
+    void startRequestsGoOutTogether()
+    {
+        ServiceTestEnvironment env;
+        env.service().script(u"GET"_s, u"website/seetings"_s, ScriptedReply::handled().withDelay(15000));
+        SettingController controller;
+        QSignalSpy loaded(&controller, &SettingController::startLoadedChanged);
+        bool done = false;
+        controller._initController([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(controller.areaCount() > 10 && controller.countryCount() > 5, 12000);
+        QVERIFY(Platform::preferences().getString(u"language"_s).has_value());
+        QVERIFY(controller.isLoading());
+        QVERIFY(!controller.startLoaded());
+        QVERIFY(loaded.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QTRY_VERIFY(controller.startLoaded());
+        QCOMPARE(loaded.count(), 1);
+        for (const QString &path : {u"website/seetings"_s, u"localize/strings?app=true"_s, u"countries"_s,
+                                    u"locations"_s})
+            QVERIFY2(env.service().requestsTo(path, u"GET"_s).size() == 1, qPrintable(path));
+    }
+
     void offlineFirstStartStillFinishes()
     {
         ServiceTestEnvironment env;
