@@ -117,7 +117,7 @@ done < <(grep -rHoE '^\s*import\s+[A-Za-z][A-Za-z0-9_.]*' qml tests --include='*
            | sed -E 's/:.*import\s+/:/' | sort -u -t: -k2,2)
 
 for tool in cmake ninja pkg-config clang clang++ ld.lld llvm-symbolizer python3 xvfb-run Xvfb xauth \
-            dbus-run-session dbus-send gnome-keyring-daemon openssl qtpaths6 fc-match; do
+            dbus-run-session dbus-send gnome-keyring-daemon openssl qtpaths6 fc-match faketime pdftotext; do
   path=$(command -v "$tool" || true)
   if [ -z "$path" ]; then
     missing_modules+=("the program $tool")
@@ -127,6 +127,7 @@ for tool in cmake ninja pkg-config clang clang++ ld.lld llvm-symbolizer python3 
 done
 for file in "$plugin_dir/platforms/libqxcb.so" "$plugin_dir/sqldrivers/libqsqlite.so" \
             /usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf \
+            /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf \
             /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf \
             /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf \
             "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt6/translations)/qtbase_ar.qm"; do
