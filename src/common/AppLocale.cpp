@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -68,4 +69,16 @@ QString AppLocale::shownDigits(const QString &text, const QString &languageCode)
             c = QChar(char16_t(0x0660 + (c.unicode() - u'0')));
     }
     return shown;
+}
+
+QString AppLocale::shownSeat(const QString &label, const QString &languageCode)
+{
+    if (languageCode != u"ar"_s || label.isEmpty())
+        return label;
+    const bool number = std::all_of(label.cbegin(), label.cend(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    if (number)
+        return shownDigits(label, languageCode);
+    return QChar(0x2066) + label + QChar(0x2069);
 }

@@ -16,6 +16,10 @@ public:
     // English. For times, counts and dates the service sends as text; never
     // for anything sent back.
     static QString shownDigits(const QString &text, const QString &languageCode);
+    // A seat's label as shown: a number in the language's digits ("١١");
+    // a label with letters ("A1") as printed on the bus, kept left to right
+    // inside an Arabic line so that its parts stay in order.
+    static QString shownSeat(const QString &label, const QString &languageCode);
     // The comma between parts of a date or a list: "،" in Arabic, "," else.
     static QString comma(const QString &languageCode);
 };

@@ -8,6 +8,7 @@
 
 #include "Utils/DateHelper.h"
 #include "common/AppGlobals.h"
+#include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/booking/BookingController.h"
@@ -273,13 +274,39 @@ private slots:
         QVERIFY(app.shoot(u"booking-details-"_s + language));
         const QStringList chips = details->seatChips();
         QVERIFY(!chips.isEmpty());
-        const QString shown = chips.join(u' ') + u' ' + details->seatNumbers() + u' ' + details->totalSeat();
-        QVERIFY2(shown.contains(QRegularExpression(u"[0-9\\x{0660}-\\x{0669}]"_s)), qPrintable(shown));
+        // Western digits in Arabic only inside a label with letters, kept in order.
+        for (const QString &chip : chips) {
+            if (language == u"ar"_s)
+                QVERIFY2(!hasWesternDigit(chip) || chip.contains(QChar(0x2066)), qPrintable(chip));
+            else
+                QVERIFY2(!chip.contains(QChar(0x2066)), qPrintable(chip));
+        }
         if (language == u"ar"_s) {
-            QVERIFY2(!hasWesternDigit(shown), qPrintable(shown));
+            QVERIFY2(!hasWesternDigit(details->totalSeat()), qPrintable(details->totalSeat()));
             QVERIFY2(!details->seatNumbers().contains(u','), qPrintable(details->seatNumbers()));
             QVERIFY2(!details->facility().contains(u','), qPrintable(details->facility()));
         }
+    }
+
+    // A seat's label: a number in the language's digits, a label with
+    // letters as printed on the bus and kept in order inside Arabic text.
+    void seatLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number, English") << u"11"_s << u"en"_s << u"11"_s;
+        QTest::newRow("number, Arabic") << u"11"_s << u"ar"_s << u"١١"_s;
+        QTest::newRow("letters, English") << u"A1"_s << u"en"_s << u"A1"_s;
+        QTest::newRow("letters, Arabic") << u"A1"_s << u"ar"_s << u"\u2066A1\u2069"_s;
+        QTest::newRow("none") << QString() << u"ar"_s << QString();
+    }
+    void seatLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        QCOMPARE(AppLocale::shownSeat(label, language), shown);
     }
 
     // The wallet page a browser shows speaks the order's language: its

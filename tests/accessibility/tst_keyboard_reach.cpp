@@ -173,7 +173,11 @@ private slots:
         QVERIFY(app.click(cancel));
         QTRY_VERIFY_WITH_TIMEOUT(openPopup(u"ticketCancellationSheet"_s), 15000);
         QVERIFY(app.still());
-        QVERIFY(app.focus(u"cancelNote"_s));
+        // The sheet reads the booking's cancellation terms as it opens; the
+        // note takes the keyboard once they are in.
+        QTRY_VERIFY_WITH_TIMEOUT(app.focus(u"cancelNote"_s), 20000);
+        QVERIFY(app.still());
+        QTRY_COMPARE(focusedName(), u"cancelNote"_s);
         app.typeKeys(u"late"_s);
         QTest::keyClick(app.window, Qt::Key_Tab);
         QTRY_VERIFY(focusedName() != u"cancelNote"_s);

@@ -171,11 +171,13 @@ private slots:
         QVariantMap byName = entry("", "", "2025-03-07", "  CAIRO ", "alexandria");
         QVariantMap onlyShownDate = entry("1", "2", nullptr);
         onlyShownDate.insert(u"date"_s, u"07/03/2025"_s);
+        // The form takes the place as the current list names it (the list of
+        // the language shown), not the name the entry was saved with.
         QTest::newRow("ids and date") << entry("1", "2", "2025-03-08") << int(RecentSearches::Repeat::Ready)
-                                      << u"A"_s << QDate(2025, 3, 8);
-        QTest::newRow("ids by name") << byName << int(RecentSearches::Repeat::Ready) << u"  CAIRO "_s
+                                      << u"Cairo"_s << QDate(2025, 3, 8);
+        QTest::newRow("ids by name") << byName << int(RecentSearches::Repeat::Ready) << u"Cairo"_s
                                      << QDate(2025, 3, 7);
-        QTest::newRow("shown date only") << onlyShownDate << int(RecentSearches::Repeat::Ready) << u"A"_s
+        QTest::newRow("shown date only") << onlyShownDate << int(RecentSearches::Repeat::Ready) << u"Cairo"_s
                                          << QDate(2025, 3, 7);
         QTest::newRow("unknown place") << entry("", "2", "2025-03-07", "Atlantis") << int(RecentSearches::Repeat::MissingLocation)
                                        << QString() << QDate();

@@ -407,7 +407,7 @@ QString PickupAndDropPageState::localizedClassName(const QString &className)
 QString PickupAndDropPageState::seatSpokenName(const Json &cell, const QString &seatNumber, bool selected)
 {
     QStringList parts{inLanguage(u"Seat %1"_s, u"المقعد %1"_s)
-                          .arg(AppLocale::shownDigits(seatNumber, AppGlobals::currentLanguageCode()))};
+                          .arg(AppLocale::shownSeat(seatNumber, AppGlobals::currentLanguageCode()))};
     if (selected)
         parts << inLanguage(u"selected by you"_s, u"اخترته"_s);
     else if (isOne(cell, "isBlocked"))

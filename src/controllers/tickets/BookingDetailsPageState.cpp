@@ -366,7 +366,7 @@ QStringList BookingDetailsPageState::seatChips() const
     if (const auto &seats = current().seatWithClass) {
         for (const auto &seat : *seats) {
             const QString number =
-                AppLocale::shownDigits(seat.seatnumber.value_or(QString()), AppGlobals::currentLanguageCode());
+                AppLocale::shownSeat(seat.seatnumber.value_or(QString()).trimmed(), AppGlobals::currentLanguageCode());
             chips << (seat.seatclass && !seat.seatclass->isEmpty() ? number + u" ("_s + *seat.seatclass + u")"_s
                                                                    : number);
         }
@@ -381,7 +381,7 @@ QString BookingDetailsPageState::seatNumbers() const
     const QString language = AppGlobals::currentLanguageCode();
     QStringList seats;
     for (const QString &seat : orText(current().seatnumber, u"N/A"_s).split(u',', Qt::SkipEmptyParts))
-        seats << AppLocale::shownDigits(seat.trimmed(), language);
+        seats << AppLocale::shownSeat(seat.trimmed(), language);
     return seats.isEmpty() ? u"N/A"_s : seats.join(AppLocale::comma(language) + u' ');
 }
 
