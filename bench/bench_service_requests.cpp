@@ -795,7 +795,8 @@ connections:
 // Payment sessions left unpaid, as a passenger who leaves the gateway's page
 // open leaves them: 3,000 of them, on a service of its own whose clock the
 // bench moves. A seat check with them still in their time and after they
-// ended (goal: within 1.2x of one with none), the binary's restart on that
+// ended, in turn with one on a service of no session (goal: within 1.2x of
+// it), the binary's restart on that
 // file once they ended (goal: under 0.5 s), and the binary's memory over 40
 // sessions that each carry a 3 MB field it need not keep, after ten such
 // (goal: within 1.1x).
@@ -808,23 +809,28 @@ bool measureAbandonedSessions(const QString &folder, bool quick)
     const QString checkDay = QDate::currentDate().addDays(2).toString(u"yyyy-MM-dd"_s);
     const QByteArray seatCheck = QByteArray::fromStdString(
         Json{{"subtrip_id", "502"}, {"seat_names", "7"}, {"journey_date", checkDay.toStdString()}}.dump());
-    const auto medianSeatCheck = [&](HttpClient &client) {
-        QList<double> times;
+    // A seat check on a service with no session and on the measured one,
+    // taken in turn so that the machine's load weighs on both alike.
+    const auto seatCheckRow = [&](const char *row, HttpClient &none, HttpClient &with) {
+        QList<double> times[2];
         // Unmeasured first: the file's log settles after a large write.
-        for (int i = 0; i < checks / 2; ++i)
-            client.send("POST", u"tickets/checkseats/client"_s, seatCheck);
-        for (int i = 0; i < checks; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            if (client.send("POST", u"tickets/checkseats/client"_s, seatCheck).status != 200)
-                return -1.0;
-            times.append(clock.nsecsElapsed() / 1e6);
+        for (int i = 0; i < checks / 2; ++i) {
+            none.send("POST", u"tickets/checkseats/client"_s, seatCheck);
+            with.send("POST", u"tickets/checkseats/client"_s, seatCheck);
         }
-        return median(times);
-    };
-    const auto costRow = [](const char *row, double none, double with) {
-        const double ratio = none > 0 && with > 0 ? with / none : 0.0;
-        return verdict(row, u"%1 / %2 ms = %3x"_s.arg(none, 0, 'f', 3).arg(with, 0, 'f', 3).arg(ratio, 0, 'f', 2),
+        for (int i = 0; i < checks; ++i) {
+            for (int which = 0; which < 2; ++which) {
+                QElapsedTimer clock;
+                clock.start();
+                if ((which == 0 ? none : with).send("POST", u"tickets/checkseats/client"_s, seatCheck).status != 200)
+                    return verdict(row, u"a seat check was refused"_s, "<= 1.20x", false);
+                times[which].append(clock.nsecsElapsed() / 1e6);
+            }
+        }
+        const double at0 = median(times[0]);
+        const double atN = median(times[1]);
+        const double ratio = at0 > 0 && atN > 0 ? atN / at0 : 0.0;
+        return verdict(row, u"%1 / %2 ms = %3x"_s.arg(at0, 0, 'f', 3).arg(atN, 0, 'f', 3).arg(ratio, 0, 'f', 2),
                        "<= 1.20x", ratio > 0 && ratio <= 1.2);
     };
     const auto restartRow = [&file](const char *row) {
@@ -841,16 +847,18 @@ bool measureAbandonedSessions(const QString &folder, bool quick)
 
     std::printf("\n%d payment sessions left unpaid\n", abandoned);
     bool met = true;
-    double none = 0;
-    double open = 0;
     int opened = 0;
+    DemoBookingService empty(folder + u"/no-sessions.sqlite"_s);
+    empty.setClock([&now] { return now; });
+    if (!empty.listen())
+        return verdict("abandoned sessions", u"the service did not start"_s, "-", false);
+    HttpClient withNone(empty.origin());
     {
         DemoBookingService service(file);
         service.setClock([&now] { return now; });
         if (!service.listen())
             return verdict("abandoned sessions", u"the service did not start"_s, "-", false);
         HttpClient client(service.origin());
-        none = medianSeatCheck(client);
         SeatSupply seats(30);
         while (opened < abandoned) {
             const auto seat = seats.next();
@@ -862,9 +870,8 @@ bool measureAbandonedSessions(const QString &folder, bool quick)
                                {"grandtotal", seat->amount}};
             opened += client.post(u"tickets/payment-process"_s, body).status == 200 ? 1 : 0;
         }
-        open = medianSeatCheck(client);
+        met &= seatCheckRow("seat check, sessions still in their time", withNone, client);
     }
-    met &= costRow("seat check, sessions still in their time", none, open);
     {
         // Not a goal: a service stopped while they were open holds them again until they end.
         ServiceProcess binary(file);
@@ -881,7 +888,7 @@ bool measureAbandonedSessions(const QString &folder, bool quick)
             return verdict("abandoned sessions", u"the service did not start"_s, "-", false);
         std::printf("  (%d sessions ended as the service started, in %.3f s)\n", opened, ending.elapsed() / 1000.0);
         HttpClient client(service.origin());
-        met &= costRow("seat check, once they have ended", none, medianSeatCheck(client));
+        met &= seatCheckRow("seat check, once they have ended", withNone, client);
     }
     met &= restartRow("restart once they have ended");
 

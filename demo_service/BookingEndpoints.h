@@ -18,8 +18,9 @@ class BookingEndpoints
 public:
     // POST "triplist" {"pick_location_id", "drop_location_id", "journeydate"
     // ("yyyy-MM-dd", or a date-time), optionally "offer"}: the trips of that
-    // route running that day, none for a past day. An offer code lowers the
-    // fares of the trips whose operator the offer names.
+    // route running that day and not yet gone, none for a past day (in the
+    // service's zone). The fares are listed whole with an offer code too:
+    // an offer's discount comes off the booking, priced by its session.
     static EndpointReply tripList(const EndpointCall &call);
     // GET "tickets/seatnew/<subtrip id>/<yyyy-MM-dd>": the seat plan of the
     // trip's bus layout that day, with the seats booked through the service

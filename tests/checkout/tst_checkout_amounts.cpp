@@ -425,11 +425,11 @@ private slots:
     {
         QTest::addColumn<QString>("offerId"); // the sample offer applied; empty for none
         QTest::addColumn<double>("charged");
-        // Trip 501 (operator 1) at 200 an Economy seat.
+        // Trip 501 (operator 1) at 200 an Economy seat; ALEX50 is its offer.
+        // The service refuses an offer of other trips (the paying road's
+        // offerOfOtherTripsIsRefused()).
         QTest::newRow("no offer") << QString() << 200.0;
         QTest::newRow("50 off") << u"1"_s << 150.0;
-        QTest::newRow("10 off, a type that once meant per cent") << u"3"_s << 190.0;
-        QTest::newRow("40 off, an offer of another operator") << u"4"_s << 160.0;
     }
     void offerShownIsCharged()
     {
