@@ -286,8 +286,9 @@ private slots:
         row("paymentSuccessAPI", withBody(&R::paymentSuccessAPI, {{"order_id", "ord-9"}, {"status", "success"}}),
             "POST", "tickets/payment-sucess-static", Headers::Token, BodyForm::Exact,
             "{\"order_id\":\"ord-9\",\"status\":\"success\"}");
-        row("requestToSessionEnd", [](QObject *c, R::Callback cb) { R::requestToSessionEnd(u"42"_s, c, cb); },
-            "POST", "tickets/deleteHoldSeat/42", Headers::Token, BodyForm::Exact, QByteArray());
+        row("requestToSessionEnd",
+            [](QObject *c, R::Callback cb) { R::requestToSessionEnd(u"42"_s, R::Body{{"session_id", "ses-7"}}, c, cb); },
+            "POST", "tickets/deleteHoldSeat/42", Headers::Token, BodyForm::Exact, "{\"session_id\":\"ses-7\"}");
         row("getPublicIp",
             [](QObject *c, R::Callback cb) {
                 R::getPublicIp(c, [cb](QString ip) { cb(HttpResult::success(HttpResponse(200, ip.toUtf8()))); });
