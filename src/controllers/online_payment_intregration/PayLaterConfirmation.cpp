@@ -81,8 +81,8 @@ void PayLaterConfirmation::setReader(const QString &method, Reader reader)
     m_readers.insert(method, std::move(reader));
 }
 
-void PayLaterConfirmation::beforeNewPayment(const PayLaterModel &booking, const QString &method,
-                                            std::function<void()> mayPay, std::function<void()> handled)
+void PayLaterConfirmation::beforeNewPayment(const PayLaterModel &booking, std::function<void()> mayPay,
+                                            std::function<void()> handled)
 {
     auto &underWay = PaymentsUnderWay::instance();
     const auto record = underWay.findMine(booking.bookingId());
@@ -98,7 +98,6 @@ void PayLaterConfirmation::beforeNewPayment(const PayLaterModel &booking, const 
         report(*record);
         return handled();
     }
-    Q_UNUSED(method);
     readBack(*record, booking, std::move(mayPay), std::move(handled));
 }
 

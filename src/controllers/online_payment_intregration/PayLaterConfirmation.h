@@ -41,15 +41,14 @@ public:
     // One reader per method ("card", "paypal"), set by that road.
     void setReader(const QString &method, Reader reader);
 
-    // Before a new payment for the booking by `method`: `mayPay` runs only
+    // Before a new payment for the booking, by either method: `mayPay` runs only
     // when nothing of the signed-in passenger's is open, taken or unknown for
     // it and the booking service says it is unpaid. Otherwise the passenger
     // is told what is known (or the taken payment is reported) and
     // `handled` runs. A payment that cannot be read back from its gateway is
     // asked of the service, and again at the next attempt: never taken as
     // settled on a guess.
-    void beforeNewPayment(const PayLaterModel &booking, const QString &method, std::function<void()> mayPay,
-                          std::function<void()> handled);
+    void beforeNewPayment(const PayLaterModel &booking, std::function<void()> mayPay, std::function<void()> handled);
 
     // Written to disk at once; passenger and session are the signed-in ones
     // when the payment names none.

@@ -233,7 +233,7 @@ void PaySectionState::payPalTapped()
     // device, or one this app no longer remembers) is not made again.
     const QPointer<PaySectionState> self(this);
     PayLaterConfirmation::instance().beforeNewPayment(
-        payment, u"paypal"_s,
+        payment,
         [self, payment, currency, loading] {
             if (!self)
                 return loading.hide();

@@ -141,7 +141,7 @@ void StripePayLater::payLaterNowHandler(const QString &amount, const QString &se
     // read back (and reported when it has) before anything else; the
     // service is asked whether the booking is still unpaid.
     PayLaterConfirmation::instance().beforeNewPayment(
-        payment, u"card"_s,
+        payment,
         [self, amount, secretKey, done] {
             if (self)
                 self->pay(amount, secretKey, done);
