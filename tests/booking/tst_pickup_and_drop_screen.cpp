@@ -89,7 +89,15 @@ class TestPickupAndDropScreen : public QObject
         if (!app.useLanguage(language))
             return false;
         DBHelper::setStore(QString::fromLatin1(RequestRoadEndpoints::demoToken));
-        return app.openHome();
+        if (!app.openHome())
+            return false;
+        // The home page pre-fills its form from a selected offer once, after
+        // its first frame, and searches: an offer selected before that frame
+        // would start a search that takes over the test's own.
+        return QTest::qWaitFor([this] {
+            QQuickItem *strip = item(u"offersStrip"_s);
+            return strip && strip->property("prefillDone").toBool();
+        }, 10000);
     }
 
     // The listed trip of `subtrip`, null when the search did not list it.

@@ -10,6 +10,7 @@
 #include "common/AppGlobals.h"
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
+#include "common/MoneyText.h"
 #include "platform/MessageHost.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/offers/OfferController.h"
@@ -125,19 +126,67 @@ private slots:
             QCOMPARE(booking->selectedOffer(), chosen);
         }
         if (searches) {
-            // The results, with no plea to search over them; each card's
-            // struck fare is not its fare.
-            QTRY_VERIFY_WITH_TIMEOUT(app.item(u"tripCard0"_s), 15000);
+            // The results (this offer's first day has gone: none), with no
+            // plea to search over them.
+            QTRY_VERIFY_WITH_TIMEOUT(app.item(u"tripResultsPage"_s), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.item(u"noTripsState"_s), 15000);
             QVERIFY(app.still());
             for (const auto &bar : MessageHost::instance().snackBarHistory())
                 QVERIFY2(bar.title != CtmStrings::keyApplyOffer(), qPrintable(bar.message));
             QVERIFY(!app.item(u"snackBar"_s));
-            QVERIFY(chosen.discount && *chosen.discount > 0);
-            QTRY_VERIFY(app.item(u"oldFare0"_s));
-            QVERIFY(!app.text(u"fare0"_s).isEmpty());
-            QVERIFY2(app.text(u"oldFare0"_s) != app.text(u"fare0"_s), qPrintable(app.text(u"fare0"_s)));
-            QVERIFY(app.shoot(u"offer-applied-"_s + language));
         }
+        booking->reset();
+        Navigator::instance().clear();
+    }
+
+    // ALEX50 (EGP 50 off Cairo to Alexandria) applied from its details: the
+    // results' cards strike the seat's fare and show the fare less the offer.
+    void appliedOfferShowsBothFares_data() { AppScreenHarness::languageRows(); }
+    void appliedOfferShowsBothFares()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        Platform::preferences().setString(u"language_code"_s, language);
+        AppGlobals::setCurrentLanguageCode(language);
+        AppLocale::apply(language);
+        auto &registry = ControllerRegistry::instance();
+        auto settings = registry.put(std::make_shared<SettingController>(), true);
+        app.root->follow(settings.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->areaCount() > 0, 15000);
+        Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
+        QTRY_VERIFY(app.item(u"findTicketPage"_s));
+        auto booking = registry.find<BookingController>();
+        QVERIFY(booking);
+        QTRY_VERIFY_WITH_TIMEOUT(booking->offerCount() > 0, 15000);
+
+        QVERIFY(app.click(u"offersViewAll"_s));
+        QTRY_VERIFY(app.item(u"offerTile0"_s));
+        QTRY_VERIFY(!booking->filteredOffers().empty());
+        const Offer alex = booking->filteredOffers().front();
+        QCOMPARE(alex.code.value_or(QString()), u"ALEX50"_s);
+        QVERIFY(app.click(u"offerTile0"_s));
+        QTRY_VERIFY(app.item(u"applyOfferButton"_s));
+        MessageHost::instance().clearHistory();
+        QVERIFY(app.click(u"applyOfferButton"_s));
+
+        QTRY_VERIFY_WITH_TIMEOUT(app.item(u"tripCard0"_s), 20000);
+        QTRY_VERIFY(app.item(u"oldFare0"_s));
+        QVERIFY(app.still());
+        for (const auto &bar : MessageHost::instance().snackBarHistory())
+            QVERIFY2(bar.title != CtmStrings::keyApplyOffer(), qPrintable(bar.message));
+        QVERIFY(!app.item(u"snackBar"_s));
+        const QString fare = app.text(u"fare0"_s);
+        const QString struck = app.text(u"oldFare0"_s);
+        QVERIFY(!fare.isEmpty());
+        QVERIFY2(struck != fare, qPrintable(fare));
+        if (language == u"en"_s) {
+            // "EGP 200.00" struck, "EGP 150.00" to pay.
+            const auto was = MoneyText::parse(struck.mid(4));
+            const auto is = MoneyText::parse(fare.mid(4));
+            QVERIFY2(was && is, qPrintable(struck + u" / "_s + fare));
+            QCOMPARE(*is, std::max(0.0, *was - double(alex.discount.value_or(0))));
+        }
+        QVERIFY(app.shoot(u"offer-fares-"_s + language));
         booking->reset();
         Navigator::instance().clear();
     }

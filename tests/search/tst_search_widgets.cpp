@@ -304,6 +304,10 @@ private slots:
         UserPreferences::saveUser(u"a@b.c"_s, u"pw"_s, [&saved](const QString &) { saved = true; });
         QTRY_VERIFY(saved);
         UserPreferences::saveUserID(u"42"_s);
+        // Biometric sign-in on: the kept sign-in is the one to remove.
+        bool optedIn = false;
+        UserPreferences::setBioMetricsAvailable(u"true"_s, [&optedIn](const QString &) { optedIn = true; });
+        QTRY_VERIFY(optedIn);
         secureStore().failWith = secureStoreFailure;
 
         const int dialog = CustomDrawerWidget::confirmLogout();
