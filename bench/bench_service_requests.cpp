@@ -276,8 +276,9 @@ public:
     }
     ~ServiceProcess() { stop(); }
 
-    // Starts it and waits for its first answer; the time that took, or a negative figure.
-    double start()
+    // Starts it (on `port`, 0 for a free one) and waits for its first
+    // answer; the time that took, or a negative figure.
+    double start(quint16 port = 0)
     {
         QElapsedTimer clock;
         clock.start();
@@ -293,7 +294,8 @@ public:
                 ::setrlimit(RLIMIT_NOFILE, &files);
             });
         }
-        m_process->start(QString::fromUtf8(BUS_SERVICE_BINARY), {u"--port"_s, u"0"_s, u"--database"_s, m_database});
+        m_process->start(QString::fromUtf8(BUS_SERVICE_BINARY),
+                         {u"--port"_s, QString::number(port), u"--database"_s, m_database});
         if (!m_process->waitForStarted(5000))
             return -1;
         static const QRegularExpression banner(u"Booking demo service at (\\S+)"_s);
@@ -591,10 +593,12 @@ bool measureSignUps(const QString &folder, int accounts)
     const qint64 freshMemory = fresh.resident();
     const qint64 memory = service.resident();
     const double ratio = freshMemory > 0 ? double(memory) / double(freshMemory) : 0.0;
+    // Restarted on its port, as the app's service is.
+    const quint16 port = service.port();
     service.stop();
     QList<double> restarts;
     for (int i = 0; i < 3; ++i) {
-        restarts.append(service.start());
+        restarts.append(service.start(port));
         if (i < 2)
             service.stop();
     }
@@ -674,110 +678,106 @@ int main(int argc, char *argv[])
     bool allMet = true;
     // --connections: only the rows of clients that hold connections and of sign-ups.
     const bool connectionsOnly = args.contains(u"--connections"_s);
-    if (connectionsOnly)
-        goto connections;
-    {
-    std::printf("filling the services through their HTTP road...\n");
-    std::fflush(stdout);
-    SeatSupply seats(1);
-    const QString smallKept = filledFile(10, 1, args.contains(u"--refill"_s), seats);
-    const QString largeKept = filledFile(bookings, clients, args.contains(u"--refill"_s), seats);
-    if (smallKept.isEmpty() || largeKept.isEmpty()) {
-        std::fprintf(stderr, "the local booking service could not be filled\n");
-        return 2;
-    }
-    const QString plan = u"tickets/seatnew/"_s + seats.firstSubtrip() + u'/' + seats.firstDay();
-    // The measured bookings take seats well after the filled ones.
-    SeatSupply measuredSeats(90);
-
-    ServiceProcess small(copyOf(smallKept, folder.path(), u"small.sqlite"_s));
-    ServiceProcess large(copyOf(largeKept, folder.path(), u"large.sqlite"_s));
-    if (small.start() < 0 || large.start() < 0) {
-        std::fprintf(stderr, "the local booking service did not start\n");
-        return 2;
-    }
-    struct Figures
-    {
-        QList<double> read, plan, tickets, booking;
-    };
-    QList<Figures> figures(2);
-    std::vector<std::unique_ptr<HttpClient>> clientsOf;
-    clientsOf.push_back(std::make_unique<HttpClient>(small.origin()));
-    clientsOf.push_back(std::make_unique<HttpClient>(large.origin()));
-    const auto timed = [](const std::function<bool()> &work, QList<double> &into) {
-        QElapsedTimer clock;
-        clock.start();
-        const bool ok = work();
-        into.append(clock.nsecsElapsed() / 1e6);
-        return ok;
-    };
-    bool allAnswered = true;
-    for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            HttpClient &client = *clientsOf[i];
-            allAnswered &= timed([&] { return client.send("GET", u"website/settings"_s).status == 200; }, figures[i].read);
-            allAnswered &= timed([&] { return client.send("GET", plan).status == 200; }, figures[i].plan);
-            allAnswered &= timed([&] { return client.send("GET", u"passangers/tickets"_s).status == 200; },
-                                 figures[i].tickets);
+    if (!connectionsOnly) {
+        std::printf("filling the services through their HTTP road...\n");
+        std::fflush(stdout);
+        SeatSupply seats(1);
+        const QString smallKept = filledFile(10, 1, args.contains(u"--refill"_s), seats);
+        const QString largeKept = filledFile(bookings, clients, args.contains(u"--refill"_s), seats);
+        if (smallKept.isEmpty() || largeKept.isEmpty()) {
+            std::fprintf(stderr, "the local booking service could not be filled\n");
+            return 2;
         }
-    }
-    for (int round = 0; round < bookingRounds; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            bool booked = false;
-            // A seat the sample marks taken is refused at once: the next one is tried, unmeasured.
-            for (int attempt = 0; attempt < 20 && !booked; ++attempt) {
-                const auto seat = measuredSeats.next();
-                if (!seat)
-                    break;
-                QList<double> one;
-                booked = timed([&] { return payForSeat(*clientsOf[i], *seat); }, one);
-                if (booked)
-                    figures[i].booking.append(one.constFirst());
+        const QString plan = u"tickets/seatnew/"_s + seats.firstSubtrip() + u'/' + seats.firstDay();
+        // The measured bookings take seats well after the filled ones.
+        SeatSupply measuredSeats(90);
+
+        ServiceProcess small(copyOf(smallKept, folder.path(), u"small.sqlite"_s));
+        ServiceProcess large(copyOf(largeKept, folder.path(), u"large.sqlite"_s));
+        if (small.start() < 0 || large.start() < 0) {
+            std::fprintf(stderr, "the local booking service did not start\n");
+            return 2;
+        }
+        struct Figures
+        {
+            QList<double> read, plan, tickets, booking;
+        };
+        QList<Figures> figures(2);
+        std::vector<std::unique_ptr<HttpClient>> clientsOf;
+        clientsOf.push_back(std::make_unique<HttpClient>(small.origin()));
+        clientsOf.push_back(std::make_unique<HttpClient>(large.origin()));
+        const auto timed = [](const std::function<bool()> &work, QList<double> &into) {
+            QElapsedTimer clock;
+            clock.start();
+            const bool ok = work();
+            into.append(clock.nsecsElapsed() / 1e6);
+            return ok;
+        };
+        bool allAnswered = true;
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                HttpClient &client = *clientsOf[i];
+                allAnswered &= timed([&] { return client.send("GET", u"website/settings"_s).status == 200; }, figures[i].read);
+                allAnswered &= timed([&] { return client.send("GET", plan).status == 200; }, figures[i].plan);
+                allAnswered &= timed([&] { return client.send("GET", u"passangers/tickets"_s).status == 200; },
+                                     figures[i].tickets);
             }
-            allAnswered &= booked;
         }
-    }
-    const qint64 smallMemory = small.resident();
-    const qint64 largeMemory = large.resident();
+        for (int round = 0; round < bookingRounds; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                bool booked = false;
+                // A seat the sample marks taken is refused at once: the next one is tried, unmeasured.
+                for (int attempt = 0; attempt < 20 && !booked; ++attempt) {
+                    const auto seat = measuredSeats.next();
+                    if (!seat)
+                        break;
+                    QList<double> one;
+                    booked = timed([&] { return payForSeat(*clientsOf[i], *seat); }, one);
+                    if (booked)
+                        figures[i].booking.append(one.constFirst());
+                }
+                allAnswered &= booked;
+            }
+        }
+        const qint64 smallMemory = small.resident();
+        const qint64 largeMemory = large.resident();
 
-    std::printf("\nmedian ms per request at 10 and at %d stored bookings, %d runs (paid booking: %d, seven requests each)\n",
-                bookings, rounds, bookingRounds);
-    const auto costRow = [&](const char *name, QList<double> Figures::*list) {
-        const double at10 = median(figures[0].*list);
-        const double atN = median(figures[1].*list);
-        const double ratio = at10 > 0 ? atN / at10 : 0.0;
-        allMet &= verdict(name, u"%1 / %2 ms = %3x"_s.arg(at10, 0, 'f', 3).arg(atN, 0, 'f', 3).arg(ratio, 0, 'f', 2),
-                          "<= 1.20x", ratio > 0 && ratio <= 1.2);
-    };
-    costRow("GET website/settings (a read)", &Figures::read);
-    costRow("GET tickets/seatnew (a seat plan)", &Figures::plan);
-    costRow("GET passangers/tickets (a ticket list)", &Figures::tickets);
-    costRow("whole paid booking", &Figures::booking);
-    const double memoryRatio = smallMemory > 0 ? double(largeMemory) / double(smallMemory) : 0.0;
-    allMet &= verdict("resident memory", u"%1 / %2 KiB = %3x"_s.arg(smallMemory).arg(largeMemory).arg(memoryRatio, 0, 'f', 2),
-                      "<= 1.50x", memoryRatio > 0 && memoryRatio <= 1.5);
-    small.stop();
-    QList<double> restarts;
-    for (int i = 0; i < 3; ++i) {
+        std::printf("\nmedian ms per request at 10 and at %d stored bookings, %d runs (paid booking: %d, seven requests each)\n",
+                    bookings, rounds, bookingRounds);
+        const auto costRow = [&](const char *name, QList<double> Figures::*list) {
+            const double at10 = median(figures[0].*list);
+            const double atN = median(figures[1].*list);
+            const double ratio = at10 > 0 ? atN / at10 : 0.0;
+            allMet &= verdict(name, u"%1 / %2 ms = %3x"_s.arg(at10, 0, 'f', 3).arg(atN, 0, 'f', 3).arg(ratio, 0, 'f', 2),
+                              "<= 1.20x", ratio > 0 && ratio <= 1.2);
+        };
+        costRow("GET website/settings (a read)", &Figures::read);
+        costRow("GET tickets/seatnew (a seat plan)", &Figures::plan);
+        costRow("GET passangers/tickets (a ticket list)", &Figures::tickets);
+        costRow("whole paid booking", &Figures::booking);
+        const double memoryRatio = smallMemory > 0 ? double(largeMemory) / double(smallMemory) : 0.0;
+        allMet &= verdict("resident memory", u"%1 / %2 KiB = %3x"_s.arg(smallMemory).arg(largeMemory).arg(memoryRatio, 0, 'f', 2),
+                          "<= 1.50x", memoryRatio > 0 && memoryRatio <= 1.5);
+        small.stop();
+        QList<double> restarts;
+        for (int i = 0; i < 3; ++i) {
+            large.stop();
+            restarts.append(large.start());
+        }
+        const double restart = median(restarts);
+        allMet &= verdict(qPrintable(u"restart at %1 bookings, to its first answer"_s.arg(bookings)),
+                          u"%1 s (median of 3)"_s.arg(restart / 1000.0, 0, 'f', 3), "< 0.5 s", restart >= 0 && restart < 500);
+        const qint64 restartedMemory = large.resident();
+        std::printf("  (resident memory after that restart: %lld KiB)\n", (long long)restartedMemory);
         large.stop();
-        restarts.append(large.start());
-    }
-    const double restart = median(restarts);
-    allMet &= verdict(qPrintable(u"restart at %1 bookings, to its first answer"_s.arg(bookings)),
-                      u"%1 s (median of 3)"_s.arg(restart / 1000.0, 0, 'f', 3), "< 0.5 s", restart >= 0 && restart < 500);
-    const qint64 restartedMemory = large.resident();
-    std::printf("  (resident memory after that restart: %lld KiB)\n", (long long)restartedMemory);
-    large.stop();
-    allMet &= measureMemory(folder.path(), quick);
-    allMet &= measureAbandonedSessions(folder.path(), quick);
-
-    if (!allAnswered)
-        std::printf("note: some measured requests were refused\n");
-    if (!allAnswered)
-        return 3;
+        allMet &= measureMemory(folder.path(), quick);
+        allMet &= measureAbandonedSessions(folder.path(), quick);
+        if (!allAnswered)
+            std::printf("note: some measured requests were refused\n");
+        if (!allAnswered)
+            return 3;
     }
 
-connections:
     std::printf("\nclients that hold connections, and accounts with photos\n");
     const QString day = QDate::currentDate().addDays(7).toString(u"yyyy-MM-dd"_s);
     const QByteArray search = QByteArray::fromStdString(

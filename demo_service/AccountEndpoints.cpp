@@ -27,39 +27,11 @@ QString fieldOf(const MultipartForm &form, const QString &name)
 
 EndpointReply login(const EndpointCall &call)
 {
-    const json body = call.request.json();
-    if (!body.is_object())
-        return EndpointReply::failure(422, u"The request needs a JSON body."_s);
-    const QString identifier = textOf(body, "userid").trimmed();
-    const QString type = textOf(body, "type");
-    // The password is compared exactly as sent: blanks are part of it.
-    const QString password = textOf(body, "password");
-    if (identifier.isEmpty() || password.isEmpty())
-        return EndpointReply::failure(422, call.text(u"The userid and password fields are required."_s,
-                                                     u"اسم المستخدم وكلمة المرور مطلوبان."_s));
-    if (type != u"email" && type != u"mobile")
-        return EndpointReply::failure(422, u"The type must be email or mobile."_s);
-    AccountStore &store = call.accountStore();
-    const QString address = call.request.peer;
-    // The app's own id for the phone it runs on: the owner's way in while someone guesses.
-    const QString deviceId = textOf(body, "device_id");
-    // Refused before the password's slow digest: guessing costs the service nothing.
-    if (const int wait = store.signInWait(identifier, type, address, deviceId); wait > 0) {
-        return {429, ServiceEnvelope::failure(
-                         429,
-                         call.text(u"Too many wrong passwords. Please try again in %1 seconds."_s.arg(wait),
-                                   u"محاولات كثيرة بكلمة مرور خاطئة. حاول مرة أخرى بعد %1 ثانية."_s.arg(wait)),
-                         {{"retry_after", wait}})};
-    }
-    const DemoAccount *account = store.signIn(identifier, type, password, address, deviceId);
-    if (!account)
-        return EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s));
-    const QString userId = account->userId;
-    const QString token = store.issueToken(userId);
-    // The sign-in reply carries the token as "data" and the user id beside it.
-    json reply = ServiceEnvelope::success(token.toStdString(), call.text(u"Login successful"_s, u"تم تسجيل الدخول"_s));
-    reply["user_id"] = userId.toStdString();
-    return {200, reply};
+    AccountEndpoints::LoginStart start = AccountEndpoints::beginLogin(call);
+    if (start.reply)
+        return *start.reply;
+    return AccountEndpoints::finishLogin(
+        call, *start.pending, AccountStore::passwordMatches(start.pending->passwordDigest, start.password));
 }
 
 EndpointReply profileInfo(const EndpointCall &call)
@@ -223,6 +195,55 @@ EndpointReply deviceRegister(const EndpointCall &call)
 }
 
 } // namespace
+
+AccountEndpoints::LoginStart AccountEndpoints::beginLogin(const EndpointCall &call)
+{
+    const json body = call.request.json();
+    if (!body.is_object())
+        return {EndpointReply::failure(422, u"The request needs a JSON body."_s), {}, {}};
+    const QString identifier = textOf(body, "userid").trimmed();
+    const QString type = textOf(body, "type");
+    // The password is compared exactly as sent: blanks are part of it.
+    const QString password = textOf(body, "password");
+    if (identifier.isEmpty() || password.isEmpty())
+        return {EndpointReply::failure(422, call.text(u"The userid and password fields are required."_s,
+                                                      u"اسم المستخدم وكلمة المرور مطلوبان."_s)),
+                {}, {}};
+    if (type != u"email" && type != u"mobile")
+        return {EndpointReply::failure(422, u"The type must be email or mobile."_s), {}, {}};
+    AccountStore &store = call.accountStore();
+    const QString address = call.request.peer;
+    // The app's own id for the phone it runs on: the owner's way in while someone guesses.
+    const QString deviceId = textOf(body, "device_id");
+    // Refused before the password's slow digest: guessing costs the service nothing.
+    if (const int wait = store.signInWait(identifier, type, address, deviceId); wait > 0) {
+        return {EndpointReply{429, ServiceEnvelope::failure(
+                                       429,
+                                       call.text(u"Too many wrong passwords. Please try again in %1 seconds."_s.arg(wait),
+                                                 u"محاولات كثيرة بكلمة مرور خاطئة. حاول مرة أخرى بعد %1 ثانية."_s.arg(wait)),
+                                       {{"retry_after", wait}})},
+                {}, {}};
+    }
+    auto pending = store.beginSignIn(identifier, type, address, deviceId);
+    if (!pending)
+        return {EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s)), {}, {}};
+    return {std::nullopt, std::move(pending), password};
+}
+
+EndpointReply AccountEndpoints::finishLogin(const EndpointCall &call, const AccountStore::PendingSignIn &pending,
+                                            bool matched)
+{
+    AccountStore &store = call.accountStore();
+    const DemoAccount *account = store.finishSignIn(pending, matched);
+    if (!account)
+        return EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s));
+    const QString userId = account->userId;
+    const QString token = store.issueToken(userId);
+    // The sign-in reply carries the token as "data" and the user id beside it.
+    json reply = ServiceEnvelope::success(token.toStdString(), call.text(u"Login successful"_s, u"تم تسجيل الدخول"_s));
+    reply["user_id"] = userId.toStdString();
+    return {200, reply};
+}
 
 EndpointReply AccountEndpoints::needsSession()
 {

@@ -318,6 +318,19 @@ void AccountStore::failed(const QString &key)
     failures.last = m_now();
 }
 
+// A right password takes back the wrong one its attempt was counted as.
+void AccountStore::unfailed(const PendingSignIn &pending)
+{
+    const auto found = m_signInFailures.find(pending.address);
+    if (found == m_signInFailures.end())
+        return;
+    // As it was, unless another attempt counted since.
+    if (found->count == pending.addressFailures + 1)
+        found->last = pending.addressLastFailure;
+    if (--found->count <= 0)
+        m_signInFailures.erase(found);
+}
+
 // A guesser from ever new addresses leaves a count for each: those
 // forgotten anyway are dropped before they pile up.
 void AccountStore::forgetOldFailures()
@@ -380,40 +393,74 @@ int AccountStore::signInWait(const QString &identifier, const QString &type, con
 const DemoAccount *AccountStore::signIn(const QString &identifier, const QString &type, const QString &password,
                                         const QString &address, const QString &deviceId)
 {
-    if (password.isEmpty() || signInWait(identifier, type, address, deviceId) > 0)
+    if (password.isEmpty())
         return nullptr;
+    const auto pending = beginSignIn(identifier, type, address, deviceId);
+    if (!pending)
+        return nullptr;
+    return finishSignIn(*pending, passwordMatches(pending->passwordDigest, password));
+}
+
+std::optional<AccountStore::PendingSignIn> AccountStore::beginSignIn(const QString &identifier, const QString &type,
+                                                                     const QString &address, const QString &deviceId)
+{
+    if (signInWait(identifier, type, address, deviceId) > 0)
+        return std::nullopt;
     const DemoAccount *account = named(identifier, type);
     if (!account) {
         // Guessing names costs as much as guessing passwords.
         failed(address);
-        return nullptr;
+        return std::nullopt;
     }
     ++m_passwordChecks;
-    const QString userId = account->userId;
-    const bool known = isKnownDevice(userId, deviceId);
-    if (account->hasPassword(password)) {
-        m_signInFailures.remove(pairKey(userId, address));
-        // The owner signing in on their phone does not hand a guesser elsewhere a fresh budget.
-        if (!known)
-            m_signInFailures.remove(accountKey(userId));
-        if (!deviceId.isEmpty()) {
-            m_signInFailures.remove(deviceKey(userId, deviceId));
-            QStringList &devices = m_knownDevices[userId];
-            devices.removeAll(deviceHash(deviceId));
-            devices.append(deviceHash(deviceId));
-            while (devices.size() > knownDevicesPerAccount)
-                devices.removeFirst();
-        }
-        return account;
+    PendingSignIn pending;
+    pending.userId = account->userId;
+    pending.passwordDigest = account->passwordDigest;
+    pending.address = address;
+    pending.deviceId = deviceId;
+    pending.knownDevice = isKnownDevice(account->userId, deviceId);
+    if (pending.knownDevice) {
+        failed(deviceKey(pending.userId, deviceId));
+    } else {
+        const SignInFailures before = m_signInFailures.value(address);
+        pending.addressFailures = before.count;
+        pending.addressLastFailure = before.last;
+        failed(address);
+        failed(pairKey(pending.userId, address));
+        failed(accountKey(pending.userId));
     }
-    if (known) {
-        failed(deviceKey(userId, deviceId));
+    return pending;
+}
+
+bool AccountStore::passwordMatches(const QString &passwordDigest, const QString &password)
+{
+    DemoAccount account;
+    account.passwordDigest = passwordDigest;
+    return !password.isEmpty() && account.hasPassword(password);
+}
+
+const DemoAccount *AccountStore::finishSignIn(const PendingSignIn &pending, bool matched)
+{
+    const DemoAccount *account = findById(pending.userId);
+    // Gone, or its password changed, while the digest was worked out.
+    if (!matched || !account || account->passwordDigest != pending.passwordDigest)
         return nullptr;
+    const QString &userId = pending.userId;
+    if (!pending.knownDevice)
+        unfailed(pending);
+    m_signInFailures.remove(pairKey(userId, pending.address));
+    // The owner signing in on their phone does not hand a guesser elsewhere a fresh budget.
+    if (!pending.knownDevice)
+        m_signInFailures.remove(accountKey(userId));
+    if (!pending.deviceId.isEmpty()) {
+        m_signInFailures.remove(deviceKey(userId, pending.deviceId));
+        QStringList &devices = m_knownDevices[userId];
+        devices.removeAll(deviceHash(pending.deviceId));
+        devices.append(deviceHash(pending.deviceId));
+        while (devices.size() > knownDevicesPerAccount)
+            devices.removeFirst();
     }
-    failed(address);
-    failed(pairKey(userId, address));
-    failed(accountKey(userId));
-    return nullptr;
+    return account;
 }
 
 int AccountStore::signUpWait(const QString &address)

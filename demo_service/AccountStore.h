@@ -184,6 +184,26 @@ public:
     // A right one remembers the device.
     const DemoAccount *signIn(const QString &identifier, const QString &type, const QString &password,
                               const QString &address, const QString &deviceId = {});
+    // The sign-in in three steps, so that the slow digest can be worked out
+    // off the request thread: begin (none when there is no such account, or
+    // it must wait; the attempt counts as a wrong one from now, so that
+    // attempts under way at once get no more than one after another),
+    // passwordMatches on any thread, then finish with its outcome.
+    struct PendingSignIn
+    {
+        QString userId;
+        QString passwordDigest;
+        QString address;
+        QString deviceId;
+        bool knownDevice = false;
+        // The address's wrong passwords before this attempt counted as one.
+        int addressFailures = 0;
+        QDateTime addressLastFailure;
+    };
+    std::optional<PendingSignIn> beginSignIn(const QString &identifier, const QString &type, const QString &address,
+                                             const QString &deviceId);
+    static bool passwordMatches(const QString &passwordDigest, const QString &password);
+    const DemoAccount *finishSignIn(const PendingSignIn &pending, bool matched);
     // Whether the account signed in from that device before.
     bool isKnownDevice(const QString &userId, const QString &deviceId) const;
     // Sign-ups: at most signUpsPerAddress from one address in signUpWindowSeconds.
@@ -341,6 +361,7 @@ private:
     };
     int waitOf(const QString &key, int (*delay)(int)) const;
     void failed(const QString &key);
+    void unfailed(const PendingSignIn &pending);
     void forgetOldFailures();
     QString recoveryDigest(const QString &slug, const QString &code) const;
     // The account that identifier and type name, or null.

@@ -1,5 +1,6 @@
 #include "DemoBookingService.h"
 
+#include "AccountEndpoints.h"
 #include "BookingStore.h"
 #include "AccountStore.h"
 #include "DatabaseLock.h"
@@ -389,6 +390,8 @@ void DemoBookingService::sendNotification(const QString &userId, const QString &
 // the connection close.
 DemoBookingService::~DemoBookingService()
 {
+    // A digest under way reports to this object: it ends first.
+    m_digests.waitForDone();
     if (m_server) {
         SupportEndpoints::forget(origin());
     }
@@ -624,7 +627,61 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
         play(*scripted, socket, closeAfter);
         return;
     }
+    if (recorded.method == u"POST" && recorded.path == u"passangers/login") {
+        signInOffThread(recorded, socket, closeAfter);
+        return;
+    }
     play(safeBuiltInReply(recorded), socket, closeAfter);
+}
+
+// A slow digest on the one request thread would hold every other client
+// for its time: a flood of sign-ins would slow every read.
+void DemoBookingService::signInOffThread(const RecordedRequest &request, QTcpSocket *socket, bool closeAfter)
+{
+    const auto callOf = [this](const RecordedRequest &of) {
+        return EndpointCall{of, {}, origin(), m_bookings.get(), m_accounts.get(), m_state.get(), m_payments.get()};
+    };
+    const auto refused = [] {
+        return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
+    };
+    AccountEndpoints::LoginStart start;
+    try {
+        start = AccountEndpoints::beginLogin(callOf(request));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The booking demo service could not read a sign-in -" << error.what();
+        keepRequestChanges();
+        play(refused(), socket, closeAfter);
+        return;
+    }
+    if (start.reply) {
+        keepRequestChanges();
+        play(ScriptedReply::json(start.reply->status, start.reply->body), socket, closeAfter);
+        return;
+    }
+    const AccountStore::PendingSignIn pending = *start.pending;
+    const QString password = start.password;
+    const QPointer<QTcpSocket> target(socket);
+    m_digests.start([this, request, pending, password, target, closeAfter, callOf, refused] {
+        const bool matched = AccountStore::passwordMatches(pending.passwordDigest, password);
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, pending, matched, target, closeAfter, callOf, refused] {
+                ScriptedReply reply = refused();
+                try {
+                    const EndpointReply answer = AccountEndpoints::finishLogin(callOf(request), pending, matched);
+                    reply = ScriptedReply::json(answer.status, answer.body);
+                } catch (const std::exception &error) {
+                    qWarning().noquote() << "The booking demo service could not finish a sign-in -" << error.what();
+                }
+                if (!keepRequestChanges())
+                    reply = ScriptedReply::json(503, ServiceEnvelope::failure(
+                                                         503, u"The booking service could not save this change, so "
+                                                              "nothing was changed. Please try again."_s));
+                if (target)
+                    play(reply, target, closeAfter);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // A handler that trips over a request it did not expect (a value of another

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -186,6 +187,8 @@ private:
     RecordedRequest record(const QHttpServerRequest &request) const;
     std::optional<ScriptedReply> takeScript(const RecordedRequest &request);
     void play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter);
+    // A sign-in, its password digest worked out off the request thread.
+    void signInOffThread(const RecordedRequest &request, QTcpSocket *socket, bool closeAfter);
     ScriptedReply safeBuiltInReply(const RecordedRequest &request);
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
     ScriptedReply handlerReply(const RecordedRequest &request);
@@ -233,4 +236,6 @@ private:
     FakeCardProcessor m_cardProcessor;
     FakePayPal m_payPal;
     std::unique_ptr<PayLaterEndpoints> m_payLater;
+    // Password digests, off the request thread; waited for before the state they report to goes.
+    QThreadPool m_digests;
 };
