@@ -216,9 +216,16 @@ private slots:
                  qPrintable(route));
         QVERIFY(app.shoot(u"home-after-switch-ar"_s));
 
+        // The entry as kept (English names, its ids), repeated as a tap on it is.
         const auto searches = registry.findOrPut<RecentSearches>();
         form->setFromLocation(std::nullopt, QString());
-        QCOMPARE(searches->repeat(searches->rows().constFirst().toMap()), RecentSearches::Repeat::Ready);
+        QVariantMap kept;
+        for (const QVariant &entry : settings->recentSearches()) {
+            if (entry.toMap().value(u"pick_location_id"_s).toString() == u"1"_s)
+                kept = entry.toMap();
+        }
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(searches->repeat(kept), RecentSearches::Repeat::Ready);
         QCOMPARE(form->fromName(), cairoArabic);
         QCOMPARE(form->toName(), alexandriaArabic);
     }

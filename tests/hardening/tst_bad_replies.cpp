@@ -308,7 +308,7 @@ class TestBadReplies : public QObject
              {u"tickets/round-trip-payment-process"_s}},
             {"paymentSuccessAPI", withBody(&R::paymentSuccessAPI, confirmation),
              u"POST"_s, {u"tickets/payment-sucess-static"_s}},
-            {"requestToSessionEnd", [](QObject *c, R::Callback cb) { R::requestToSessionEnd(u"42"_s, R::Body{{"session_id", "ses-7"}}, c, cb); },
+            {"requestToSessionEnd", [](QObject *c, R::Callback cb) { R::requestToSessionEnd(u"42"_s, R::Body{{"subtrip_id", "42"}, {"journeyDate", "2030-01-02"}, {"seatnumbers", "3"}}, c, cb); },
              u"POST"_s, {u"tickets/deleteHoldSeat/42"_s}},
             {"onlinePaymentOptions", noArgs(&R::onlinePaymentOptions), u"GET"_s, {u"paymethods"_s}},
             {"onlinePaymentStripeSecretKey", noArgs(&R::onlinePaymentStripeSecretKey), u"GET"_s,

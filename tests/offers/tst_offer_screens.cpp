@@ -11,6 +11,7 @@
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "common/MoneyText.h"
+#include "platform/Clock.h"
 #include "platform/MessageHost.h"
 #include "controllers/booking/BookingController.h"
 #include "controllers/offers/OfferController.h"
@@ -117,6 +118,10 @@ private slots:
                                       15000);
             const Json sent = env.service().requestsTo(u"triplist"_s, u"POST"_s).last().json();
             QCOMPARE(QString::fromStdString(sent.value("offer", std::string())), chosen.code.value_or(QString()));
+            // The offer's first day may have gone: never searched for a day that has passed.
+            const QDate day = QDate::fromString(QString::fromStdString(sent.value("journeydate", std::string())),
+                                                u"yyyy-MM-dd"_s);
+            QVERIFY(day.isValid() && day >= Platform::clock().now().date());
             QVERIFY(!sent.value("pick_location_id", std::string()).empty());
             QVERIFY(!sent.value("drop_location_id", std::string()).empty());
         } else {
@@ -126,10 +131,11 @@ private slots:
             QCOMPARE(booking->selectedOffer(), chosen);
         }
         if (searches) {
-            // The results (this offer's first day has gone: none), with no
-            // plea to search over them.
+            // The results (today's trips, or none once the day's last bus
+            // has left), with no plea to search over them.
             QTRY_VERIFY_WITH_TIMEOUT(app.item(u"tripResultsPage"_s), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(app.item(u"noTripsState"_s), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(booking->tripsLoaded(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.item(u"noTripsState"_s) || app.item(u"tripCard0"_s), 15000);
             QVERIFY(app.still());
             for (const auto &bar : MessageHost::instance().snackBarHistory())
                 QVERIFY2(bar.title != CtmStrings::keyApplyOffer(), qPrintable(bar.message));

@@ -287,8 +287,12 @@ private slots:
             "POST", "tickets/payment-sucess-static", Headers::Token, BodyForm::Exact,
             "{\"order_id\":\"ord-9\",\"status\":\"success\"}");
         row("requestToSessionEnd",
-            [](QObject *c, R::Callback cb) { R::requestToSessionEnd(u"42"_s, R::Body{{"session_id", "ses-7"}}, c, cb); },
-            "POST", "tickets/deleteHoldSeat/42", Headers::Token, BodyForm::Exact, "{\"session_id\":\"ses-7\"}");
+            [](QObject *c, R::Callback cb) {
+                const R::Body seats{{"subtrip_id", "42"}, {"journeyDate", "2030-01-02"}, {"seatnumbers", "3"}};
+                R::requestToSessionEnd(u"42"_s, seats, c, cb);
+            },
+            "POST", "tickets/deleteHoldSeat/42", Headers::Token, BodyForm::Exact,
+            "{\"subtrip_id\":\"42\",\"journeyDate\":\"2030-01-02\",\"seatnumbers\":\"3\"}");
         row("getPublicIp",
             [](QObject *c, R::Callback cb) {
                 R::getPublicIp(c, [cb](QString ip) { cb(HttpResult::success(HttpResponse(200, ip.toUtf8()))); });

@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(412));
-        QCOMPARE(names.size(), 412);
-        QCOMPARE(keys.size(), 410);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(425));
+        QCOMPARE(names.size(), 425);
+        QCOMPARE(keys.size(), 423);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));
