@@ -37,6 +37,12 @@ if [ "${BUS_SKIP_SANITIZERS:-0}" = "1" ]; then
   ./scripts/check-deps.sh build-tests
   cmake --build build-tests -j "$jobs"
   "${reader[@]}" "${xvfb[@]}" ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600
+  # The screens that search trips once more with the clock at 23:35, when
+  # every sample trip of the day has left: a test that passes only earlier
+  # in the day fails here whatever the hour. faketime moves every process's
+  # clock by one offset, so the app, the service and the test agree, and
+  # time still runs. (Not in the sanitizer build below: libfaketime's start
+  # deadlocks under AddressSanitizer's interceptors.)
   late=$(printf %+d $(( $(date -d "today 23:35" +%s) - $(date +%s) )))
   FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 "${xvfb[@]}" faketime -f "$late" \
     ctest --test-dir build-tests --output-on-failure -j "$jobs" --timeout 600 -L clock
@@ -74,16 +80,6 @@ echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
   "${reader[@]}" "${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
-
-  # The screens that search trips once more with the clock at 23:35, when
-  # every sample trip of the day has left: a test that passes only earlier
-  # in the day fails here whatever the hour CI runs. faketime moves every
-  # process's clock by one offset, so the app, the service and the test
-  # agree, and time still runs.
-  echo "== The trip-searching screens again at 23:35"
-  late=$(printf %+d $(( $(date -d "today 23:35" +%s) - $(date +%s) )))
-  "${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
-    faketime -f "$late" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -L clock
 )
 
 # --- Fuzz stage ---------------------------------------------------------------
