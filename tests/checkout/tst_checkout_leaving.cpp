@@ -448,9 +448,14 @@ private slots:
         MessageHost::instance().clearHistory();
         Navigator::instance().replaceAllNamed(u"/find_ticket"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!checkout->isPaying(), slowMs);
+        // A read-back already on its way when the road was replaced may
+        // still arrive; after it, nothing more.
         const qsizetype asked = env.service().requestsTo(u"/gateway/orders/"_s + order, u"GET"_s).size();
         QTest::qWait(500);
-        QCOMPARE(env.service().requestsTo(u"/gateway/orders/"_s + order, u"GET"_s).size(), asked);
+        const qsizetype settled = env.service().requestsTo(u"/gateway/orders/"_s + order, u"GET"_s).size();
+        QVERIFY2(settled <= asked + 1, qPrintable(u"%1 read-backs after %2"_s.arg(settled).arg(asked)));
+        QTest::qWait(1000);
+        QCOMPARE(env.service().requestsTo(u"/gateway/orders/"_s + order, u"GET"_s).size(), settled);
         const auto said = MessageHost::instance().snackBarHistory();
         QVERIFY2(said.isEmpty(), qPrintable(said.isEmpty() ? QString() : said.constFirst().message));
         QVERIFY(PaymentsUnderWay::instance().find(kept.key));

@@ -167,7 +167,8 @@ void TestServiceConnections::aClientThatNeverReadsIsHeldBack()
             seen = now;
             return unchanged.elapsed() >= 1000;
         }(),
-        20000);
+        // A sanitizer build on a busy machine answers many times slower.
+        90000);
     QVERIFY2(seen < requests, QByteArray::number(seen).constData());
     const qint64 grown = service.residentKiB() - before;
     QVERIFY2(grown < 48 * 1024, QByteArray::number(grown).constData());

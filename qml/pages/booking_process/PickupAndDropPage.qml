@@ -400,6 +400,13 @@ AppPage {
             Accessible.name: page.pageState.seatName(position.cell || ({}), label, selected)
             Accessible.description: takeable ? "" : page.pageState.seatWhyNot(position.cell || ({}), label)
             Accessible.onPressAction: clicked()
+            // The button's own checkable and checked: once a reader is on,
+            // the button copies them over the Accessible ones.
+            checkable: takeable
+            checked: selected
+            // A tap toggles checked before the page decides; the page's
+            // selection is the state shown.
+            onToggled: checked = Qt.binding(function() { return seat.selected })
             Accessible.checkable: takeable
             Accessible.checked: selected
             Accessible.readOnly: !takeable
