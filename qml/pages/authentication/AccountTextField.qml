@@ -86,6 +86,10 @@ ColumnLayout {
             // Reachable by Tab, so the text can be shown without a pointer.
             focusPolicy: Qt.TabFocus
             checkable: true
+            // The same for the accessible state, which Qt copies from the
+            // button only once a reader's bridge is on.
+            Accessible.checkable: true
+            Accessible.checked: checked
             Accessible.name: Strings.keyShowPassword
             Accessible.onPressAction: toggle()
             Accessible.onToggleAction: toggle()
