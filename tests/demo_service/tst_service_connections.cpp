@@ -187,7 +187,8 @@ void TestServiceConnections::aClientThatNeverReadsIsHeldBack()
             carried = got.right(marker.size() - 1);
             return answers >= requests;
         }(),
-        60000);
+        // 5,000 answers from a sanitizer build on a busy machine: minutes.
+        300000);
     QCOMPARE(answers, requests);
     QCOMPARE(greedy.state(), QAbstractSocket::ConnectedState);
 }

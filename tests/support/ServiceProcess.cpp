@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QProcessEnvironment>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,15 @@ ServiceProcess::ServiceProcess(Options options)
     arguments += m_options.arguments;
     m_process.setProgram(QString::fromUtf8(BUS_SERVICE_BINARY));
     m_process.setArguments(arguments);
+    // Under AddressSanitizer freed memory waits in a quarantine of up to
+    // 256 MiB before it is reused, so the service's resident memory would
+    // grow by that whatever it keeps; the memory the tests measure is what
+    // the service holds.
+    auto environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, (sanitizer.isEmpty() ? QString() : sanitizer + u':')
+                                              + u"quarantine_size_mb=0:thread_local_quarantine_size_kb=0"_s);
+    m_process.setProcessEnvironment(environment);
     if (m_options.openFilesLimit > 0) {
         const rlim_t limit = rlim_t(m_options.openFilesLimit);
         m_process.setChildProcessModifier([limit] {
