@@ -22,7 +22,12 @@ private slots:
 
     void selfTestLoadsEveryScreen()
     {
+        // Against a service of its own: whatever else listens on the default
+        // port (or nothing) decides neither the texts nor the pictures shown.
+        DemoBookingService service;
+        QVERIFY(service.listen());
         AppProcess app;
+        app.useService(service.origin());
         // Loading every screen takes seconds in a plain build, minutes under the
         // sanitizers on a busy 2-core machine.
         const int code = app.run({u"--self-test"_s}, 300000);

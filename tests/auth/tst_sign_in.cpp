@@ -274,7 +274,9 @@ private slots:
         QFETCH(QString, snackTitle);
         QFETCH(QString, snackMessage);
 
-        HttpClient::setTransferTimeoutMs(500);
+        // Short enough for the rows whose answer never comes, long enough for
+        // a password digest in a sanitizer build on a busy machine.
+        HttpClient::setTransferTimeoutMs(3000);
         const auto restore = qScopeGuard([] { HttpClient::setTransferTimeoutMs(HttpClient::defaultTransferTimeoutMs); });
         if (!reply.body.isEmpty() || reply.kind != ScriptedReply::Kind::Reply)
             env->service().script(u"POST"_s, u"passangers/login"_s, reply);
