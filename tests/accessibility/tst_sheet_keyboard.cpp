@@ -116,9 +116,10 @@ private slots:
         QQuickItem *room = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((room = openPopup(sheet)) != nullptr, 15000);
         QVERIFY(app.still());
-        // Opened: the keyboard is on one of its controls.
-        QTRY_VERIFY2(holds(room, focused()), qPrintable(focused() ? focused()->objectName() : u"none"_s));
-        QVERIFY(focused() != room);
+        // Opened (and loaded, where it loads first): the keyboard is on one
+        // of its controls, not on the sheet itself.
+        QTRY_VERIFY2_WITH_TIMEOUT(holds(room, focused()) && focused() != room,
+                                  qPrintable(focused() ? focused()->objectName() : u"none"_s), 15000);
         QVERIFY(app.shoot(u"sheet-"_s + sheet + u"-"_s + language));
         QStringList reached;
         for (int step = 0; step < 40; ++step) {

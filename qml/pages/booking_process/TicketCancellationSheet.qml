@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import BusApp.Texts
+import BusApp.Platform
 import "../../platform"
 
 // Cancels one ticket: the fee and refund preview, a note, the confirmation
@@ -20,6 +21,9 @@ BottomSheet {
 
     readonly property int step: sheet ? sheet.step : 0
     readonly property bool busy: sheet !== null && sheet.submitting
+    // Each step shows controls of its own (none while the preview loads):
+    // when the one with the keyboard is gone, the new step's first takes it.
+    onStepChanged: if (opened) Qt.callLater(function () { if (contentItem) TabOrder.takeKeyboard(contentItem.parent) })
 
     // The amount at the end of the row, always whole; the name takes what
     // the amount leaves and wraps. Anchored rather than laid out: a row
