@@ -65,7 +65,7 @@ class TestArabicScreens : public QObject
 
     void waitFor(const QString &name)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(item(name), qPrintable(u"no visible "_s + name), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(item(name), qPrintable(u"no visible "_s + name), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
         QVERIFY(app.settled());
         QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);

@@ -606,8 +606,11 @@ private slots:
                                {"seat_names", seat.toStdString()},
                                {"journey_date", travelDay().toString(u"yyyy-MM-dd"_s).toStdString()}};
             request.body = QByteArray::fromStdString(body.dump());
+            // Bound to this call: a reply that comes after the wait gave up
+            // finds it gone, not the caller's frame.
+            QObject context;
             std::optional<std::pair<int, Json>> got;
-            HttpClient::instance().send(std::move(request), nullptr, [&got](HttpResult r) {
+            HttpClient::instance().send(std::move(request), &context, [&got](HttpResult r) {
                 got = r.ok() ? std::pair{r->statusCode, Json::parse(r->body.toStdString(), nullptr, false)}
                              : std::pair{-1, Json()};
             });

@@ -103,8 +103,11 @@ class TestGatewayNotices : public QObject
         request.headers += extra;
         if (method == "POST")
             request.body = raw.isEmpty() ? QByteArray::fromStdString(body.dump()) : raw;
+        // Bound to this call: a reply that comes after the wait gave up
+        // finds it gone, not the caller's frame.
+        QObject context;
         std::optional<Reply> got;
-        HttpClient::instance().send(std::move(request), nullptr, [&got](HttpResult r) {
+        HttpClient::instance().send(std::move(request), &context, [&got](HttpResult r) {
             Reply reply;
             if (r.ok()) {
                 reply.status = r->statusCode;
@@ -114,7 +117,7 @@ class TestGatewayNotices : public QObject
             }
             got = reply;
         });
-        if (!QTest::qWaitFor([&got] { return got.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&got] { return got.has_value(); }, 30000))
             return {};
         return *got;
     }

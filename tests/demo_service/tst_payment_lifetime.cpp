@@ -80,8 +80,11 @@ class TestPaymentLifetime : public QObject
         if (!authorization.isEmpty())
             request.headers.append({u"Authorization"_s, QString::fromLatin1(authorization)});
         request.body = raw.isEmpty() ? QByteArray::fromStdString(body.dump()) : raw;
+        // Bound to this call: a reply that comes after the wait gave up
+        // finds it gone, not the caller's frame.
+        QObject context;
         std::optional<Reply> got;
-        HttpClient::instance().send(std::move(request), nullptr, [&got](HttpResult r) {
+        HttpClient::instance().send(std::move(request), &context, [&got](HttpResult r) {
             Reply reply;
             if (r.ok()) {
                 reply.status = r->statusCode;
@@ -89,7 +92,7 @@ class TestPaymentLifetime : public QObject
             }
             got = reply;
         });
-        if (!QTest::qWaitFor([&got] { return got.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&got] { return got.has_value(); }, 30000))
             return {};
         return *got;
     }

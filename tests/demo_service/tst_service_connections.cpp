@@ -77,7 +77,9 @@ QString uploadPhoto(quint16 port, const QByteArray &jpeg)
 }
 
 // A fresh client's countries: the status it got (0 for none) within the time.
-int countriesStatus(quint16 port, int timeoutMs = 5000)
+// Generous: "served meanwhile" is the question, not how fast (a loaded
+// sanitizer build answers many times slower); the benchmark times it.
+int countriesStatus(quint16 port, int timeoutMs = 30000)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);

@@ -160,7 +160,7 @@ public:
         QQuickItem *target = nullptr;
         QElapsedTimer waited;
         waited.start();
-        while (!(target = item(name)) && waited.elapsed() < 10000)
+        while (!(target = item(name)) && waited.elapsed() < settleLimitMs)
             QTest::qWait(20);
         if (!target || !settled())
             return false;
@@ -183,7 +183,7 @@ public:
         QQuickItem *field = nullptr;
         QElapsedTimer waited;
         waited.start();
-        while (!(field = item(name)) && waited.elapsed() < 10000)
+        while (!(field = item(name)) && waited.elapsed() < settleLimitMs)
             QTest::qWait(20);
         if (!field)
             return false;
