@@ -153,18 +153,29 @@ public:
         return true;
     }
 
+    // The control of that name once it shows and the window has settled.
+    // What showed first may be on a page on its way out (a page replaced or
+    // gone back from); once the window settles it is looked for again, on
+    // the page that stays. Null when it never showed within the limit.
+    QQuickItem *settledItem(const QString &name)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            if (item(name) && settled()) {
+                if (QQuickItem *target = item(name))
+                    return target;
+            }
+            QTest::qWait(20);
+        } while (waited.elapsed() < settleLimitMs);
+        return nullptr;
+    }
+
     // Waits until the control shows, brings it into view inside a Flickable
     // and clicks its centre. False when it never showed.
     bool click(const QString &name)
     {
-        QQuickItem *target = nullptr;
-        QElapsedTimer waited;
-        waited.start();
-        while (!(target = item(name)) && waited.elapsed() < settleLimitMs)
-            QTest::qWait(20);
-        if (!target || !settled())
-            return false;
-        target = item(name);
+        QQuickItem *target = settledItem(name);
         if (!target)
             return false;
         scrollIntoView(target);
@@ -180,11 +191,7 @@ public:
     // Gives the text field focus and types `text` into it, after emptying it.
     bool type(const QString &name, const QString &text)
     {
-        QQuickItem *field = nullptr;
-        QElapsedTimer waited;
-        waited.start();
-        while (!(field = item(name)) && waited.elapsed() < settleLimitMs)
-            QTest::qWait(20);
+        QQuickItem *field = settledItem(name);
         if (!field)
             return false;
         field->setProperty("text", QString());
