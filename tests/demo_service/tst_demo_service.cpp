@@ -795,6 +795,12 @@ void TestDemoService::sampleBookingsAgreeWithTheirTrips_data()
     QTest::addColumn<QString>("bookingId");
     QTest::newRow("Cairo to Hurghada") << u"BK-1002"_s;
     QTest::newRow("Cairo to Sharm El Sheikh") << u"BK-1007"_s;
+    QTest::newRow("Cairo to Alexandria, early bus") << u"BK-1001"_s;
+    QTest::newRow("Cairo to Alexandria, unpaid") << u"BK-1003"_s;
+    QTest::newRow("Alexandria to Cairo, past") << u"BK-1004"_s;
+    QTest::newRow("Cairo to Port Said, past") << u"BK-1005"_s;
+    QTest::newRow("Cairo to Alexandria, refunded") << u"BK-1006"_s;
+    QTest::newRow("Cairo to Alexandria, cancelled") << u"BK-1008"_s;
 }
 
 // A sample booking's places, stands, times and operator are those of its

@@ -246,10 +246,14 @@ void TestServiceLanguages::ticketNames_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("pickStand");
+    QTest::addColumn<QString>("dropStand");
 
-    // BK-1001: Cairo to Alexandria with Nile Express.
-    QTest::newRow("Arabic") << "ar"_ba << u"القاهرة"_s << u"الإسكندرية"_s << u"نايل إكسبريس"_s;
-    QTest::newRow("English") << "en"_ba << u"Cairo"_s << u"Alexandria"_s << u"Nile Express"_s;
+    // BK-1001: Cairo (Ramses Square) to Alexandria (Sidi Gaber) with Nile Express.
+    QTest::newRow("Arabic") << "ar"_ba << u"القاهرة"_s << u"الإسكندرية"_s << u"نايل إكسبريس"_s << u"ميدان رمسيس"_s
+                            << u"سيدي جابر"_s;
+    QTest::newRow("English") << "en"_ba << u"Cairo"_s << u"Alexandria"_s << u"Nile Express"_s << u"Ramses Square"_s
+                             << u"Sidi Gaber"_s;
 }
 
 void TestServiceLanguages::ticketNames()
@@ -258,6 +262,8 @@ void TestServiceLanguages::ticketNames()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, company);
+    QFETCH(QString, pickStand);
+    QFETCH(QString, dropStand);
 
     const Json reply = send("GET", Api::Booking, u"passangers/tickets"_s, language);
     Json ticket;
@@ -269,6 +275,8 @@ void TestServiceLanguages::ticketNames()
     QCOMPARE(text(ticket.value("pick_location_name", Json())), from);
     QCOMPARE(text(ticket.value("drop_location_name", Json())), to);
     QCOMPARE(text(ticket.value("company_name", Json())), company);
+    QCOMPARE(text(ticket.value("pick_stand_name", Json())), pickStand);
+    QCOMPARE(text(ticket.value("drop_stand_name", Json())), dropStand);
 }
 
 QTEST_MAIN(TestServiceLanguages)

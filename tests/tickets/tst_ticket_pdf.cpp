@@ -372,22 +372,32 @@ private slots:
         QCOMPARE(TicketInvoice::statusColor(b), colour);
     }
 
+    // Day, month, year with dashes, and the booking's time on a 12-hour
+    // clock with its marker, in the ticket's digits: the Arabic ticket says
+    // its date and time the way the English one does.
     void dates_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text"); // null for missing
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("dateTime");
-        QTest::newRow("date-time") << u"2025-03-09 14:05:00"_s << u"09-03-2025"_s << u"09-03-2025 02:05 PM"_s;
-        QTest::newRow("date") << u"2025-03-10"_s << u"10-03-2025"_s << u"10-03-2025 12:00 AM"_s;
-        QTest::newRow("not iso") << u"10/03/2025"_s << u"10/03/2025"_s << u"10/03/2025"_s;
-        QTest::newRow("missing") << QString() << u"N/A"_s << u"N/A"_s;
-        QTest::newRow("empty") << u""_s << u"N/A"_s << u"N/A"_s;
+        QTest::newRow("date-time") << u"en"_s << u"2025-03-09 14:05:00"_s << u"09-03-2025"_s << u"09-03-2025 02:05 PM"_s;
+        QTest::newRow("date") << u"en"_s << u"2025-03-10"_s << u"10-03-2025"_s << u"10-03-2025 12:00 AM"_s;
+        QTest::newRow("not iso") << u"en"_s << u"10/03/2025"_s << u"10/03/2025"_s << u"10/03/2025"_s;
+        QTest::newRow("missing") << u"en"_s << QString() << u"N/A"_s << u"N/A"_s;
+        QTest::newRow("empty") << u"en"_s << u""_s << u"N/A"_s << u"N/A"_s;
+        QTest::newRow("date-time, Arabic") << u"ar"_s << u"2025-03-09 14:05:00"_s << u"٠٩-٠٣-٢٠٢٥"_s
+                                           << u"٠٩-٠٣-٢٠٢٥ ٠٢:٠٥ م"_s;
+        QTest::newRow("morning, Arabic") << u"ar"_s << u"2025-03-10T09:30:00"_s << u"١٠-٠٣-٢٠٢٥"_s
+                                         << u"١٠-٠٣-٢٠٢٥ ٠٩:٣٠ ص"_s;
     }
     void dates()
     {
+        QFETCH(QString, language);
         QFETCH(QString, text);
         QFETCH(QString, date);
         QFETCH(QString, dateTime);
+        AppGlobals::setCurrentLanguageCode(language);
         const auto value = text.isNull() ? std::nullopt : std::optional<QString>(text);
         QCOMPARE(TicketInvoice::formatDate(value), date);
         QCOMPARE(TicketInvoice::formatDateTime(value), dateTime);

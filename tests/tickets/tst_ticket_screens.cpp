@@ -21,6 +21,7 @@
 #include "platform/ShareSheet.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QPainter>
 #include <QPdfDocument>
@@ -415,6 +416,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!details->loading() && details->pdfReady(), 15000);
         QVERIFY(env.service().lastRequest(u"tickets/bookingid/BK-1001"_s).has_value());
         QVERIFY(app.shoot(shot(u"details"_s, language)));
+        // Its stands in the passenger's language, on the page and on the
+        // ticket drawn from it (the text layer's presentation forms read as
+        // their letters).
+        {
+            const bool inArabic = language == u"ar"_s;
+            const QString pickStand = inArabic ? u"ميدان رمسيس"_s : u"Ramses Square"_s;
+            const QString dropStand = inArabic ? u"سيدي جابر"_s : u"Sidi Gaber"_s;
+            QCOMPARE(details->pickStand(), pickStand);
+            QCOMPARE(details->dropStand(), dropStand);
+            QVERIFY(details->preparedPdf().has_value());
+            QBuffer bytes;
+            bytes.setData(*details->preparedPdf());
+            QVERIFY(bytes.open(QIODevice::ReadOnly));
+            QPdfDocument ticket;
+            ticket.load(&bytes);
+            QCOMPARE(ticket.status(), QPdfDocument::Status::Ready);
+            const QString words = ticket.getAllText(0).text().normalized(QString::NormalizationForm_KC);
+            for (const QString &stand : {pickStand, dropStand})
+                QVERIFY2(words.contains(stand), qPrintable(stand + u" missing from:\n"_s + words));
+        }
         QVERIFY(app.click(u"shareTicketButton"_s));
         QTRY_COMPARE(shares->shared.size(), 1);
         QCOMPARE(QFileInfo(shares->shared.first().filePath).fileName(), u"ticket_BK-1001.pdf"_s);
