@@ -30,7 +30,11 @@ bool run(BookingController &controller, Request request)
 {
     QSignalSpy finished(&controller, &BookingController::standRequestFinished);
     (controller.*request)();
-    return finished.wait(15000);
+    if (!finished.wait(15000))
+        return false;
+    // Points that named stands the list lacked sent for the list too.
+    const bool points = request != &BookingController::standLocationCTR;
+    return !points || !controller.standLocationsOutdated() || finished.wait(15000);
 }
 
 QStringList standIds(const BookingController &controller)
@@ -194,6 +198,25 @@ private slots:
         // The same trip again adds no stand twice.
         BookingFlowHelper::loadStandPointsFromTrip(controller, trip);
         QCOMPARE(standIds(controller), QStringList({u"101"_s, u"102"_s, u"122"_s}));
+    }
+
+    // A trip that brings its boarding points only: the list then holds their
+    // stands, and the dropping points the service sends name stands it lacks.
+    // Their names are asked for, so no point is shown as an unknown stand.
+    void pointsOfUnlistedStandsBringTheirNames()
+    {
+        ServiceTestEnvironment env;
+        BookingController controller;
+        BookingFlowHelper::loadStandPointsFromTrip(controller, tripWith(R"({"subtrip_id": "503",
+            "pickup_points": [{"id": "p1", "time": "9:30 AM", "place": "Cairo Gateway Terminal", "pickid": "101"}]})"));
+        QVERIFY(!controller.standLocationsOutdated());
+        QVERIFY(run(controller, &BookingController::standDroppingCTR));
+        QCOMPARE(pointIds(controller.droppingPoints()), QStringList({u"d303"_s, u"d302"_s, u"d301"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(env.service().lastRequest(u"stands"_s).has_value(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.standName(u"121"_s), u"Moharam Bek Terminal"_s, 15000);
+        for (const auto &point : controller.droppingPoints())
+            QVERIFY2(!controller.standName(point.standId.value_or(QString())).isEmpty(), qPrintable(*point.id));
+        QVERIFY(!controller.standLocationsOutdated());
     }
 
     void aTripWithoutPointsKeepsNoneOfThePreviousTrip_data()

@@ -78,8 +78,10 @@ QString uploadPhoto(quint16 port, const QByteArray &jpeg)
 
 // A fresh client's countries: the status it got (0 for none) within the time.
 // Generous: "served meanwhile" is the question, not how fast (a loaded
-// sanitizer build answers many times slower); the benchmark times it.
-int countriesStatus(quint16 port, int timeoutMs = 30000)
+// sanitizer build answers many times slower; the benchmark times it), yet
+// well within the 30 s after which the service closes a client that reads
+// nothing, which a test holding one back must stay under.
+int countriesStatus(quint16 port, int timeoutMs = 15000)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -187,12 +189,14 @@ void TestServiceConnections::aClientThatNeverReadsIsHeldBack()
             const QByteArray got = carried + greedy.readAll();
             answers += countOf(got, marker);
             carried = got.right(marker.size() - 1);
-            return answers >= requests;
+            // Closed (the client read nothing for too long): said below, not waited for.
+            return answers >= requests || greedy.state() != QAbstractSocket::ConnectedState;
         }(),
         // 5,000 answers from a sanitizer build on a busy machine: minutes.
         300000);
+    QVERIFY2(greedy.state() == QAbstractSocket::ConnectedState,
+             qPrintable(u"closed after %1 of %2 answers"_s.arg(answers).arg(requests)));
     QCOMPARE(answers, requests);
-    QCOMPARE(greedy.state(), QAbstractSocket::ConnectedState);
 }
 
 // One that takes nothing of its answers for the time allowed is closed.

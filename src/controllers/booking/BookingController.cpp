@@ -527,6 +527,10 @@ void BookingController::requestStandList(StandList list)
         // Names asked for in a language since left are asked for again.
         if (list == StandList::Stands && answered)
             m_standLocationsLanguage = language;
+        // Points that name stands the list lacks: the names are asked for
+        // (once a reply of points; the list's own reply asks nothing more).
+        if (list != StandList::Stands && answered && standLocationsOutdated())
+            requestStandList(StandList::Stands);
         emit standRequestFinished();
     };
     switch (list) {
@@ -640,7 +644,16 @@ void BookingController::setStandLocations(std::vector<StandLocationModel> stands
 
 bool BookingController::standLocationsOutdated() const
 {
-    return m_standLocations.empty() || m_standLocationsLanguage != AppGlobals::currentLanguageCode();
+    if (m_standLocations.empty() || m_standLocationsLanguage != AppGlobals::currentLanguageCode())
+        return true;
+    // A list built so far from a trip's own points may lack the stands of
+    // the points the service sent since: those would be shown as unknown.
+    const auto listed = [this](const StandDroppingBoardModel &point) {
+        return !point.standId || std::any_of(m_standLocations.cbegin(), m_standLocations.cend(),
+                                              [&](const StandLocationModel &s) { return s.id == point.standId; });
+    };
+    return !std::all_of(m_boardingPoints.cbegin(), m_boardingPoints.cend(), listed)
+           || !std::all_of(m_droppingPoints.cbegin(), m_droppingPoints.cend(), listed);
 }
 
 void BookingController::setBoardingPoints(std::vector<StandDroppingBoardModel> points)
