@@ -16,9 +16,15 @@ Popup {
     // Pulled further than this, the sheet closes.
     readonly property real closeDistance: Math.min(height * 0.25, 160)
 
+    // Hidden by the view while a page pushed over it is up: still open for
+    // the navigator, so closing it then ends nothing.
+    property bool setAside: false
+
     modal: true
     closePolicy: Popup.CloseOnPressOutside
     onClosed: {
+        if (setAside)
+            return
         if (opener)
             TabOrder.giveBack(opener)
         Navigator.closeFromQml(entryId)

@@ -9,6 +9,10 @@ StackView {
     required property Item overlayParent
     property var frames: ({})
     property var overlays: ({})
+    // Sheets a page was pushed over (a notification tapped on a payment's
+    // sheet), by the id of the page they were open on: hidden, not closed,
+    // and shown again once that page is on top again.
+    property var setAside: ({})
 
     function frameProps(id, source, properties) {
         return { entryId: id, pageSource: source, pageProperties: properties || {} }
@@ -19,6 +23,34 @@ StackView {
         frames = copy
     }
 
+    function setAsideSheets() {
+        const below = stack.currentItem ? stack.currentItem.entryId : -1
+        const copy = setAside
+        for (const key in overlays) {
+            const popup = overlays[key]
+            if (!popup || !popup.visible || popup.setAside === undefined)
+                continue
+            popup.setAside = true
+            popup.close()
+            copy[key] = below
+        }
+        setAside = copy
+    }
+    function bringBackSheets(pageId) {
+        const copy = setAside
+        for (const key in copy) {
+            if (copy[key] !== pageId)
+                continue
+            delete copy[key]
+            const popup = overlays[key]
+            if (!popup)
+                continue
+            popup.setAside = false
+            popup.open()
+        }
+        setAside = copy
+    }
+
     Component {
         id: frameComponent
         PageFrame {}
@@ -27,6 +59,7 @@ StackView {
     Connections {
         target: Navigator
         function onPagePushed(id, source, properties) {
+            stack.setAsideSheets()
             stack.remember(id, stack.push(frameComponent, stack.frameProps(id, source, properties)))
         }
         function onPagesPopped(newTopId) {
@@ -37,6 +70,7 @@ StackView {
                 // Emptied: gone at once, so the navigator can let go of what
                 // the screens held right after, with no binding left to read it.
                 stack.clear(StackView.Immediate)
+            stack.bringBackSheets(newTopId)
         }
         function onPagesReplaced(fromId, id, source, properties) {
             const target = fromId === -1 ? null : (stack.frames[fromId] || null)
@@ -68,6 +102,9 @@ StackView {
             const copy = stack.overlays
             delete copy[id]
             stack.overlays = copy
+            const aside = stack.setAside
+            delete aside[id]
+            stack.setAside = aside
             // destroy() takes effect on the next pass of the event loop; the
             // navigator lets go of what the screen retained a while after
             // being told, so the popup's bindings never see those objects vanish.

@@ -3,9 +3,10 @@
 // Escape with a stand list open closes only the list, every control of the
 // wallet page asks before it cancels, a wallet check-out let go keeps its
 // order while a second check-out on the same trip is given up, a card page
-// whose road was replaced stops watching, and a card step whose answer
-// never comes is said within two seconds. Charges, bookings and refunds are
-// counted in the service's own records.
+// whose road was replaced stops watching, a card step whose answer
+// never comes is said within two seconds, and of two devices paying for the
+// same seat only the newer session charges. Charges, bookings and refunds
+// are counted in the service's own records.
 
 #include "AccountStore.h"
 #include "AppScreenHarness.h"
@@ -253,6 +254,25 @@ class TestCheckoutLeaving : public QObject
                 return true;
         }
         return false;
+    }
+
+    // A request of another client (the passenger's other device) over HTTP:
+    // the status (-1: no answer) and the body.
+    static std::pair<int, Json> sendAs(ServiceTestEnvironment &env, const QString &path, const Json &body,
+                                       const QByteArray &authorization)
+    {
+        HttpClient::Request request;
+        request.method = "POST";
+        request.url = QUrl(path.startsWith(u'/') ? env.service().origin() + path.mid(1) : env.service().apiBase() + path);
+        request.headers = {{u"Content-Type"_s, u"application/json"_s},
+                           {u"Authorization"_s, QString::fromLatin1(authorization)}};
+        request.body = QByteArray::fromStdString(body.dump());
+        std::optional<std::pair<int, Json>> got;
+        HttpClient::instance().send(std::move(request), nullptr, [&got](HttpResult r) {
+            got = r.ok() ? std::pair{r->statusCode, Json::parse(r->body.toStdString(), nullptr, false)}
+                         : std::pair{-1, Json()};
+        });
+        return QTest::qWaitFor([&got] { return got.has_value(); }, slowMs) ? *got : std::pair{-1, Json()};
     }
 
     std::shared_ptr<SettingController> m_settings;
@@ -535,6 +555,97 @@ private slots:
         QVERIFY2(since.elapsed() < 2500, qPrintable(QString::number(since.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"challengeCodeField"_s) != nullptr, slowMs);
         QVERIFY(env.service().gateway().charges().isEmpty());
+    }
+
+    // Two devices of one passenger tap Pay on the same seat at nearly the
+    // same moment, and both session requests reach the service before
+    // either gateway order exists (this app's answer comes late). Only the
+    // newer session can charge: this app's order is refused and its page
+    // says the payment was replaced, and the other device pays once.
+    void twoDevicesOnlyTheNewerCharges_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << u"en"_s;
+        QTest::newRow("Arabic") << u"ar"_s;
+    }
+    void twoDevicesOnlyTheNewerCharges()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        STEP(start(env, language));
+        QString seat;
+        STEP(toCheckout(0, seat));
+        // This app's session is made at once; its answer is held back.
+        env.service().script(u"POST"_s, u"tickets/payment-process"_s,
+                             ScriptedReply::handled().withDelay(3000).withTimes(1));
+        STEP(payBy(u"card"_s, false));
+        QTRY_VERIFY_WITH_TIMEOUT(env.service().lastRequest(u"tickets/payment-process"_s).has_value(), slowMs);
+        const Json record = env.service().lastRequest(u"tickets/payment-process"_s)->json();
+        QVERIFY(record.is_object());
+
+        // The other device, signed in as the same passenger, asks for the same seat.
+        const QByteArray other = "Bearer " + env.service().accounts().issueToken(m_passenger).toUtf8();
+        const auto [status, opened] = sendAs(env, u"tickets/payment-process"_s, record, other);
+        QCOMPARE(status, 200);
+        const QString second = QString::fromStdString(opened["data"]["sessionId"].value("id", std::string()));
+        QVERIFY(!second.isEmpty());
+        QVERIFY(env.service().gateway().orders().isEmpty());
+
+        // This app's answer arrives: the gateway opens no order for its replaced session.
+        QTRY_VERIFY_WITH_TIMEOUT(snackSaid(CtmStrings::keyPaymentSessionEnded()), slowMs);
+        for (const auto &snack : MessageHost::instance().snackBarHistory()) {
+            if (snack.message != CtmStrings::keyPaymentSessionEnded())
+                continue;
+            QCOMPARE(snack.title, CtmStrings::keyPaymentReplacedTitle());
+            QVERIFY2(snack.message.contains(language == u"ar"_s ? u"أحدث"_s : u"newer payment"_s),
+                     qPrintable(snack.message));
+        }
+        QVERIFY(env.service().gateway().orders().isEmpty());
+        QVERIFY(!snackSaid(CtmStrings::_getStr(std::nullopt, u"You cancelled the payment."_s, u"لقد ألغيت الدفع."_s)));
+        QVERIFY(app.shoot(u"two-devices-older-"_s + language));
+        auto checkout = ControllerRegistry::instance().find<CheckOutController>();
+        QVERIFY(checkout);
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isPaying(), slowMs);
+
+        // The other device pays by card and confirms.
+        const QByteArray merchant =
+            "Basic " + (QByteArray(FakeCardGateway::samplePublicKey) + ':' + FakeCardGateway::samplePassword).toBase64();
+        const qint64 amount = record.value("grandtotal", Json(0)).is_number()
+                                  ? record["grandtotal"].get<qint64>()
+                                  : QString::fromStdString(record.value("grandtotal", std::string())).toLongLong();
+        QVERIFY(amount > 0);
+        QString reference = u"QN"_s;
+        for (const QChar c : second)
+            if (c.isLetterOrNumber())
+                reference.append(c);
+        const auto [created, gateway] = sendAs(env, u"/gateway/checkout/session"_s,
+                                               {{"amount", amount}, {"currency", "EGP"},
+                                                {"merchantReferenceId", reference.left(32).toStdString()}},
+                                               merchant);
+        QCOMPARE(created, 200);
+        const std::string gatewaySession = gateway["session"].value("id", std::string());
+        const QString order = QString::fromStdString(gateway["order"].value("orderId", std::string()));
+        const auto [paid, card] = sendAs(env, u"/gateway/card/pay"_s,
+                                         {{"sessionId", gatewaySession}, {"number", "4111 1111 1111 1111"},
+                                          {"expiryMonth", "12"}, {"expiryYear", "2099"}, {"cvc", "123"},
+                                          {"holder", "Demo Passenger"}},
+                                         merchant);
+        QCOMPARE(paid, 200);
+        if (card.contains("threeDSecure"))
+            QCOMPARE(sendAs(env, u"/gateway/card/authenticate"_s,
+                            {{"sessionId", gatewaySession}, {"otp", FakeCardGateway::passingCode}}, merchant)
+                         .first,
+                     200);
+        const auto [confirmed, booked] = sendAs(env, u"tickets/payment-sucess-static"_s,
+                                                {{"session_id", second.toStdString()}, {"status", "sucess"},
+                                                 {"order_id", order.toStdString()},
+                                                 {"amount", QString::number(double(amount), 'f', 1).toStdString()}},
+                                                other);
+        QCOMPARE(confirmed, 200);
+        QCOMPARE(env.service().gateway().orders().size(), 1);
+        QCOMPARE(env.service().gateway().charges().size(), 1);
+        QCOMPARE(env.service().payments().bookings().size(), 1);
+        QVERIFY(env.service().gateway().refunds().isEmpty());
     }
 };
 

@@ -2,8 +2,9 @@
 // in English and Arabic, against the local booking service: the pay section
 // with the gateways the service lists (one card method), the Make Payment alert, the
 // Flutterwave form, the card sheet refusing a declined card, then paying, and the success page,
-// after which the booking shows as paid. Screenshots of each step go to the
-// test output folder.
+// after which the booking shows as paid; a notification list opened over the
+// card sheet and left with Back, which shows the same sheet again.
+// Screenshots of each step go to the test output folder.
 
 #include "AppScreenHarness.h"
 #include "PayLaterEndpoints.h"
@@ -15,14 +16,17 @@
 #include "common/AppLocale.h"
 #include "common/CtmStrings.h"
 #include "common/MoneyText.h"
+#include "controllers/fcm/FCMService.h"
 #include "controllers/settings/SettingController.h"
 #include "controllers/online_payment_intregration/StripePayLater.h"
 #include "controllers/tickets/BookingDetailsPageState.h"
 #include "platform/DeploymentSettings.h"
+#include "platform/LocalNotifications.h"
 #include "platform/MessageHost.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
+#include "platform/PushMessaging.h"
 
 #include <QtTest>
 
@@ -210,6 +214,80 @@ private slots:
         QCOMPARE(processor.succeededCount(), 1);
         QCOMPARE(env.service().payLater().recorded().size(), 1);
         QCOMPARE(env.service().requestsTo(u"tickets/laterpay"_s, u"POST"_s).size(), 1);
+    }
+
+    // A notification tapped while the card sheet is up opens its list over
+    // the booking, with the sheet out of the way; Back shows the same sheet
+    // again, with what was typed, and paying there charges once.
+    void backFromTheNotificationListShowsTheCardSheet_data() { AppScreenHarness::languageRows(); }
+    void backFromTheNotificationListShowsTheCardSheet()
+    {
+        QFETCH(QString, language);
+        ServiceTestEnvironment env;
+        DeploymentSettings::instance().set(u"stripe_payment_intents_url"_s,
+                                           env.service().origin() + u"stripe/v1/payment_intents"_s);
+        QVERIFY(app.useLanguage(language));
+        TestSession::signIn(env.service());
+        // The service's pushes reach the app as a device's would.
+        auto client = std::make_unique<LocalPushMessaging>();
+        auto *push = client.get();
+        Platform::setPushMessaging(std::move(client));
+        auto desktop = std::make_unique<DesktopLocalNotifications>();
+        auto *notifications = desktop.get();
+        Platform::setLocalNotifications(std::move(desktop));
+        bool ready = false;
+        push->initialize(PushOptions{}, [&ready](const QString &) { ready = true; });
+        QTRY_VERIFY(ready);
+        connect(&env.service(), &DemoBookingService::notificationSent, push,
+                [push](const QString &, const QString &id, const QString &subject, const QString &message) {
+                    RemoteMessage m;
+                    m.messageId = id;
+                    m.notification = RemoteNotification{subject, message};
+                    push->inject(m);
+                });
+        FCMService fcm;
+        std::optional<QString> started;
+        fcm.initFCM([&started](const QString &error) { started = error; });
+        QTRY_VERIFY(started.has_value());
+
+        auto &nav = Navigator::instance();
+        nav.replaceAll({QUrl(u"qrc:/qml/pages/booking_process/BookingHistoryPage.qml"_s), {}});
+        QVERIFY(app.click(u"ticketCardOpen_BK-1003"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"payOption_5"_s), longWait);
+        QVERIFY(app.click(u"payOption_5"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"stripeRePaymentTile"_s), longWait);
+        QVERIFY(app.click(u"stripeRePaymentTile"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"paymentSheetAmount"_s), longWait);
+        const int sheet = nav.topEntryId();
+        const QString card = QString::fromLatin1(FakeCardProcessor::payingCard);
+        QVERIFY(app.type(u"paymentSheetCardNumber"_s, card));
+
+        const QString passenger = Platform::preferences().getString(u"uId"_s).value_or(QString());
+        env.service().sendNotification(passenger, u"Seat changed"_s, u"Your seat is now 14."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!notifications->shown().isEmpty(), longWait);
+        QVERIFY(notifications->tap(notifications->shown().constLast().id));
+        QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), u"/notification_list"_s, longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"notificationList"_s), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"paymentSheetAmount"_s), longWait);
+        QVERIFY(nav.entry(sheet));
+        QVERIFY(app.shoot(u"repayment-sheet-under-notifications-"_s + language));
+
+        MessageHost::instance().closeSnackBar();
+        nav.back();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"paymentSheetAmount"_s), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"notificationList"_s), longWait);
+        QCOMPARE(nav.topEntryId(), sheet);
+        QCOMPARE(textOf(u"paymentSheetCardNumber"_s).remove(u' '), QString(card).remove(u' '));
+        QCOMPARE(env.service().cardProcessor().succeededCount(), 0);
+
+        QVERIFY(app.type(u"paymentSheetExpiry"_s, u"12/34"_s));
+        QVERIFY(app.type(u"paymentSheetCvc"_s, u"123"_s));
+        QVERIFY(app.click(u"paymentSheetPay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"successFulPage"_s), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(u"paymentSheetAmount"_s), longWait);
+        QCOMPARE(env.service().cardProcessor().intents().size(), 1);
+        QCOMPARE(env.service().cardProcessor().succeededCount(), 1);
+        QCOMPARE(env.service().payLater().recorded().size(), 1);
     }
 };
 

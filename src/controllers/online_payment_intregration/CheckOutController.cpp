@@ -79,8 +79,11 @@ CheckOutController::CheckOutController(QObject *parent) : Controller(parent)
 
     m_gatewayWait.setSingleShot(true);
     connect(&m_gatewayWait, &QTimer::timeout, this, &CheckOutController::onGatewayWaitOver);
-    m_confirmRetry.setSingleShot(true);
-    connect(&m_confirmRetry, &QTimer::timeout, this, &CheckOutController::paymentSuccessAPI);
+    connect(&m_confirmation, &CheckOutConfirmation::confirmingChanged, this,
+            &CheckOutController::setIsConfirmingPayment);
+    connect(&m_confirmation, &CheckOutConfirmation::booked, this, &CheckOutController::finishBooking);
+    connect(&m_confirmation, &CheckOutConfirmation::notBooked, this, &CheckOutController::afterGatewayCall);
+    connect(&m_confirmation, &CheckOutConfirmation::leftToService, this, &CheckOutController::onLeftToTheService);
 }
 
 CheckOutController::~CheckOutController()
@@ -111,7 +114,7 @@ void CheckOutController::onClose()
     disconnect(&Navigator::instance(), nullptr, this, nullptr);
     endCheckoutRoad();
     m_gatewayWait.stop();
-    m_confirmRetry.stop();
+    m_confirmation.stopRetrying();
     _closeBlockingLoaderIfOpen();
 }
 
@@ -243,7 +246,7 @@ void CheckOutController::onRemainingSecondsChanged()
         return;
     // Never under an open payment: its seats stay held and its pages stay
     // until the gateway has answered (or the paid order is confirmed).
-    if (m_gatewayCallOpen || m_unconfirmed || m_sessionRequestOpen) {
+    if (m_gatewayCallOpen || m_confirmation.hasPaidOrder() || m_sessionRequestOpen) {
         m_timeoutHeldBack = true;
         return;
     }
@@ -290,20 +293,7 @@ void CheckOutController::onStackChanged()
         if (!m_paying && !m_sessionRequestOpen)
             releaseLeftRoad();
     }
-    if (m_signInEntry >= 0 && !Navigator::instance().entry(m_signInEntry))
-        m_signInEntry = -1;
-    // A sign-in ends with a change of pages: the paying passenger back, the
-    // paid order is confirmed as it was; anyone else, it is left to the
-    // gateway's notice. Signed out still, it waits without asking again.
-    if (m_waitingForPayer && m_unconfirmed && !m_isConfirmingPayment) {
-        if (payerSignedIn())
-            m_confirmRetry.start(m_confirmRetryMs);
-        else if (otherPassengerSignedIn())
-            QTimer::singleShot(0, this, [self = QPointer<CheckOutController>(this)] {
-                if (self && self->m_waitingForPayer && self->otherPassengerSignedIn())
-                    self->leaveToTheService();
-            });
-    }
+    m_confirmation.pagesChanged();
 }
 
 void CheckOutController::beginCheckoutRoad(int seatPageEntryId)

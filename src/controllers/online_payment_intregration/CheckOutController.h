@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckOutConfirmation.h"
 #include "CheckoutRecords.h"
 #include "common/PaymentsUnderWay.h"
 #include "PaymentState.h"
@@ -161,14 +162,14 @@ public:
     CheckoutProfile checkoutProfile() const;
     std::optional<QString> profileFirstName() const { return checkoutProfile().firstName; }
     std::optional<QString> profileLoginMobile() const { return checkoutProfile().loginMobile; }
-    bool hasUnconfirmedPayment() const { return m_unconfirmed.has_value(); }
+    bool hasUnconfirmedPayment() const { return m_confirmation.hasPaidOrder(); }
     // Some check-out, wherever its pages went, has a payment under way.
     static bool paymentUnderWay() { return s_paymentsUnderWay > 0; }
 
     // How long the gateway's card and wallet calls are waited for, and the
     // first pause before a confirmation is sent again (it doubles up to 30 s).
     void setGatewayWaitMs(int cardMs, int walletMs);
-    void setConfirmationRetryMs(int ms) { m_confirmRetryMs = m_confirmRetryNextMs = ms; }
+    void setConfirmationRetryMs(int ms) { m_confirmation.setRetryMs(ms); }
 
     static constexpr auto paymentInProgressMessage = "A payment is still in progress. Please wait for it to finish.";
     static constexpr auto paymentReceivedTitle = "Payment Received";
@@ -286,15 +287,7 @@ protected:
     void onClose() override;
 
 private:
-    // A paid order: the session, the gateway's answer and the amount charged.
-    struct PaidOrder
-    {
-        QString sessionId;
-        Json gatewayReply;
-        double amount = 0.0;
-        // The service's id of the passenger who paid ("" when not known).
-        QString passengerId;
-    };
+    using PaidOrder = CheckOutConfirmation::PaidOrder;
 
     // What a seat check held, as the release names it.
     struct HeldSeats
@@ -329,28 +322,11 @@ private:
     void onGatewayAnswer(quint64 call, PaidOrder order, CardGatewayOutcome outcome);
     static QString gatewayErrorText(const CardGatewayOutcome &outcome);
     void afterGatewayCall();
-    void onConfirmationReply(const HttpResult &result);
     // The booking has been confirmed: the success page, or only a word when
     // this check-out's pages went and another booking's road is on.
     void finishBooking(std::optional<BookingHistoryModel> booking);
-    // This check-out's payment, app-wide, under its seats' key.
-    void notePaymentUnderWay(const QString &method, const QString &state);
-    static QString signedInPassenger();
-    // A payment of the passenger for the same seats: read back from the
-    // gateway; `over` runs when it can no longer take money, else it is
-    // shown (seats, how it stands, until when) with a way to check again.
-    void showPaymentUnderWay(const PaymentsUnderWay::Payment &payment, std::function<void()> over);
-    void askToSignInAgain();
-    // Whether the confirmation may go now: a session is stored, it is not the
-    // one the service refused, and it is the paying passenger's.
-    bool payerSignedIn() const;
-    bool otherPassengerSignedIn() const;
-    // Signed out (or refused as signed out): one sign-in page, and the
-    // confirmation waits for the paying passenger.
-    void waitForPayer();
-    // Another passenger signed in: their session is never used for this
-    // order; the gateway's notice books it for the passenger who paid.
-    void leaveToTheService();
+    // The order is left to the gateway's notice: another passenger signed in.
+    void onLeftToTheService();
     void onSessionAnswered();
     void onHoldRanOut();
     void onRemainingSecondsChanged();
@@ -390,33 +366,22 @@ private:
 
     std::optional<Json> m_bookingRecord;
     std::optional<HeldSeats> m_held;
-    // The seats being paid for, as PaymentsUnderWay names them.
-    QString m_seatsKey;
-    std::optional<PaidOrder> m_unconfirmed;
+    // The payment's record app-wide and the confirmation of its paid order.
+    CheckOutConfirmation m_confirmation;
     bool m_gatewayCallOpen = false;
     bool m_gatewayTimedOut = false;
     bool m_timeoutHeldBack = false;
-    bool m_toldPaymentReceived = false;
     quint64 m_gatewayCallSeq = 0;
     int m_gatewayTopBefore = -1;
     int m_cardWaitMs = 600 * 1000;
     int m_walletWaitMs = 900 * 1000;
-    int m_confirmRetryMs = 2000;
-    int m_confirmRetryNextMs = 2000;
     QTimer m_gatewayWait;
-    QTimer m_confirmRetry;
     QMetaObject::Connection m_orderOpened;
 
     bool m_paying = false;
     // From the payment session's request until its answer: the hold's
     // time-out waits for it (the session holds the seats afresh).
     bool m_sessionRequestOpen = false;
-    // The sign-in page opened for a confirmation the service refused as
-    // signed out; the confirmation goes again once it has left.
-    int m_signInEntry = -1;
-    bool m_waitingForPayer = false;
-    // The session the service refused the confirmation under (401).
-    QString m_refusedToken;
     static int s_paymentsUnderWay;
     bool m_loaderOpen = false;
     int m_roadEntryId = -1;

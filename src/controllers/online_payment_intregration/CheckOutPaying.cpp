@@ -1,14 +1,14 @@
 // The paying road of the check-out controller: seat check, payment session,
-// the gateway's call and its judging, confirmation of a paid order, release
-// of held seats.
+// the gateway's call and its judging, the success page once the paid order
+// is booked, release of held seats. The payment's record and the
+// confirmation of a paid order are CheckOutConfirmation's.
 
 #include "CheckOutController.h"
 
 #include "CheckoutRecords.h"
+#include "CheckoutReplies.h"
 #include "PhoneInputDialogState.h"
 #include "common/ApiURL.h"
-#include "common/AppGlobals.h"
-#include "common/AppLocale.h"
 #include "common/CtmAlertDialog.h"
 #include "common/CtmColors.h"
 #include "common/CtmStrings.h"
@@ -21,7 +21,6 @@
 #include "controllers/booking/BookingFlowHelper.h"
 #include "controllers/booking/FindTicketController.h"
 #include "controllers/profile/ProfileController.h"
-#include "local_store/DBHelper.h"
 #include "models/BookingHistoryModel.h"
 #include "models/JsonRead.h"
 #include "platform/Clock.h"
@@ -43,46 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 using Json = nlohmann::ordered_json;
-
-
-bool statusIsSuccess(const Json &reply)
-{
-    return reply.is_object() && reply.value("status", Json()) == "success";
-}
-
-bool responseIs200(const Json &reply)
-{
-    if (!reply.is_object())
-        return false;
-    const auto it = reply.find("response");
-    return it != reply.end() && it->is_number() && it->get<double>() == 200;
-}
-
-// The decoded body of a reply, or the text to show for a request or a body
-// that failed.
-std::optional<Json> decoded(const HttpResult &result, const QString &label, QString &failure)
-{
-    try {
-        if (!result)
-            std::rethrow_exception(result.error());
-        return RestApiStatus::decodeBody(*result, label);
-    } catch (...) {
-        failure = RestApiStatus::friendlyError(std::current_exception());
-        if (failure.isEmpty())
-            failure = CtmStrings::_getStr(std::nullopt, u"Unknown error"_s, u"خطأ غير معروف"_s);
-        return std::nullopt;
-    }
-}
-
-QString textAt(const Json &reply, const char *key)
-{
-    if (!reply.is_object())
-        return {};
-    const auto it = reply.find(key);
-    if (it == reply.end() || it->is_null())
-        return {};
-    return JsonRead::textForm(*it).trimmed();
-}
+using Replies = CheckoutReplies;
 
 void errorSnack(const QString &title, const QString &message)
 {
@@ -144,7 +104,7 @@ int CheckOutController::s_paymentsUnderWay = 0;
 
 void CheckOutController::updatePaying()
 {
-    const bool paying = m_isBooking || m_gatewayCallOpen || m_isConfirmingPayment || m_unconfirmed.has_value();
+    const bool paying = m_isBooking || m_gatewayCallOpen || m_isConfirmingPayment || m_confirmation.hasPaidOrder();
     if (paying == m_paying)
         return;
     m_paying = paying;
@@ -167,7 +127,7 @@ bool CheckOutController::refuseWhilePaying()
         errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), CtmStrings::keyPaymentInProgress());
         return true;
     }
-    if (m_unconfirmed) {
+    if (m_confirmation.hasPaidOrder()) {
         // Paid already: confirm that payment, never open a second one.
         paymentSuccessAPI();
         return true;
@@ -186,14 +146,14 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
     // Only the signed-in passenger's payment counts here: another's is held
     // (and refused) by the service itself.
     if (const auto underWay = PaymentsUnderWay::instance().find(seatsKey);
-        underWay && (underWay->passengerId.isEmpty() || underWay->passengerId == signedInPassenger())) {
+        underWay && (underWay->passengerId.isEmpty() || underWay->passengerId == CheckOutConfirmation::signedInPassenger())) {
         const QPointer<CheckOutController> self(this);
-        return showPaymentUnderWay(*underWay, [self, seatBookingData, trip] {
+        return m_confirmation.showUnderWay(*underWay, m_paymentPlugin, [self, seatBookingData, trip] {
             if (self)
                 self->bookingProcess(seatBookingData, trip);
         });
     }
-    m_seatsKey = seatsKey;
+    m_confirmation.setSeatsKey(seatsKey);
     // This check-out's ticket is not known yet: the success page must never
     // offer an older one.
     m_booking->setLastBooking(std::nullopt);
@@ -221,8 +181,9 @@ void CheckOutController::bookingProcess(const Json &seatBookingData, const FindT
     // takes the passenger to that leg's map.
     std::optional<HeldSeats> outbound;
     if (m_savedFirstLeg && m_savedFirstLeg->is_object()) {
-        outbound = HeldSeats{textAt(*m_savedFirstLeg, "subtrip_id"), textAt(*m_savedFirstLeg, "journeyDate"),
-                             textAt(*m_savedFirstLeg, "seatnumbers")};
+        outbound = HeldSeats{Replies::textAt(*m_savedFirstLeg, "subtrip_id"),
+                             Replies::textAt(*m_savedFirstLeg, "journeyDate"),
+                             Replies::textAt(*m_savedFirstLeg, "seatnumbers")};
         if (outbound->subtripId.isEmpty() || outbound->seatNames.isEmpty())
             outbound.reset();
     }
@@ -246,14 +207,14 @@ void CheckOutController::checkSeatsThen(const HeldSeats &leg, int seatMapEntry, 
             if (!self)
                 return;
             QString failure;
-            const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
+            const auto reply = Replies::decoded(result, u"tickets/checkseats/client"_s, failure);
             if (!reply)
                 return self->failBooking(failure);
             if (self->failOnLostSeats(result, *reply, seatMapEntry))
                 return;
-            if (!statusIsSuccess(*reply))
+            if (!Replies::statusIsSuccess(*reply))
                 return self->failBooking(CheckoutRecords::apiErrorMessage(*reply));
-            if (!responseIs200(*reply)) {
+            if (!Replies::responseIs200(*reply)) {
                 self->setIsBooking(false);
                 self->_closeBlockingLoaderIfOpen();
                 return self->onSessionAnswered();
@@ -313,11 +274,11 @@ void CheckOutController::holdSeatsForTrip(const FindTicketListModel &trip, const
             if (!self)
                 return;
             QString failure;
-            const auto reply = decoded(result, u"tickets/checkseats/client"_s, failure);
+            const auto reply = Replies::decoded(result, u"tickets/checkseats/client"_s, failure);
             bool held = false;
             if (!reply) {
                 errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
-            } else if (statusIsSuccess(*reply) && responseIs200(*reply)) {
+            } else if (Replies::statusIsSuccess(*reply) && Replies::responseIs200(*reply)) {
                 self->m_booking->startSessionTimer();
                 self->m_held = heldSeats;
                 held = true;
@@ -391,7 +352,7 @@ void CheckOutController::slotBookingProcess(const FindTicketListModel &trip)
             } else if (firstLeg) {
                 // A first leg stored for this search is sent as it was stored.
                 record = CheckoutRecords::normalised(*firstLeg);
-                if (textAt(record, "ticket_token").isEmpty())
+                if (Replies::textAt(record, "ticket_token").isEmpty())
                     record["ticket_token"] = token.toStdString();
             } else {
                 record = CheckoutRecords::normalised(CheckoutRecords::oneWayBooking(leg, token));
@@ -415,11 +376,11 @@ void CheckOutController::sendBookingRecord(Json record, bool roundTrip)
         if (!self)
             return;
         QString failure;
-        const auto reply = decoded(result, u"tickets/payment-process"_s, failure);
+        const auto reply = Replies::decoded(result, u"tickets/payment-process"_s, failure);
         if (!reply)
             return self->failBooking(failure);
         if (result->statusCode == 409 && reply->is_object()
-            && textAt(reply->value("data", Json()), "reason") == u"payment_waiting"_s) {
+            && Replies::textAt(reply->value("data", Json()), "reason") == u"payment_waiting"_s) {
             // Paid already (on another device, perhaps): the seats are not
             // lost, and no error is shown over a payment taken.
             self->setIsBooking(false);
@@ -597,7 +558,7 @@ void CheckOutController::startGatewayCall(bool wallet, const Json &options)
     const PaidOrder order{
         m_sessionId, Json(), chargedAmount(),
         Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString())};
-    notePaymentUnderWay(wallet ? u"wallet"_s : u"card"_s, u"open"_s);
+    m_confirmation.recordOpened(wallet ? u"wallet"_s : u"card"_s, m_sessionId);
     const QPointer<CheckOutController> self(this);
     auto done = [self, call, order](CardGatewayOutcome outcome) {
         if (self)
@@ -610,15 +571,8 @@ void CheckOutController::startGatewayCall(bool wallet, const Json &options)
     disconnect(m_orderOpened);
     m_orderOpened = connect(client.get(), &CardGatewayClient::orderOpened, this,
                             [this, call](const QString &orderId, const QDateTime &ends) {
-                                if (call != m_gatewayCallSeq)
-                                    return;
-                                auto payment = PaymentsUnderWay::instance().find(m_seatsKey);
-                                if (!payment)
-                                    return;
-                                payment->orderId = orderId;
-                                if (ends.isValid())
-                                    payment->until = ends;
-                                PaymentsUnderWay::instance().put(*payment);
+                                if (call == m_gatewayCallSeq)
+                                    m_confirmation.recordOrder(orderId, ends);
                             });
     if (wallet)
         client->startWalletQr(options, std::move(done));
@@ -651,7 +605,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     _closeBlockingLoaderIfOpen();
 
     if (outcome.error == CardGatewayOutcome::ErrorKind::Unsettled) {
-        PaymentsUnderWay::instance().setState(m_seatsKey, u"unknown"_s);
+        m_confirmation.recordState(u"unknown"_s);
         // Perhaps paid: the gateway tells the service of a paid order, which
         // books it. Neither failed nor cancelled, and the seats are not
         // released from here.
@@ -672,7 +626,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
     }
     if (outcome.failed()) {
         // Refused before the gateway took anything.
-        PaymentsUnderWay::instance().remove(m_seatsKey);
+        m_confirmation.forgetRecord();
         if (outcome.code == u"SessionEnded"_s)
             errorSnack(CtmStrings::keyPaymentReplacedTitle(), CtmStrings::keyPaymentSessionEnded());
         else if (!late)
@@ -680,19 +634,19 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         return afterGatewayCall();
     }
     if (!outcome.reply) {
-        PaymentsUnderWay::instance().remove(m_seatsKey);
+        m_confirmation.forgetRecord();
         if (!late)
             _onPaymentFailed(CtmStrings::_getStr(std::nullopt, u"Null response from payment gateway."_s, u"لم يصل أي رد من بوابة الدفع."_s));
         return afterGatewayCall();
     }
     const Json &reply = *outcome.reply;
-    const QString message = textAt(reply, "responseMessage");
+    const QString message = Replies::textAt(reply, "responseMessage");
     const auto orElse = [&message](const QString &fallback) { return message.isEmpty() ? fallback : message; };
     switch (CheckoutRecords::paymentState(reply)) {
     case PaymentState::success:
-        PaymentsUnderWay::instance().setState(m_seatsKey, u"paid"_s);
+        m_confirmation.recordState(u"paid"_s);
         order.gatewayReply = reply;
-        m_unconfirmed = std::move(order);
+        m_confirmation.paid(std::move(order));
         updatePaying();
         paymentSuccessAPI();
         return;
@@ -701,7 +655,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         break;
     case PaymentState::cancelled: {
         // Said as it happened: only a cancel on this device is the passenger's own.
-        const QString reason = textAt(reply, "cancelReason");
+        const QString reason = Replies::textAt(reply, "cancelReason");
         if (reason == u"replaced"_s) {
             errorSnack(CtmStrings::keyPaymentReplacedTitle(), CtmStrings::keyPaymentReplaced());
             break;
@@ -728,7 +682,7 @@ void CheckOutController::onGatewayAnswer(quint64 call, PaidOrder order, CardGate
         break;
     }
     // The gateway has said this order took nothing.
-    PaymentsUnderWay::instance().remove(m_seatsKey);
+    m_confirmation.forgetRecord();
     afterGatewayCall();
 }
 
@@ -808,85 +762,7 @@ void CheckOutController::_showPhoneInputDialog(const QString &initialPhone, Phon
 
 void CheckOutController::paymentSuccessAPI()
 {
-    if (!m_unconfirmed || m_isConfirmingPayment)
-        return;
-    m_confirmRetry.stop();
-    if (!payerSignedIn())
-        return waitForPayer();
-    m_waitingForPayer = false;
-    setIsConfirmingPayment(true);
-    const Json record =
-        CheckoutRecords::confirmation(m_unconfirmed->sessionId, m_unconfirmed->gatewayReply, m_unconfirmed->amount);
-    const QPointer<CheckOutController> self(this);
-    Repository::paymentSuccessAPI(record, this, [self](HttpResult result) {
-        if (self)
-            self->onConfirmationReply(result);
-    });
-}
-
-void CheckOutController::onConfirmationReply(const HttpResult &result)
-{
-    if (result && result->statusCode == 401)
-        return askToSignInAgain();
-    QString failure;
-    std::optional<Json> reply;
-    if (result)
-        reply = decoded(result, u"tickets/payment-sucess-static"_s, failure);
-    // Only a reply the service could have meant for this order ends it: a
-    // server error (whatever its body), a gateway time-out or a busy answer
-    // says nothing about the order.
-    const int status = result ? result->statusCode : 0;
-    const bool definite = reply && status < 500 && status != 408 && status != 429;
-    if (!definite) {
-        // No answer: the order is paid, so it is confirmed again (the same
-        // record) until the service answers. The passenger hears once that
-        // the payment arrived. Still confirming meanwhile: the road has not
-        // ended.
-        if (!m_toldPaymentReceived) {
-            m_toldPaymentReceived = true;
-            CtmAlertDialog::successAlertDialog(CtmStrings::keyPaymentReceivedTitle(),
-                                               CtmStrings::keyPaymentReceivedMessage());
-        }
-        m_confirmRetry.start(m_confirmRetryNextMs);
-        m_confirmRetryNextMs = std::min(m_confirmRetryNextMs * 2, 30000);
-        setIsConfirmingPayment(false);
-        return;
-    }
-    m_unconfirmed.reset();
-    setIsConfirmingPayment(false);
-    m_toldPaymentReceived = false;
-    m_confirmRetryNextMs = m_confirmRetryMs;
-    // The service has answered for the order: booked, or refunded.
-    PaymentsUnderWay::instance().remove(m_seatsKey);
-
-    if (reply->is_array() && reply->empty())
-        return finishBooking(std::nullopt);
-    if (reply->is_object()) {
-        if (result->statusCode == 200 && statusIsSuccess(*reply)) {
-            // The order is paid and confirmed: an unreadable booking record
-            // only costs the ticket's shortcut on the success page.
-            std::optional<BookingHistoryModel> booking;
-            const auto data = reply->find("data");
-            if (data != reply->end() && data->is_object()) {
-                try {
-                    booking = BookingHistoryModel::fromJson(*data);
-                } catch (const Json::exception &error) {
-                    debugPrint(u"[API] Payment confirmed, booking record not readable: "_s
-                               + QString::fromStdString(JsonRead::reason(error)));
-                }
-            }
-            return finishBooking(std::move(booking));
-        }
-        const QString message = textAt(*reply, "message");
-        errorSnack(CtmStrings::_getStr(std::nullopt, u"Booking Failed"_s, u"فشل الحجز"_s),
-                   message.isEmpty() ? CtmStrings::_getStr(std::nullopt, u"Failed to confirm booking with server."_s,
-                                                           u"تعذر تأكيد الحجز مع الخادم."_s)
-                                     : message);
-        return afterGatewayCall();
-    }
-    errorSnack(CtmStrings::_getStr(std::nullopt, u"Booking Error"_s, u"خطأ في الحجز"_s),
-               CtmStrings::_getStr(std::nullopt, u"Received unexpected response from server: "_s, u"وصل رد غير متوقع من الخادم: "_s) + QString::fromUtf8(result->body));
-    afterGatewayCall();
+    m_confirmation.confirm();
 }
 
 void CheckOutController::finishBooking(std::optional<BookingHistoryModel> booking)
@@ -915,126 +791,9 @@ void CheckOutController::finishBooking(std::optional<BookingHistoryModel> bookin
     BookingFlowHelper::finishBooking(std::move(booking));
 }
 
-QString CheckOutController::signedInPassenger()
+void CheckOutController::onLeftToTheService()
 {
-    return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
-}
-
-void CheckOutController::showPaymentUnderWay(const PaymentsUnderWay::Payment &payment, std::function<void()> over)
-{
-    // The order is read back from the gateway first: one that can take no
-    // money any more no longer blocks the seats.
-    const QPointer<CheckOutController> self(this);
-    const auto judge = [self, payment, over](std::optional<Json> order) {
-        if (!self)
-            return;
-        const QString status = order ? textAt((*order)["order"], "status").toLower() : QString();
-        if (status == u"cancelled"_s || status == u"failed"_s || status == u"expired"_s
-            || status == u"refunded"_s) {
-            PaymentsUnderWay::instance().remove(payment.key);
-            return over();
-        }
-        QString stands = CtmStrings::keyPaymentStandsOpen();
-        if (status == u"paid"_s || payment.state == u"paid"_s)
-            stands = CtmStrings::keyPaymentStandsPaid();
-        else if (status.isEmpty() && payment.state != u"open"_s)
-            stands = CtmStrings::keyPaymentStandsUnknown();
-        const QString language = AppGlobals::currentLanguageCode();
-        const QLocale locale(language == u"ar"_s ? QLocale::Arabic : QLocale::English);
-        const QString seats = payment.key.section(u'|', 2);
-        const QString until = payment.until.isValid()
-                                  ? locale.toString(payment.until.toLocalTime(), u"d MMM, h:mm AP"_s)
-                                  : CtmStrings::keyPaymentStandsUnknown();
-        const QString message = CtmStrings::keyPaymentUnderWaySeats()
-                                    .arg(AppLocale::shownDigits(seats, language), stands, until);
-        CtmAlertDialog::ConfirmationOptions options;
-        options.cancelText = CtmStrings::keyClose();
-        options.confirmBtnColor = CtmColors::primaryColor();
-        CtmAlertDialog::showConfirmationDialog(
-            CtmStrings::keyPaymentUnderWayTitle(), message, CtmStrings::keyCheckAgain(),
-            [self, payment, over] {
-                if (!self)
-                    return;
-                if (const auto still = PaymentsUnderWay::instance().find(payment.key))
-                    return self->showPaymentUnderWay(*still, over);
-                over();
-            },
-            std::move(options));
-    };
-    if (payment.orderId.isEmpty() || !m_paymentPlugin)
-        return judge(std::nullopt);
-    m_paymentPlugin->readOrder(payment.orderId, judge);
-}
-
-void CheckOutController::notePaymentUnderWay(const QString &method, const QString &state)
-{
-    if (m_seatsKey.isEmpty())
-        return;
-    PaymentsUnderWay::Payment payment;
-    payment.key = m_seatsKey;
-    payment.method = method;
-    payment.passengerId = signedInPassenger();
-    payment.sessionId = m_sessionId;
-    payment.state = state;
-    // Until the gateway has said when its session ends: the longest one it opens.
-    payment.until = Platform::clock().now().addSecs(15 * 60);
-    PaymentsUnderWay::instance().put(payment);
-}
-
-void CheckOutController::askToSignInAgain()
-{
-    // Signed out while paying: the order is paid all the same. It stays
-    // unconfirmed (its seats held) and is confirmed under the same session
-    // and order once the paying passenger has signed in again.
-    debugPrint(u"[API] Payment confirmation: the session has ended (401)"_s);
-    m_refusedToken = DBHelper::getToken().value_or(QString());
-    setIsConfirmingPayment(false);
-    waitForPayer();
-}
-
-bool CheckOutController::payerSignedIn() const
-{
-    const QString token = DBHelper::getToken().value_or(QString()).trimmed();
-    if (token.isEmpty() || token == m_refusedToken)
-        return false;
-    if (!m_unconfirmed || m_unconfirmed->passengerId.isEmpty())
-        return true;
-    return Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString())
-           == m_unconfirmed->passengerId;
-}
-
-bool CheckOutController::otherPassengerSignedIn() const
-{
-    const QString token = DBHelper::getToken().value_or(QString()).trimmed();
-    if (token.isEmpty() || token == m_refusedToken || !m_unconfirmed || m_unconfirmed->passengerId.isEmpty())
-        return false;
-    const QString signedIn =
-        Platform::preferences().getString(QString::fromLatin1(UserPreferences::userIdKey)).value_or(QString());
-    return !signedIn.isEmpty() && signedIn != m_unconfirmed->passengerId;
-}
-
-void CheckOutController::waitForPayer()
-{
-    if (otherPassengerSignedIn())
-        return leaveToTheService();
-    m_waitingForPayer = true;
-    // One sign-in page for the whole wait: none while one is on the stack.
-    auto &navigator = Navigator::instance();
-    if ((m_signInEntry >= 0 && navigator.entry(m_signInEntry)) || navigator.routeNames().contains(u"/login"_s))
-        return;
-    errorSnack(CtmStrings::keySignInAgainTitle(), CtmStrings::keySignInToConfirmBooking());
-    m_signInEntry = navigator.pushNamed(u"/login"_s);
-}
-
-void CheckOutController::leaveToTheService()
-{
-    debugPrint(u"[API] Payment confirmation left to the gateway's notice: another passenger signed in"_s);
-    m_waitingForPayer = false;
-    m_unconfirmed.reset();
-    m_confirmRetry.stop();
-    m_toldPaymentReceived = false;
     endCheckoutRoad();
-    // Nothing of the payer's payment is told to the passenger signed in now.
     afterGatewayCall();
 }
 
@@ -1046,13 +805,13 @@ void CheckOutController::releaseNamed(const Json &named, bool quiet, std::functi
     // reaches the service.
     Repository::requestToSessionEnd(m_tripId, named, nullptr, [quiet, done](HttpResult result) {
         QString failure;
-        const auto reply = decoded(result, u"tickets/deleteHoldSeat"_s, failure);
+        const auto reply = Replies::decoded(result, u"tickets/deleteHoldSeat"_s, failure);
         if (!reply) {
             if (!quiet)
                 errorSnack(CtmAlertDialog::serverErrorTitle(), failure);
             return done(false);
         }
-        if (statusIsSuccess(*reply))
+        if (Replies::statusIsSuccess(*reply))
             return done(true);
         if (!quiet)
             errorSnack(CtmAlertDialog::serverErrorTitle(), CtmStrings::_getStr(std::nullopt, u"Something went to wrong"_s, u"حدث خطأ ما"_s));
@@ -1066,8 +825,8 @@ void CheckOutController::releaseLeftRoad()
         const Json &first = *m_savedFirstLeg;
         Json named = Json::object();
         for (const char *key : {"subtrip_id", "journeyDate", "seatnumbers"})
-            named[key] = textAt(first, key).toStdString();
-        if (!textAt(named, "subtrip_id").isEmpty() && !textAt(named, "seatnumbers").isEmpty())
+            named[key] = Replies::textAt(first, key).toStdString();
+        if (!Replies::textAt(named, "subtrip_id").isEmpty() && !Replies::textAt(named, "seatnumbers").isEmpty())
             releaseNamed(named, true, [](bool) {});
     }
     if (holdsSeats())
@@ -1087,7 +846,7 @@ void CheckOutController::releaseOwnHold(bool quiet, ReleaseDone done)
     };
     // Seats being paid for stay held: a gateway call that answers later, or
     // a paid order awaiting its confirmation, must find them.
-    if (m_gatewayCallOpen || m_unconfirmed) {
+    if (m_gatewayCallOpen || m_confirmation.hasPaidOrder()) {
         debugPrint(u"[API] Seat release held back: a payment is open"_s);
         if (!quiet)
             errorSnack(CtmStrings::_getStr(std::nullopt, u"Payment Pending"_s, u"الدفع قيد الانتظار"_s), CtmStrings::keyPaymentInProgress());
