@@ -113,11 +113,14 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<int>>("rows");
-        QTest::newRow("empty shows all in order") << QString() << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("empty shows all in order") << QString() << QList<int>{0, 1, 2, 3, 4, 5};
         QTest::newRow("capitals") << u"ALEX"_s << QList<int>{1};
         QTest::newRow("anywhere, any case") << u"a"_s << QList<int>{0, 1, 2, 3};
         QTest::newRow("leading space") << u" el"_s << QList<int>{3};
         QTest::newRow("arabic") << u"قاهر"_s << QList<int>{4};
+        QTest::newRow("arabic, plain alef for hamza") << u"اسكن"_s << QList<int>{5};
+        QTest::newRow("arabic, ha for ta marbuta") << u"القاهره"_s << QList<int>{4};
+        QTest::newRow("arabic, with a vowel mark") << u"الْقاهرة"_s << QList<int>{4};
         QTest::newRow("nothing") << u"zzz"_s << QList<int>{};
     }
     void locationFilter()
@@ -126,11 +129,11 @@ private slots:
         QFETCH(QList<int>, rows);
         const QList<CountryWiseAreaModel> items{area("1", u"Cairo"_s), area("2", u"Alexandria"_s),
                                                 area("3", u"Aswan"_s), area("4", u"Sharm El Sheikh"_s),
-                                                area("5", u"القاهرة"_s)};
+                                                area("5", u"القاهرة"_s), area("6", u"الإسكندرية"_s)};
         QCOMPARE(SearchLocationSheet::filter(items, query), rows);
         QList<CountryWiseAreaModel> withNameless = items;
-        withNameless << area("6", std::nullopt);
-        QCOMPARE(SearchLocationSheet::filter(withNameless, query).contains(5), query.isEmpty());
+        withNameless << area("7", std::nullopt);
+        QCOMPARE(SearchLocationSheet::filter(withNameless, query).contains(6), query.isEmpty());
     }
 
     // A pick runs the caller's action, then back: which closes a showing

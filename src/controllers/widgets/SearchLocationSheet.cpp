@@ -40,6 +40,34 @@ void SearchLocationSheet::setItems(QList<CountryWiseAreaModel> items)
     filterItems(m_query);
 }
 
+namespace {
+
+// What a passenger types and a place's name, compared as a reader of either
+// script compares them: whatever the case, and in Arabic whatever the form
+// of alef, alef maqsura or ta marbuta typed (few type the hamza of
+// "الإسكندرية"), without vowel marks or the stretching tatweel.
+QString folded(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text.toLower()) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x064B && u <= 0x0652) || u == 0x0640 || u == 0x0670)
+            continue;
+        if (u == 0x0622 || u == 0x0623 || u == 0x0625 || u == 0x0671)
+            out += QChar(0x0627);
+        else if (u == 0x0649)
+            out += QChar(0x064A);
+        else if (u == 0x0629)
+            out += QChar(0x0647);
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 QList<int> SearchLocationSheet::filter(const QList<CountryWiseAreaModel> &items, const QString &query)
 {
     QList<int> rows;
@@ -48,9 +76,9 @@ QList<int> SearchLocationSheet::filter(const QList<CountryWiseAreaModel> &items,
             rows << i;
         return rows;
     }
-    const QString needle = query.toLower();
+    const QString needle = folded(query);
     for (int i = 0; i < items.size(); ++i) {
-        if (items[i].name && items[i].name->toLower().contains(needle))
+        if (items[i].name && folded(*items[i].name).contains(needle))
             rows << i;
     }
     return rows;
