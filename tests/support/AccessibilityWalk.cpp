@@ -108,6 +108,11 @@ void walk(QAccessibleInterface *iface, const QSet<QString> &glyphs, QStringList 
     const bool pressable = item && item->inherits("QQuickAbstractButton");
     const bool interactive = isInteractive(role)
                              && ((role != QAccessible::PageTab && role != QAccessible::ListItem) || pressable);
+    // A page is what a screen reader names on arriving: it says where the
+    // passenger is, in its title or its bar's words.
+    if (role == QAccessible::PageTab && !pressable && item && item->inherits("QQuickPage") && item->isVisible()
+        && name.isEmpty())
+        problems << QStringLiteral("page with no name: %1").arg(describe(iface));
     if (interactive && item && item->isEnabled()) {
         if (name.isEmpty())
             problems << QStringLiteral("no name: %1").arg(describe(iface));

@@ -14,6 +14,9 @@ AppPage {
     objectName: "pickupAndDropPage"
 
     required property QtObject pageState
+    // Its bar shows no words: a screen reader names the page by the
+    // operator whose seats it shows, as the card at its top does.
+    title: pageState ? pageState.companyName : ""
     // The trip record as handed over by its card.
     property var trip: ({})
     property string subtripId
