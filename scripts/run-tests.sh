@@ -21,10 +21,6 @@ export PATH="/usr/sbin:/usr/bin:/sbin:/bin${PATH:+:$PATH}"
 ./scripts/install-deps.sh
 jobs="$(nproc)"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
-# The suite runs without a screen reader's listener: under one
-# (scripts/with-reader.sh) the passenger form typed from the keyboard still
-# fails, see docs/reliability.md. The test that listens on the
-# accessibility bus starts its own.
 export QT_QUICK_CONTROLS_STYLE=Material
 
 # Debug builds (assertions on, no optimisation) with line tables only: the
@@ -78,7 +74,18 @@ echo "== Test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)"
-  "${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+  run=("${xvfb[@]}" env ${dri:+LD_PRELOAD="$dri"} ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900)
+  # The tests that show the app's window run as a screen reader's user meets
+  # the app: Qt's accessibility bridge on and a listener registered, so that
+  # the bridge asks every control and sends every event it has (a crash, a
+  # leak or a name that only a reader meets shows there). The rest run
+  # without. Both halves run, whatever the first one shows.
+  status=0
+  "${run[@]}" -LE reader || status=$?
+  echo "== Test the screens as a screen reader meets them (scripts/with-reader.sh)"
+  : > build-asan/reader-events.log
+  ./scripts/with-reader.sh --log build-asan/reader-events.log -- "${run[@]}" -L reader || status=$?
+  exit $status
 )
 
 # --- Fuzz stage ---------------------------------------------------------------

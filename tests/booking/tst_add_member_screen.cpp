@@ -237,6 +237,44 @@ private slots:
         QCOMPARE(storedNames(), got);
     }
 
+    // Keys that arrive in a burst, as a screen reader's bridge hands them on
+    // once the reader has seen them: the button's key and what was typed
+    // after it are all queued before the first is handled. What follows the
+    // button belongs to the next seat's form, in the order it was typed.
+    void keysTypedAheadGoToTheNextForm_data() { languages(); }
+    void keysTypedAheadGoToTheNextForm()
+    {
+        QFETCH(QString, language);
+        startIn(language);
+        open(2);
+        QCOMPARE(textOf(u"memberNameField"_s), u"Demo"_s);
+        focus(u"saveMemberButton"_s);
+        const auto post = [this](QEvent::Type type, int key, const QString &text) {
+            QCoreApplication::postEvent(window, new QKeyEvent(type, key, Qt::NoModifier, text));
+        };
+        const auto postClick = [&post](int key, const QString &text = {}) {
+            post(QEvent::KeyPress, key, text);
+            post(QEvent::KeyRelease, key, text);
+        };
+        postClick(Qt::Key_Space, u" "_s);
+        for (const QChar c : u"Mona"_s)
+            postClick(Qt::Key_unknown, c);
+        postClick(Qt::Key_Tab);
+        for (const QChar c : u"01222222222"_s)
+            postClick(Qt::Key_unknown, c);
+        postClick(Qt::Key_Return);
+
+        QTRY_VERIFY(*closed);
+        QStringList got;
+        QStringList mobiles;
+        for (const auto &member : booking->passengers()) {
+            got << member.name.value_or(QString());
+            mobiles << member.mobile.value_or(QString());
+        }
+        QCOMPARE(got, (QStringList{u"Demo"_s, u"Mona"_s}));
+        QCOMPARE(mobiles, (QStringList{u"01000000001"_s, u"01222222222"_s}));
+    }
+
     // Back from the header's arrow: the typed change is dropped, nothing is
     // handed back and the stored list stays as it was.
     void backKeepsEverything_data() { languages(); }

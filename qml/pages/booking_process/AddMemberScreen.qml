@@ -32,10 +32,15 @@ AppPage {
     readonly property Item firstEmptyField: nameField.text === "" ? nameField
                                             : mobileField.text === "" ? mobileField : saveButton
     initialFocusItem: firstEmptyField
+    // At once, while the key that moved on is still being handled: with a
+    // screen reader's bridge on, the keys typed after it are handed on in a
+    // burst once the reader has seen them, and a focus move made later
+    // would land after some of them (typed into the old field) and then
+    // send the next Tab one field too far.
     Connections {
         target: page.controller
-        function onCurrentIndexChanged() {
-            Qt.callLater(function () { page.firstEmptyField.forceActiveFocus(Qt.OtherFocusReason) })
+        function onNextFormShown() {
+            page.firstEmptyField.forceActiveFocus(Qt.OtherFocusReason)
         }
     }
 

@@ -130,6 +130,7 @@ void AddMemberController::setCurrentIndex(int index)
 
 void AddMemberController::showForm(int index)
 {
+    const bool another = index != m_currentIndex;
     setCurrentIndex(index);
     const Member member = index < memberCount() ? m_members[std::size_t(index)] : Member{};
     setName(member.name.value_or(QString()));
@@ -138,6 +139,8 @@ void AddMemberController::showForm(int index)
     // The ticket goes to the first passenger's address for every seat.
     if (index == 0)
         setTicketEmail(member.ticketEmail.value_or(QString()));
+    if (another)
+        emit nextFormShown();
 }
 
 void AddMemberController::loadMembers(Done done)

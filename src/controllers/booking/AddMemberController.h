@@ -79,6 +79,8 @@ signals:
     void formChanged();
     void labelChanged();
     void updated();
+    // Another seat's form is up, its fields already filled in.
+    void nextFormShown();
     // The list was loaded from the box (true) or nothing usable was stored.
     void loadFinished(bool replaced);
     // The entry is complete: the passengers handed back.
