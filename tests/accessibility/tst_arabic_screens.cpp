@@ -65,10 +65,29 @@ class TestArabicScreens : public QObject
 
     void waitFor(const QString &name)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(item(name), qPrintable(u"no visible "_s + name), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(item(name), qPrintable(u"no visible "_s + name + u"; shown instead: "_s + shownInstead()),
+                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
         QVERIFY(app.settled());
         QTRY_VERIFY_WITH_TIMEOUT(popupsStill(), 30000);
+    }
+
+    // What the passenger has before them when a wait fails: the top entry,
+    // any message on screen and the loading dialog.
+    QString shownInstead() const
+    {
+        const auto *top = Navigator::instance().top();
+        QStringList seen{top ? top->name : u"nothing"_s};
+        // The last few messages (the history runs over the earlier rows).
+        const auto &snacks = MessageHost::instance().snackBarHistory();
+        for (qsizetype i = std::max<qsizetype>(0, snacks.size() - 3); i < snacks.size(); ++i)
+            seen << u"snack bar: "_s + snacks[i].title + u" / "_s + snacks[i].message;
+        const auto &dialogs = MessageHost::instance().dialogHistory();
+        for (qsizetype i = std::max<qsizetype>(0, dialogs.size() - 3); i < dialogs.size(); ++i)
+            seen << u"dialog: "_s + dialogs[i].title + u" / "_s + dialogs[i].message;
+        if (MessageHost::instance().isLoadingVisible())
+            seen << u"loading: "_s + MessageHost::instance().loadingMessage();
+        return seen.join(u"; "_s);
     }
 
     // Texts still loading settle within the wait; English that stays fails.
