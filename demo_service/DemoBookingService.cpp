@@ -304,8 +304,12 @@ void collectChanges(const Store &store, StoredTables &wholeTables, StoredRows &r
     }
     for (auto table = changes.rows().constBegin(); table != changes.rows().constEnd(); ++table) {
         auto &kept = rows[table.key()];
-        for (const QString &id : *table)
-            kept.insert(id, store.stored(table.key(), id));
+        if constexpr (requires { store.storedRows(table.key(), *table); }) {
+            kept.insert(store.storedRows(table.key(), *table));
+        } else {
+            for (const QString &id : *table)
+                kept.insert(id, store.stored(table.key(), id));
+        }
     }
 }
 
