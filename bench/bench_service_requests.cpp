@@ -797,7 +797,8 @@ int main(int argc, char *argv[])
 // bench moves. A seat check with them still in their time and after they
 // ended, in turn with one on a service of no session (goal: within 1.2x of
 // it), the binary's restart on that
-// file once they ended (goal: under 0.5 s), and the binary's memory over 40
+// file while they are in their time and once they ended (goal: under 0.5
+// s each), and the binary's memory over 40
 // sessions that each carry a 3 MB field it need not keep, after ten such
 // (goal: within 1.1x).
 bool measureAbandonedSessions(const QString &folder, bool quick)
@@ -872,11 +873,8 @@ bool measureAbandonedSessions(const QString &folder, bool quick)
         }
         met &= seatCheckRow("seat check, sessions still in their time", withNone, client);
     }
-    {
-        // Not a goal: a service stopped while they were open holds them again until they end.
-        ServiceProcess binary(file);
-        std::printf("  (restart with them still open: %.3f s)\n", binary.start() / 1000.0);
-    }
+    // A service stopped while they were open holds them again until they end.
+    met &= restartRow("restart, sessions still in their time");
     {
         // Past every hold and gateway session: the service ends them as it starts.
         now = now.addSecs(FakeCardGateway::sessionSeconds + 60);

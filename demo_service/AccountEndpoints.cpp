@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "BookingStore.h"
 #include "MultipartForm.h"
+#include "PasswordWork.h"
 
 #include <algorithm>
 
@@ -25,15 +26,6 @@ QString fieldOf(const MultipartForm &form, const QString &name)
     return part && !part->isFile() ? QString::fromUtf8(part->data) : QString();
 }
 
-EndpointReply login(const EndpointCall &call)
-{
-    AccountEndpoints::LoginStart start = AccountEndpoints::beginLogin(call);
-    if (start.reply)
-        return *start.reply;
-    return AccountEndpoints::finishLogin(
-        call, *start.pending, AccountStore::passwordMatches(start.pending->passwordDigest, start.password));
-}
-
 EndpointReply profileInfo(const EndpointCall &call)
 {
     const DemoAccount *account = call.passenger();
@@ -42,31 +34,43 @@ EndpointReply profileInfo(const EndpointCall &call)
     return EndpointReply::success(account->profileJson(), call.text(u"Profile"_s, u"الملف الشخصي"_s));
 }
 
-EndpointReply changePassword(const EndpointCall &call)
+// The old password is checked and the new one digested off the request
+// thread; the change holds only if no other change came in between.
+PasswordWork::Start changePassword(const EndpointCall &call)
 {
     const DemoAccount *account = call.passenger();
     if (!account)
-        return AccountEndpoints::needsSession();
+        return PasswordWork::answer(AccountEndpoints::needsSession());
     const auto form = MultipartForm::parse(call.request.header("Content-Type"), call.request.body);
     if (!form || form->parts.isEmpty())
-        return EndpointReply::failure(422, u"The password fields are required."_s);
-    using Change = AccountStore::PasswordChange;
-    switch (call.accountStore().changePassword(account->userId, fieldOf(*form, u"oldpassword"_s),
-                                               fieldOf(*form, u"password"_s), fieldOf(*form, u"repassword"_s))) {
-    case Change::Changed:
+        return PasswordWork::answer(EndpointReply::failure(422, u"The password fields are required."_s));
+    const QString password = fieldOf(*form, u"password"_s);
+    if (password.isEmpty())
+        return PasswordWork::answer(EndpointReply::failure(422, u"The password field is required."_s));
+    const bool repeated = password == fieldOf(*form, u"repassword"_s);
+    PasswordWork work;
+    work.checkedPassword = fieldOf(*form, u"oldpassword"_s);
+    work.checkedDigest = account->passwordDigest;
+    if (repeated)
+        work.newPassword = password;
+    const QString userId = account->userId;
+    return PasswordWork::then(work, [userId, repeated](const EndpointCall &call, const PasswordWork &done) {
+        const auto wrongOldPassword = [&call] {
+            return EndpointReply::failure(422, call.text(u"The old password is not correct."_s,
+                                                         u"كلمة المرور القديمة غير صحيحة."_s));
+        };
+        if (!call.accountStore().findById(userId))
+            return AccountEndpoints::needsSession();
+        if (!done.matched)
+            return wrongOldPassword();
+        if (!repeated)
+            return EndpointReply::failure(422, call.text(u"The new passwords do not match."_s,
+                                                         u"كلمتا المرور الجديدتان غير متطابقتين."_s));
+        // Changed by another request meanwhile: the old password checked is no longer the account's.
+        if (!call.accountStore().replacePasswordDigest(userId, done.checkedDigest, done.newDigest))
+            return wrongOldPassword();
         return EndpointReply::success(nullptr, call.text(u"Password changed"_s, u"تم تغيير كلمة المرور"_s));
-    case Change::WrongOldPassword:
-        return EndpointReply::failure(422, call.text(u"The old password is not correct."_s,
-                                                     u"كلمة المرور القديمة غير صحيحة."_s));
-    case Change::Mismatch:
-        return EndpointReply::failure(422, call.text(u"The new passwords do not match."_s,
-                                                     u"كلمتا المرور الجديدتان غير متطابقتين."_s));
-    case Change::Empty:
-        return EndpointReply::failure(422, u"The password field is required."_s);
-    case Change::NoAccount:
-        break;
-    }
-    return AccountEndpoints::needsSession();
+    });
 }
 
 std::optional<QString> optionalText(const json &object, const char *key)
@@ -194,56 +198,59 @@ EndpointReply deviceRegister(const EndpointCall &call)
     return EndpointReply::success(nullptr, u"Device registered"_s);
 }
 
-} // namespace
-
-AccountEndpoints::LoginStart AccountEndpoints::beginLogin(const EndpointCall &call)
+// The password's digest is checked off the request thread.
+PasswordWork::Start login(const EndpointCall &call)
 {
     const json body = call.request.json();
     if (!body.is_object())
-        return {EndpointReply::failure(422, u"The request needs a JSON body."_s), {}, {}};
+        return PasswordWork::answer(EndpointReply::failure(422, u"The request needs a JSON body."_s));
     const QString identifier = textOf(body, "userid").trimmed();
     const QString type = textOf(body, "type");
     // The password is compared exactly as sent: blanks are part of it.
     const QString password = textOf(body, "password");
     if (identifier.isEmpty() || password.isEmpty())
-        return {EndpointReply::failure(422, call.text(u"The userid and password fields are required."_s,
-                                                      u"اسم المستخدم وكلمة المرور مطلوبان."_s)),
-                {}, {}};
+        return PasswordWork::answer(EndpointReply::failure(
+            422, call.text(u"The userid and password fields are required."_s, u"اسم المستخدم وكلمة المرور مطلوبان."_s)));
     if (type != u"email" && type != u"mobile")
-        return {EndpointReply::failure(422, u"The type must be email or mobile."_s), {}, {}};
+        return PasswordWork::answer(EndpointReply::failure(422, u"The type must be email or mobile."_s));
     AccountStore &store = call.accountStore();
     const QString address = call.request.peer;
     // The app's own id for the phone it runs on: the owner's way in while someone guesses.
     const QString deviceId = textOf(body, "device_id");
     // Refused before the password's slow digest: guessing costs the service nothing.
     if (const int wait = store.signInWait(identifier, type, address, deviceId); wait > 0) {
-        return {EndpointReply{429, ServiceEnvelope::failure(
-                                       429,
-                                       call.text(u"Too many wrong passwords. Please try again in %1 seconds."_s.arg(wait),
-                                                 u"محاولات كثيرة بكلمة مرور خاطئة. حاول مرة أخرى بعد %1 ثانية."_s.arg(wait)),
-                                       {{"retry_after", wait}})},
-                {}, {}};
+        return PasswordWork::answer(EndpointReply{
+            429, ServiceEnvelope::failure(
+                     429,
+                     call.text(u"Too many wrong passwords. Please try again in %1 seconds."_s.arg(wait),
+                               u"محاولات كثيرة بكلمة مرور خاطئة. حاول مرة أخرى بعد %1 ثانية."_s.arg(wait)),
+                     {{"retry_after", wait}})});
     }
-    auto pending = store.beginSignIn(identifier, type, address, deviceId);
+    const auto invalid = [](const EndpointCall &of) {
+        return EndpointReply::failure(401, of.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s));
+    };
+    const auto pending = store.beginSignIn(identifier, type, address, deviceId);
     if (!pending)
-        return {EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s)), {}, {}};
-    return {std::nullopt, std::move(pending), password};
+        return PasswordWork::answer(invalid(call));
+    PasswordWork work;
+    work.checkedPassword = password;
+    work.checkedDigest = pending->passwordDigest;
+    return PasswordWork::then(work, [pending = *pending, invalid](const EndpointCall &call, const PasswordWork &done) {
+        AccountStore &store = call.accountStore();
+        const DemoAccount *account = store.finishSignIn(pending, done.matched);
+        if (!account)
+            return invalid(call);
+        const QString userId = account->userId;
+        const QString token = store.issueToken(userId);
+        // The sign-in reply carries the token as "data" and the user id beside it.
+        json reply =
+            ServiceEnvelope::success(token.toStdString(), call.text(u"Login successful"_s, u"تم تسجيل الدخول"_s));
+        reply["user_id"] = userId.toStdString();
+        return EndpointReply{200, reply};
+    });
 }
 
-EndpointReply AccountEndpoints::finishLogin(const EndpointCall &call, const AccountStore::PendingSignIn &pending,
-                                            bool matched)
-{
-    AccountStore &store = call.accountStore();
-    const DemoAccount *account = store.finishSignIn(pending, matched);
-    if (!account)
-        return EndpointReply::failure(401, call.text(u"Invalid credentials"_s, u"بيانات الدخول غير صحيحة"_s));
-    const QString userId = account->userId;
-    const QString token = store.issueToken(userId);
-    // The sign-in reply carries the token as "data" and the user id beside it.
-    json reply = ServiceEnvelope::success(token.toStdString(), call.text(u"Login successful"_s, u"تم تسجيل الدخول"_s));
-    reply["user_id"] = userId.toStdString();
-    return {200, reply};
-}
+} // namespace
 
 EndpointReply AccountEndpoints::needsSession()
 {
@@ -253,9 +260,9 @@ EndpointReply AccountEndpoints::needsSession()
 const QList<Endpoint> &AccountEndpoints::rows()
 {
     static const QList<Endpoint> table = {
-        {u"POST"_s, u"passangers/login"_s, &login},
+        Endpoint::digesting(u"POST"_s, u"passangers/login"_s, &login),
         {u"GET"_s, u"passangers/info"_s, &profileInfo},
-        {u"POST"_s, u"passangers/password"_s, &changePassword},
+        Endpoint::digesting(u"POST"_s, u"passangers/password"_s, &changePassword),
         {u"POST"_s, u"passangers/devices/register"_s, &deviceRegister},
         {u"POST"_s, u"passangers/profileinfo"_s, &profileUpdate},
         {u"POST"_s, u"passangers/picupload"_s, &photoUpload},

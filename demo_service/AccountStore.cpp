@@ -95,13 +95,7 @@ DemoAccount accountOf(const json &record)
 
 void DemoAccount::setPassword(const QString &password)
 {
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    const int iterations = AccountStore::passwordIterations;
-    passwordDigest = u"%1$%2$%3$%4"_s.arg(digestScheme)
-                         .arg(iterations)
-                         .arg(QString::fromLatin1(salt.toBase64()),
-                              QString::fromLatin1(derivedKey(password, salt, iterations).toBase64()));
+    passwordDigest = AccountStore::newPasswordDigest(password);
 }
 
 bool DemoAccount::hasPassword(const QString &password) const
@@ -432,6 +426,17 @@ std::optional<AccountStore::PendingSignIn> AccountStore::beginSignIn(const QStri
     return pending;
 }
 
+QString AccountStore::newPasswordDigest(const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    const int iterations = passwordIterations;
+    return u"%1$%2$%3$%4"_s.arg(digestScheme)
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(derivedKey(password, salt, iterations).toBase64()));
+}
+
 bool AccountStore::passwordMatches(const QString &passwordDigest, const QString &password)
 {
     DemoAccount account;
@@ -574,6 +579,16 @@ AccountStore::PasswordChange AccountStore::changePassword(const QString &userId,
     account->setPassword(password);
     accountChanged(userId);
     return PasswordChange::Changed;
+}
+
+bool AccountStore::replacePasswordDigest(const QString &userId, const QString &was, const QString &digest)
+{
+    DemoAccount *account = findById(userId);
+    if (!account || account->passwordDigest != was)
+        return false;
+    account->passwordDigest = digest;
+    accountChanged(userId);
+    return true;
 }
 
 void AccountStore::registerDevice(const DeviceRegistration &device)
@@ -815,22 +830,28 @@ AccountStore::Reset AccountStore::checkRecovery(const QString &slug, const QStri
 
 void AccountStore::finishRecovery(const QString &slug, const QString &password)
 {
+    finishRecoveryWithDigest(slug, newPasswordDigest(password));
+}
+
+bool AccountStore::finishRecoveryWithDigest(const QString &slug, const QString &passwordDigest)
+{
     const auto found = m_recoveries.find(slug);
     if (found == m_recoveries.end())
-        return;
+        return false;
     const QString userId = found->userId;
     m_recoveries.erase(found);
     m_changes.row(u"recoveries"_s, slug);
     DemoAccount *account = findById(userId);
     if (!account)
-        return;
-    account->setPassword(password);
+        return false;
+    account->passwordDigest = passwordDigest;
     accountChanged(userId);
     // Whoever signed in with the old password is signed out.
     revokeAll(userId);
     const QString ofAccount = userId + u'|';
     m_signInFailures.removeIf([&ofAccount](const auto &entry) { return entry.key().startsWith(ofAccount); });
     m_signInFailures.remove(accountKey(userId));
+    return true;
 }
 
 void AccountStore::readFrom(const ServiceDatabase *database)

@@ -203,6 +203,8 @@ public:
     std::optional<PendingSignIn> beginSignIn(const QString &identifier, const QString &type, const QString &address,
                                              const QString &deviceId);
     static bool passwordMatches(const QString &passwordDigest, const QString &password);
+    // A fresh salted digest of the password, as DemoAccount::setPassword keeps; on any thread.
+    static QString newPasswordDigest(const QString &password);
     const DemoAccount *finishSignIn(const PendingSignIn &pending, bool matched);
     // Whether the account signed in from that device before.
     bool isKnownDevice(const QString &userId, const QString &deviceId) const;
@@ -235,6 +237,11 @@ public:
     enum class PasswordChange { Changed, WrongOldPassword, Mismatch, Empty, NoAccount };
     PasswordChange changePassword(const QString &userId, const QString &oldPassword, const QString &password,
                                   const QString &repeated);
+    // The account's password digest becomes `digest` (worked out off the
+    // request thread), only while it is still `was`, the one the old
+    // password was checked against: false when the account went or its
+    // password changed meanwhile.
+    bool replacePasswordDigest(const QString &userId, const QString &was, const QString &digest);
 
     enum class ProfileUpdate { Updated, MobileTaken, NoAccount };
     // Applies the changes; refuses a mobile number another account holds.
@@ -298,6 +305,9 @@ public:
     // Sets the password of the recovery's account, uses the recovery up and
     // ends every session of the account.
     void finishRecovery(const QString &slug, const QString &password);
+    // The same with the new password's digest already worked out; false when
+    // the recovery was used up or its account went meanwhile.
+    bool finishRecoveryWithDigest(const QString &slug, const QString &passwordDigest);
     // The time recoveries and sign-in locks are measured against; the wall clock by default.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 

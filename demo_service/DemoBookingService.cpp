@@ -304,8 +304,12 @@ void collectChanges(const Store &store, StoredTables &wholeTables, StoredRows &r
     }
     for (auto table = changes.rows().constBegin(); table != changes.rows().constEnd(); ++table) {
         auto &kept = rows[table.key()];
-        for (const QString &id : *table)
-            kept.insert(id, store.stored(table.key(), id));
+        if constexpr (requires { store.storedRows(table.key(), *table); }) {
+            kept.insert(store.storedRows(table.key(), *table));
+        } else {
+            for (const QString &id : *table)
+                kept.insert(id, store.stored(table.key(), id));
+        }
     }
 }
 
@@ -627,56 +631,68 @@ void DemoBookingService::handle(const QHttpServerRequest &request, QTcpSocket *s
         play(*scripted, socket, closeAfter);
         return;
     }
-    if (recorded.method == u"POST" && recorded.path == u"passangers/login") {
-        signInOffThread(recorded, socket, closeAfter);
+    QString id;
+    if (const Endpoint *endpoint = EndpointTable::find(recorded.method, recorded.path, &id);
+        endpoint && endpoint->digestingBegin) {
+        answerOffThread(recorded, *endpoint, id, socket, closeAfter);
         return;
     }
     play(safeBuiltInReply(recorded), socket, closeAfter);
 }
 
 // A slow digest on the one request thread would hold every other client
-// for its time: a flood of sign-ins would slow every read.
-void DemoBookingService::signInOffThread(const RecordedRequest &request, QTcpSocket *socket, bool closeAfter)
+// for its time: a flood of sign-ins or sign-ups would slow every read.
+void DemoBookingService::answerOffThread(const RecordedRequest &request, const Endpoint &endpoint, const QString &id,
+                                         QTcpSocket *socket, bool closeAfter)
 {
-    const auto callOf = [this](const RecordedRequest &of) {
-        return EndpointCall{of, {}, origin(), m_bookings.get(), m_accounts.get(), m_state.get(), m_payments.get()};
+    const auto callOf = [this, id](const RecordedRequest &of) {
+        return EndpointCall{of, id, origin(), m_bookings.get(), m_accounts.get(), m_state.get(), m_payments.get()};
     };
     const auto refused = [] {
         return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
     };
-    AccountEndpoints::LoginStart start;
+    const auto kept = [this](const ScriptedReply &reply) {
+        if (keepRequestChanges())
+            return reply;
+        return ScriptedReply::json(503, ServiceEnvelope::failure(503, u"The booking service could not save this "
+                                                                      "change, so nothing was changed. Please try "
+                                                                      "again."_s));
+    };
+    PasswordWork::Start start;
     try {
-        start = AccountEndpoints::beginLogin(callOf(request));
+        start = endpoint.digestingBegin(callOf(request));
     } catch (const std::exception &error) {
-        qWarning().noquote() << "The booking demo service could not read a sign-in -" << error.what();
-        keepRequestChanges();
+        qWarning().noquote() << "The booking demo service could not read" << request.method
+                             << request.path.section(u'?', 0, 0) << "-" << error.what();
+        dropRequestChanges();
         play(refused(), socket, closeAfter);
         return;
     }
     if (start.reply) {
-        keepRequestChanges();
-        play(ScriptedReply::json(start.reply->status, start.reply->body), socket, closeAfter);
+        play(kept(ScriptedReply::json(start.reply->status, start.reply->body)), socket, closeAfter);
         return;
     }
-    const AccountStore::PendingSignIn pending = *start.pending;
-    const QString password = start.password;
+    // What the first half changed (a sign-in counted as wrong until it is known right) holds meanwhile.
+    if (!keepRequestChanges()) {
+        play(kept(refused()), socket, closeAfter);
+        return;
+    }
     const QPointer<QTcpSocket> target(socket);
-    m_digests.start([this, request, pending, password, target, closeAfter, callOf, refused] {
-        const bool matched = AccountStore::passwordMatches(pending.passwordDigest, password);
+    m_digests.start([this, request, work = std::move(start.work), finish = std::move(start.finish), target,
+                     closeAfter, callOf, refused, kept]() mutable {
+        work.run();
         QMetaObject::invokeMethod(
             this,
-            [this, request, pending, matched, target, closeAfter, callOf, refused] {
+            [this, request, work, finish, target, closeAfter, callOf, refused, kept] {
                 ScriptedReply reply = refused();
                 try {
-                    const EndpointReply answer = AccountEndpoints::finishLogin(callOf(request), pending, matched);
-                    reply = ScriptedReply::json(answer.status, answer.body);
+                    const EndpointReply answer = finish(callOf(request), work);
+                    reply = kept(ScriptedReply::json(answer.status, answer.body));
                 } catch (const std::exception &error) {
-                    qWarning().noquote() << "The booking demo service could not finish a sign-in -" << error.what();
+                    qWarning().noquote() << "The booking demo service could not finish" << request.method
+                                         << request.path.section(u'?', 0, 0) << "-" << error.what();
+                    dropRequestChanges();
                 }
-                if (!keepRequestChanges())
-                    reply = ScriptedReply::json(503, ServiceEnvelope::failure(
-                                                         503, u"The booking service could not save this change, so "
-                                                              "nothing was changed. Please try again."_s));
                 if (target)
                     play(reply, target, closeAfter);
             },
@@ -695,13 +711,18 @@ ScriptedReply DemoBookingService::safeBuiltInReply(const RecordedRequest &reques
         qWarning().noquote() << "The booking demo service could not read" << request.method
                              << request.path.section(u'?', 0, 0) << "-" << error.what();
     }
-    // Nothing the handler changed before it gave up is kept: the stores are
-    // read back as the file has them, as after a write the file refused.
+    dropRequestChanges();
+    return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
+}
+
+// Nothing a handler changed before it gave up is kept: the stores are read
+// back as the file has them, as after a write the file refused.
+void DemoBookingService::dropRequestChanges()
+{
     if (m_database && m_databaseError.isEmpty())
         restore(m_database->read(heldTables()).value_or(StoredTables()));
     else
         forgetChanges();
-    return ScriptedReply::json(400, ServiceEnvelope::failure(400, u"The request could not be read."_s));
 }
 
 RecordedRequest DemoBookingService::record(const QHttpServerRequest &request) const

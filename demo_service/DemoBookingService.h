@@ -29,6 +29,7 @@ class QHttpServerRequest;
 class QTcpSocket;
 class QTemporaryDir;
 class ServiceDatabase;
+struct Endpoint;
 
 // The local booking service: the booking service's endpoints and reply
 // envelope over real HTTP, on a loopback address only, answering from the
@@ -187,8 +188,10 @@ private:
     RecordedRequest record(const QHttpServerRequest &request) const;
     std::optional<ScriptedReply> takeScript(const RecordedRequest &request);
     void play(const ScriptedReply &reply, QTcpSocket *socket, bool closeAfter);
-    // A sign-in, its password digest worked out off the request thread.
-    void signInOffThread(const RecordedRequest &request, QTcpSocket *socket, bool closeAfter);
+    // An endpoint's answer, its password digests worked out off the request thread.
+    void answerOffThread(const RecordedRequest &request, const Endpoint &endpoint, const QString &id,
+                         QTcpSocket *socket, bool closeAfter);
+    void dropRequestChanges();
     ScriptedReply safeBuiltInReply(const RecordedRequest &request);
     std::optional<ScriptedReply> staticFile(const RecordedRequest &request) const;
     ScriptedReply handlerReply(const RecordedRequest &request);

@@ -2,6 +2,7 @@
 
 #include "EndpointCall.h"
 #include "EndpointReply.h"
+#include "PasswordWork.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,15 @@ struct Endpoint
     // ending in "/" that an id follows.
     QString path;
     std::function<EndpointReply(const EndpointCall &)> handler;
+    // Set for an endpoint whose password digests the service works out off
+    // its request thread; `handler` then runs both halves at once.
+    PasswordWork::Begin digestingBegin = nullptr;
+
+    static Endpoint digesting(const QString &method, const QString &path, PasswordWork::Begin begin)
+    {
+        return {method, path, [begin](const EndpointCall &call) { return PasswordWork::answerNow(begin, call); },
+                begin};
+    }
 };
 
 // The built-in endpoints; a new endpoint is one more row in EndpointTable.cpp.

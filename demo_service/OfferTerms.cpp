@@ -1,6 +1,7 @@
 #include "OfferTerms.h"
 
 #include "BookingEndpoints.h"
+#include "JsonFields.h"
 #include "SettingsEndpoints.h"
 
 #include <algorithm>
@@ -10,39 +11,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString textOf(const Json &object, const char *key)
-{
-    if (!object.is_object() || !object.contains(key))
-        return {};
-    const Json &value = object[key];
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>()).trimmed();
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    return {};
-}
 
-qint64 wholeOf(const Json &object, const char *key)
-{
-    const Json value = object.is_object() ? object.value(key, Json()) : Json();
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return qint64(value.get<double>());
-    bool ok = false;
-    const qint64 n = textOf(object, key).toLongLong(&ok);
-    return ok ? n : 0;
-}
 
-bool truthy(const Json &value)
-{
-    return value == Json(true) || value == Json(1) || value == Json("1") || value == Json("true");
-}
 
 // "yyyy-MM-dd HH:mm:ss" (or a day alone) in the service's zone.
 QDateTime timeOf(const Json &offer, const char *key, QTime ifDayAlone)
 {
-    const QString text = textOf(offer, key);
+    const QString text = JsonFields::text(offer, key);
     QDateTime time = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
     if (time.isValid())
         return QDateTime(time.date(), time.time(), SettingsEndpoints::timeZone());
@@ -60,7 +35,7 @@ QStringList idsOf(const Json &offer, const char *key)
 {
     QStringList ids;
     for (const Json &item : offer.value(key, Json::array())) {
-        const QString id = textOf(item, "id");
+        const QString id = JsonFields::text(item, "id");
         if (!id.isEmpty())
             ids << id;
     }
@@ -93,8 +68,8 @@ QString seatClassOf(const Json &plan, const QString &seat)
         if (!row.is_array())
             continue;
         for (const Json &cell : row) {
-            if (textOf(cell, "seatName") == seat || textOf(cell, "seatNumber") == seat)
-                return textOf(cell, "seatClassName");
+            if (JsonFields::text(cell, "seatName") == seat || JsonFields::text(cell, "seatNumber") == seat)
+                return JsonFields::text(cell, "seatClassName");
         }
     }
     return {};
@@ -111,29 +86,29 @@ OfferTerms::Verdict OfferTerms::check(const QString &code, const Json &trip, con
     const Json list = offers.is_object() && offers.contains("data") ? offers["data"].value("offers", Json::array())
                                                                      : Json::array();
     const auto found = std::find_if(list.begin(), list.end(), [&verdict](const Json &offer) {
-        return !verdict.code.isEmpty() && textOf(offer, "code").compare(verdict.code, Qt::CaseInsensitive) == 0;
+        return !verdict.code.isEmpty() && JsonFields::text(offer, "code").compare(verdict.code, Qt::CaseInsensitive) == 0;
     });
     if (found == list.end())
         return verdict;
     const Json &offer = *found;
-    verdict.code = textOf(offer, "code");
+    verdict.code = JsonFields::text(offer, "code");
 
     const auto refuse = [&verdict](Fault fault, const QString &detail = {}) {
         verdict.fault = fault;
         verdict.detail = detail;
         return verdict;
     };
-    if (!truthy(offer.value("is_active", Json(true)))
+    if (!JsonFields::truthy(offer.value("is_active", Json(true)))
         || !within(now, timeOf(offer, "booking_start_date", QTime(0, 0)),
                    timeOf(offer, "booking_end_date", QTime(23, 59, 59))))
         return refuse(Fault::Closed);
     const QStringList subtrips = idsOf(offer, "subtrips");
     const QStringList trips = idsOf(offer, "trips");
-    const QString subtrip = textOf(trip, "subtrip_id").isEmpty() ? textOf(trip, "id") : textOf(trip, "subtrip_id");
-    if (!subtrips.isEmpty() ? !subtrips.contains(subtrip) : !trips.isEmpty() && !trips.contains(textOf(trip, "trip_id")))
+    const QString subtrip = JsonFields::text(trip, "subtrip_id").isEmpty() ? JsonFields::text(trip, "id") : JsonFields::text(trip, "subtrip_id");
+    if (!subtrips.isEmpty() ? !subtrips.contains(subtrip) : !trips.isEmpty() && !trips.contains(JsonFields::text(trip, "trip_id")))
         return refuse(Fault::Route);
     const QStringList companies = idsOf(offer, "companies");
-    const QString company = textOf(trip, "companyId").isEmpty() ? textOf(trip, "company") : textOf(trip, "companyId");
+    const QString company = JsonFields::text(trip, "companyId").isEmpty() ? JsonFields::text(trip, "company") : JsonFields::text(trip, "companyId");
     if (!companies.isEmpty() && !companies.contains(company))
         return refuse(Fault::Operator);
     const QString dayText = day.toString(u"yyyy-MM-dd"_s);
@@ -141,7 +116,7 @@ OfferTerms::Verdict OfferTerms::check(const QString &code, const Json &trip, con
                 timeOf(offer, "travel_end_date", QTime(23, 59, 59))))
         return refuse(Fault::TravelDate, dayText);
     const QStringList categories = textsOf(offer, "trip_categories");
-    if (!categories.isEmpty() && !ofClass(textOf(trip, "trip_category"), categories))
+    if (!categories.isEmpty() && !ofClass(JsonFields::text(trip, "trip_category"), categories))
         return refuse(Fault::Category);
     const QStringList classes = textsOf(offer, "seat_classes");
     const Json plan = BookingEndpoints::seatPlanOf(trip);
@@ -149,11 +124,11 @@ OfferTerms::Verdict OfferTerms::check(const QString &code, const Json &trip, con
         if (!classes.isEmpty() && !ofClass(seatClassOf(plan, seat), classes))
             return refuse(Fault::SeatClass, seat);
     }
-    verdict.minimum = wholeOf(offer, "min_passengers");
+    verdict.minimum = JsonFields::whole(offer, "min_passengers").value_or(0);
     if (seats.size() < verdict.minimum)
         return refuse(Fault::Passengers);
     verdict.fault = Fault::None;
-    verdict.discount = std::clamp<qint64>(wholeOf(offer, "discount"), 0, std::max<qint64>(wholeFare, 0));
+    verdict.discount = std::clamp<qint64>(JsonFields::whole(offer, "discount").value_or(0), 0, std::max<qint64>(wholeFare, 0));
     return verdict;
 }
 

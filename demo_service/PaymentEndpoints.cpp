@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "BookingEndpoints.h"
+#include "JsonFields.h"
 #include "BookingRecord.h"
 #include "EndpointCall.h"
 #include "FakeCardGateway.h"
@@ -22,35 +23,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString textOf(const Json &object, const char *key)
-{
-    if (!object.is_object() || !object.contains(key))
-        return {};
-    const Json &value = object[key];
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>()).trimmed();
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_number_float())
-        return QString::number(value.get<double>(), 'f', 2);
-    return {};
-}
 
-std::optional<qint64> wholeOf(const Json &object, const char *key)
-{
-    if (!object.is_object() || !object.contains(key))
-        return std::nullopt;
-    const Json &value = object[key];
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
 
 double numberOf(const Json &value)
 {
@@ -65,16 +38,6 @@ double numberOf(const Json &value)
     return std::nan("");
 }
 
-bool truthy(const Json &value)
-{
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0;
-    if (value.is_string())
-        return value.get<std::string>() == "1" || value.get<std::string>() == "true";
-    return false;
-}
 
 QStringList seatsOf(const QString &names)
 {
@@ -95,8 +58,8 @@ QString dayOf(const QString &text)
 
 QString companyOf(const Json &trip)
 {
-    const QString id = textOf(trip, "companyId");
-    return id.isEmpty() ? textOf(trip, "company") : id;
+    const QString id = JsonFields::text(trip, "companyId");
+    return id.isEmpty() ? JsonFields::text(trip, "company") : id;
 }
 
 // The cell of a seat in the trip's bus layout, null when the layout has none.
@@ -109,7 +72,7 @@ Json seatCell(const Json &trip, const QString &seat)
         if (!row.is_array())
             continue;
         for (const Json &cell : row) {
-            if (cell.is_object() && (textOf(cell, "seatNumber") == seat || textOf(cell, "seatName") == seat))
+            if (cell.is_object() && (JsonFields::text(cell, "seatNumber") == seat || JsonFields::text(cell, "seatName") == seat))
                 return cell;
         }
     }
@@ -336,7 +299,7 @@ void PaymentEndpoints::markTaken(Json &plan, const QString &subtripId, const QSt
         if (!row.is_array())
             continue;
         for (Json &cell : row) {
-            const QString seat = textOf(cell, "seatName");
+            const QString seat = JsonFields::text(cell, "seatName");
             if (seat.isEmpty())
                 continue;
             if (booked.contains(seat)) {
@@ -355,9 +318,9 @@ std::optional<double> PaymentEndpoints::seatFare(const Json &trip, const QString
     const Json cell = seatCell(trip, seat);
     if (cell.is_null())
         return std::nullopt;
-    const QString seatClass = textOf(cell, "seatClassName");
+    const QString seatClass = JsonFields::text(cell, "seatClassName");
     for (const Json &price : trip.value("seatclass_price", Json::array())) {
-        if (!price.is_object() || !sameClass(textOf(price, "seatClass"), seatClass))
+        if (!price.is_object() || !sameClass(JsonFields::text(price, "seatClass"), seatClass))
             continue;
         // What the trip card shows is what the seat costs.
         double fare = numberOf(price.value("FinalFare", Json()));
@@ -418,7 +381,7 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
     // Today's bus that has left is neither held nor paid for.
     if (BookingEndpoints::departureOn(trip, day) <= m_now())
         return refused(422, said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
-                                .arg(leg.date, textOf(trip, "start_time")));
+                                .arg(leg.date, JsonFields::text(trip, "start_time")));
     if (leg.seats.isEmpty())
         return refused(422, said(u"Choose at least one seat."_s, u"اختر مقعدًا واحدًا على الأقل."_s));
     if (QStringList(leg.seats).removeDuplicates() != 0)
@@ -430,7 +393,7 @@ std::optional<EndpointReply> PaymentEndpoints::unavailable(const QString &passen
         if (cell.is_null())
             return refused(422, said(u"Seat %1 does not exist on this bus."_s, u"المقعد %1 غير موجود في هذه الحافلة."_s).arg(seat));
         const QString holder = holderOf(leg.subtripId, leg.date, seat);
-        const auto marked = [&cell](const char *key) { return cell.is_object() && truthy(cell.value(key, Json())); };
+        const auto marked = [&cell](const char *key) { return cell.is_object() && JsonFields::truthy(cell.value(key, Json())); };
         if (marked("isBooked") || marked("isBlocked") || marked("isHold") || holder == u"booked"
             || (!holder.isEmpty() && holder != passenger))
             return refused(409, said(u"Seat %1 is no longer available."_s, u"المقعد %1 لم يعد متاحًا."_s).arg(seat));
@@ -455,7 +418,7 @@ std::optional<double> PaymentEndpoints::fareOf(const Leg &leg, QString *why) con
 
 EndpointReply PaymentEndpoints::checkSeats(const QString &passenger, const Json &body)
 {
-    Leg leg{textOf(body, "subtrip_id"), {}, dayOf(textOf(body, "journey_date")), seatsOf(textOf(body, "seat_names"))};
+    Leg leg{JsonFields::text(body, "subtrip_id"), {}, dayOf(JsonFields::text(body, "journey_date")), seatsOf(JsonFields::text(body, "seat_names"))};
     if (leg.subtripId.isEmpty() || leg.date.isEmpty())
         return refused(422, said(u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s,
                                    u"يلزم ذكر الرحلة والمقاعد وتاريخ السفر (yyyy-MM-dd)."_s));
@@ -558,14 +521,14 @@ EndpointReply PaymentEndpoints::openSession(const QString &passenger, qint64 amo
 
 EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &body)
 {
-    Leg leg{textOf(body, "subtrip_id"), textOf(body, "trip_id"), dayOf(textOf(body, "journeyDate")),
-            seatsOf(textOf(body, "seatnumbers"))};
+    Leg leg{JsonFields::text(body, "subtrip_id"), JsonFields::text(body, "trip_id"), dayOf(JsonFields::text(body, "journeyDate")),
+            seatsOf(JsonFields::text(body, "seatnumbers"))};
     if (leg.subtripId.isEmpty() || leg.date.isEmpty())
         return refused(422, said(u"The trip, the seats and the journey date (yyyy-MM-dd) are needed."_s,
                                    u"يلزم ذكر الرحلة والمقاعد وتاريخ السفر (yyyy-MM-dd)."_s));
     if (const auto refusal = unavailable(passenger, leg))
         return *refusal;
-    if (const auto count = wholeOf(body, "totalseat"); count && *count != leg.seats.size())
+    if (const auto count = JsonFields::whole(body, "totalseat"); count && *count != leg.seats.size())
         return refused(422, said(u"The seat count does not match the seats."_s, u"عدد المقاعد لا يطابق المقاعد المختارة."_s));
     QString why;
     const auto fare = fareOf(leg, &why);
@@ -576,8 +539,8 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     // code, checked against the trip, its day and its seats. A request that
     // asks for one without an offer that applies is refused, whatever
     // figure it sends.
-    const auto asked = wholeOf(body, "discount");
-    if (body.contains("discount") && !asked && !textOf(body, "discount").isEmpty())
+    const auto asked = JsonFields::whole(body, "discount");
+    if (body.contains("discount") && !asked && !JsonFields::text(body, "discount").isEmpty())
         return refused(422, said(u"The discount is not valid."_s, u"الخصم غير صالح."_s));
     if (asked.value_or(0) < 0)
         return refused(422, said(u"The discount is not valid."_s, u"الخصم غير صالح."_s));
@@ -586,7 +549,7 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
     QString offerCode;
     if (asked.value_or(0) > 0) {
         const OfferTerms::Verdict offer =
-            OfferTerms::check(textOf(body, "offerer"), BookingEndpoints::sampleTrip(leg.subtripId),
+            OfferTerms::check(JsonFields::text(body, "offerer"), BookingEndpoints::sampleTrip(leg.subtripId),
                               QDate::fromString(leg.date, u"yyyy-MM-dd"_s), leg.seats, wholeFare, m_now());
         if (offer.fault != OfferTerms::Fault::None)
             return refused(422, OfferTerms::refusal(offer, m_arabic));
@@ -594,7 +557,7 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
         offerCode = offer.code;
     }
     const qint64 amount = std::max<qint64>(0, wholeFare - discount);
-    if (wholeOf(body, "grandtotal") != amount)
+    if (JsonFields::whole(body, "grandtotal") != amount)
         return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     leg.fare = *fare;
     leg.discount = std::trunc(*fare) - double(amount);
@@ -604,10 +567,10 @@ EndpointReply PaymentEndpoints::oneWay(const QString &passenger, const Json &bod
 
 EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &body)
 {
-    Leg out{textOf(body, "subtrip_id"), textOf(body, "trip_id"), dayOf(textOf(body, "journeyDate")),
-            seatsOf(textOf(body, "seatnumbers"))};
-    Leg back{textOf(body, "return_subtrip_id"), textOf(body, "return_trip_id"),
-             dayOf(textOf(body, "return_journeyDate")), seatsOf(textOf(body, "return_seatnumbers"))};
+    Leg out{JsonFields::text(body, "subtrip_id"), JsonFields::text(body, "trip_id"), dayOf(JsonFields::text(body, "journeyDate")),
+            seatsOf(JsonFields::text(body, "seatnumbers"))};
+    Leg back{JsonFields::text(body, "return_subtrip_id"), JsonFields::text(body, "return_trip_id"),
+             dayOf(JsonFields::text(body, "return_journeyDate")), seatsOf(JsonFields::text(body, "return_seatnumbers"))};
     if (out.subtripId.isEmpty() || out.date.isEmpty() || back.subtripId.isEmpty() || back.date.isEmpty())
         return refused(422, said(u"Both trips, their seats and their journey dates (yyyy-MM-dd) are needed."_s,
                                    u"يلزم ذكر الرحلتين ومقاعدهما وتاريخي السفر (yyyy-MM-dd)."_s));
@@ -636,7 +599,7 @@ EndpointReply PaymentEndpoints::roundTrip(const QString &passenger, const Json &
         percentage = 0;
     const double both = firstFare + secondFare;
     const qint64 amount = std::max<qint64>(0, qint64(std::trunc(both - percentage / 100 * both)));
-    if (wholeOf(body, "grandtotal") != amount)
+    if (JsonFields::whole(body, "grandtotal") != amount)
         return refused(422, said(u"The amount does not match the booking (%1 EGP)."_s, u"المبلغ لا يطابق الحجز (%1 جنيه)."_s).arg(amount));
     const auto [outShare, backShare] = shareOfDiscount(qint64(firstFare), qint64(secondFare), qint64(both) - amount);
     out.fare = firstFare;
@@ -758,7 +721,7 @@ QString PaymentEndpoints::refundedBefore(const FakeCardGateway::Order &order, co
 std::optional<Json> PaymentEndpoints::bookingOf(const Session &session) const
 {
     for (const Json &booking : m_bookings) {
-        if (textOf(booking, "booking_id") == session.bookingId)
+        if (JsonFields::text(booking, "booking_id") == session.bookingId)
             return booking;
     }
     if (m_database && !session.bookingId.isEmpty()) {
@@ -805,8 +768,8 @@ void PaymentEndpoints::written()
 
 EndpointReply PaymentEndpoints::confirm(const QString &passenger, const Json &body)
 {
-    const QString sessionId = textOf(body, "session_id");
-    const QString orderId = textOf(body, "order_id").isEmpty() ? textOf(body, "orderId") : textOf(body, "order_id");
+    const QString sessionId = JsonFields::text(body, "session_id");
+    const QString orderId = JsonFields::text(body, "order_id").isEmpty() ? JsonFields::text(body, "orderId") : JsonFields::text(body, "order_id");
     Session *session = heldSession(sessionId);
     if (session && session->passenger != passenger)
         session = nullptr;
@@ -998,7 +961,7 @@ EndpointReply PaymentEndpoints::settle(Session &session, const QString &orderId,
         if (BookingEndpoints::departureOn(trip, day) <= m_now())
             return refundAndRefuse(session, orderId, [this, &leg, &trip] {
                 return said(u"This trip has already left (%1 at %2)."_s, u"غادرت هذه الرحلة بالفعل (%1 الساعة %2)."_s)
-                    .arg(leg.date, textOf(trip, "start_time"));
+                    .arg(leg.date, JsonFields::text(trip, "start_time"));
             });
     }
     for (const Leg &leg : session.legs) {
@@ -1042,7 +1005,7 @@ EndpointReply PaymentEndpoints::releaseNamed(const QString &passenger, const Jso
     // One check-out lets go of its own session and seats only: another
     // check-out of the passenger on the same trip (a wallet order still
     // waiting) keeps its session, and the seats it pays for stay held.
-    const QString sessionId = textOf(named, "session_id");
+    const QString sessionId = JsonFields::text(named, "session_id");
     QList<Leg> legs;
     Session *own = nullptr;
     if (!sessionId.isEmpty()) {
@@ -1063,8 +1026,8 @@ EndpointReply PaymentEndpoints::releaseNamed(const QString &passenger, const Jso
             m_gateway.cancelPending(referenceOf(own->id), u"released"_s);
         }
     } else {
-        const Leg leg{textOf(named, "subtrip_id"), {}, dayOf(textOf(named, "journeyDate")),
-                      seatsOf(textOf(named, "seatnumbers"))};
+        const Leg leg{JsonFields::text(named, "subtrip_id"), {}, dayOf(JsonFields::text(named, "journeyDate")),
+                      seatsOf(JsonFields::text(named, "seatnumbers"))};
         if (leg.subtripId.isEmpty() || leg.date.isEmpty() || leg.seats.isEmpty())
             return refused(422, said(u"Name the payment session, or the trip, the day and the seats to release."_s,
                                      u"حدد جلسة الدفع، أو الرحلة واليوم والمقاعد المراد إلغاء حجزها."_s));
@@ -1108,7 +1071,7 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
         const bool paid = m_gateway.paidOrderByReference(referenceOf(session.id)).has_value();
         for (const Leg &leg : session.legs) {
             const Json trip = BookingEndpoints::sampleTrip(leg.subtripId);
-            if (textOf(trip, "trip_id") != tripId && leg.subtripId != tripId)
+            if (JsonFields::text(trip, "trip_id") != tripId && leg.subtripId != tripId)
                 continue;
             if (paid) {
                 kept[holdKey(leg.subtripId, leg.date)] += leg.seats;
@@ -1123,7 +1086,7 @@ EndpointReply PaymentEndpoints::release(const QString &passenger, const QString 
     for (auto it = m_holds.begin(); it != m_holds.end(); ++it) {
         const QString subtrip = it.key().section(u'|', 0, 0);
         const Json trip = BookingEndpoints::sampleTrip(subtrip);
-        if (textOf(trip, "trip_id") != tripId && subtrip != tripId)
+        if (JsonFields::text(trip, "trip_id") != tripId && subtrip != tripId)
             continue;
         for (auto seat = it->begin(); seat != it->end();) {
             if (seat->passenger == passenger && !kept.value(it.key()).contains(seat.key())) {
@@ -1156,7 +1119,7 @@ Json timeJson(const QDateTime &time)
 
 QDateTime timeOf(const Json &object, const char *key)
 {
-    return QDateTime::fromString(textOf(object, key), Qt::ISODateWithMs);
+    return QDateTime::fromString(JsonFields::text(object, key), Qt::ISODateWithMs);
 }
 
 Json textList(const QStringList &texts)
@@ -1215,29 +1178,29 @@ Json sessionJson(const PaymentEndpoints::Session &session)
 
 std::optional<PaymentEndpoints::Session> sessionOf(const Json &record)
 {
-    if (!record.is_object() || textOf(record, "id").isEmpty())
+    if (!record.is_object() || JsonFields::text(record, "id").isEmpty())
         return std::nullopt;
     PaymentEndpoints::Session session;
-    session.id = textOf(record, "id");
-    session.passenger = textOf(record, "passenger");
-    session.amount = wholeOf(record, "amount").value_or(0);
-    session.roundTrip = truthy(record.value("round_trip", Json()));
+    session.id = JsonFields::text(record, "id");
+    session.passenger = JsonFields::text(record, "passenger");
+    session.amount = JsonFields::whole(record, "amount").value_or(0);
+    session.roundTrip = JsonFields::truthy(record.value("round_trip", Json()));
     for (const Json &leg : record.value("legs", Json::array())) {
         if (!leg.is_object())
             continue;
-        session.legs.append({textOf(leg, "subtrip_id"), textOf(leg, "trip_id"), textOf(leg, "date"),
+        session.legs.append({JsonFields::text(leg, "subtrip_id"), JsonFields::text(leg, "trip_id"), JsonFields::text(leg, "date"),
                              textsOf(leg.value("seats", Json())), realOf(leg, "fare"), realOf(leg, "discount"),
                              realOf(leg, "paid")});
     }
-    const QString status = textOf(record, "status");
+    const QString status = JsonFields::text(record, "status");
     for (const auto &[value, name] : sessionStatusNames) {
         if (status == QLatin1StringView(name))
             session.status = value;
     }
-    session.orderId = textOf(record, "order_id");
-    session.bookingId = textOf(record, "booking_id");
-    session.refusal = textOf(record, "refusal");
-    session.refusalArabic = textOf(record, "refusal_ar");
+    session.orderId = JsonFields::text(record, "order_id");
+    session.bookingId = JsonFields::text(record, "booking_id");
+    session.refusal = JsonFields::text(record, "refusal");
+    session.refusalArabic = JsonFields::text(record, "refusal_ar");
     session.gatewayEnds = timeOf(record, "gateway_ends");
     session.opened = timeOf(record, "opened");
     session.request = record.value("request", Json());
@@ -1325,6 +1288,46 @@ std::optional<StoredRecord> PaymentEndpoints::stored(const QString &table, const
     return std::nullopt;
 }
 
+QHash<QString, std::optional<StoredRecord>> PaymentEndpoints::storedRows(const QString &table,
+                                                                        const QSet<QString> &ids) const
+{
+    QHash<QString, std::optional<StoredRecord>> rows;
+    if (table != u"payment_sessions") {
+        for (const QString &id : ids)
+            rows.insert(id, stored(table, id));
+        return rows;
+    }
+    QHash<QString, const Session *> held;
+    for (const Session &session : m_sessions) {
+        if (ids.contains(session.id))
+            held.insert(session.id, &session);
+    }
+    QStringList requestsInFile;
+    for (const Session *session : std::as_const(held)) {
+        if (session->requestInFile && m_database)
+            requestsInFile.append(session->id);
+    }
+    QHash<QString, Json> requests;
+    if (m_database) {
+        for (const StoredRecord &kept : m_database->rowsOf(table, requestsInFile, u"request"_s)) {
+            Json request = kept.json();
+            requests.insert(kept.id, request.is_object() ? std::move(request) : Json());
+        }
+    }
+    for (const QString &id : ids) {
+        const Session *session = held.value(id);
+        if (!session) {
+            rows.insert(id, std::nullopt);
+            continue;
+        }
+        Json record = sessionJson(*session);
+        if (session->requestInFile && m_database)
+            record["request"] = requests.value(id);
+        rows.insert(id, StoredRecord::of(id, record));
+    }
+    return rows;
+}
+
 void PaymentEndpoints::load(const StoredTables &tables)
 {
     m_holds.clear();
@@ -1334,7 +1337,7 @@ void PaymentEndpoints::load(const StoredTables &tables)
             continue;
         auto &holds = m_holds[record.id];
         for (auto seat = seats.begin(); seat != seats.end(); ++seat)
-            holds.insert(QString::fromStdString(seat.key()), {textOf(*seat, "passenger"), timeOf(*seat, "expires")});
+            holds.insert(QString::fromStdString(seat.key()), {JsonFields::text(*seat, "passenger"), timeOf(*seat, "expires")});
     }
     m_booked.clear();
     for (const StoredRecord &record : tables.value(u"booked_seats"_s))
@@ -1343,8 +1346,9 @@ void PaymentEndpoints::load(const StoredTables &tables)
     m_sessions.clear();
     // Only the open sessions are held (found by an index); their requests
     // stay in the file until a booking needs one.
-    const QList<StoredRecord> sessions = m_database ? m_database->rowsWhere(u"payment_sessions"_s, u"status"_s, u"open"_s)
-                                                    : tables.value(u"payment_sessions"_s);
+    const QList<StoredRecord> sessions = m_database
+        ? m_database->rowsWhere(u"payment_sessions"_s, u"status"_s, u"open"_s, u"request"_s)
+        : tables.value(u"payment_sessions"_s);
     for (const StoredRecord &record : sessions) {
         if (auto session = sessionOf(record.json())) {
             if (m_database) {

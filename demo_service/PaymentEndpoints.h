@@ -7,8 +7,10 @@
 #include "StoredRecord.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -165,6 +167,10 @@ public:
     // The rows changed since the service last wrote them, and one row's record as it is now.
     StoredChanges &changes() const { return m_changes; }
     std::optional<StoredRecord> stored(const QString &table, const QString &id) const;
+    // As stored(), for many rows of one table at once: a start that ends
+    // thousands of sessions writes them in one pass over the sessions and
+    // one read of their requests, not a search and a read for each.
+    QHash<QString, std::optional<StoredRecord>> storedRows(const QString &table, const QSet<QString> &ids) const;
     // From now on the confirmed bookings, and the requests of ended
     // sessions, are read from the database's file when needed rather than
     // held; load() then reads only what it holds.

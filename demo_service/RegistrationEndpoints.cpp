@@ -42,22 +42,37 @@ EndpointReply refusal(int response, const QString &message)
     return {response, {{"status", "fail"}, {"response", response}, {"message", message.toStdString()}}};
 }
 
-EndpointReply signup(const EndpointCall &call)
+EndpointReply emailTaken(const EndpointCall &call)
+{
+    return fieldRefusal("login_email", call.text(u"The login email has already been taken."_s,
+                                                 u"البريد الإلكتروني مستخدم من قبل."_s));
+}
+
+EndpointReply mobileTaken(const EndpointCall &call)
+{
+    return fieldRefusal("login_mobile", call.text(u"The login mobile has already been taken."_s,
+                                                  u"رقم الجوال مستخدم من قبل."_s));
+}
+
+// The password is digested off the request thread; the address or number
+// may be taken by another sign-up meanwhile, so both are looked up again.
+PasswordWork::Start signup(const EndpointCall &call)
 {
     const json body = call.request.json();
     if (!body.is_object())
-        return EndpointReply::failure(422, u"The request needs a JSON body."_s);
+        return PasswordWork::answer(EndpointReply::failure(422, u"The request needs a JSON body."_s));
     const QString email = text(body, "login_email");
     const QString mobile = text(body, "login_mobile");
     const QString password = text(body, "password");
     if (email.trimmed().isEmpty() || !email.contains(u'@'))
-        return fieldRefusal("login_email", call.text(u"The login email must be a valid email address."_s,
-                                                     u"يجب أن يكون البريد الإلكتروني صالحاً."_s));
+        return PasswordWork::answer(fieldRefusal("login_email", call.text(u"The login email must be a valid email address."_s,
+                                                                          u"يجب أن يكون البريد الإلكتروني صالحاً."_s)));
     if (mobile.trimmed().isEmpty())
-        return fieldRefusal("login_mobile", call.text(u"The login mobile field is required."_s,
-                                                      u"رقم الجوال مطلوب."_s));
+        return PasswordWork::answer(fieldRefusal("login_mobile", call.text(u"The login mobile field is required."_s,
+                                                                           u"رقم الجوال مطلوب."_s)));
     if (password.isEmpty() || password != text(body, "repassword"))
-        return refusal(422, call.text(u"The password confirmation does not match."_s, u"كلمتا المرور غير متطابقتين."_s));
+        return PasswordWork::answer(refusal(422, call.text(u"The password confirmation does not match."_s,
+                                                           u"كلمتا المرور غير متطابقتين."_s)));
     AccountStore &store = call.accountStore();
     if (const int wait = store.signUpWait(call.request.peer); wait > 0) {
         const int minutes = std::max(1, (wait + 59) / 60);
@@ -65,33 +80,36 @@ EndpointReply signup(const EndpointCall &call)
             429, call.text(u"Too many accounts were made from this device. Please try again in %1 minutes."_s.arg(minutes),
                            u"أُنشئت حسابات كثيرة من هذا الجهاز. حاول مرة أخرى بعد %1 دقيقة."_s.arg(minutes)));
         reply.body["retry_after"] = wait;
-        return reply;
+        return PasswordWork::answer(reply);
     }
     if (store.findByIdentifier(email))
-        return fieldRefusal("login_email", call.text(u"The login email has already been taken."_s,
-                                                     u"البريد الإلكتروني مستخدم من قبل."_s));
-    const auto mobileTaken = [&] {
-        return fieldRefusal("login_mobile", call.text(u"The login mobile has already been taken."_s,
-                                                      u"رقم الجوال مستخدم من قبل."_s));
-    };
+        return PasswordWork::answer(emailTaken(call));
     if (store.findByIdentifier(mobile))
-        return mobileTaken();
+        return PasswordWork::answer(mobileTaken(call));
+    // Counted now, not once made: sign-ups under way at once get no more than one after another.
+    store.signedUp(call.request.peer);
     DemoAccount account;
     account.email = email;
     account.mobile = mobile;
-    account.setPassword(password);
     account.firstName = text(body, "first_name");
     account.lastName = text(body, "last_name");
     account.idType = text(body, "id_type");
     account.idNumber = text(body, "id_number");
     account.countryId = text(body, "country_id");
-    const auto userId = store.add(account);
-    if (!userId)
-        return mobileTaken();
-    store.signedUp(call.request.peer);
-    return EndpointReply::success({{"user_id", userId->toStdString()},
-                                   {"login_email", AccountStore::normalisedEmail(email).toStdString()}},
-                                  call.text(u"Registration successful"_s, u"تم التسجيل بنجاح"_s));
+    PasswordWork work;
+    work.newPassword = password;
+    return PasswordWork::then(work, [account](const EndpointCall &call, const PasswordWork &done) mutable {
+        AccountStore &store = call.accountStore();
+        if (store.findByIdentifier(account.email))
+            return emailTaken(call);
+        account.passwordDigest = done.newDigest;
+        const auto userId = store.add(account);
+        if (!userId)
+            return mobileTaken(call);
+        return EndpointReply::success({{"user_id", userId->toStdString()},
+                                       {"login_email", AccountStore::normalisedEmail(account.email).toStdString()}},
+                                      call.text(u"Registration successful"_s, u"تم التسجيل بنجاح"_s));
+    });
 }
 
 EndpointReply tooManyWrongCodes(const EndpointCall &call)
@@ -137,34 +155,47 @@ EndpointReply requestCode(const EndpointCall &call)
     return {200, reply};
 }
 
-EndpointReply resetPassword(const EndpointCall &call)
+EndpointReply unknownSlug(const EndpointCall &call)
+{
+    return refusal(422, call.text(u"This recovery request is no longer valid."_s, u"طلب الاستعادة لم يعد صالحاً."_s));
+}
+
+// The code is checked at once (a keyed digest, quick); the new password is
+// digested off the request thread.
+PasswordWork::Start resetPassword(const EndpointCall &call)
 {
     if (!isForm(call))
-        return EndpointReply::failure(415, u"Form fields expected."_s);
+        return PasswordWork::answer(EndpointReply::failure(415, u"Form fields expected."_s));
     const auto fields = formFields(call.request);
     AccountStore &store = call.accountStore();
     const QString slug = fields.value(u"slug"_s);
     switch (store.checkRecovery(slug, fields.value(u"recovery_code"_s))) {
     case AccountStore::Reset::UnknownSlug:
-        return refusal(422, call.text(u"This recovery request is no longer valid."_s, u"طلب الاستعادة لم يعد صالحاً."_s));
+        return PasswordWork::answer(unknownSlug(call));
     case AccountStore::Reset::WrongCode:
-        return refusal(422, call.text(u"The recovery code is wrong."_s, u"رمز الاستعادة غير صحيح."_s));
+        return PasswordWork::answer(refusal(422, call.text(u"The recovery code is wrong."_s, u"رمز الاستعادة غير صحيح."_s)));
     case AccountStore::Reset::NoTriesLeft:
-        return refusal(422, call.text(u"The recovery code is wrong too many times. Please ask for a new code."_s,
-                                      u"أُدخل رمز الاستعادة خطأً مرات كثيرة. اطلب رمزاً جديداً."_s));
+        return PasswordWork::answer(refusal(422, call.text(u"The recovery code is wrong too many times. Please ask for a new code."_s,
+                                      u"أُدخل رمز الاستعادة خطأً مرات كثيرة. اطلب رمزاً جديداً."_s)));
     case AccountStore::Reset::Expired:
-        return refusal(422, call.text(u"The recovery code has expired. Please ask for a new code."_s,
-                                      u"انتهت صلاحية رمز الاستعادة. اطلب رمزاً جديداً."_s));
+        return PasswordWork::answer(refusal(422, call.text(u"The recovery code has expired. Please ask for a new code."_s,
+                                      u"انتهت صلاحية رمز الاستعادة. اطلب رمزاً جديداً."_s)));
     case AccountStore::Reset::TooManyWrongCodes:
-        return tooManyWrongCodes(call);
+        return PasswordWork::answer(tooManyWrongCodes(call));
     case AccountStore::Reset::Valid:
         break;
     }
     const QString password = fields.value(u"password"_s);
     if (password.isEmpty() || password != fields.value(u"repassword"_s))
-        return refusal(422, call.text(u"The password confirmation does not match."_s, u"كلمتا المرور غير متطابقتين."_s));
-    store.finishRecovery(slug, password);
-    return EndpointReply::success(nullptr, call.text(u"Your password has been reset."_s, u"تم تغيير كلمة المرور."_s));
+        return PasswordWork::answer(refusal(422, call.text(u"The password confirmation does not match."_s, u"كلمتا المرور غير متطابقتين."_s)));
+    PasswordWork work;
+    work.newPassword = password;
+    return PasswordWork::then(work, [slug](const EndpointCall &call, const PasswordWork &done) {
+        // Another reset with the same code came first.
+        if (!call.accountStore().finishRecoveryWithDigest(slug, done.newDigest))
+            return unknownSlug(call);
+        return EndpointReply::success(nullptr, call.text(u"Your password has been reset."_s, u"تم تغيير كلمة المرور."_s));
+    });
 }
 
 } // namespace
@@ -172,9 +203,9 @@ EndpointReply resetPassword(const EndpointCall &call)
 const QList<Endpoint> &RegistrationEndpoints::rows()
 {
     static const QList<Endpoint> table = {
-        {u"POST"_s, u"passangers/signup"_s, &signup},
+        Endpoint::digesting(u"POST"_s, u"passangers/signup"_s, &signup),
         {u"POST"_s, u"website/emails/check/email/pass"_s, &requestCode},
-        {u"POST"_s, u"website/emails/reset/pass"_s, &resetPassword},
+        Endpoint::digesting(u"POST"_s, u"website/emails/reset/pass"_s, &resetPassword),
     };
     return table;
 }

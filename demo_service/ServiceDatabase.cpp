@@ -274,9 +274,11 @@ std::optional<StoredRecord> ServiceDatabase::row(const QString &table, const QSt
     return found.constFirst();
 }
 
-QList<StoredRecord> ServiceDatabase::rowsWhere(const QString &table, const QString &member, const QString &value) const
+QList<StoredRecord> ServiceDatabase::rowsWhere(const QString &table, const QString &member, const QString &value,
+                                               const QString &leftOut) const
 {
-    return select(u"SELECT id, body, bytes FROM %1 WHERE %2 = ? ORDER BY seq, id"_s.arg(table, memberExpression(member)),
+    const QString body = leftOut.isEmpty() ? u"body"_s : u"json_remove(body, '$.%1')"_s.arg(leftOut);
+    return select(u"SELECT id, %1, bytes FROM %2 WHERE %3 = ? ORDER BY seq, id"_s.arg(body, table, memberExpression(member)),
                   {value});
 }
 
@@ -294,6 +296,23 @@ QList<StoredRecord> ServiceDatabase::rowsWhereIn(const QString &table, const QSt
     return select(u"SELECT id, body, bytes FROM %1 WHERE %2 IN (%3) ORDER BY seq, id"_s.arg(table, memberExpression(member),
                                                                                            marks.join(u", "_s)),
                   bound);
+}
+
+QList<StoredRecord> ServiceDatabase::rowsOf(const QString &table, const QStringList &ids, const QString &only) const
+{
+    const QString body = only.isEmpty() ? u"body"_s : memberExpression(only);
+    // In slices, well under the most values one statement may bind.
+    constexpr qsizetype slice = 500;
+    QList<StoredRecord> rows;
+    for (qsizetype from = 0; from < ids.size(); from += slice) {
+        const QStringList some = ids.mid(from, slice);
+        QVariantList bound;
+        for (const QString &id : some)
+            bound << id;
+        const QString marks = QStringList(some.size(), u"?"_s).join(u", "_s);
+        rows += select(u"SELECT id, %1, bytes FROM %2 WHERE id IN (%3) ORDER BY seq, id"_s.arg(body, table, marks), bound);
+    }
+    return rows;
 }
 
 QList<StoredRecord> ServiceDatabase::lastRows(const QString &table, qsizetype count) const
@@ -376,25 +395,37 @@ bool ServiceDatabase::write(const StoredTables &wholeTables, const StoredRows &r
         lastSeq[table.key()] = seq;
     }
     // A row written alone keeps its place; a new one goes after the table's last.
+    // Each statement is prepared once per table: a start that ends thousands
+    // of sessions writes them at the cost of the rows alone.
     for (auto table = rows.constBegin(); table != rows.constEnd(); ++table) {
         const QString &name = table.key();
         if (wholeTables.contains(name))
             continue; // written whole above
+        QSqlQuery upsert(db);
+        QSqlQuery remove(db);
+        bool upsertReady = false;
+        bool removeReady = false;
         for (auto row = table->constBegin(); row != table->constEnd(); ++row) {
-            if (!row->has_value()) {
-                query.prepare(u"DELETE FROM %1 WHERE id = ?"_s.arg(name));
-                query.addBindValue(row.key());
-            } else {
-                const StoredRecord &record = **row;
-                query.prepare(u"INSERT INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?) "
-                              "ON CONFLICT (id) DO UPDATE SET body = excluded.body, bytes = excluded.bytes"_s.arg(name));
-                query.addBindValue(row.key());
-                query.addBindValue(++lastSeq[name]);
-                query.addBindValue(QString::fromUtf8(record.body));
-                query.addBindValue(bytesOf(record));
+            QSqlQuery &statement = row->has_value() ? upsert : remove;
+            bool &ready = row->has_value() ? upsertReady : removeReady;
+            if (!ready) {
+                const QString sql = row->has_value()
+                    ? u"INSERT INTO %1 (id, seq, body, bytes) VALUES (?, ?, ?, ?) "
+                      "ON CONFLICT (id) DO UPDATE SET body = excluded.body, bytes = excluded.bytes"_s.arg(name)
+                    : u"DELETE FROM %1 WHERE id = ?"_s.arg(name);
+                if (!statement.prepare(sql))
+                    return refuse(errorOf(statement));
+                ready = true;
             }
-            if (!query.exec())
-                return refuse(errorOf(query));
+            statement.addBindValue(row.key());
+            if (row->has_value()) {
+                const StoredRecord &record = **row;
+                statement.addBindValue(++lastSeq[name]);
+                statement.addBindValue(QString::fromUtf8(record.body));
+                statement.addBindValue(bytesOf(record));
+            }
+            if (!statement.exec())
+                return refuse(errorOf(statement));
         }
     }
     query.finish();

@@ -62,7 +62,12 @@ public:
     // The rows of the table whose JSON member `member` (a top-level key of
     // the body) is `value`, in the table's order. Indexed for the members
     // the schema indexes (bookings by passenger, gateway orders by reference).
-    QList<StoredRecord> rowsWhere(const QString &table, const QString &member, const QString &value) const;
+    // With `leftOut`, that member is left out of each body.
+    QList<StoredRecord> rowsWhere(const QString &table, const QString &member, const QString &value,
+                                  const QString &leftOut = {}) const;
+    // The rows of those ids (by the table's key), each once, in no order
+    // promised; with `only`, each body is that member of it alone (JSON, or empty).
+    QList<StoredRecord> rowsOf(const QString &table, const QStringList &ids, const QString &only = {}) const;
     // As rowsWhere(), for any of the values.
     QList<StoredRecord> rowsWhereIn(const QString &table, const QString &member, const QStringList &values) const;
     // The last `count` rows of the table (all when count < 0), in the table's order.

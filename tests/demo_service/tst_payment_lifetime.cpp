@@ -13,6 +13,7 @@
 #include "DemoBookingService.h"
 #include "FakeCardGateway.h"
 #include "PaymentEndpoints.h"
+#include "ServiceDatabase.h"
 #include "RequestRoadEndpoints.h"
 #include "SettingsEndpoints.h"
 
@@ -267,6 +268,38 @@ private slots:
         const auto reread = service->payments().session(session);
         QVERIFY(reread);
         QCOMPARE(reread->legs.constFirst().seats, QStringList{u"5"_s});
+    }
+
+    // Sessions a stopped service left open end as the next one starts,
+    // each written with what its booking would have named.
+    void sessionsEndedAtAStartKeepTheirRequests()
+    {
+        QStringList sessions;
+        for (const QString &seat : {u"5"_s, u"6"_s, u"7"_s}) {
+            Json body = booking(seat);
+            body["pickstand"] = (u"stand of "_s + seat).toStdString();
+            sessions << openSession(body);
+            QVERIFY(!sessions.constLast().isEmpty());
+        }
+        service.reset();
+        now = now.addSecs(FakeCardGateway::sessionSeconds + 60);
+        start();
+        for (const QString &session : sessions)
+            QCOMPARE(statusOf(session), Status::Expired);
+        QVERIFY(service->unwrittenRows().isEmpty());
+        service.reset();
+
+        ServiceDatabase file(folder->filePath(u"service.sqlite"_s));
+        QVERIFY(file.isOpen());
+        const QList<StoredRecord> rows = file.rowsOf(u"payment_sessions"_s, sessions);
+        QCOMPARE(rows.size(), 3);
+        for (const StoredRecord &row : rows) {
+            const Json record = row.json();
+            QCOMPARE(text(record, "status"), u"expired"_s);
+            const QString seat = QString::fromStdString(record["legs"][0]["seats"][0].get<std::string>());
+            QCOMPARE(text(record["request"], "pickstand"), u"stand of "_s + seat);
+            QCOMPARE(QString::fromStdString(record["request"]["first_name_new"][0].get<std::string>()), u"Mona Adel"_s);
+        }
     }
 
     // A handler that throws after changing things (here the hook that lists

@@ -28,6 +28,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -168,6 +169,7 @@ private slots:
     void aRefusedWriteChangesNothingAndTheRetryBooksOnce();
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
+    void rowsAreReadByTheirIds();
 
 private:
     Answer send(DemoBookingService &service, const QByteArray &method, const QString &path, const QByteArray &body,
@@ -938,6 +940,40 @@ void TestServiceDatabase::unreadableFilesAreRefused()
     // Refused unread: the file is as it was.
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), contents);
+}
+
+// More ids than one statement binds, asked out of order: each row once,
+// whole or one member of it.
+void TestServiceDatabase::rowsAreReadByTheirIds()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ServiceDatabase database(folder.filePath(u"rows.sqlite"_s));
+    QVERIFY2(database.isOpen(), qPrintable(database.error()));
+    StoredTables tables;
+    for (int i = 0; i < 1200; ++i)
+        tables[u"payment_sessions"_s].append(
+            StoredRecord::of(u"s%1"_s.arg(i), Json{{"id", i}, {"request", {{"pickstand", std::to_string(i)}}}}));
+    QVERIFY2(database.write(tables), qPrintable(database.error()));
+
+    QStringList asked;
+    for (int i = 1199; i >= 0; i -= 2)
+        asked << u"s%1"_s.arg(i);
+    asked << u"s1"_s << u"no such row"_s;
+    QList<StoredRecord> whole = database.rowsOf(u"payment_sessions"_s, asked);
+    QCOMPARE(whole.size(), 600);
+    std::sort(whole.begin(), whole.end(),
+              [](const StoredRecord &a, const StoredRecord &b) { return a.id.mid(1).toInt() < b.id.mid(1).toInt(); });
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        QCOMPARE(whole.at(n).id, u"s%1"_s.arg(2 * n + 1));
+        QCOMPARE(whole.at(n).json().value("id", -1), int(2 * n + 1));
+    }
+    QList<StoredRecord> requests = database.rowsOf(u"payment_sessions"_s, {u"s1100"_s, u"s7"_s}, u"request"_s);
+    QCOMPARE(requests.size(), 2);
+    if (requests.at(0).id != u"s7")
+        std::swap(requests[0], requests[1]);
+    QCOMPARE(requests.at(0).json(), (Json{{"pickstand", "7"}}));
+    QCOMPARE(requests.at(1).json(), (Json{{"pickstand", "1100"}}));
 }
 
 QTEST_MAIN(TestServiceDatabase)
