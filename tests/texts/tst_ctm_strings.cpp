@@ -74,7 +74,7 @@ private slots:
             QFAIL(qPrintable(u"defaults differ: compare "_s + path + u" with "_s + out.fileName()));
         }
         QCOMPARE(CtmStrings::catalogue().size(), std::size_t(CtmStrings::getterCount));
-        QCOMPARE(CtmStrings::getterCount, 417);
+        QCOMPARE(CtmStrings::getterCount, 418);
     }
 
     void defaultsBeforeAnyTable()
@@ -153,7 +153,7 @@ private slots:
             QCOMPARE(entry.arabic.isNull(), !entry.twoLanguage);
             twoLanguage += entry.twoLanguage;
         }
-        QCOMPARE(twoLanguage, 168);
+        QCOMPARE(twoLanguage, 169);
     }
 
     // Getters that read one field: a loaded text shows in both, otherwise

@@ -17,6 +17,8 @@ AppPage {
     // A SeatPlanPageState: the seats picked here and the page's texts.
     required property QtObject pageState
 
+    // Its bar shows no words: a screen reader names the page by what it holds.
+    title: Strings.keyChooseSeats
     readonly property bool loading: seatPlan !== null && seatPlan.seatPlanLoading
     readonly property var rows: seatPlan !== null ? seatPlan.seatRows : null
     readonly property bool hasRows: rows !== null && rows.count > 0
