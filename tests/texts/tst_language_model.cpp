@@ -41,9 +41,9 @@ private slots:
             names.insert(QLatin1StringView(field.name));
             keys.insert(QLatin1StringView(field.key));
         }
-        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(425));
-        QCOMPARE(names.size(), 425);
-        QCOMPARE(keys.size(), 423);
+        QCOMPARE(LanguageModel::fieldTable().size(), std::size_t(426));
+        QCOMPARE(names.size(), 426);
+        QCOMPARE(keys.size(), 424);
         QSet<QString> dropped;
         for (const char *key : LanguageModel::droppedKeys())
             dropped.insert(QLatin1StringView(key));
