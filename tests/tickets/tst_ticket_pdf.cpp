@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -97,6 +98,18 @@ QString leftoverTicket()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/tickets/ticket_BK-LEFT.pdf"_s;
 }
 
+// One left by a copy of the app that has ended, and one of a copy still
+// running (the test's parent process stands in for it).
+QString endedCopysTicket()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/tickets/ticket_BK-GONE.999999999.1.pdf"_s;
+}
+QString runningCopysTicket()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/tickets/ticket_BK-1001."_s
+           + QString::number(::getppid()) + u".1.pdf"_s;
+}
+
 QString outputDir()
 {
     const QString dir = QStringLiteral(BUS_TEST_OUTPUT_DIR) + u"/ticket_pdf"_s;
@@ -121,9 +134,11 @@ private slots:
         QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
-        QFile leftover(leftoverTicket());
-        QVERIFY(leftover.open(QIODevice::WriteOnly));
-        leftover.write("%PDF-1.4 an old ticket");
+        for (const QString &path : {leftoverTicket(), endedCopysTicket(), runningCopysTicket()}) {
+            QFile leftover(path);
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("%PDF-1.4 an old ticket");
+        }
     }
 
     void init()
@@ -465,7 +480,11 @@ private slots:
         const auto path = TicketFile::pathFor(bookingId);
         QVERIFY(path.has_value());
         QCOMPARE(QFileInfo(*path).absolutePath(), TicketFile::folder());
-        QCOMPARE(QFileInfo(*path).fileName(), name);
+        // A write's own file: the ticket's name, its process and its write.
+        const QString prefix = name.chopped(4) + u'.' + QString::number(QCoreApplication::applicationPid()) + u'.';
+        QVERIFY2(QFileInfo(*path).fileName().startsWith(prefix) && QFileInfo(*path).fileName().endsWith(u".pdf"_s),
+                 qPrintable(QFileInfo(*path).fileName()));
+        QVERIFY(TicketFile::pathFor(bookingId) != path);
     }
 
     // The printer (the printing plug-in) prints a PDF with pages and refuses
@@ -516,8 +535,16 @@ private slots:
         QCOMPARE(modeOf(QFileInfo(*path).absolutePath()), 0700);
         QCOMPARE(modeOf(*path), 0600);
         QVERIFY(!QFile::exists(leftoverTicket()));
-
+        QVERIFY(!QFile::exists(endedCopysTicket()));
+        QVERIFY(QFile::exists(runningCopysTicket()));
+        QFile::remove(runningCopysTicket());
+        // A second write of the same booking (a screen opened again before
+        // the first closed) is a file of its own: the first's removal keeps it.
+        const auto again = TicketFile::write(u"BK-P"_s, "%PDF-1.4 ticket");
+        QVERIFY(again && *again != *path);
         TicketFile::remove(*path);
+        QVERIFY(QFile::exists(*again));
+        TicketFile::remove(*again);
         QVERIFY(!QFile::exists(*path));
 
         QString shown;
@@ -560,16 +587,22 @@ private slots:
         QCOMPARE(ticket.bookingId.value_or(QString()), u"BK-1001"_s);
     }
 
-    void ticketFileIsReplaced()
+    // Two writes of one booking's ticket are two files, each whole: the
+    // screen that wrote one removes only its own.
+    void ticketFilesOfOneBookingAreApart()
     {
         const auto first = TicketFile::write(u"BK-T"_s, "one");
         const auto second = TicketFile::write(u"BK-T"_s, "second");
         QVERIFY(first && second);
-        QCOMPARE(*first, *second);
-        QFile file(*second);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("second"));
-        file.remove();
+        QVERIFY(*first != *second);
+        for (const auto &[path, bytes] : {std::pair{*first, QByteArray("one")}, std::pair{*second, QByteArray("second")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        }
+        TicketFile::remove(*first);
+        TicketFile::remove(*second);
+        QVERIFY(!QFile::exists(*first) && !QFile::exists(*second));
     }
 };
 

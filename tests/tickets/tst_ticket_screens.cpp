@@ -32,6 +32,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+#include "controllers/tickets/TicketFile.h"
+
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -438,7 +440,9 @@ private slots:
         }
         QVERIFY(app.click(u"shareTicketButton"_s));
         QTRY_COMPARE(shares->shared.size(), 1);
-        QCOMPARE(QFileInfo(shares->shared.first().filePath).fileName(), u"ticket_BK-1001.pdf"_s);
+        // Written as a file of this screen's own, offered under the ticket's name.
+        QCOMPARE(QFileInfo(shares->shared.first().filePath).absolutePath(), TicketFile::folder());
+        QVERIFY(QFileInfo(shares->shared.first().filePath).fileName().startsWith(u"ticket_BK-1001."_s));
         QCOMPARE(shares->shared.first().fileName, u"ticket_BK-1001.pdf"_s);
         QCOMPARE(shares->shared.first().subject, u"Booking Ticket - BK-1001"_s);
         // The loading dialog of the share takes every tap until it has faded out.

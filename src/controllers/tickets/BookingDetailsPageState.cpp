@@ -161,11 +161,14 @@ void BookingDetailsPageState::sharePdf()
     const auto path = TicketFile::write(id, bytes);
     if (!path)
         return fail();
+    // The file of a share before this one goes: one file a screen.
+    if (m_sharedFile != *path)
+        TicketFile::remove(m_sharedFile);
     m_sharedFile = *path;
     MessageHost::instance().hideLoading();
     QPointer<BookingDetailsPageState> self(this);
     const QString subject = u"Booking Ticket - "_s + id;
-    ShareSheet::current().share({*path, QFileInfo(*path).fileName(), subject, subject},
+    ShareSheet::current().share({*path, TicketFile::safeName(id), subject, subject},
                                 [self, fail](bool shared, const QString &error) {
                                     if (!self)
                                         return;

@@ -1,10 +1,15 @@
 #include "TicketFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -12,8 +17,24 @@ namespace {
 constexpr auto ownerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr auto ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// The process a ticket file was written by, from its name
+// ("ticket_<id>.<process>.<write>.pdf"); 0 for none.
+qint64 writerOf(const QString &name)
+{
+    const QStringList parts = name.split(u'.');
+    bool ok = false;
+    const qint64 pid = parts.size() >= 4 ? parts[parts.size() - 3].toLongLong(&ok) : 0;
+    return ok ? pid : 0;
+}
+
+bool running(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 // Tickets of earlier runs: nothing of this run has been written yet when
-// this runs, so every ticket file there is a leftover.
+// this runs, so every ticket file there is a leftover, but for those of
+// another copy of the app still running (its screens still show them).
 void removeLeftovers(const QString &folder)
 {
     static bool swept = false;
@@ -21,8 +42,12 @@ void removeLeftovers(const QString &folder)
         return;
     swept = true;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({u"ticket_*.pdf"_s}, QDir::Files | QDir::Hidden))
-        QFile::remove(dir.filePath(name));
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString &name : dir.entryList({u"ticket_*.pdf"_s}, QDir::Files | QDir::Hidden)) {
+        const qint64 writer = writerOf(name);
+        if (writer == self || !running(writer))
+            QFile::remove(dir.filePath(name));
+    }
 }
 } // namespace
 
@@ -56,7 +81,13 @@ std::optional<QString> TicketFile::pathFor(const QString &bookingId)
     const QString dir = folder();
     if (dir.isEmpty())
         return std::nullopt;
-    const QString path = QDir::cleanPath(dir + u'/' + safeName(bookingId));
+    // Each write a file of its own, named by its process too: a screen
+    // closing removes only the file it wrote, never the one a screen opened
+    // since (or another copy of the app) shows for the same booking.
+    static std::atomic<quint64> writes{0};
+    const QString name = safeName(bookingId).chopped(4) + u'.' + QString::number(QCoreApplication::applicationPid())
+                         + u'.' + QString::number(++writes) + u".pdf"_s;
+    const QString path = QDir::cleanPath(dir + u'/' + name);
     if (QFileInfo(path).absolutePath() != dir)
         return std::nullopt;
     return path;

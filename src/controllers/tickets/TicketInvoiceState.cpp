@@ -93,8 +93,12 @@ void TicketInvoiceState::keep(QByteArray bytes)
     const auto path = TicketFile::write(m_booking.bookingId.value_or(QString()), bytes, &error);
     m_bytes = std::move(bytes);
     m_loading = false;
-    if (path)
+    if (path) {
+        // The file written before this one (a retry) goes: one file a screen.
+        if (m_file != *path)
+            TicketFile::remove(m_file);
         m_file = *path;
+    }
     else
         m_error = notPrepared(error);
     emit changed();
@@ -169,7 +173,7 @@ void TicketInvoiceState::share()
     if (m_file.isEmpty())
         return;
     // Offered under the ticket's own file name, as the details page offers it.
-    ShareSheet::current().share({m_file, QFileInfo(m_file).fileName(), CtmStrings::ticketBookingPdfFile(), QString()},
+    ShareSheet::current().share({m_file, TicketFile::safeName(bookingId()), CtmStrings::ticketBookingPdfFile(), QString()},
                                 [](bool shared, const QString &error) {
                                     // No error text: the passenger closed the dialog.
                                     if (shared || error.isEmpty())
