@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/MessageHost.h"
+#include "repository/HttpClient.h"
 #include "platform/Navigator.h"
 #include "platform/Platform.h"
 #include "platform/PreferencesStore.h"
@@ -154,12 +155,13 @@ class TestArabicScreens : public QObject
                     && item(u"bookingBar"_s)->height() == item(u"bookingBar"_s)->property("fullHeight").toReal());
         QVERIFY(app.click(u"processToBookButton"_s));
         // On a loaded machine, late in this long test, the seat check has
-        // now and then come back as a failed request (the page then says so
-        // and stays, as it should): the passenger taps again. Only that is
+        // now and then come back as a failed request, or gone unanswered
+        // until the app's 30 s transfer limit (the page then says so and
+        // stays, as it should): the passenger taps again. Only that is
         // forgiven, once; any other way of not reaching the check-out fails.
         const qsizetype snacks = MessageHost::instance().snackBarHistory().size();
         QTRY_VERIFY_WITH_TIMEOUT(item(u"checkOutScreen"_s) || MessageHost::instance().snackBarHistory().size() > snacks,
-                                 30000);
+                                 HttpClient::defaultTransferTimeoutMs + 30000);
         if (!item(u"checkOutScreen"_s)) {
             qWarning("the seat check failed (%s); tapped again", qPrintable(shownInstead()));
             MessageHost::instance().closeSnackBar();
